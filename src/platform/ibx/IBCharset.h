@@ -1,0 +1,19 @@
+#pragma once
+// Text conversion between QString and the bytes of a connection character set. This is the one place
+// where bytes from or to the server become text (UTF8, UNICODE_FSS, NONE and OCTETS as UTF-8; other
+// character sets by name through Qt's converters).
+#include <QByteArray>
+#include <QString>
+
+namespace IBCharset {
+
+// The Firebird name of a character-set id (RDB$CHARACTER_SET_ID), or an empty string.
+QString NameOfId(int id);
+// Decodes bytes of the named Firebird character set.
+QString Decode(const QByteArray& bytes, const QString& charset);
+// Encodes text into the named Firebird character set.
+QByteArray Encode(const QString& text, const QString& charset);
+// True when Qt can convert the named character set exactly (otherwise UTF-8 is used).
+bool IsKnown(const QString& charset);
+
+} // namespace IBCharset

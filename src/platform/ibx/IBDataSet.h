@@ -1,0 +1,59 @@
+#pragma once
+// TIBDataSet: the whole result of a SELECT read into memory, for grids and for code that walks a result
+// more than once. Read-only: changes go through TIBSQL statements. It is also a Qt item model, so a view
+// can show it directly.
+#include <QAbstractTableModel>
+#include <QList>
+#include <QStringList>
+#include <QVariant>
+
+#include "IBSQL.h"
+
+class TIBDataSet : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit TIBDataSet(QObject* parent = nullptr);
+    ~TIBDataSet() override;
+
+    TIBDatabase* Database() const { return m_query.Database(); }
+    void SetDatabase(TIBDatabase* db) { m_query.SetDatabase(db); }
+    TIBTransaction* Transaction() const { return m_query.Transaction(); }
+    void SetTransaction(TIBTransaction* tr) { m_query.SetTransaction(tr); }
+    void SetSelectSQL(const QString& sql) { m_query.SetSQL(sql); }
+    QString SelectSQL() const { return m_query.SQL(); }
+    TIBXSQLDA& Params() { return m_query.Params(); }
+    // Runs the query and reads every row (or at most maxRows when > 0).
+    void Open(int maxRows = 0);
+    void Close();
+    bool Active() const { return m_active; }
+
+    int RecordCount() const { return m_rows.size(); }
+    int FieldCount() const { return m_names.size(); }
+    QStringList FieldNames() const { return m_names; }
+    int FieldIndex(const QString& name) const;  // first of duplicate names; -1 when none
+    QVariant Value(int row, int column) const;
+    QVariant Value(int row, const QString& name) const;
+    QString Text(int row, int column) const;    // the value as TIBXSQLVAR::AsString would give it
+    int FieldType(int column) const { return m_types.value(column); }
+
+    // Cursor in the manner of a dataset: First, Next, Eof, FieldByName on the current row.
+    void First() { m_cursor = 0; }
+    void Next() { if (m_cursor < m_rows.size()) ++m_cursor; }
+    bool Eof() const { return m_cursor >= m_rows.size(); }
+    int RecNo() const { return m_cursor; }
+    QVariant FieldByName(const QString& name) const { return Value(m_cursor, name); }
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+private:
+    TIBSQL m_query;
+    QStringList m_names;
+    QList<int> m_types;
+    QList<QList<QVariant>> m_rows;
+    QList<QStringList> m_texts;
+    bool m_active = false;
+    int m_cursor = 0;
+};

@@ -1,0 +1,129 @@
+#pragma once
+// TIBDatabase: one attachment to a database through the client library. TIBTransaction: a transaction
+// on one database. A path without a host opens the file through the embedded engine; "host:path" and
+// "host/port:path" reach a server over TCP.
+//
+// Params are parameter lines as users write them: "user_name=SYSDBA", "password=...", "lc_ctype=UTF8",
+// "sql_role_name=R", also spelled with the "isc_dpb_" prefix. For CreateDatabase also "page_size=8192",
+// "set_db_charset=WIN1252" (alias "default_character_set=") and "sql_dialect=3".
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+#include "IBError.h"
+
+class TIBTransaction;
+class TIBSQL;
+
+class TIBDatabase {
+public:
+    TIBDatabase();
+    virtual ~TIBDatabase();
+    TIBDatabase(const TIBDatabase&) = delete;
+    TIBDatabase& operator=(const TIBDatabase&) = delete;
+
+    QString DatabaseName() const { return m_databaseName; }
+    void SetDatabaseName(const QString& name);
+    QStringList& Params() { return m_params; }
+    const QStringList& Params() const { return m_params; }
+    void SetParams(const QStringList& params) { m_params = params; }
+    // The value of a parameter line ("user_name" finds "user_name=" and "isc_dpb_user_name=").
+    QString ParamValue(const QString& name) const;
+    void SetParamValue(const QString& name, const QString& value);
+
+    // The program has no login window at this level: when LoginPrompt is on and no password was
+    // given, OnLogin (when set) is asked to fill the parameter lines; returning false cancels.
+    bool LoginPrompt() const { return m_loginPrompt; }
+    void SetLoginPrompt(bool on) { m_loginPrompt = on; }
+    std::function<bool(TIBDatabase&, QStringList& params)> OnLogin;
+
+    // The dialect for statements. After attaching it is lowered to the database's own dialect when the
+    // requested one is higher (the client library does not do that).
+    int SQLDialect() const { return m_sqlDialect; }
+    void SetSQLDialect(int dialect);
+    int DBSQLDialect() const { return m_dbSqlDialect; }
+
+    bool Connected() const { return m_handle != 0; }
+    void SetConnected(bool on) { on ? Open() : Close(); }
+    void Open();
+    // Rolls back the active transactions and detaches.
+    void Close();
+    // Detaches even when the server cannot be reached; never raises.
+    void ForceClose();
+    // Creates the database named DatabaseName from the parameter lines and stays attached.
+    void CreateDatabase();
+    // Executes a CREATE DATABASE (or CREATE SCHEMA) statement as written, in the given dialect, and keeps
+    // the attachment it opens; DatabaseName is set to the file named in the statement.
+    void ExecuteCreateDatabase(const QByteArray& statement, int dialect);
+    // Drops the attached database and detaches.
+    void DropDatabase();
+
+    // The character set of the attachment (lc_ctype) used to convert text; "NONE" when none was given.
+    QString CharacterSet() const;
+    QString Decode(const QByteArray& bytes) const;
+    QByteArray Encode(const QString& text) const;
+
+    TIBTransaction* DefaultTransaction() const { return m_defaultTransaction; }
+    void SetDefaultTransaction(TIBTransaction* tr) { m_defaultTransaction = tr; }
+
+    // The client library's handle (isc_db_handle), 0 when not connected.
+    unsigned int* HandlePtr() { return &m_handle; }
+    unsigned int Handle() const { return m_handle; }
+
+    // Called before the database detaches (statements and transactions close themselves).
+    void AddClient(void* client, std::function<void()> beforeClose);
+    void RemoveClient(void* client);
+
+private:
+    QByteArray BuildDPB(bool forCreate) const;
+    void AfterAttach();
+    void NotifyClose();
+
+    QString m_databaseName;
+    QStringList m_params;
+    bool m_loginPrompt = false;
+    int m_sqlDialect = 3;
+    int m_dbSqlDialect = 3;
+    unsigned int m_handle = 0;
+    TIBTransaction* m_defaultTransaction = nullptr;
+    QList<QPair<void*, std::function<void()>>> m_clients;
+};
+
+class TIBTransaction {
+public:
+    explicit TIBTransaction(TIBDatabase* db = nullptr);
+    virtual ~TIBTransaction();
+    TIBTransaction(const TIBTransaction&) = delete;
+    TIBTransaction& operator=(const TIBTransaction&) = delete;
+
+    TIBDatabase* DefaultDatabase() const { return m_database; }
+    void SetDefaultDatabase(TIBDatabase* db);
+
+    // Transaction parameter lines: "read_committed", "rec_version", "no_rec_version", "nowait", "wait",
+    // "read", "write", "concurrency", "consistency" (also with the "isc_tpb_" prefix). Empty: the
+    // server's default (concurrency, write, wait).
+    QStringList& Params() { return m_params; }
+    void SetParams(const QStringList& params) { m_params = params; }
+
+    bool Active() const { return m_handle != 0; }
+    bool InTransaction() const { return Active(); }
+    void StartTransaction();
+    void Start() { StartTransaction(); }
+    void Commit();
+    void Rollback();
+    void CommitRetaining();
+    void RollbackRetaining();
+
+    unsigned int* HandlePtr() { return &m_handle; }
+    unsigned int Handle() const { return m_handle; }
+
+private:
+    QByteArray BuildTPB() const;
+    void End(bool commit);
+
+    TIBDatabase* m_database = nullptr;
+    QStringList m_params;
+    unsigned int m_handle = 0;
+};

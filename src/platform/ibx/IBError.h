@@ -1,0 +1,26 @@
+#pragma once
+// Errors of the data-access layer. Every failure of the client library becomes an EIBError that keeps
+// what the server said: the status vector's text lines (as fb_interpret gives them, joined with LF),
+// the SQL code and the GDS code of the first error.
+#include <QString>
+#include <stdexcept>
+
+class EIBError : public std::runtime_error {
+public:
+    EIBError(const QString& message, long sqlCode = 0, long gdsCode = 0);
+
+    QString Message() const { return m_message; }
+    long SQLCode() const { return m_sqlCode; }
+    long IBErrorCode() const { return m_gdsCode; }
+
+    // Builds the error from a status vector (ISC_STATUS*). Decoding goes through the connection's
+    // character set when one is given (the server sends messages in it), else UTF-8.
+    static EIBError FromStatus(const long* status, const QString& charset = QString());
+    // Raises when status[1] is non-zero.
+    static void Check(const long* status, const QString& charset = QString());
+
+private:
+    QString m_message;
+    long m_sqlCode;
+    long m_gdsCode;
+};

@@ -1,0 +1,77 @@
+#pragma once
+// Fixtures over real databases.
+//
+// TempDir: a temporary folder removed afterwards.
+// TempDatabase: a fresh database file created through the embedded engine in a temporary folder,
+//   attached as SYSDBA (dialect 3, UTF8 unless asked otherwise); removed afterwards.
+// ServerInfo: the loopback server started by scripts/fbserver (host, port, user, password from the
+//   environment or from the file scripts/fbserver writes). A test that needs it calls RequireServer(),
+//   which fails with a message that says how to start it.
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+
+#include "platform/ibx/IBDatabase.h"
+#include "platform/ibx/IBSQL.h"
+
+namespace ksntest {
+
+struct DbOptions {
+    int dialect = 3;
+    QString charset = "UTF8";      // default character set of the database
+    QString lcCtype = "UTF8";      // connection character set; empty for none
+    int pageSize = 8192;
+};
+
+class TempDatabase {
+public:
+    explicit TempDatabase(const DbOptions& options = DbOptions());
+    ~TempDatabase();
+
+    QString Path() const { return m_path; }
+    QString Folder() const { return m_dir.path(); }
+    TIBDatabase& Db() { return *m_db; }
+    TIBTransaction& Tr() { return *m_tr; }
+
+    // Runs statements, each in its own transaction (DDL and DML alike), raising on error.
+    void Exec(const QString& sql);
+    void ExecAll(const QStringList& statements);
+    // First column of the first row as text (empty for no row / NULL).
+    QString Scalar(const QString& sql);
+    // Detaches (so another process or the embedded engine elsewhere can open the file) / re-attaches.
+    void Detach();
+    void Attach();
+
+private:
+    QTemporaryDir m_dir;
+    QString m_path;
+    DbOptions m_options;
+    std::unique_ptr<TIBDatabase> m_db;
+    std::unique_ptr<TIBTransaction> m_tr;
+};
+
+// Parameter lines for the embedded engine.
+QStringList EmbeddedParams(const QString& lcCtype = "UTF8");
+
+struct ServerInfo {
+    QString host;
+    int port = 0;
+    QString user;
+    QString password;
+    // "host/port:path" for a database path on the server's machine.
+    QString ConnectionString(const QString& path) const;
+    bool valid() const { return !host.isEmpty() && port > 0; }
+};
+
+// Reads the server's connection facts; empty ServerInfo when it is not running.
+ServerInfo LoopbackServer();
+// Fails the current test (ADD_FAILURE) with instructions when the server cannot be reached;
+// returns the facts otherwise. Use: auto s = ksntest::RequireServer(); if (!s.valid()) return;
+ServerInfo RequireServer();
+
+// Path of a file in the shared test material (../shared/testdata beside the checkout).
+QString TestDataFile(const QString& name);
+
+} // namespace ksntest
