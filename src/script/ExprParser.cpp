@@ -928,7 +928,7 @@ TExpressionParser::TExpressionParser(QChar decimalSeparator)
     : m_decimalSeparator(decimalSeparator),
       m_argSeparator(decimalSeparator == QLatin1Char(',') ? QLatin1Char(';') : QLatin1Char(','))
 {
-    auto add = [this](TExprWord* word) { m_words[word->Name()].reset(word); };
+    auto add = [this](TExprWord* word) { m_words.Add(word); };
     add(new TLeftBracket);
     add(new TRightBracket);
     add(new TComma(m_argSeparator));
@@ -963,16 +963,26 @@ TExpressionParser::TExpressionParser(QChar decimalSeparator)
 
 TExpressionParser::~TExpressionParser() = default;
 
-TExprWord* TExpressionParser::FindWord(const QString& name) const
+TExprWord* TExpressList::Find(const QString& name) const
 {
     const auto it = m_words.find(name.toLower());
     return it == m_words.end() ? nullptr : it->second.get();
 }
 
+void TExpressList::Add(TExprWord* word)
+{
+    m_words[word->Name().toLower()].reset(word);
+}
+
+TExprWord* TExpressionParser::FindWord(const QString& name) const
+{
+    return m_words.Find(name);
+}
+
 TGeneratedVariable* TExpressionParser::AddVariable(const QString& name)
 {
     auto* var = new TGeneratedVariable(name.toLower());
-    m_words[var->Name()].reset(var);
+    m_words.Add(var);
     m_variables.push_back(var);
     return var;
 }

@@ -77,6 +77,18 @@ private:
     QString m_string;
 };
 
+// Every known word, sorted by name and looked up without regard to letter case; owns its words.
+class TExpressList {
+public:
+    TExprWord* Find(const QString& name) const;
+    // Takes ownership; a word of the same name is replaced.
+    void Add(TExprWord* word);
+    int Count() const { return static_cast<int>(m_words.size()); }
+
+private:
+    std::map<QString, std::unique_ptr<TExprWord>> m_words;
+};
+
 class TExpressionParser {
 public:
     // `decimalSeparator` is the one number literals use; with "," the argument separator is ";". The
@@ -111,16 +123,16 @@ public:
     // The number formatted as AsString does it ("%.10g", "." as decimal separator).
     static QString FormatNumber(double value);
 
+private:
     struct Compiled;
 
-private:
     TExprWord* FindWord(const QString& name) const;
     TGeneratedVariable* AddVariable(const QString& name);
     const Compiled* ExpressionAt(int index) const;
 
     QChar m_decimalSeparator;
     QChar m_argSeparator;
-    std::map<QString, std::unique_ptr<TExprWord>> m_words;       // every known word by name
+    TExpressList m_words;
     std::vector<std::unique_ptr<TExprWord>> m_hiddenWords;       // prefix signs, integer power
     std::vector<TGeneratedVariable*> m_variables;                // in the order of creation
     std::vector<std::unique_ptr<Compiled>> m_expressions;
