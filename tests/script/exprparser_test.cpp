@@ -439,13 +439,14 @@ TEST(ExprParser, CommaAsDecimalSeparator)
 TEST(ExprParser, ProcessLocaleDoesNotChangeNumbers)
 {
     const QLocale before;
+    const std::string numericBefore = std::setlocale(LC_NUMERIC, nullptr);
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    const char* cLocale = std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
+    const bool commaLocale = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
     TExpressionParser parser;
     const QString shown = parser.AsString(parser.AddExpression("max(1.5, 0.25)"));
-    std::setlocale(LC_NUMERIC, "C");
+    std::setlocale(LC_NUMERIC, numericBefore.c_str());
     QLocale::setDefault(before);
-    EXPECT_EQ(shown, "1.5") << (cLocale ? "with a comma locale" : "(no de_DE locale installed)");
+    EXPECT_EQ(shown, "1.5") << (commaLocale ? "with a comma locale" : "(no de_DE locale installed)");
 }
 
 TEST(ExprParser, WhiteSpaceOtherThanBlankIsNoSeparator)
