@@ -78,6 +78,10 @@ public:
     void SetSQLDialect(int index, int value);
 
     TIBDatabase* GetDatabase(int index) const;
+    void SetRole(int index, const QString& value);
+    QString GetRole(int index) const;
+    void SetObjectGroupsAlias(int index, const QString& value);
+    QString GetObjectGroupsAlias(int index) const;
     TDatabaseInfo* GetInfo(int index) const;
 
     // True when connected (or already connected), false when the password prompt was cancelled.
@@ -98,6 +102,7 @@ private:
     bool Valid(int index) const { return index >= 0 && index < Count(); }
     TDatabaseInfo& At(int index) const;
     void DeleteGroupFiles(int index);
+    int AddEntry(const QString& alias);
     void RenameFiles(const QString& oldAlias, const QString& newAlias);
 
     QString m_fileName;

@@ -325,6 +325,25 @@ void TDM::ReleaseDatabase()
     m_currentIndex = -1;
 }
 
+void TDM::RegistryEntryRemoved(int index, bool wasCurrent)
+{
+    if (wasCurrent) {
+        if (IBTran->Active()) {
+            try {
+                IBTran->Commit();
+            } catch (const EIBError&) {
+                try {
+                    IBTran->Rollback();
+                } catch (const EIBError&) {
+                }
+            }
+        }
+        ReleaseDatabase();
+    } else if (m_currentIndex > index) {
+        --m_currentIndex;
+    }
+}
+
 int TDM::DetectServerKind()
 {
     TIBDatabase* db = Query->Database();
