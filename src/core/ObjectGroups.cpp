@@ -13,6 +13,7 @@
 
 #include "CoreDbDeps.h"
 #include "DataM.h"
+#include "Options.h"
 
 namespace {
 
@@ -197,7 +198,7 @@ int TObjectGroupsStorage::AddItem(qint32 ownerID, bool isFolder, const QString& 
 
 void TObjectGroupsStorage::Load(const QString& name)
 {
-    InSettingsDB = KsnUseSettingsDB();
+    InSettingsDB = Options().Storage.UseSettingsDB;
     Clear();
     if (InSettingsDB) {
         TDM* dm = DM();
@@ -234,7 +235,7 @@ void TObjectGroupsStorage::Load(const QString& name)
             throw;
         }
     } else {
-        const QString folder = KsnDataFolder();
+        const QString folder = Options().Storage.DataFolder;
         if (!QFileInfo(folder).isDir())
             return;
         QFile file(GroupsFileName(folder, name));
@@ -286,9 +287,9 @@ void TObjectGroupsStorage::WriteToStream(QIODevice& stream) const
 
 void TObjectGroupsStorage::Save(const QString& name)
 {
-    if (KsnUseSettingsDB())
+    if (Options().Storage.UseSettingsDB)
         return;  // in the settings database every item was written when it was added
-    const QString folder = KsnDataFolder();
+    const QString folder = Options().Storage.DataFolder;
     if (!QFileInfo(folder).isDir() && !QDir().mkdir(folder)) {
         KsnShowInfo(QStringLiteral("Unable to create directory \"%1\" to store local database information. "
                                    "Please check Options->\"Extra Database Data Storage\" settings.")
