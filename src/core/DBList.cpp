@@ -5,7 +5,7 @@
 #include <QFileInfo>
 #include <stdexcept>
 
-#include "CoreDbDeps.h"
+#include "Dialogs.h"
 #include "DataM.h"
 #include "ObjectGroups.h"
 #include "Options.h"
@@ -54,8 +54,8 @@ QString TDatabaseInfo::GroupsStorageName() const
 }
 
 TDBList::TDBList(const QString& fileName)
-    : m_fileName(fileName.isEmpty() ? KsnReadConfigFile(QStringLiteral(".kestrin_dblist")) : fileName),
-      m_saveFileName(fileName.isEmpty() ? KsnWriteConfigFile(QStringLiteral(".kestrin_dblist")) : fileName)
+    : m_fileName(fileName.isEmpty() ? ConfigDir() + QLatin1String(".kestrin_dblist") : fileName),
+      m_saveFileName(fileName.isEmpty() ? UserConfigDir() + QLatin1String(".kestrin_dblist") : fileName)
 {
     g_dbList = this;
     Load();
@@ -261,8 +261,12 @@ bool TDBList::Connect(int index)
     QString password = e.UserPassword;
     bool remember = false;
     if (password.isEmpty()) {
-        if (!KsnAskPassword(e.UserName, &password, &remember))
+        TPasswordRequest request;
+        request.UserName = e.UserName;
+        if (!AskDBPassword(request))
             return false;
+        password = request.Password;
+        remember = request.RememberPassword;
     }
     params << QStringLiteral("password=") + password;
     if (!e.UserRole.isEmpty())

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "CoreDbDeps.h"
+#include "Dialogs.h"
 #include "DataM.h"
 #include "Options.h"
 
@@ -291,9 +291,10 @@ void TObjectGroupsStorage::Save(const QString& name)
         return;  // in the settings database every item was written when it was added
     const QString folder = Options().Storage.DataFolder;
     if (!QFileInfo(folder).isDir() && !QDir().mkdir(folder)) {
-        KsnShowInfo(QStringLiteral("Unable to create directory \"%1\" to store local database information. "
+        MessageDlg(QStringLiteral("Unable to create directory \"%1\" to store local database information. "
                                    "Please check Options->\"Extra Database Data Storage\" settings.")
-                        .arg(folder));
+                       .arg(folder),
+                   TMsgDlgType::Information, mbOK);
         return;
     }
     QSaveFile file(GroupsFileName(folder, name));

@@ -1,28 +1,21 @@
 #pragma once
-// A temporary HOME with its own options store, for the registry, server list and object groups tests.
-#include <QDir>
+// For the registry, server list, data module and object groups tests: a temporary HOME with its own
+// options store (ksntest::TempHome) plus file helpers, and an answering dialog set that records what
+// was asked.
 #include <QFile>
-#include <QTemporaryDir>
+#include <QStringList>
 #include <gtest/gtest.h>
-#include <memory>
 
+#include "core/Dialogs.h"
 #include "core/Options.h"
+#include "support/TempHome.h"
 
 namespace coredbtest {
 
-class TempHome {
+class TempHome : public ksntest::TempHome {
 public:
-    TempHome()
-    {
-        TOptionsStore::Locations where;
-        where.Home = m_dir.path();
-        where.ExecutableDir = m_dir.path();
-        where.SystemDir = m_dir.filePath(QStringLiteral("no-system-folder"));
-        m_store = std::make_unique<TOptionsStore>(where);
-    }
-    QString Path() const { return m_dir.path(); }
     QString File(const QString& name) const { return UserConfigDir() + name; }
-    TOptions& Opts() { return m_store->Options(); }
+    TOptions& Opts() { return Store().Options(); }
 
     static QByteArray Read(const QString& path)
     {
@@ -35,10 +28,40 @@ public:
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(content);
     }
+};
+
+// Installed for its lifetime. The password prompt is answered with `password` (cancelled when
+// `confirm` is off); messages are recorded and answered OK.
+class Answers : public TUserDialogs {
+public:
+    Answers() { m_previous = SetUserDialogs(this); }
+    ~Answers() override { SetUserDialogs(m_previous); }
+
+    int Message(const TMessageRequest& request) override
+    {
+        messages << request.Text;
+        return mrOk;
+    }
+    bool Password(TPasswordRequest& request) override
+    {
+        ++prompts;
+        promptedUser = request.UserName;
+        if (!confirm)
+            return false;
+        request.Password = password;
+        request.RememberPassword = remember;
+        return true;
+    }
+
+    bool confirm = false;
+    QString password;
+    bool remember = false;
+    int prompts = 0;
+    QString promptedUser;
+    QStringList messages;
 
 private:
-    QTemporaryDir m_dir;
-    std::unique_ptr<TOptionsStore> m_store;
+    TUserDialogs* m_previous = nullptr;
 };
 
 } // namespace coredbtest

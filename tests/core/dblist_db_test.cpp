@@ -57,14 +57,36 @@ TEST(DBListConnect, CancelledPromptLeavesDatabaseClosedAndFileUnchanged)
     const QByteArray before = TempHome::Read(file);
     {
         TDBList list;
-        // No prompt answers here: the prompt counts as cancelled.
+        coredbtest::Answers answers;
+        answers.confirm = false;
         EXPECT_FALSE(list.Connect(0));
+        EXPECT_EQ(answers.prompts, 1);
         EXPECT_FALSE(list.GetInfo(0)->Opened);
         ASSERT_NE(list.GetDatabase(0), nullptr);
         EXPECT_FALSE(list.GetDatabase(0)->Connected());
         EXPECT_EQ(list.GetUserPassword(0), QString());
     }
     EXPECT_EQ(TempHome::Read(file), before);
+}
+
+TEST(DBListConnect, ConfirmedPromptRemembersThePasswordOnlyWhenAsked)
+{
+    TempHome home;
+    TempDatabase db;
+    TDBList list;
+    const int i = Register(list, "ask", db);
+    list.SetUserPassword(i, QString());
+    coredbtest::Answers answers;
+    answers.confirm = true;
+    answers.password = "typed";
+    ASSERT_TRUE(list.Connect(i));
+    EXPECT_EQ(answers.promptedUser, "SYSDBA");
+    EXPECT_EQ(list.GetUserPassword(i), QString());
+    list.Disconnect(i);
+    answers.remember = true;
+    ASSERT_TRUE(list.Connect(i));
+    EXPECT_EQ(list.GetUserPassword(i), "typed");
+    EXPECT_EQ(answers.prompts, 2);
 }
 
 TEST(DBListConnect, ActualCharset)
