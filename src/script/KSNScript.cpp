@@ -272,15 +272,15 @@ void TKSNScript::BindVariables()
 {
     if (!ParamCheck())
         return;
-    if (!Prepared())
-        Prepare();
     TIBXSQLDA& params = Params();
+    QStringList reported;
     for (int i = 0; i < params.Count(); ++i) {
         TIBXSQLVAR& p = params[i];
         const QString name = p.Name();
         if (HasVariable(name)) {
             p.SetAsString(Variable(name));
-        } else {
+        } else if (!reported.contains(name, Qt::CaseInsensitive)) {
+            reported.append(name);
             // Reported as an error so that the run does not count as a success; the statement still
             // runs, with NULL rather than a value left from another statement.
             HasErrors = true;

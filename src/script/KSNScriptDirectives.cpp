@@ -210,7 +210,6 @@ QString TKSNScript::HelperQuery(const QByteArray& sql, const QList<QByteArray>& 
         m_helper->SetParamCheck(true);
         m_helper->SetSQLBytes(sql);
         if (!values.isEmpty()) {
-            m_helper->Prepare();
             for (int i = 0; i < values.size() && i < m_helper->Params().Count(); ++i)
                 m_helper->Params()[i].SetAsBytes(values[i]);
         }
