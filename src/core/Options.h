@@ -17,7 +17,6 @@
 #include <QString>
 #include <QtGlobal>
 #include <array>
-#include <functional>
 #include <stdexcept>
 
 #include "platform/clx/MessageError.h"
@@ -174,10 +173,6 @@ public:
     // and anything else in the file stay as they are. Raises EConfigError when the file cannot be
     // written.
     void SaveOptions();
-
-    // Deciphers a stored password (the registry's stored form, "=====" and hex digits). Until the
-    // registry sets it, values are taken as they are.
-    static void SetStoredPasswordDecoder(std::function<QString(const QString&)> decoder);
 
 private:
     void ReadFrom(const TMemIniFile& ini);
