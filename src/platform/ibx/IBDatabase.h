@@ -121,6 +121,7 @@ public:
 
 private:
     QByteArray BuildTPB() const;
+    void Detach();
     void End(bool commit);
 
     TIBDatabase* m_database = nullptr;

@@ -395,3 +395,29 @@ TEST(DataSet, BuffersTheWholeResult)
 }
 
 } // namespace
+
+namespace {
+
+TEST(Transactions, ADestroyedDefaultTransactionIsForgotten)
+{
+    TempDatabase db;
+    TIBDatabase other;
+    other.SetDatabaseName(db.Path());
+    other.SetParams(ksntest::EmbeddedParams());
+    db.Detach();
+    other.Open();
+    {
+        TIBTransaction tr(&other);
+        EXPECT_EQ(other.DefaultTransaction(), &tr);
+    }
+    EXPECT_EQ(other.DefaultTransaction(), nullptr);
+    TIBSQL q(&other);
+    q.SetSQL("select 1 from rdb$database");
+    EXPECT_THROW(q.ExecQuery(), EIBError);  // no transaction: a clear error, not a stale pointer
+    TIBTransaction later(&other);
+    later.StartTransaction();
+    q.ExecQuery();  // the statement follows the database's default of the moment
+    EXPECT_EQ(q.Field(0).AsInteger(), 1);
+}
+
+} // namespace
