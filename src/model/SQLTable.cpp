@@ -3,7 +3,6 @@
 #include <memory>
 
 #include "model/ModelSupport.h"
-#include "model/ScriptRunner.h"
 #include "platform/ibx/IBDataSet.h"
 #include "platform/ibx/IBSQL.h"
 
@@ -459,7 +458,7 @@ void TSQLTable::DuplicateAs(const QString& NewName)
         f->SetName(NewName + "_FK_" + QString::number(++n));
     QString text;
     GetDDL(text);
-    RunDuplicateScript(text);
+    RunScript(text);
     LogStatement(text, ";");
 }
 

@@ -7,9 +7,8 @@
 
 #include "support/DbFixture.h"
 #include "core/DataM.h"
+#include "core/SQLUtils.h"
 #include "model/SQLObject.h"
-
-extern int CurrentSQLDialect;
 
 namespace modeltest {
 
