@@ -9,6 +9,7 @@
 #include "core/DataM.h"
 #include "core/SQLUtils.h"
 #include "model/SQLObject.h"
+#include "script/KSNScript.h"
 
 namespace modeltest {
 
@@ -67,4 +68,26 @@ protected:
     std::unique_ptr<TDM> dm;
 };
 
+// Runs a script on the database through the script engine; the first statement error propagates.
+inline void RunScriptOn(ksntest::TempDatabase& db, const QString& text)
+{
+    if (!db.Db().Connected())
+        db.Attach();
+    TIBTransaction tr(&db.Db());
+    TKSNScript script(&db.Db());
+    script.SetTransaction(&tr);
+    script.SetUseExistingDBConnection(true);
+    script.RaiseErrors = true;
+    script.SetScriptText(text.toUtf8());
+    script.InitExecution(false);
+    script.ExecuteScript();
+    if (tr.Active())
+        tr.Commit();
+}
+
 } // namespace modeltest
+
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QStringList& l, std::ostream* os) { *os << '[' << l.join("|").toStdString() << ']'; }
+QT_END_NAMESPACE
