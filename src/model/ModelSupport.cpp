@@ -276,6 +276,15 @@ QString SReadString(QIODevice* s) { return ReadStreamString(*s); }
 
 int SReadInt(QIODevice* s) { return ReadStreamInteger(*s); }
 
+int SReadCount(QIODevice* s)
+{
+    const qint64 left = s->bytesAvailable();
+    const int count = ReadStreamInteger(*s);
+    if (count < 0 || count > left)
+        throw EStreamError(QStringLiteral("The stream holds %1 items where %2 bytes remain").arg(count).arg(left));
+    return count;
+}
+
 void SReadStrings(QIODevice* s, QStringList& list) { ReadStreamStrings(*s, list); }
 
 } // namespace model

@@ -113,6 +113,9 @@ void XLoadStrings(TqelXMLNode* node, QStringList& list);
 // Stream helpers.
 QString SReadString(QIODevice* s);
 int SReadInt(QIODevice* s);
+// An item count: negative, or more than the bytes that remain (every item takes at least one),
+// raises EStreamError before anything is allocated.
+int SReadCount(QIODevice* s);
 void SReadStrings(QIODevice* s, QStringList& list);
 
 } // namespace model

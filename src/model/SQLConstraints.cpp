@@ -298,7 +298,7 @@ void TSQLUniqueList::LoadFromXML(TqelXMLNode* Node)
 
 void TSQLUniqueList::LoadFromStream(QIODevice* Stream)
 {
-    const int count = SReadInt(Stream);
+    const int count = SReadCount(Stream);
     Clear();
     for (int i = 0; i < count; ++i) {
         auto* u = new TSQLUnique;
@@ -350,7 +350,7 @@ void TSQLCheckList::LoadFromXML(TqelXMLNode* Node)
 
 void TSQLCheckList::LoadFromStream(QIODevice* Stream)
 {
-    const int count = SReadInt(Stream);
+    const int count = SReadCount(Stream);
     Clear();
     for (int i = 0; i < count; ++i) {
         auto* c = new TSQLCheck;
@@ -404,7 +404,7 @@ void TSQLIndexList::LoadFromXML(TqelXMLNode* Node)
 
 void TSQLIndexList::LoadFromStream(QIODevice* Stream)
 {
-    const int count = SReadInt(Stream);
+    const int count = SReadCount(Stream);
     Clear();
     for (int k = 0; k < count; ++k) {
         auto* i = new TSQLIndex;
@@ -460,7 +460,7 @@ void TSQLFKList::LoadFromXML(TqelXMLNode* Node)
 
 void TSQLFKList::LoadFromStream(QIODevice* Stream)
 {
-    const int count = SReadInt(Stream);
+    const int count = SReadCount(Stream);
     Clear();
     for (int i = 0; i < count; ++i) {
         auto* f = new TSQLForeignKey;
