@@ -112,6 +112,20 @@ bool HasSystemColumn(const QString& table, const QString& column)
     return has;
 }
 
+QString LoadArrayBounds(const QString& fieldSource)
+{
+    TIBSQL& q = DMQuery();
+    q.Close();
+    q.SetSQL("select * from rdb$field_dimensions where rdb$field_name=:FName order by rdb$dimension");
+    q.ParamByName("FName").SetAsString(fieldSource);
+    q.ExecQuery();
+    QStringList dims;
+    for (; !q.Eof(); q.Next())
+        dims.append(QString::number(QInt(q, "rdb$lower_bound")) + ":" + QString::number(QInt(q, "rdb$upper_bound")));
+    q.Close();
+    return "[" + dims.join(',') + "]";
+}
+
 void RaiseNotFound(const QString& what, const QString& name)
 {
     throw EIBError(QStringLiteral("%1 %2 not found").arg(what, name));

@@ -28,7 +28,6 @@ const char* const kFirebird3Columns = ",a.rdb$identity_type RawIdentityType,c.rd
 
 QString JoinLines(const QStringList& names) { return names.join("\r\n"); }
 
-bool ContainsCI(const QString& s, const char* w) { return s.contains(QLatin1String(w), Qt::CaseInsensitive); }
 
 } // namespace
 
@@ -147,18 +146,8 @@ void TSQLTable::LoadFromDB(QString& ErrorText)
         f->CollationName = DsText(ds, "RelationFieldsCollation").trimmed();
         f->Description = DsRawText(ds, "field_description");
         f->ArrayString.clear();
-        if (!DsIsNull(ds, "rdb$dimensions")) {
-            q.Close();
-            q.SetSQL("select * from rdb$field_dimensions where rdb$field_name=:FName order by rdb$dimension");
-            q.ParamByName("FName").SetAsString(source.trimmed());
-            q.ExecQuery();
-            QStringList dims;
-            for (; !q.Eof(); q.Next())
-                dims.append(QString::number(QInt(q, "rdb$lower_bound")) + ":"
-                            + QString::number(QInt(q, "rdb$upper_bound")));
-            q.Close();
-            f->ArrayString = "[" + dims.join(',') + "]";
-        }
+        if (!DsIsNull(ds, "rdb$dimensions"))
+            f->ArrayString = LoadArrayBounds(source.trimmed());
     }
     ds.Close();
 
