@@ -187,19 +187,23 @@ void TSQLIndex::LoadFromStream(QIODevice* Stream)
     SReadStrings(Stream, Fields);
 }
 
-void TSQLForeignKey::GetDDL(QString& Text)
+QString ForeignKeyText(const TSQLForeignKey& Key, const QString& Table, bool HideSystemName)
 {
-    Text = "ALTER TABLE " + Q(TableName);
-    if (IsSystemConstraintName(Name))
-        Text += " ADD FOREIGN KEY (" + JoinQ(Fields) + ")";
+    QString t = "ALTER TABLE " + Q(Table);
+    if (HideSystemName && IsSystemConstraintName(Key.Name))
+        t += " ADD FOREIGN KEY (" + JoinQ(Key.Fields) + ")";
     else
-        Text += " ADD CONSTRAINT " + Q(Name) + " FOREIGN KEY (" + JoinQ(Fields) + ")";
-    Text += " REFERENCES " + Q(ReferencedTable) + "(" + JoinQ(RefFieldList(RefFields)) + ")";
-    if (!UpdateAction.isEmpty() && UpdateAction != "NO ACTION" && UpdateAction != "RESTRICT")
-        Text += " ON UPDATE " + UpdateAction;
-    if (!DeleteAction.isEmpty() && DeleteAction != "NO ACTION" && DeleteAction != "RESTRICT")
-        Text += " ON DELETE " + DeleteAction;
+        t += " ADD CONSTRAINT " + Q(Key.Name) + " FOREIGN KEY (" + JoinQ(Key.Fields) + ")";
+    t += " REFERENCES " + Q(Key.ReferencedTable) + "(" + JoinQ(RefFieldList(Key.RefFields)) + ")";
+    auto rule = [](const QString& r) { return !r.isEmpty() && r != "NO ACTION" && r != "RESTRICT"; };
+    if (rule(Key.UpdateAction))
+        t += " ON UPDATE " + Key.UpdateAction;
+    if (rule(Key.DeleteAction))
+        t += " ON DELETE " + Key.DeleteAction;
+    return t;
 }
+
+void TSQLForeignKey::GetDDL(QString& Text) { Text = ForeignKeyText(*this, TableName, true); }
 
 void TSQLForeignKey::Assign(const TSQLObject* Other)
 {

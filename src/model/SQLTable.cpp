@@ -403,19 +403,10 @@ void TSQLTable::GetDDL(QString& Text)
     for (TSQLForeignKey* f : ForeignKeys) {
         if (!f->Description.isEmpty())
             Text += SQLComment("/*", f->Description, "*/") + "\r\n";
-        Text += "ALTER TABLE " + Q(Name);
-        if (IsSystemConstraintName(f->Name) && ShowSystemConstraintName)
-            Text += " ADD FOREIGN KEY (" + JoinQ(f->Fields) + ")";
-        else
-            Text += " ADD CONSTRAINT " + Q(f->Name) + " FOREIGN KEY (" + JoinQ(f->Fields) + ")";
         f->RefFields.replace("\r\n", ",");
         if (f->RefFields.endsWith(','))
             f->RefFields.chop(1);
-        Text += " REFERENCES " + Q(f->ReferencedTable) + "(" + JoinQ(RefFieldList(f->RefFields)) + ")";
-        if (!f->UpdateAction.isEmpty() && f->UpdateAction != "NO ACTION" && f->UpdateAction != "RESTRICT")
-            Text += " ON UPDATE " + f->UpdateAction;
-        if (!f->DeleteAction.isEmpty() && f->DeleteAction != "NO ACTION" && f->DeleteAction != "RESTRICT")
-            Text += " ON DELETE " + f->DeleteAction;
+        Text += ForeignKeyText(*f, Name, ShowSystemConstraintName);
         Text += ";\r\n";
     }
     for (const TSQLCheck* c : CheckConstraints) {
