@@ -4,17 +4,12 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "StoredPassword.h"
 #include "platform/clx/IniFiles.h"
 
 namespace {
 
 TOptionsStore* g_store = nullptr;
-
-std::function<QString(const QString&)>& PasswordDecoder()
-{
-    static std::function<QString(const QString&)> decoder;
-    return decoder;
-}
 
 constexpr int ColorElementBytes = 12;
 
@@ -162,11 +157,6 @@ void TOptionsStore::SwitchToUserConfig()
     m_usingSystemConfig = false;
 }
 
-void TOptionsStore::SetStoredPasswordDecoder(std::function<QString(const QString&)> decoder)
-{
-    PasswordDecoder() = std::move(decoder);
-}
-
 void TOptionsStore::LoadOptions()
 {
     if (!m_usingSystemConfig)
@@ -250,9 +240,7 @@ void TOptionsStore::ReadFrom(const TMemIniFile& ini)
     o.Storage.UseSettingsDB = ini.ReadBool("Storage", "UseSettingsDB", d.Storage.UseSettingsDB);
     o.Storage.SettingsDBPath = ini.ReadString("Storage", "SettingsDBPath", QString());
     o.Storage.SDBUserName = ini.ReadString("Storage", "SDBUserName", QString());
-    const QString stored = ini.ReadString("Storage", "SDBPassword", QString());
-    const auto& decode = PasswordDecoder();
-    o.Storage.SDBPassword = (decode && stored.startsWith(QLatin1String("=====")) ? decode(stored) : stored);
+    o.Storage.SDBPassword = DecipherPassword(ini.ReadString("Storage", "SDBPassword", QString()));
     o.Storage.DataFolder = ini.ReadString("Storage", "DataFolder", extra);
     o.ToDoListPath = ini.ReadString("ToDoList", "ToDoListPath", extra).left(255);
 }
