@@ -3,9 +3,12 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QLoggingCategory>
 
 #include "StoredPassword.h"
 #include "platform/clx/IniFiles.h"
+
+Q_LOGGING_CATEGORY(lcOptions, "ksn.core.options")
 
 namespace {
 
@@ -164,10 +167,12 @@ void TOptionsStore::LoadOptions()
     TMemIniFile ini(m_configDir + OptionsFileName);
     ReadFrom(ini);
     if (!m_usingSystemConfig) {
+        // Writing back what was read only creates a missing file; when that fails (a read-only file
+        // system) the options that were read still serve, and SaveOptions reports its own failure.
         try {
             ini.UpdateFile();
         } catch (const EIniFileError& e) {
-            throw EConfigError(e.Message());
+            qCWarning(lcOptions).noquote() << e.Message();
         }
     }
 }

@@ -147,7 +147,8 @@ public:
     };
 
     // Start-up: determines and creates the folders, then loads the options. Raises EConfigError when the
-    // user's configuration folder cannot be created. Becomes the process's store.
+    // user's configuration folder cannot be created (main() shows the message and ends). Becomes the
+    // process's store.
     explicit TOptionsStore(const Locations& where = Locations::FromEnvironment());
     ~TOptionsStore();
     TOptionsStore(const TOptionsStore&) = delete;

@@ -274,3 +274,13 @@ TEST(Options, SettingsDatabasePasswordIsDeciphered)
     home.Store().LoadOptions();
     EXPECT_EQ(Options().Storage.SDBPassword, "plain=text");
 }
+
+TEST(Options, OptionsFileThatCannotBeWrittenStillLoadsAndSavingReportsIt)
+{
+    ksntest::TempHome home(false);
+    // a folder where the file should be: unwritable whoever runs the test
+    QDir().mkpath(home.UserConfig() + ".kestrin_options");
+    home.Start();
+    EXPECT_TRUE(Options().General.NoQuotes);
+    EXPECT_THROW(home.Store().SaveOptions(), EConfigError);
+}
