@@ -395,6 +395,8 @@ void TKSNScript::QueryAssignment(const QByteArray& body)
     }
     if (started)
         Tr()->Commit();
+    else
+        m_uncommittedWork = true;   // the query may have called a procedure that changes data
 }
 
 void TKSNScript::ExistenceTest(const QByteArray& directive, const QByteArray& kind, const QByteArray& name)
