@@ -2,66 +2,16 @@
 // and the database afterwards.
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "KsnscriptRunner.h"
 #include "support/DbFixture.h"
 
 using namespace ksntest;
 
 namespace {
-
-const QByteArray kBanner = "Kestrin Stand-Alone Script Execution Tool\n"
-                           "Quorvel Development\n"
-                           "Supports script execution control commands. See web site for details.\n"
-                           "\n";
-
-const QByteArray kUsage = "Usage: ksnscript [options] <script file name>\n"
-                          "where [options] are:\n"
-                          "-h[elp]              - shows this screen\n"
-                          "-v[erbose]           - shows execution log on the screen\n"
-                          "-l[log] filename     - output file name for execution log\n"
-                          "-d[atabase] dbpath   - path to the database\n"
-                          "-u[ser] username     - User name to connect to the database\n"
-                          "-p[assowrd] password - Password to connect to the database\n"
-                          "-i[gnore]            - ignores errors\n"
-                          "Options are useful when your script file does not include \n"
-                          "CONNECT or CREATE DATABASE statement.\n";
-
-const QByteArray kErrorHead = "// $$ ********  ERROR  *************  $$";
-
-struct Result {
-    int exitCode = -1;
-    QByteArray out;
-};
-
-Result Ksnscript(const QStringList& args, const QString& workDir = QString())
-{
-    QProcess p;
-    if (!workDir.isEmpty())
-        p.setWorkingDirectory(workDir);
-    p.setProcessChannelMode(QProcess::SeparateChannels);
-    p.start(QStringLiteral(KSN_BINARY_DIR "/src/ksnscript"), args);
-    p.closeWriteChannel();
-    EXPECT_TRUE(p.waitForFinished(120000));
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput()};
-}
-
-QString WriteFile(const QString& path, const QByteArray& text)
-{
-    QFile f(path);
-    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(text);
-    return path;
-}
-
-QByteArray ReadFile(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 // A database with table t, detached so that the program can open it.
 struct Target {
