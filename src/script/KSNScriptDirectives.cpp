@@ -148,7 +148,8 @@ QByteArray TKSNScript::StripComments(const QByteArray& statement)
             const int p = QuotedWordPosition(4, statement, kSqlDelimsTab);
             if (p >= 1 && p <= statement.size()) {
                 QByteArray list = TrimBlanks(statement.mid(p - 1));
-                if (SameText(ExtractQuotedWord(1, statement, kWhite), "create") && list.endsWith(')'))
+                const QByteArray verb = ExtractQuotedWord(1, statement, kWhite);
+                if ((SameText(verb, "create") || SameText(verb, "recreate")) && list.endsWith(')'))
                     list.chop(1);
                 CollectComments(list, TCommentRec::TableField);
             }
