@@ -288,6 +288,8 @@ bool TKSNScript::HandleComment(const QByteArray& statement)
         } else {
             const int p = QuotedWordPosition(3, body, kBlankEq);
             const QByteArray expression = p >= 1 && p <= body.size() ? TrimBlanks(body.mid(p - 1)) : QByteArray();
+            if (name.isEmpty())
+                throw EInvalidParameters(QStringLiteral("Variable name expected after $set"));
             SetVariable(Text(name), EvaluateExpression(expression));
         }
     } else if (w1 == "$if") {
@@ -460,6 +462,9 @@ QString TKSNScript::EvaluateExpression(const QByteArray& text)
         TExpressionParser& parser;
         ~ClearOnExit() { parser.ClearExpressions(); }
     } clear{*m_parser};
+    // The parser gives no value for an empty text; a directive without its expression is a mistake.
+    if (TrimBlanks(text).isEmpty())
+        throw EInvalidParameters(QStringLiteral("Expression expected"));
     const int index = m_parser->AddExpression(Text(text));
     QList<TGeneratedVariable*> used;
     m_parser->GetExpressionVars(index, used);
