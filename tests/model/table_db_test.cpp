@@ -208,6 +208,13 @@ TEST_F(TableDb, NamedKeyWithTheDomainList)
     EXPECT_TRUE(text.contains("       A D_NAME,\r\n")) << qPrintable(text);
     EXPECT_TRUE(text.contains("      CONSTRAINT PK_T PRIMARY KEY (B)\r\n);")) << qPrintable(text);
 
+    // The editor's form of a domain column: the base type beside the domain name, which the text leaves out.
+    TSQLTable shown("T");
+    shown.ShowDomainTypes = true;
+    shown.LoadFromDB();
+    EXPECT_EQ(shown.Fields[0]->DataType.toUpper(), "D_NAME <VARCHAR(20)>");
+    EXPECT_TRUE(shown.DDL().contains("       A D_NAME NOT NULL,\r\n")) << qPrintable(shown.DDL());
+
     // The key dropped: a reload leaves no key behind.
     db1.Exec("alter table T drop constraint PK_T");
     t->LoadFromDB();
