@@ -167,18 +167,7 @@ bool TKSNScript::ExecuteNextStatement()
         SetParamCheck(first == "insert" || first == "update" || first == "select" || first == "delete");
         SetSQLBytes(statement);
         RunStatement(true);
-        // A transaction that did nothing since the last commit is not committed again: on a database
-        // with forced writes every commit is a disk flush, and comments and client commands would
-        // otherwise cost one each.
-        if (m_autoDDL && Transaction() && Transaction()->Active() && m_uncommittedWork) {
-            m_committing = true;
-            Tr()->Commit();
-            m_uncommittedWork = false;
-            m_committing = false;
-            Tr()->StartTransaction();
-        }
-        if (Database() && Database()->Connected())
-            StartTransaction();
+        FinishStatement();
     } catch (const std::exception& e) {
         const QString message = ExceptionMessage(e);
         if (!IsObjectInUse(message)) {
@@ -196,6 +185,7 @@ bool TKSNScript::ExecuteNextStatement()
         }
         // Another attachment holds the object: a fresh attachment usually gets past it. A failing
         // reconnect leaves this function to the caller.
+        m_committing = false;
         if (Tr()->Active())
             Tr()->Rollback();
         m_uncommittedWork = false;
@@ -205,20 +195,28 @@ bool TKSNScript::ExecuteNextStatement()
         try {
             SetSQLBytes(statement);
             RunStatement(false);
-            if (m_autoDDL && Tr()->Active() && m_uncommittedWork) {
-                m_committing = true;
-                Tr()->Commit();
-                m_uncommittedWork = false;
-                m_committing = false;
-                Tr()->StartTransaction();
-            }
-            if (Db()->Connected())
-                StartTransaction();
+            FinishStatement();
         } catch (const std::exception& e2) {
             HandleStatementError(e2);
         }
     }
     return true;
+}
+
+void TKSNScript::FinishStatement()
+{
+    // A transaction that did nothing since the last commit is not committed again: on a database with
+    // forced writes every commit is a disk flush, and comments and client commands would otherwise
+    // cost one each.
+    if (m_autoDDL && Transaction() && Transaction()->Active() && m_uncommittedWork) {
+        m_committing = true;
+        Tr()->Commit();
+        m_uncommittedWork = false;
+        m_committing = false;
+        Tr()->StartTransaction();
+    }
+    if (Database() && Database()->Connected())
+        StartTransaction();
 }
 
 void TKSNScript::RunStatement(bool bindAndDescribe)
