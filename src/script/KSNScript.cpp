@@ -309,8 +309,18 @@ void TKSNScript::ExecSQL()
     }
     if (OnExecuteSQL)
         OnExecuteSQL(*this);
-    ExecQuery();
-    TIBSQL::Close();
+    // Data statements without parameters and without RETURNING go to the server in one call: a script
+    // of many INSERTs spends a quarter of its time on separate prepare and execute calls otherwise.
+    const bool dataStatement = SameText(m_words[0], "insert") || SameText(m_words[0], "update")
+                               || SameText(m_words[0], "delete");
+    if (dataStatement && ParamCheck() && Params().Count() == 0 && !SQLBytes().toLower().contains("returning")) {
+        if (BeforeExecuteHook)
+            BeforeExecuteHook(*this);
+        ExecuteImmediate(Db(), Tr(), SQLBytes());
+    } else {
+        ExecQuery();
+        TIBSQL::Close();
+    }
     m_uncommittedWork = true;
 }
 
