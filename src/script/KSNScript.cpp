@@ -28,9 +28,10 @@ TKSNScript::~TKSNScript()
 {
     // The helper statement must go before a connection the engine owns.
     m_helper.reset();
+    if (m_ownTransaction)
+        SetTransaction(nullptr);
     if (m_ownDatabase) {
         SetDatabase(nullptr);
-        SetTransaction(nullptr);
         m_ownDatabase->ForceClose();
     }
 }
@@ -52,7 +53,9 @@ TIBTransaction* TKSNScript::Tr()
             SetTransaction(db->DefaultTransaction());
         } else {
             m_ownTransaction = std::make_unique<TIBTransaction>(db);
-            db->SetDefaultTransaction(m_ownTransaction.get());
+            // A caller's database must not keep a pointer to a transaction that goes with the engine.
+            if (db == m_ownDatabase.get())
+                db->SetDefaultTransaction(m_ownTransaction.get());
             SetTransaction(m_ownTransaction.get());
         }
     }
