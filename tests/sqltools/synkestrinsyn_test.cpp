@@ -230,10 +230,10 @@ TEST(Highlighter, AttributesAndDefaults)
     ASSERT_EQ(s.Attributes().size(), names.size());
     for (int i = 0; i < names.size(); ++i)
         EXPECT_EQ(s.Attributes()[i]->Name(), names[i]);
-    EXPECT_EQ(s.CommentAttri()->Style(), unsigned(fsItalic));
-    EXPECT_EQ(s.LinkWordAttri()->Style(), unsigned(fsBold));
+    EXPECT_EQ(s.CommentAttri()->Style(), unsigned(SynFontStyle::Italic));
+    EXPECT_EQ(s.LinkWordAttri()->Style(), unsigned(SynFontStyle::Bold));
     EXPECT_EQ(s.LinkWordAttri()->Foreground(), QColor(0, 0x80, 0));
-    EXPECT_EQ(s.KeyAttri()->Style(), unsigned(fsBold));
+    EXPECT_EQ(s.KeyAttri()->Style(), unsigned(SynFontStyle::Bold));
     EXPECT_EQ(s.SQLDialect(), sqlSybase);
     EXPECT_EQ(s.InternalKeywords().size(), 373);
     EXPECT_EQ(s.DefaultFilter(), "SQL Files (*.sql)|*.sql");

@@ -48,10 +48,10 @@ int Utf8Length(const QChar* p, int n)
 QFont StyledFont(const QFont& base, TFontStyles s)
 {
     QFont f(base);
-    f.setBold(s & fsBold);
-    f.setItalic(s & fsItalic);
-    f.setUnderline(s & fsUnderline);
-    f.setStrikeOut(s & fsStrikeOut);
+    f.setBold(s & SynFontStyle::Bold);
+    f.setItalic(s & SynFontStyle::Italic);
+    f.setUnderline(s & SynFontStyle::Underline);
+    f.setStrikeOut(s & SynFontStyle::StrikeOut);
     return f;
 }
 
