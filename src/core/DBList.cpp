@@ -310,20 +310,19 @@ void TDBList::Disconnect(int index)
             }
         }
     };
-    if (current)
+    if (current) {
         commitOrRollback(dm->IBTran);
-    if (db->DefaultTransaction() && db->DefaultTransaction()->DefaultDatabase() == db)
-        commitOrRollback(db->DefaultTransaction());
-    if (current)
         dm->ReleaseDatabase();
+    }
 
+    // Closing rolls back what other windows left open on the connection. The connection object itself
+    // stays until the entry is freed: statements and transactions of windows still point at it, and
+    // freeing it here would leave them dangling. The next Connect reuses it.
     try {
         db->Close();
     } catch (...) {
         db->ForceClose();
     }
-    delete db;
-    e.Database = nullptr;
     e.Opened = false;
     e.ActualCharset.clear();
     if (groupsError)
@@ -341,6 +340,16 @@ QString TDBList::GetActualCharset(int index)
     TIBTransaction tr(db);
     TIBSQL q(db);
     q.SetTransaction(&tr);
+    // This short-lived transaction must not stay behind as the connection's default one.
+    struct ResetDefault {
+        TIBDatabase* db;
+        TIBTransaction* tr;
+        ~ResetDefault()
+        {
+            if (db->DefaultTransaction() == tr)
+                db->SetDefaultTransaction(nullptr);
+        }
+    } resetDefault{db, &tr};
     try {
         tr.StartTransaction();
         q.SetSQL(QStringLiteral("select rdb$character_set_name from rdb$database"));

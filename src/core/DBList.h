@@ -30,7 +30,7 @@ public:
     QString UserRole;
     int SQLDialect = 3;
     QString DBCharset;     // empty or "NONE" for none
-    TIBDatabase* Database = nullptr;  // owned; created on the first connect, freed on disconnect
+    TIBDatabase* Database = nullptr;  // owned; created on the first connect, kept closed after a disconnect
     QString ActualCharset; // cached default character set of the database
     int Index = -1;        // position in the registry when the entry was added
     QString ObjectGroupsAlias;
