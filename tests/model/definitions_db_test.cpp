@@ -6,6 +6,7 @@
 
 #include "CacheFixture.h"
 #include "core/qelXMLTree.h"
+#include "model/MetadataCache.h"
 #include "model/SQLDomain.h"
 #include "model/SQLException.h"
 #include "model/SQLGenerator.h"
@@ -69,8 +70,9 @@ const RoundTripCase kCases[] = {
      {QStringLiteral("declare external function F_RIGHT varchar(100) by descriptor, smallint, "
                      "varchar(100) by descriptor returns parameter 3 entry_point 'right' module_name 'fbudf'")}},
     {"external function by value with several arguments", okUDF, "F_ADD",
-     {QStringLiteral("declare external function F_ADD integer, double precision by value, numeric(9,2) "
-                     "returns double precision by value entry_point 'add' module_name 'mylib'")}},
+     {QStringLiteral("declare external function F_ADD integer, double precision, numeric(9,2) by descriptor, "
+                     "blob, varchar(8) character set win1252 "
+                     "returns double precision by value entry_point 'add' module_name 'my''lib'")}},
 };
 
 class RoundTrip : public ::testing::TestWithParam<RoundTripCase> {};
@@ -248,17 +250,18 @@ TEST_F(Definitions, ExceptionMessageQuotesAreDoubledOnce)
 
 TEST_F(Definitions, ExternalFunctionArgumentsInPositionOrder)
 {
-    Db().Exec(QStringLiteral("declare external function F3 integer, smallint, double precision by value "
-                             "returns integer by value entry_point 'e' module_name 'm'"));
+    Db().Exec(QStringLiteral("declare external function F3 integer, smallint, double precision by descriptor, "
+                             "varchar(8) character set win1252 returns integer by value entry_point 'e' module_name 'm'"));
     Use();
     TSQLUDF f;
     f.SetName(QStringLiteral("F3"));
     f.LoadFromDB();
-    ASSERT_EQ(f.UDFParameters.Count(), 3);
+    ASSERT_EQ(f.UDFParameters.Count(), 4);
     EXPECT_EQ(f.UDFParameters.GetParam(0)->ParameterName, QStringLiteral("1"));
     EXPECT_EQ(f.UDFParameters.GetParam(0)->DataType.toUpper(), QStringLiteral("INTEGER"));
     EXPECT_EQ(f.UDFParameters.GetParam(1)->DataType.toUpper(), QStringLiteral("SMALLINT"));
-    EXPECT_EQ(f.UDFParameters.GetParam(2)->DataType.toUpper(), QStringLiteral("DOUBLE PRECISION BY VALUE"));
+    EXPECT_EQ(f.UDFParameters.GetParam(2)->DataType.toUpper(), QStringLiteral("DOUBLE PRECISION BY DESCRIPTOR"));
+    EXPECT_EQ(f.UDFParameters.GetParam(3)->DataType.toUpper(), QStringLiteral("VARCHAR(8) CHARACTER SET WIN1252"));
     EXPECT_EQ(f.CallingMechanizm, 1);
     EXPECT_FALSE(f.FreeIt);
     EXPECT_EQ(f.ModuleName, QStringLiteral("m"));
