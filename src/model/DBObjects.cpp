@@ -151,10 +151,10 @@ void TDBObjects::ResizeLists()
 void TDBObjects::InsertDatabase(int Index)
 {
     const int at = std::clamp(Index, 0, int(m_slots.size()));
+    // The three per-database states move together, whatever the registry's count says.
     m_slots.insert(m_slots.begin() + at, std::make_unique<DatabaseSlot>());
-    ResizeLists();
     if (MetadataCache())
-        MetadataCache()->InsertDatabase(Index);
+        MetadataCache()->InsertDatabase(at);
     m_logger->InsertDatabase(at);
     if (m_currentDB >= at && m_currentDB < int(m_slots.size()) - 1)
         ++m_currentDB;
