@@ -180,7 +180,8 @@ TDM::TDM()
       m_tran(std::make_unique<TIBTransaction>()),
       m_adminTran(std::make_unique<TIBTransaction>()),
       m_ds(std::make_unique<TIBDataSet>()),
-      m_dbInfo(std::make_unique<TIBDatabaseInfo>())
+      m_dbInfo(std::make_unique<TIBDatabaseInfo>()),
+      m_script(std::make_unique<TKSNScript>())
 {
     MainDB = m_mainDB.get();
     Query = m_query.get();
@@ -188,6 +189,10 @@ TDM::TDM()
     IBTran = m_tran.get();
     IBDs = m_ds.get();
     DBInfo = m_dbInfo.get();
+    Script = m_script.get();
+    Script->SetUseExistingDBConnection(true);
+    Script->SetShowParams(false);
+    Script->SetParamCheck(false);
     AdminDB = m_adminDB.get();
     AdminTran = m_adminTran.get();
     AdminQuery = m_adminQuery.get();
@@ -315,6 +320,14 @@ void TDM::ReleaseDatabase()
     try {
         IBDs->Close();
         IBDs->SetDatabase(nullptr);
+    } catch (...) {
+    }
+    try {
+        // The script engine follows whoever used it last; it must not outlive the connection either.
+        if (Script->Database() && Script->Database() == Query->Database()) {
+            Script->SetDatabase(nullptr);
+            Script->SetTransaction(nullptr);
+        }
     } catch (...) {
     }
     try {

@@ -177,7 +177,8 @@ int TObjectGroupsStorage::AddItem(qint32 ownerID, bool isFolder, const QString& 
             q->ParamByName(QStringLiteral("DBName")).SetAsString(StorageName);
             q->ParamByName(QStringLiteral("ID")).SetAsInteger(item->ID);
             q->ParamByName(QStringLiteral("OwnerID")).SetAsInteger(ownerID);
-            q->ParamByName(QStringLiteral("ObjectName")).SetAsString(name);
+            // The column holds 64 characters: the whole name of a longer one would fail the insert.
+            q->ParamByName(QStringLiteral("ObjectName")).SetAsString(item->ObjectName);
             q->ParamByName(QStringLiteral("ObjectType")).SetAsInteger(objectType);
             q->ParamByName(QStringLiteral("ISFolder")).SetAsInteger(isFolder ? 1 : 0);
             q->ParamByName(QStringLiteral("LastModified")).SetAsDouble(item->LastModified);
