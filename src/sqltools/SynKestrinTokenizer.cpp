@@ -138,11 +138,16 @@ TtkTokenKind TSynKestrinTokenizer::IdentKind(const QString& text)
             return tkLinkWord;
     } else if (IsLinkWord(text))
         return tkLinkWord;
-    const auto& bucket = m_buckets[KeywordHash(text.constData(), text.size())];
+    return TableKind(text.constData(), text.size());
+}
+
+TtkTokenKind TSynKestrinTokenizer::TableKind(const QChar* text, int length)
+{
+    const auto& bucket = m_buckets[KeywordHash(text, length)];
     for (const Entry& e : bucket) {
         if (e.word.size() > m_stringLen)
             break;
-        if (e.word.size() == m_stringLen && KeywordMatches(text.constData(), e.word))
+        if (e.word.size() == m_stringLen && KeywordMatches(text, e.word))
             return e.kind;
     }
     return tkIdentifier;
@@ -546,13 +551,28 @@ void TSynKestrinTokenizer::IdentProc()
 {
     while (m_run < m_line.size() && IsWordChar(m_line.at(m_run)))
         ++m_run;
-    const QString token = GetToken();
-    if (IsLinkWord(token))
+    // The same tests as IsLinkWord, then IsKeyword, then IsWordToChange, without cutting the token
+    // out more than once (this runs for every word of every line shown).
+    const QChar* start = m_line.constData() + m_tokenPos;
+    const int length = m_run - m_tokenPos;
+    const bool linkTest = !m_linkSet.isEmpty();
+    if (linkTest && IsLinkWord(GetToken())) {
         m_tokenKind = tkLinkWord;
-    else if (IsKeyword(token))
+        return;
+    }
+    switch (TableKind(start, length)) {
+    case tkDatatype:
+    case tkDefaultPackage:
+    case tkException:
+    case tkFunction:
+    case tkKey:
+    case tkPLSQL:
+    case tkLinkWord:
+    case tkWordToChange:
         m_tokenKind = tkKey;
-    else if (IsWordToChange(token))
-        m_tokenKind = tkWordToChange;
-    else
-        m_tokenKind = tkIdentifier;
+        return;
+    default:
+        break;
+    }
+    m_tokenKind = !m_changeSet.isEmpty() && IsWordToChange(GetToken()) ? tkWordToChange : tkIdentifier;
 }
