@@ -47,6 +47,18 @@ const QString& Text100k()
     return t;
 }
 
+// A shown editor with the highlighter and the whole script.
+struct OpenEditor {
+    TSynEditKestrin ed;
+    OpenEditor()
+    {
+        ed.resize(1000, 800);
+        ed.SetHighlighter(&Highlighter());
+        ed.show();
+        ed.SetText(Text100k());
+    }
+};
+
 // The highlighter alone over every line of the script (what a jump to the end costs at most).
 void CutEveryLine(benchmark::State& state)
 {
@@ -72,13 +84,9 @@ BENCHMARK(CutEveryLine)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 void FirstOpenInProcess(benchmark::State& state)
 {
     for (auto _ : state) {
-        TSynEditKestrin ed;
-        ed.resize(1000, 800);
-        ed.SetHighlighter(&Highlighter());
-        ed.show();
-        ed.SetText(Text100k());
-        ed.viewport()->repaint();
-        benchmark::DoNotOptimize(ed.lines());
+        OpenEditor o;
+        o.ed.viewport()->repaint();
+        benchmark::DoNotOptimize(o.ed.lines());
     }
 }
 BENCHMARK(FirstOpenInProcess)->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -86,13 +94,9 @@ BENCHMARK(FirstOpenInProcess)->Unit(benchmark::kMillisecond)->Iterations(1);
 void OpenAndPaintFirstScreen(benchmark::State& state)
 {
     for (auto _ : state) {
-        TSynEditKestrin ed;
-        ed.resize(1000, 800);
-        ed.SetHighlighter(&Highlighter());
-        ed.show();
-        ed.SetText(Text100k());
-        ed.viewport()->repaint();
-        benchmark::DoNotOptimize(ed.lines());
+        OpenEditor o;
+        o.ed.viewport()->repaint();
+        benchmark::DoNotOptimize(o.ed.lines());
     }
     state.counters["lines"] = 100000;
 }
@@ -101,26 +105,19 @@ BENCHMARK(OpenAndPaintFirstScreen)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 void OpenAndJumpToLastLine(benchmark::State& state)
 {
     for (auto _ : state) {
-        TSynEditKestrin ed;
-        ed.resize(1000, 800);
-        ed.SetHighlighter(&Highlighter());
-        ed.show();
-        ed.SetText(Text100k());
-        ed.SetCaretY(ed.lines());
-        ed.ensureLineVisible(ed.lines() - 1);
-        ed.viewport()->repaint();
-        benchmark::DoNotOptimize(ed.lines());
+        OpenEditor o;
+        o.ed.SetCaretY(o.ed.lines());
+        o.ed.ensureLineVisible(o.ed.lines() - 1);
+        o.ed.viewport()->repaint();
+        benchmark::DoNotOptimize(o.ed.lines());
     }
 }
 BENCHMARK(OpenAndJumpToLastLine)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 void PageAtTenPlaces(benchmark::State& state)
 {
-    TSynEditKestrin ed;
-    ed.resize(1000, 800);
-    ed.SetHighlighter(&Highlighter());
-    ed.show();
-    ed.SetText(Text100k());
+    OpenEditor o;
+    TSynEditKestrin& ed = o.ed;
     for (auto _ : state) {
         // Restyling from the top each time is the worst case: colours changed, all is cut again.
         ed.Rehighlight();

@@ -10,15 +10,9 @@
 #include "core/Options.h"
 #include "core/SQLUtils.h"
 #include "model/DBObjects.h"
-#include "model/SQLDomain.h"
+#include "model/MetadataCache.h"
 #include "model/SQLDomainList.h"
-#include "model/SQLException.h"
-#include "model/SQLGenerator.h"
-#include "model/SQLProcedure.h"
 #include "model/SQLTable.h"
-#include "model/SQLTrigger.h"
-#include "model/SQLUDF.h"
-#include "model/SQLView.h"
 #include "platform/ibx/IBError.h"
 #include "platform/synedit/SynEdit.h"
 #include "sqltools/ShowProcText.h"
@@ -152,26 +146,15 @@ QString GenerateObjectDDL(int image, int kind, const QString& name)
 {
     WaitCursor wait;
     const int k = image == -1 ? kind : image - 68;
-    std::unique_ptr<TSQLObject> object;
+    std::unique_ptr<TSQLObject> object = TMetadataCache::CreateObject(k, name);
+    if (!object)
+        return {};
     std::unique_ptr<TSQLDomainList> domains;
-    switch (k) {
-    case okTable: {
-        auto table = std::make_unique<TSQLTable>(name);
+    if (auto* table = dynamic_cast<TSQLTable*>(object.get())) {
         // Columns based on domains are written with their domains.
         domains = std::make_unique<TSQLDomainList>();
         domains->LoadFromDB();
         table->DomainList = &domains->Fields;
-        object = std::move(table);
-        break;
-    }
-    case okView: object = std::make_unique<TSQLView>(); break;
-    case okProcedure: object = std::make_unique<TSQLProcedure>(); break;
-    case okTrigger: object = std::make_unique<TSQLTrigger>(); break;
-    case okDomain: object = std::make_unique<TSQLDomain>(); break;
-    case okGenerator: object = std::make_unique<TSQLGenerator>(); break;
-    case okUDF: object = std::make_unique<TSQLUDF>(); break;
-    case okException: object = std::make_unique<TSQLException>(); break;
-    default: return {};
     }
     object->SetName(name);
     object->CallerOwnsTransaction = false;

@@ -27,6 +27,20 @@ TSynReplaceAction AskReplace(const QString& search)
     }
 }
 
+// Direction, letter case and whole words as either dialog sets them.
+template <class Dialog>
+TSynSearchOptions DialogOptions(const Dialog& dlg)
+{
+    TSynSearchOptions options = 0;
+    if (dlg.Backward())
+        options |= ssoBackwards;
+    if (dlg.CaseSensitive())
+        options |= ssoMatchCase;
+    if (dlg.WholeWords())
+        options |= ssoWholeWord;
+    return options;
+}
+
 } // namespace
 
 TSearchSettings& SearchSettings()
@@ -52,13 +66,7 @@ void FindInEditor(TSynEdit* editor)
     s.SearchText = dlg.FindText()->currentText();
     if (s.SearchText.isEmpty())
         return;
-    TSynSearchOptions options = 0;
-    if (dlg.Backward())
-        options |= ssoBackwards;
-    if (dlg.CaseSensitive())
-        options |= ssoMatchCase;
-    if (dlg.WholeWords())
-        options |= ssoWholeWord;
+    const TSynSearchOptions options = DialogOptions(dlg);
     s.SearchOptions = options;
     if (editor->SearchReplace(s.SearchText, QString(), options) == 0)
         NotFound(s.SearchText);
@@ -77,13 +85,7 @@ void ReplaceInEditor(TSynEdit* editor)
     const QString search = dlg.FindText()->currentText();
     if (search.isEmpty())
         return;
-    TSynSearchOptions options = ssoReplace;
-    if (dlg.Backward())
-        options |= ssoBackwards;
-    if (dlg.CaseSensitive())
-        options |= ssoMatchCase;
-    if (dlg.WholeWords())
-        options |= ssoWholeWord;
+    TSynSearchOptions options = ssoReplace | DialogOptions(dlg);
     if (dlg.PromptOnReplace())
         options |= ssoPrompt;
     if (result == TReplaceForm::ReplaceAllResult)

@@ -377,17 +377,7 @@ void TSynKestrinTokenizer::Next()
             m_tokenKind = tkComment;
             m_range = rsComment;
             m_run += 2;
-            while (m_run < m_line.size()) {
-                const ushort d = m_line.at(m_run).unicode();
-                if (d == 10 || d == 13)
-                    break;
-                if (d == '*' && At(m_run + 1) == '/') {
-                    m_run += 2;
-                    m_range = rsUnknown;
-                    break;
-                }
-                ++m_run;
-            }
+            CommentToEnd();
         } else
             symbol(n1 == '=' ? 2 : 1);
         return;
@@ -449,6 +439,11 @@ void TSynKestrinTokenizer::BlockCommentContinue()
         return;
     }
     m_tokenKind = tkComment;
+    CommentToEnd();
+}
+
+void TSynKestrinTokenizer::CommentToEnd()
+{
     while (m_run < m_line.size()) {
         const ushort d = m_line.at(m_run).unicode();
         if (d == 10 || d == 13)

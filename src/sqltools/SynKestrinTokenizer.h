@@ -132,6 +132,8 @@ private:
 
     void SpaceProc();
     void BlockCommentContinue();
+    // Runs to the end of the line or past "*/" (which ends the comment range).
+    void CommentToEnd();
     void SingleStringProc();
     void DoubleStringProc();
     void NumberProc();

@@ -258,3 +258,37 @@ TEST_F(HyperlinkTest, ShowsTheObjectsDDLInAPreview)
 }
 
 } // namespace
+
+namespace {
+
+// A table's DDL in the preview with the shared highlighter and the default colours. With
+// KSN_SCREENSHOT_SECONDS set (and QT_QPA_PLATFORM=xcb under Xvfb) the window stays up that long, for a
+// person to take a screenshot.
+TEST(PreviewScreenshot, HighlightedTableDDL)
+{
+    sqltoolstest::RegisteredDatabase r(kSchema);
+    r.Select();
+    TSynKestrinSyn* syn = SharedSyntax();
+    syn->SetLinkwords({"EMPLOYEE", "D_NAME"});
+    TSQLTextPreview preview;
+    preview.setWindowTitle("Object view");
+    preview.SQLText()->SetText(GenerateObjectDDL(-1, 0, "EMPLOYEE"));
+    preview.SQLText()->SetReadOnly(true);
+    preview.resize(720, 420);
+    preview.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&preview));
+    auto* ed = preview.SQLText();
+    ed->SendScintilla(QsciScintillaBase::SCI_COLOURISE, 0UL, -1L);
+    const QString text = ed->Text();
+    const int create = text.indexOf("CREATE TABLE");
+    const int name = text.indexOf("EMPLOYEE", create);
+    ASSERT_GE(create, 0);
+    EXPECT_EQ(ed->SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, (unsigned long)create), syn->AttributeIndex(syn->KeyAttri()));
+    EXPECT_EQ(ed->SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, (unsigned long)name), syn->AttributeIndex(syn->LinkWordAttri()));
+    // The default colours of the options: keywords bold black, links bold and underlined green.
+    EXPECT_TRUE(ed->lexer()->font(syn->AttributeIndex(syn->LinkWordAttri())).underline());
+    if (const int seconds = qEnvironmentVariableIntValue("KSN_SCREENSHOT_SECONDS"); seconds > 0)
+        QTest::qWait(seconds * 1000);
+}
+
+} // namespace

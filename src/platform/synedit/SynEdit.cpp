@@ -247,6 +247,9 @@ TSynEdit::TSynEdit(QWidget* parent) : QsciScintilla(parent)
     setEdgeMode(EdgeLine);
     setTabWidth(8);
     setCaretLineVisible(false);
+    // The horizontal scroll bar follows the longest line shown instead of a fixed 2000 pixels.
+    SendScintilla(SCI_SETSCROLLWIDTH, 1UL);
+    SendScintilla(SCI_SETSCROLLWIDTHTRACKING, 1UL);
     viewport()->setMouseTracking(true);
 
     m_font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
