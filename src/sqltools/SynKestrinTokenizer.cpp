@@ -49,6 +49,24 @@ const CharTables& Tables()
     return tables;
 }
 
+// The kinds the keyword test counts (comment words and SQL*Plus commands are not among them).
+bool IsKeywordKind(TtkTokenKind kind)
+{
+    switch (kind) {
+    case tkDatatype:
+    case tkDefaultPackage:
+    case tkException:
+    case tkFunction:
+    case tkKey:
+    case tkPLSQL:
+    case tkLinkWord:
+    case tkWordToChange:
+        return true;
+    default:
+        return false;
+    }
+}
+
 inline bool TableIdent(const CharTable& t, ushort c) { return c < 256 && t.ident[c]; }
 inline int TableHash(const CharTable& t, ushort c) { return c < 256 ? t.hash[c] : 0; }
 inline bool IsDigit(ushort c) { return c >= '0' && c <= '9'; }
@@ -155,19 +173,7 @@ TtkTokenKind TSynKestrinTokenizer::TableKind(const QChar* text, int length)
 
 bool TSynKestrinTokenizer::IsKeyword(const QString& text)
 {
-    switch (IdentKind(text)) {
-    case tkDatatype:
-    case tkDefaultPackage:
-    case tkException:
-    case tkFunction:
-    case tkKey:
-    case tkPLSQL:
-    case tkLinkWord:
-    case tkWordToChange:
-        return true;
-    default:
-        return false;
-    }
+    return IsKeywordKind(IdentKind(text));
 }
 
 bool TSynKestrinTokenizer::SetSQLDialect(TSQLLanguage value)
@@ -555,19 +561,9 @@ void TSynKestrinTokenizer::IdentProc()
         m_tokenKind = tkLinkWord;
         return;
     }
-    switch (TableKind(start, length)) {
-    case tkDatatype:
-    case tkDefaultPackage:
-    case tkException:
-    case tkFunction:
-    case tkKey:
-    case tkPLSQL:
-    case tkLinkWord:
-    case tkWordToChange:
+    if (IsKeywordKind(TableKind(start, length))) {
         m_tokenKind = tkKey;
         return;
-    default:
-        break;
     }
     m_tokenKind = !m_changeSet.isEmpty() && IsWordToChange(GetToken()) ? tkWordToChange : tkIdentifier;
 }
