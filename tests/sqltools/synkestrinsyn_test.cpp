@@ -267,3 +267,31 @@ TEST(Highlighter, SharedInstanceIsInterbaseWithGreenLinks)
 }
 
 } // namespace
+
+#include "core/DataM.h"
+
+namespace {
+
+// The keyword list of every server kind, as the data module hands it over, becomes the InterBase
+// language's table word for word.
+TEST(Highlighter, KeywordListOfEveryServerKind)
+{
+    struct Kind {
+        int kind;
+        int words;
+    };
+    const Kind kinds[] = {{0, 266}, {1, 266}, {2, 266}, {3, 280}, {4, 283}, {5, 287}, {6, 296}, {7, 296}, {8, 266}};
+    TSynKestrinSyn s;
+    s.SetSQLDialect(sqlInterbase6);
+    for (const Kind& k : kinds) {
+        s.SetInternalKeywordsText(GetServerKeywords(k.kind));
+        s.ReloadKeywords();
+        EXPECT_EQ(s.InternalKeywords().size(), k.words) << "server kind " << k.kind;
+        for (const QString& w : s.InternalKeywords())
+            ASSERT_TRUE(s.IsKeyword(w.toLower())) << w.toStdString();
+        EXPECT_EQ(s.IsKeyword("boolean"), k.kind == 5) << "server kind " << k.kind;
+        EXPECT_EQ(s.IsKeyword("coalesce"), k.kind == 6 || k.kind == 7) << "server kind " << k.kind;
+    }
+}
+
+} // namespace
