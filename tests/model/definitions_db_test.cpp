@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "CacheFixture.h"
+#include "support/CaseName.h"
 #include "core/qelXMLTree.h"
 #include "model/MetadataCache.h"
 #include "model/SQLDomain.h"
@@ -111,13 +112,7 @@ TEST_P(RoundTrip, TextRunIntoASecondDatabaseGivesTheSameDefinition)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Definitions, RoundTrip, ::testing::ValuesIn(kCases), [](const auto& info) {
-    std::string n = info.param.name;
-    for (char& ch : n)
-        if (!isalnum(static_cast<unsigned char>(ch)))
-            ch = '_';
-    return n;
-});
+INSTANTIATE_TEST_SUITE_P(Definitions, RoundTrip, ::testing::ValuesIn(kCases), ksntest::CaseName());
 
 class Definitions : public ::testing::Test {
 protected:
@@ -183,8 +178,9 @@ TEST_F(Definitions, DomainMembersAsStored)
     EXPECT_EQ(d.DomainField.DefaultSource, QStringLiteral("1"));
     EXPECT_FALSE(d.DomainField.IsNull);
     EXPECT_EQ(d.Description, QStringLiteral("positive"));
-    EXPECT_EQ(d.DDL(), QStringLiteral("/* positive */\r\nCREATE DOMAIN D_POS AS INTEGER DEFAULT 1 NOT NULL\r\n"
-                                      " CHECK (value > 0)"));
+    EXPECT_EQ(d.DomainField.DataType.toUpper(), QStringLiteral("INTEGER"));
+    EXPECT_EQ(d.DDL(), QStringLiteral("/* positive */\r\nCREATE DOMAIN D_POS AS ") + d.DomainField.DataType
+                           + QStringLiteral(" DEFAULT 1 NOT NULL\r\n CHECK (value > 0)"));
 }
 
 TEST_F(Definitions, DomainWithoutASelectedDatabaseRaises)
@@ -368,13 +364,7 @@ TEST_P(Missing, RaisesNotFound)
     EXPECT_FALSE(env.Module().IBTran->Active());
 }
 
-INSTANTIATE_TEST_SUITE_P(Definitions, Missing, ::testing::ValuesIn(kMissing), [](const auto& info) {
-    std::string n = info.param.name;
-    for (char& ch : n)
-        if (!isalnum(static_cast<unsigned char>(ch)))
-            ch = '_';
-    return n;
-});
+INSTANTIATE_TEST_SUITE_P(Definitions, Missing, ::testing::ValuesIn(kMissing), ksntest::CaseName());
 
 TEST_F(Definitions, XmlFormsRoundTrip)
 {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "QtPrint.h"
+#include "support/CaseName.h"
 #include "model/SQLTrigger.h"
 
 namespace {
@@ -50,14 +51,7 @@ TEST_P(TriggerTypeTest, DecodesAndWritesTheStoredType)
     EXPECT_EQ(TSQLTrigger::TriggerTypeCaption(c.storedType), QString::fromLatin1(c.caption));
 }
 
-INSTANTIATE_TEST_SUITE_P(Types, TriggerTypeTest, ::testing::ValuesIn(kTypes),
-                         [](const auto& info) {
-                             std::string n = info.param.name;
-                             for (char& ch : n)
-                                 if (!isalnum(static_cast<unsigned char>(ch)))
-                                     ch = '_';
-                             return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(Types, TriggerTypeTest, ::testing::ValuesIn(kTypes), ksntest::CaseName());
 
 TEST(TriggerDDL, InactiveTableTriggerAtPositionZero)
 {
