@@ -109,6 +109,11 @@ TEST_P(RoundTrip, TextRunIntoASecondDatabaseGivesTheSameDefinition)
         const QString type = QStringLiteral("select rdb$trigger_type from rdb$triggers where rdb$trigger_name = '%1'")
                                  .arg(QString::fromUtf8(c.objectName));
         EXPECT_EQ(env.Db(second).Scalar(type), env.Db(first).Scalar(type));
+        // The ALTER form is accepted for every kind of trigger too.
+        QString alter;
+        TSQLTrigger::BuildTriggerDDL(static_cast<TSQLTrigger*>(copy.get()), false, alter);
+        env.Db(second).Exec(alter);
+        EXPECT_EQ(env.Db(second).Scalar(type), env.Db(first).Scalar(type));
     }
 }
 

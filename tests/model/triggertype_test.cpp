@@ -81,6 +81,8 @@ TEST(TriggerDDL, DatabaseTriggerHasNoTableAndADescriptionCannotCloseItsComment)
     EXPECT_TRUE(ddl.contains(QStringLiteral("CREATE TRIGGER ON_CONN\r\nACTIVE ON CONNECT POSITION 0\r\n")));
     EXPECT_FALSE(ddl.contains(QStringLiteral("FOR ")));
     EXPECT_EQ(ddl.count(QStringLiteral("*/")), 1);
+    TSQLTrigger::BuildTriggerDDL(&t, false, ddl);
+    EXPECT_TRUE(ddl.contains(QStringLiteral("ALTER TRIGGER ON_CONN\r\nACTIVE POSITION 0\r\nAS\r\n")));
 }
 
 TEST(TriggerAssign, CopiesEventsDatabaseTypeAndLocalCharsets)
