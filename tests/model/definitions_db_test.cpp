@@ -399,3 +399,28 @@ TEST_F(Definitions, XmlFormsRoundTrip)
 }
 
 } // namespace
+
+namespace {
+
+TEST(DialectOne, DomainAndGeneratorOfADialectOneDatabase)
+{
+    modeltest::Environment env;
+    ksntest::DbOptions options;
+    options.dialect = 1;
+    const int i = env.AddDatabase(QStringLiteral("old"), options);
+    env.Db(i).Exec(QStringLiteral("create domain D_WHEN date default 'NOW'"));
+    env.Db(i).Exec(QStringLiteral("create generator G_OLD"));
+    env.Db(i).Exec(QStringLiteral("set generator G_OLD to 77"));
+    env.Select(i);
+    TSQLDomain d;
+    d.SetName(QStringLiteral("D_WHEN"));
+    d.LoadFromDB();
+    EXPECT_EQ(d.DomainField.DataType.toUpper(), QStringLiteral("DATE"));
+    EXPECT_EQ(d.DomainField.DefaultSource, QStringLiteral("'NOW'"));
+    TSQLGenerator g;
+    g.SetName(QStringLiteral("G_OLD"));
+    g.LoadFromDB();
+    EXPECT_EQ(g.Value, 77);
+}
+
+} // namespace
