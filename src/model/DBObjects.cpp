@@ -365,10 +365,9 @@ void TDBObjects::FillList(TDBListKind Kind, TObjectNameList& List)
     switch (Kind) {
     case lkTables: {
         const bool showSystem = Options().ShowSystemTables;
-        // Views are recognised by their BLR: a view need not name a base relation.
-        run(QStringLiteral("select t.rdb$dbkey_length, t.rdb$relation_name, rdb$description, rdb$owner_name, "
-                           "rdb$system_flag from rdb$relations t where rdb$view_blr is null "
-                           "order by rdb$relation_name"),
+        run(QStringLiteral("select t.rdb$DBkey_length,t.RDB$RELATION_NAME,rdb$description,rdb$owner_name,"
+                           "rdb$system_flag from rdb$relations t where rdb$relation_name not in "
+                           "(select rdb$view_name from rdb$view_relations) order by rdb$relation_name"),
             [&] {
                 if (field("rdb$dbkey_length").AsInteger() != 8)
                     return;
