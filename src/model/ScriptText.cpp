@@ -1,0 +1,169 @@
+#include "model/ScriptText.h"
+
+#include "model/ScriptModel.h"
+
+namespace scripttext {
+
+QString TrimBlanks(const QString& s)
+{
+    int b = 0, e = s.size();
+    while (b < e && s[b].unicode() <= ' ')
+        ++b;
+    while (e > b && s[e - 1].unicode() <= ' ')
+        --e;
+    return (b == 0 && e == s.size()) ? s : s.mid(b, e - b);
+}
+
+QString TrimRightBlanks(const QString& s)
+{
+    int e = s.size();
+    while (e > 0 && s[e - 1].unicode() <= ' ')
+        --e;
+    return e == s.size() ? s : s.left(e);
+}
+
+int WordStart(int n, const QString& text, const TCharSet& delims)
+{
+    const int p = QuotedWordPosition(n, text, delims);
+    return p < 1 || p > text.size() ? int(text.size()) : p - 1;
+}
+
+int SkipQuoted(const QString& text, int pos)
+{
+    const QChar c = text[pos];
+    if (c == u'\'' || c == u'"') {
+        const int close = text.indexOf(c, pos + 1);
+        return close < 0 ? -1 : close + 1;
+    }
+    if (c == u'/' && pos + 1 < text.size() && text[pos + 1] == u'*') {
+        const int close = text.indexOf(QLatin1String("*/"), pos + 2);
+        return close < 0 ? -1 : close + 2;
+    }
+    if (c == u'-' && pos + 1 < text.size() && text[pos + 1] == u'-') {
+        const int eol = text.indexOf(u'\n', pos + 2);
+        return eol < 0 ? int(text.size()) : eol;
+    }
+    return pos;
+}
+
+QList<Token> Tokenize(const QString& text)
+{
+    QList<Token> out;
+    const int size = text.size();
+    int depth = 0;
+    int i = 0;
+    while (i < size) {
+        const QChar c = text[i];
+        const char16_t u = c.unicode();
+        if (u <= ' ' || u == ',') {
+            ++i;
+        } else if (u == '(') {
+            ++depth;
+            ++i;
+        } else if (u == ')') {
+            if (depth > 0)
+                --depth;
+            ++i;
+        } else if ((u == '/' && i + 1 < size && text[i + 1] == u'*') ||
+                   (u == '-' && i + 1 < size && text[i + 1] == u'-')) {
+            const int next = SkipQuoted(text, i);
+            i = next < 0 ? size : next;
+        } else if (u == '\'' || u == '"') {
+            int j = i;
+            for (;;) {
+                const int close = text.indexOf(c, j + 1);
+                if (close < 0) {
+                    j = size;
+                    break;
+                }
+                j = close + 1;
+                if (j < size && text[j] == c)  // a doubled quote stays inside the string
+                    continue;
+                break;
+            }
+            out.append({i, j - i, depth});
+            i = j;
+        } else {
+            const int start = i;
+            while (i < size) {
+                const char16_t v = text[i].unicode();
+                if (v <= ' ' || v == ',' || v == '(' || v == ')')
+                    break;
+                if ((v == '/' && i + 1 < size && text[i + 1] == u'*') ||
+                    (v == '-' && i + 1 < size && text[i + 1] == u'-'))
+                    break;
+                ++i;
+            }
+            out.append({start, i - start, depth});
+        }
+    }
+    return out;
+}
+
+int MatchingBracket(const QString& text, int open)
+{
+    int depth = 0;
+    int i = open;
+    while (i < text.size()) {
+        const QChar c = text[i];
+        const int skipped = SkipQuoted(text, i);
+        if (skipped < 0)
+            return -1;
+        if (skipped != i) {
+            i = skipped;
+            continue;
+        }
+        if (c == u'(') {
+            ++depth;
+        } else if (c == u')') {
+            if (--depth == 0)
+                return i;
+        }
+        ++i;
+    }
+    return -1;
+}
+
+int FindKeyword(const QString& text, const QString& keyword, const QString& neighbour, int from, int* end)
+{
+    const QStringList parts = keyword.split(u' ', Qt::SkipEmptyParts);
+    if (parts.isEmpty())
+        return -1;
+    QString buffer = from > 0 ? text.mid(from) : text;
+    for (int start = 0;;) {
+        QString rest = start > 0 ? buffer.mid(start) : buffer;
+        int idx = 0;
+        const int p = FindStatementEnd(rest, parts.first(), neighbour, nullptr, idx);
+        if (p == 0)
+            return -1;
+        const int first = start + p - 1;
+        int j = first + int(parts.first().size());
+        bool ok = true;
+        for (int k = 1; k < parts.size() && ok; ++k) {
+            const int wordStart = j;
+            while (j < buffer.size() && buffer[j].unicode() <= ' ')
+                ++j;
+            const QString& w = parts[k];
+            ok = j > wordStart && buffer.mid(j, w.size()).compare(w, Qt::CaseInsensitive) == 0 &&
+                 (j + w.size() == buffer.size() || IsScriptDelimiter(buffer[j + w.size()]));
+            j += int(w.size());
+        }
+        if (ok) {
+            if (end)
+                *end = from + j;
+            return from + first;
+        }
+        start = first + 1;
+    }
+}
+
+int StrToInt(const QString& s)
+{
+    bool ok = false;
+    const int v = s.trimmed().toInt(&ok);
+    if (!ok)
+        throw EScriptConvertError(s);
+    return v;
+}
+
+}  // namespace scripttext

@@ -1,0 +1,52 @@
+#pragma once
+// Small text scanners shared by the script model's units (the statement helpers and the metadata
+// script parser); not meant for use outside src/model.
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include "script/StrWork.h"
+
+namespace scripttext {
+
+inline constexpr TCharSet kBlanks{' '};
+inline constexpr TCharSet kBlankParen{' ', '('};
+inline constexpr TCharSet kLineBlankParen{'\r', '\n', ' ', '('};
+inline constexpr TCharSet kLineBlank{'\r', '\n', ' '};
+
+// Removes characters up to the blank at both ends (control characters included).
+QString TrimBlanks(const QString& s);
+QString TrimRightBlanks(const QString& s);
+
+// 0-based start of the n-th word (quoted strings are one word), text.size() when there is none.
+int WordStart(int n, const QString& text, const TCharSet& delims);
+
+// A word of an SQL clause with the bracket depth at which it stands. Blanks, line breaks, tabs,
+// commas and brackets separate words; quoted strings (doubled quotes inside) are one word; comments
+// are skipped.
+struct Token
+{
+    int pos;
+    int len;
+    int depth;
+};
+QList<Token> Tokenize(const QString& text);
+inline QString TokenText(const QString& text, const Token& t) { return text.mid(t.pos, t.len); }
+inline QString TokenLower(const QString& text, const Token& t) { return text.mid(t.pos, t.len).toLower(); }
+
+// Index just past a quoted string / comment that starts at `pos`, or -1 when it is not closed.
+int SkipQuoted(const QString& text, int pos);
+// Position of the bracket that closes the one at `open` (quotes and comments honoured), -1 if none.
+int MatchingBracket(const QString& text, int open);
+
+// 0-based position of the whole keyword (several words may be separated by any blanks or line
+// breaks) outside quotes and comments, searched from `from`; -1 when absent. `end` receives the
+// position just past it.
+int FindKeyword(const QString& text, const QString& keyword, const QString& neighbour, int from = 0,
+                int* end = nullptr);
+
+// Parses a whole number (blanks around allowed); throws EScriptConvertError otherwise.
+int StrToInt(const QString& s);
+
+}  // namespace scripttext
