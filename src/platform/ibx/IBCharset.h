@@ -9,6 +9,8 @@ namespace IBCharset {
 
 // The Firebird name of a character-set id (RDB$CHARACTER_SET_ID), or an empty string.
 QString NameOfId(int id);
+// The widest character of a character-set id, in bytes (1 for single-byte sets).
+int MaxBytesPerChar(int id);
 // Decodes bytes of the named Firebird character set.
 QString Decode(const QByteArray& bytes, const QString& charset);
 // Encodes text into the named Firebird character set.

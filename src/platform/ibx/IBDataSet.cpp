@@ -1,0 +1,117 @@
+#include "IBDataSet.h"
+
+TIBDataSet::TIBDataSet(QObject* parent) : QAbstractTableModel(parent) {}
+
+TIBDataSet::~TIBDataSet() = default;
+
+void TIBDataSet::Open(int maxRows)
+{
+    beginResetModel();
+    m_names.clear();
+    m_types.clear();
+    m_rows.clear();
+    m_texts.clear();
+    m_active = false;
+    m_cursor = 0;
+    try {
+        m_query.ExecQuery();
+        TIBXSQLDA& fields = m_query.Fields();
+        const int n = fields.Count();
+        for (int i = 0; i < n; ++i) {
+            m_names << fields[i].Name();
+            m_types << fields[i].SQLType();
+        }
+        while (!m_query.Eof() && (maxRows <= 0 || m_rows.size() < maxRows)) {
+            QList<QVariant> row;
+            QStringList texts;
+            row.reserve(n);
+            texts.reserve(n);
+            for (int i = 0; i < n; ++i) {
+                row << fields[i].AsVariant();
+                texts << fields[i].AsString();
+            }
+            m_rows << row;
+            m_texts << texts;
+            m_query.Next();
+        }
+        m_query.Close();
+        m_active = true;
+    } catch (...) {
+        m_query.Close();
+        endResetModel();
+        throw;
+    }
+    endResetModel();
+}
+
+void TIBDataSet::Close()
+{
+    beginResetModel();
+    m_query.Close();
+    m_rows.clear();
+    m_texts.clear();
+    m_names.clear();
+    m_types.clear();
+    m_active = false;
+    m_cursor = 0;
+    endResetModel();
+}
+
+int TIBDataSet::FieldIndex(const QString& name) const
+{
+    int i = m_names.indexOf(name);
+    if (i >= 0)
+        return i;
+    for (i = 0; i < m_names.size(); ++i)
+        if (m_names[i].compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+QVariant TIBDataSet::Value(int row, int column) const
+{
+    if (row < 0 || row >= m_rows.size() || column < 0 || column >= m_names.size())
+        return QVariant();
+    return m_rows[row][column];
+}
+
+QVariant TIBDataSet::Value(int row, const QString& name) const
+{
+    const int c = FieldIndex(name);
+    if (c < 0)
+        throw EIBError(QStringLiteral("Field \"%1\" not found").arg(name));
+    return Value(row, c);
+}
+
+QString TIBDataSet::Text(int row, int column) const
+{
+    if (row < 0 || row >= m_texts.size() || column < 0 || column >= m_names.size())
+        return QString();
+    return m_texts[row][column];
+}
+
+int TIBDataSet::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(m_rows.size()); }
+int TIBDataSet::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(m_names.size()); }
+
+QVariant TIBDataSet::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid())
+        return QVariant();
+    if (role == Qt::DisplayRole) {
+        if (Value(index.row(), index.column()).isNull())
+            return QStringLiteral("<null>");
+        return Text(index.row(), index.column());
+    }
+    if (role == Qt::EditRole)
+        return Value(index.row(), index.column());
+    return QVariant();
+}
+
+QVariant TIBDataSet::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (role != Qt::DisplayRole)
+        return QVariant();
+    if (orientation == Qt::Horizontal)
+        return m_names.value(section);
+    return section + 1;
+}

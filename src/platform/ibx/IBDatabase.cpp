@@ -1,0 +1,399 @@
+#include "IBDatabase.h"
+
+#include <ibase.h>
+
+#include <QFileInfo>
+
+#include "IBCharset.h"
+
+namespace {
+
+// Parameter lines may carry the "isc_dpb_" prefix; names compare without regard to case.
+QString NormalizedParamName(const QString& line, QString* value)
+{
+    const int eq = line.indexOf(QLatin1Char('='));
+    QString name = (eq < 0 ? line : line.left(eq)).trimmed().toLower();
+    if (value)
+        *value = eq < 0 ? QString() : line.mid(eq + 1);
+    if (name.startsWith(QLatin1String("isc_dpb_")))
+        name = name.mid(8);
+    return name;
+}
+
+void AddString(QByteArray& dpb, char item, const QByteArray& value)
+{
+    if (value.size() > 255)
+        throw EIBError(QStringLiteral("Database parameter value too long"));
+    dpb.append(item);
+    dpb.append(char(value.size()));
+    dpb.append(value);
+}
+
+void AddInt(QByteArray& dpb, char item, int value)
+{
+    dpb.append(item);
+    dpb.append(char(4));
+    for (int i = 0; i < 4; ++i)
+        dpb.append(char((value >> (8 * i)) & 0xFF));
+}
+
+} // namespace
+
+TIBDatabase::TIBDatabase() = default;
+
+TIBDatabase::~TIBDatabase()
+{
+    ForceClose();
+}
+
+void TIBDatabase::SetDatabaseName(const QString& name)
+{
+    if (name != m_databaseName && Connected())
+        Close();
+    m_databaseName = name;
+}
+
+QString TIBDatabase::ParamValue(const QString& name) const
+{
+    QString wanted = name.trimmed().toLower();
+    if (wanted.startsWith(QLatin1String("isc_dpb_")))
+        wanted = wanted.mid(8);
+    for (const QString& line : m_params) {
+        QString value;
+        if (NormalizedParamName(line, &value) == wanted)
+            return value;
+    }
+    return QString();
+}
+
+void TIBDatabase::SetParamValue(const QString& name, const QString& value)
+{
+    QString wanted = name.trimmed().toLower();
+    if (wanted.startsWith(QLatin1String("isc_dpb_")))
+        wanted = wanted.mid(8);
+    for (int i = 0; i < m_params.size(); ++i) {
+        if (NormalizedParamName(m_params[i], nullptr) == wanted) {
+            m_params[i] = wanted + QLatin1Char('=') + value;
+            return;
+        }
+    }
+    m_params << wanted + QLatin1Char('=') + value;
+}
+
+void TIBDatabase::SetSQLDialect(int dialect)
+{
+    if (dialect < 1 || dialect > 3)
+        throw EIBError(QStringLiteral("Invalid SQL dialect %1").arg(dialect));
+    // Never above the database's own dialect while attached.
+    m_sqlDialect = Connected() && dialect > m_dbSqlDialect ? m_dbSqlDialect : dialect;
+}
+
+QString TIBDatabase::CharacterSet() const
+{
+    const QString cs = ParamValue(QStringLiteral("lc_ctype")).trimmed().toUpper();
+    return cs.isEmpty() ? QStringLiteral("NONE") : cs;
+}
+
+QString TIBDatabase::Decode(const QByteArray& bytes) const
+{
+    return IBCharset::Decode(bytes, CharacterSet());
+}
+
+QByteArray TIBDatabase::Encode(const QString& text) const
+{
+    return IBCharset::Encode(text, CharacterSet());
+}
+
+QByteArray TIBDatabase::BuildDPB(bool forCreate) const
+{
+    QByteArray dpb;
+    dpb.append(char(isc_dpb_version1));
+    for (const QString& line : m_params) {
+        if (line.trimmed().isEmpty())
+            continue;
+        QString value;
+        const QString name = NormalizedParamName(line, &value);
+        if (name == QLatin1String("user_name") || name == QLatin1String("user"))
+            AddString(dpb, isc_dpb_user_name, value.toUtf8());
+        else if (name == QLatin1String("password"))
+            AddString(dpb, isc_dpb_password, value.toUtf8());
+        else if (name == QLatin1String("lc_ctype"))
+            AddString(dpb, isc_dpb_lc_ctype, value.trimmed().toUtf8());
+        else if (name == QLatin1String("sql_role_name"))
+            AddString(dpb, isc_dpb_sql_role_name, value.toUtf8());
+        else if (name == QLatin1String("page_size")) {
+            if (forCreate)
+                AddInt(dpb, isc_dpb_page_size, value.trimmed().toInt());
+        } else if (name == QLatin1String("set_db_charset") || name == QLatin1String("default_character_set")) {
+            if (forCreate)
+                AddString(dpb, isc_dpb_set_db_charset, value.trimmed().toUtf8());
+        } else if (name == QLatin1String("sql_dialect")) {
+            // The dialect goes from SQLDialect below; a line here sets it for a new database.
+        } else if (name == QLatin1String("force_write"))
+            AddInt(dpb, isc_dpb_force_write, value.trimmed().toInt());
+        else if (name == QLatin1String("num_buffers"))
+            AddInt(dpb, isc_dpb_num_buffers, value.trimmed().toInt());
+        else
+            throw EIBError(QStringLiteral("Unknown database parameter \"%1\"").arg(name));
+    }
+    if (forCreate) {
+        int dialect = m_sqlDialect;
+        const QString d = ParamValue(QStringLiteral("sql_dialect")).trimmed();
+        if (!d.isEmpty())
+            dialect = d.toInt();
+        AddInt(dpb, isc_dpb_sql_dialect, dialect);
+        AddInt(dpb, isc_dpb_set_db_sql_dialect, dialect);
+    }
+    return dpb;
+}
+
+void TIBDatabase::Open()
+{
+    if (Connected())
+        return;
+    if (m_loginPrompt && ParamValue(QStringLiteral("password")).isEmpty() && OnLogin) {
+        QStringList params = m_params;
+        if (!OnLogin(*this, params))
+            throw EIBError(QStringLiteral("Login cancelled"));
+        m_params = params;
+    }
+    const QByteArray dpb = BuildDPB(false);
+    const QByteArray path = m_databaseName.toUtf8();
+    ISC_STATUS_ARRAY status;
+    isc_db_handle handle = 0;
+    isc_attach_database(status, short(path.size()), path.constData(), &handle, short(dpb.size()), dpb.constData());
+    EIBError::Check(status);
+    m_handle = handle;
+    AfterAttach();
+}
+
+void TIBDatabase::AfterAttach()
+{
+    // The client library does not lower the dialect to the database's own: ask the database.
+    char item = isc_info_db_sql_dialect;
+    char buffer[32] = {};
+    ISC_STATUS_ARRAY status;
+    isc_database_info(status, &m_handle, 1, &item, sizeof buffer, buffer);
+    m_dbSqlDialect = 1;
+    if (status[1] == 0 && buffer[0] == isc_info_db_sql_dialect) {
+        const int len = isc_vax_integer(buffer + 1, 2);
+        m_dbSqlDialect = int(isc_vax_integer(buffer + 3, short(len)));
+    }
+    if (m_sqlDialect > m_dbSqlDialect)
+        m_sqlDialect = m_dbSqlDialect;
+}
+
+void TIBDatabase::NotifyClose()
+{
+    const auto clients = m_clients;
+    for (const auto& c : clients)
+        c.second();
+}
+
+void TIBDatabase::Close()
+{
+    if (!Connected())
+        return;
+    NotifyClose();
+    ISC_STATUS_ARRAY status;
+    isc_detach_database(status, &m_handle);
+    if (status[1] != 0) {
+        EIBError error = EIBError::FromStatus(status);
+        // A lost connection cannot be detached politely; forget the handle all the same.
+        m_handle = 0;
+        throw error;
+    }
+    m_handle = 0;
+}
+
+void TIBDatabase::ForceClose()
+{
+    if (!Connected())
+        return;
+    try {
+        NotifyClose();
+    } catch (...) {
+    }
+    ISC_STATUS_ARRAY status;
+    isc_detach_database(status, &m_handle);
+    m_handle = 0;
+}
+
+void TIBDatabase::CreateDatabase()
+{
+    if (Connected())
+        throw EIBError(QStringLiteral("Database already connected"));
+    const QByteArray dpb = BuildDPB(true);
+    const QByteArray path = m_databaseName.toUtf8();
+    ISC_STATUS_ARRAY status;
+    isc_db_handle handle = 0;
+    isc_create_database(status, short(path.size()), path.constData(), &handle, short(dpb.size()), dpb.constData(), 0);
+    EIBError::Check(status);
+    m_handle = handle;
+    AfterAttach();
+}
+
+void TIBDatabase::ExecuteCreateDatabase(const QByteArray& statement, int dialect)
+{
+    if (Connected())
+        throw EIBError(QStringLiteral("Database already connected"));
+    ISC_STATUS_ARRAY status;
+    isc_db_handle handle = 0;
+    isc_tr_handle tr = 0;
+    isc_dsql_execute_immediate(status, &handle, &tr, 0, statement.constData(), (unsigned short)dialect, nullptr);
+    EIBError::Check(status);
+    m_handle = handle;
+    // The file name is the first string literal of the statement.
+    const int q1 = statement.indexOf('\'');
+    const int q2 = q1 < 0 ? -1 : statement.indexOf('\'', q1 + 1);
+    if (q2 > q1)
+        m_databaseName = QString::fromUtf8(statement.mid(q1 + 1, q2 - q1 - 1));
+    m_sqlDialect = dialect;
+    AfterAttach();
+}
+
+void TIBDatabase::DropDatabase()
+{
+    if (!Connected())
+        throw EIBError(QStringLiteral("Database not connected"));
+    NotifyClose();
+    ISC_STATUS_ARRAY status;
+    isc_drop_database(status, &m_handle);
+    EIBError::Check(status);
+    m_handle = 0;
+}
+
+void TIBDatabase::AddClient(void* client, std::function<void()> beforeClose)
+{
+    RemoveClient(client);
+    m_clients.append(qMakePair(client, std::move(beforeClose)));
+}
+
+void TIBDatabase::RemoveClient(void* client)
+{
+    for (int i = m_clients.size() - 1; i >= 0; --i)
+        if (m_clients[i].first == client)
+            m_clients.removeAt(i);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+
+TIBTransaction::TIBTransaction(TIBDatabase* db)
+{
+    SetDefaultDatabase(db);
+}
+
+TIBTransaction::~TIBTransaction()
+{
+    if (Active()) {
+        ISC_STATUS_ARRAY status;
+        isc_rollback_transaction(status, &m_handle);
+        m_handle = 0;
+    }
+    if (m_database)
+        m_database->RemoveClient(this);
+}
+
+void TIBTransaction::SetDefaultDatabase(TIBDatabase* db)
+{
+    if (db == m_database)
+        return;
+    if (Active())
+        throw EIBError(QStringLiteral("Cannot change the database of an active transaction"));
+    if (m_database)
+        m_database->RemoveClient(this);
+    m_database = db;
+    if (m_database) {
+        // A database that closes rolls back what is still open on it.
+        m_database->AddClient(this, [this] {
+            if (Active()) {
+                ISC_STATUS_ARRAY status;
+                isc_rollback_transaction(status, &m_handle);
+                m_handle = 0;
+            }
+        });
+        if (!m_database->DefaultTransaction())
+            m_database->SetDefaultTransaction(this);
+    }
+}
+
+QByteArray TIBTransaction::BuildTPB() const
+{
+    static const QList<QPair<const char*, char>> items = {
+        {"consistency", isc_tpb_consistency}, {"concurrency", isc_tpb_concurrency},
+        {"shared", isc_tpb_shared},           {"protected", isc_tpb_protected},
+        {"exclusive", isc_tpb_exclusive},     {"wait", isc_tpb_wait},
+        {"nowait", isc_tpb_nowait},           {"read", isc_tpb_read},
+        {"write", isc_tpb_write},             {"read_committed", isc_tpb_read_committed},
+        {"rec_version", isc_tpb_rec_version}, {"no_rec_version", isc_tpb_no_rec_version},
+        {"no_auto_undo", isc_tpb_no_auto_undo},
+    };
+    QByteArray tpb;
+    tpb.append(char(isc_tpb_version3));
+    for (const QString& line : m_params) {
+        QString name = line.trimmed().toLower();
+        if (name.isEmpty())
+            continue;
+        if (name.startsWith(QLatin1String("isc_tpb_")))
+            name = name.mid(8);
+        bool found = false;
+        for (const auto& item : items) {
+            if (name == QLatin1String(item.first)) {
+                tpb.append(item.second);
+                found = true;
+                break;
+            }
+        }
+        if (!found)
+            throw EIBError(QStringLiteral("Unknown transaction parameter \"%1\"").arg(name));
+    }
+    return tpb;
+}
+
+void TIBTransaction::StartTransaction()
+{
+    if (!m_database || !m_database->Connected())
+        throw EIBError(QStringLiteral("Database not connected"));
+    if (Active())
+        throw EIBError(QStringLiteral("Transaction is already active"));
+    const QByteArray tpb = BuildTPB();
+    ISC_STATUS_ARRAY status;
+    isc_tr_handle handle = 0;
+    isc_start_transaction(status, &handle, 1, m_database->HandlePtr(), (unsigned short)tpb.size(), tpb.constData());
+    EIBError::Check(status, m_database->CharacterSet());
+    m_handle = handle;
+}
+
+void TIBTransaction::End(bool commit)
+{
+    if (!Active())
+        throw EIBError(QStringLiteral("Transaction is not active"));
+    ISC_STATUS_ARRAY status;
+    if (commit)
+        isc_commit_transaction(status, &m_handle);
+    else
+        isc_rollback_transaction(status, &m_handle);
+    EIBError::Check(status, m_database ? m_database->CharacterSet() : QString());
+    m_handle = 0;
+}
+
+void TIBTransaction::Commit() { End(true); }
+void TIBTransaction::Rollback() { End(false); }
+
+void TIBTransaction::CommitRetaining()
+{
+    if (!Active())
+        throw EIBError(QStringLiteral("Transaction is not active"));
+    ISC_STATUS_ARRAY status;
+    isc_commit_retaining(status, &m_handle);
+    EIBError::Check(status, m_database ? m_database->CharacterSet() : QString());
+}
+
+void TIBTransaction::RollbackRetaining()
+{
+    if (!Active())
+        throw EIBError(QStringLiteral("Transaction is not active"));
+    ISC_STATUS_ARRAY status;
+    isc_rollback_retaining(status, &m_handle);
+    EIBError::Check(status, m_database ? m_database->CharacterSet() : QString());
+}

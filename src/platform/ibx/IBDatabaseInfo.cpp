@@ -1,0 +1,78 @@
+#include "IBDatabaseInfo.h"
+
+#include <ibase.h>
+
+#include "IBDatabase.h"
+
+QByteArray TIBDatabaseInfo::Request(char item)
+{
+    if (!m_database || !m_database->Connected())
+        throw EIBError(QStringLiteral("Database not connected"));
+    int size = 1024;
+    for (;;) {
+        QByteArray buffer(size, 0);
+        ISC_STATUS_ARRAY status;
+        isc_database_info(status, m_database->HandlePtr(), 1, &item, (short)qMin(size, 32767), buffer.data());
+        EIBError::Check(status, m_database->CharacterSet());
+        if (buffer[0] == isc_info_truncated && size < 32767) {
+            size = qMin(size * 8, 32767);
+            continue;
+        }
+        if (buffer[0] != item)
+            throw EIBError(QStringLiteral("Unexpected answer to a database information request"));
+        return buffer;
+    }
+}
+
+namespace {
+int IntItem(const QByteArray& b)
+{
+    const int len = isc_vax_integer(b.constData() + 1, 2);
+    return int(isc_vax_integer(b.constData() + 3, short(len)));
+}
+
+// isc_info_version and isc_info_firebird_version answer: item, length, 1 (count), text length, text.
+QString VersionItem(const QByteArray& b)
+{
+    const int count = static_cast<unsigned char>(b[3]);
+    if (count < 1)
+        return QString();
+    const int len = static_cast<unsigned char>(b[4]);
+    return QString::fromUtf8(b.mid(5, len));
+}
+} // namespace
+
+QString TIBDatabaseInfo::Version() { return VersionItem(Request(isc_info_version)); }
+QString TIBDatabaseInfo::FirebirdVersion() { return VersionItem(Request(isc_info_firebird_version)); }
+int TIBDatabaseInfo::ODSMajorVersion() { return IntItem(Request(isc_info_ods_version)); }
+int TIBDatabaseInfo::ODSMinorVersion() { return IntItem(Request(isc_info_ods_minor_version)); }
+int TIBDatabaseInfo::PageSize() { return IntItem(Request(isc_info_page_size)); }
+int TIBDatabaseInfo::DBSQLDialect() { return IntItem(Request(isc_info_db_sql_dialect)); }
+
+QString TIBDatabaseInfo::DBFileName()
+{
+    // isc_info_db_id: item, length, count, then counted strings (file name first, then the site).
+    const QByteArray b = Request(isc_info_db_id);
+    const int len = static_cast<unsigned char>(b[4]);
+    return QString::fromUtf8(b.mid(5, len));
+}
+
+QStringList TIBDatabaseInfo::Counts(char item)
+{
+    const QByteArray b = Request(item);
+    const int total = isc_vax_integer(b.constData() + 1, 2);
+    QStringList lines;
+    // Pairs of a 2-byte relation id and a 4-byte count.
+    for (int pos = 3; pos + 6 <= 3 + total; pos += 6) {
+        const int relation = isc_vax_integer(b.constData() + pos, 2);
+        const int count = isc_vax_integer(b.constData() + pos + 2, 4);
+        lines << QStringLiteral("%1=%2").arg(relation).arg(count);
+    }
+    return lines;
+}
+
+QStringList TIBDatabaseInfo::ReadIdxCount() { return Counts(isc_info_read_idx_count); }
+QStringList TIBDatabaseInfo::ReadSeqCount() { return Counts(isc_info_read_seq_count); }
+QStringList TIBDatabaseInfo::InsertCount() { return Counts(isc_info_insert_count); }
+QStringList TIBDatabaseInfo::UpdateCount() { return Counts(isc_info_update_count); }
+QStringList TIBDatabaseInfo::DeleteCount() { return Counts(isc_info_delete_count); }

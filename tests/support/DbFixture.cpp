@@ -1,0 +1,172 @@
+#include "DbFixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcessEnvironment>
+#include <QTcpSocket>
+
+namespace ksntest {
+
+QStringList EmbeddedParams(const QString& lcCtype)
+{
+    // The embedded engine checks no password; the user name becomes the attachment's user.
+    QStringList p{QStringLiteral("user_name=SYSDBA")};
+    if (!lcCtype.isEmpty())
+        p << QStringLiteral("lc_ctype=") + lcCtype;
+    return p;
+}
+
+TempDatabase::TempDatabase(const DbOptions& options) : m_options(options)
+{
+    if (!m_dir.isValid())
+        throw EIBError(QStringLiteral("Cannot create a temporary folder"));
+    m_path = m_dir.filePath(QStringLiteral("test.fdb"));
+    m_db = std::make_unique<TIBDatabase>();
+    m_db->SetDatabaseName(m_path);
+    QStringList params = EmbeddedParams(options.lcCtype);
+    params << QStringLiteral("page_size=%1").arg(options.pageSize);
+    if (!options.charset.isEmpty())
+        params << QStringLiteral("set_db_charset=") + options.charset;
+    m_db->SetParams(params);
+    m_db->SetSQLDialect(options.dialect);
+    m_db->CreateDatabase();
+    // Later attaches must not carry the creation-only lines.
+    m_db->SetParams(EmbeddedParams(options.lcCtype));
+    m_tr = std::make_unique<TIBTransaction>(m_db.get());
+}
+
+TempDatabase::~TempDatabase()
+{
+    m_tr.reset();
+    if (m_db)
+        m_db->ForceClose();
+}
+
+void TempDatabase::Exec(const QString& sql)
+{
+    if (!m_db->Connected())
+        Attach();
+    TIBTransaction tr(m_db.get());
+    tr.StartTransaction();
+    try {
+        TIBSQL q(m_db.get());
+        q.SetTransaction(&tr);
+        q.SetParamCheck(false);
+        q.SetSQL(sql);
+        q.ExecQuery();
+        q.Close();
+        tr.Commit();
+    } catch (...) {
+        if (tr.Active())
+            tr.Rollback();
+        throw;
+    }
+}
+
+void TempDatabase::ExecAll(const QStringList& statements)
+{
+    for (const QString& s : statements)
+        Exec(s);
+}
+
+QString TempDatabase::Scalar(const QString& sql)
+{
+    if (!m_db->Connected())
+        Attach();
+    TIBTransaction tr(m_db.get());
+    tr.StartTransaction();
+    TIBSQL q(m_db.get());
+    q.SetTransaction(&tr);
+    q.SetParamCheck(false);
+    q.SetSQL(sql);
+    q.ExecQuery();
+    const QString result = q.Eof() ? QString() : q.Field(0).AsString();
+    q.Close();
+    tr.Commit();
+    return result;
+}
+
+void TempDatabase::Detach()
+{
+    if (m_tr->Active())
+        m_tr->Commit();
+    m_db->Close();
+}
+
+void TempDatabase::Attach()
+{
+    if (m_db->Connected())
+        return;
+    m_db->SetSQLDialect(m_options.dialect);
+    m_db->Open();
+}
+
+QString ServerInfo::ConnectionString(const QString& path) const
+{
+    return QStringLiteral("%1/%2:%3").arg(host).arg(port).arg(path);
+}
+
+namespace {
+QString ServerStateFile()
+{
+    const QString dir = qEnvironmentVariable("KSN_FBSERVER_DIR", QStringLiteral("/tmp/kestrin-fbserver"));
+    return QDir(dir).filePath(QStringLiteral("connection.env"));
+}
+} // namespace
+
+ServerInfo LoopbackServer()
+{
+    ServerInfo s;
+    s.host = qEnvironmentVariable("KSN_FB_HOST");
+    s.port = qEnvironmentVariableIntValue("KSN_FB_PORT");
+    s.user = qEnvironmentVariable("KSN_FB_USER");
+    s.password = qEnvironmentVariable("KSN_FB_PASSWORD");
+    if (s.valid())
+        return s;
+    QFile f(ServerStateFile());
+    if (!f.open(QIODevice::ReadOnly))
+        return ServerInfo();
+    while (!f.atEnd()) {
+        const QString line = QString::fromUtf8(f.readLine()).trimmed();
+        const int eq = line.indexOf(QLatin1Char('='));
+        if (eq < 0)
+            continue;
+        const QString key = line.left(eq), value = line.mid(eq + 1);
+        if (key == QLatin1String("KSN_FB_HOST"))
+            s.host = value;
+        else if (key == QLatin1String("KSN_FB_PORT"))
+            s.port = value.toInt();
+        else if (key == QLatin1String("KSN_FB_USER"))
+            s.user = value;
+        else if (key == QLatin1String("KSN_FB_PASSWORD"))
+            s.password = value;
+    }
+    return s;
+}
+
+ServerInfo RequireServer()
+{
+    const ServerInfo s = LoopbackServer();
+    bool reachable = false;
+    if (s.valid()) {
+        QTcpSocket socket;
+        socket.connectToHost(s.host, quint16(s.port));
+        reachable = socket.waitForConnected(3000);
+    }
+    if (!reachable) {
+        ADD_FAILURE() << "This test needs the Firebird server on loopback, and it is not running. "
+                         "Start it with: scripts/fbserver start (scripts/test does this).";
+        return ServerInfo();
+    }
+    return s;
+}
+
+QString TestDataFile(const QString& name)
+{
+    const QString fromEnv = qEnvironmentVariable("KSN_TESTDATA_DIR");
+    const QString dir = !fromEnv.isEmpty() ? fromEnv : QStringLiteral(KSN_SOURCE_DIR "/../shared/testdata");
+    return QDir(dir).filePath(name);
+}
+
+} // namespace ksntest
