@@ -55,7 +55,7 @@ QStringList WordsWithoutPassword(const QString& text)
     QStringList words;
     bool skipNext = false;
     for (int n = 1;; ++n) {
-        const QString w = ExtractQuotedWord(n, text, kLineBlank);
+        const QString w = Word(n, text, kLineBlank);
         if (w.isEmpty())
             break;
         if (skipNext) {
@@ -89,10 +89,10 @@ int PastBracketGroup(const QString& text, int from)
 // "no action", "set default").
 QString ReadRule(const QString& text, int from)
 {
-    const QString w1 = ExtractQuotedWord(1, text.mid(from), kLineBlankParen).toLower();
+    const QString w1 = Word(1, text.mid(from), kLineBlankParen).toLower();
     if (w1.isEmpty() || w1 == u"cascade")
         return w1;
-    const QString w2 = ExtractQuotedWord(2, text.mid(from), kLineBlankParen).toLower();
+    const QString w2 = Word(2, text.mid(from), kLineBlankParen).toLower();
     return w2.isEmpty() ? w1 : w1 + u' ' + w2;
 }
 
@@ -183,15 +183,15 @@ private:
         Dispatch();
     }
 
-    QString Word(int n) const { return ExtractQuotedWord(n, m_line, kBlankParen); }
-    QString WordL(int n) const { return Word(n).toLower(); }
-    int WordPos(int n) const { return WordStart(n, m_line, kBlankParen); }
-    int WordEnd(int n) const
+    QString LineWord(int n) const { return Word(n, m_line, kBlankParen); }
+    QString LineWordL(int n) const { return LineWord(n).toLower(); }
+    int LineWordPos(int n) const { return WordStart(n, m_line, kBlankParen); }
+    int LineWordEnd(int n) const
     {
-        const int p = WordPos(n);
-        return p >= m_line.size() ? int(m_line.size()) : p + int(Word(n).size());
+        const int p = LineWordPos(n);
+        return p >= m_line.size() ? int(m_line.size()) : p + int(LineWord(n).size());
     }
-    QString ObjectName(int n = 3) const { return UnquoteScriptName(Word(n)); }
+    QString ObjectName(int n = 3) const { return UnquoteScriptName(LineWord(n)); }
     QString Terminator() const { return m_reader.Terminator(); }
     bool Replaces() const { return m_head.Form != TStatementHead::Plain; }
 
@@ -214,13 +214,13 @@ private:
         const QString& w2 = m_head.Word2;
         const QString key = w1 + u' ' + w2;
         if (key == u"set term") {
-            const QString terminator = ExtractQuotedWord(3, m_line, kBlanks);
+            const QString terminator = Word(3, m_line, kBlanks);
             if (!terminator.isEmpty())
                 m_reader.SetTerminator(terminator);
         } else if (key == u"set names") {
-            m_schema.Names = ExtractQuotedWord(3, m_line, kBlanks);
+            m_schema.Names = Word(3, m_line, kBlanks);
         } else if (key == u"set sql") {
-            m_schema.Dialect = StrToInt(Word(4));
+            m_schema.Dialect = StrToInt(LineWord(4));
         } else if (w1 == u"connect") {
             m_schema.Connect = WordsWithoutPassword(m_line).join(u' ');
         } else if (key == u"create database" || key == u"create schema") {
@@ -233,11 +233,11 @@ private:
                 *m_schema.Generators.Add(ObjectName()) = QStringLiteral("0");
         } else if (key == u"set generator") {
             if (QString* value = m_schema.Generators.Find(ObjectName()))
-                *value = Word(5);
+                *value = LineWord(5);
         } else if (key == u"alter sequence" || key == u"alter generator") {
-            if (WordL(4) == u"restart" && WordL(5) == u"with")
+            if (LineWordL(4) == u"restart" && LineWordL(5) == u"with")
                 if (QString* value = m_schema.Generators.Find(ObjectName()))
-                    *value = Word(6);
+                    *value = LineWord(6);
         } else if (key == u"drop generator" || key == u"drop sequence") {
             m_schema.Generators.Remove(ObjectName());
         } else if (key == u"create exception" || key == u"alter exception") {
@@ -250,11 +250,11 @@ private:
             AlterDomain();
         } else if (key == u"drop domain") {
             m_schema.Domains.Remove(ObjectName());
-        } else if (w1 == u"create" && (w2 == u"index" || WordL(3) == u"index" || WordL(4) == u"index")) {
+        } else if (w1 == u"create" && (w2 == u"index" || LineWordL(3) == u"index" || LineWordL(4) == u"index")) {
             CreateIndex();
         } else if (key == u"alter index") {
             if (Index_Rec* index = m_schema.Indices.Find(ObjectName()))
-                index->Active = WordL(4) == u"active";
+                index->Active = LineWordL(4) == u"active";
         } else if (key == u"drop index") {
             m_schema.Indices.Remove(ObjectName());
         } else if (key == u"create view" || key == u"alter view") {
@@ -281,7 +281,7 @@ private:
                 Trigger(trigger, false);
         } else if (key == u"drop trigger") {
             m_schema.Triggers.Remove(ObjectName());
-        } else if (key == u"declare external" && WordL(3) == u"function") {
+        } else if (key == u"declare external" && LineWordL(3) == u"function") {
             ExternalFunction();
         } else if (key == u"drop external") {
             m_schema.UDFs.Remove(ObjectName(4));
@@ -324,7 +324,7 @@ private:
         if (p < 0)
             return text;
         const int valueStart = p + 8;
-        const QString value = ExtractQuotedWord(1, text.mid(valueStart), kLineBlank);
+        const QString value = Word(1, text.mid(valueStart), kLineBlank);
         const int valuePos = WordStart(1, text.mid(valueStart), kLineBlank);
         const int end = valueStart + (value.isEmpty() ? 0 : valuePos + int(value.size()));
         return RemovePassword(text.left(p) + text.mid(end));
@@ -333,7 +333,7 @@ private:
     void CreateDatabase()
     {
         // "connect <path> [user <name>]": page size, character set, files and the password stay out.
-        QString connect = QStringLiteral("connect ") + ExtractQuotedWord(3, m_line, kBlanks);
+        QString connect = QStringLiteral("connect ") + Word(3, m_line, kBlanks);
         const QStringList words = WordsWithoutPassword(m_line);
         for (int i = 3; i + 1 < words.size(); ++i)
             if (Keyword(words[i]) == u"user") {
@@ -347,7 +347,7 @@ private:
     {
         const QString name = ObjectName();
         Except_Rec* rec = Replaces() ? CreateEntry(m_schema.Exceptions, name) : m_schema.Exceptions.FindOrAdd(name);
-        rec->Message = TrimBlanks(m_stmt.mid(WordPos(4)));
+        rec->Message = TrimBlanks(m_stmt.mid(LineWordPos(4)));
         // ALTER EXCEPTION without a comment in front keeps the description it had.
         if (!alter || !m_comments.isEmpty())
             rec->Description = m_comments;
@@ -359,7 +359,7 @@ private:
         const int i = m_schema.Domains.IndexOf(name);
         Domain_Rec* d = i >= 0 ? m_schema.Domains.Reset(i) : m_schema.Domains.Add(name);
         d->Description = m_comments;
-        const int typeStart = WordPos(WordL(4) == u"as" ? 5 : 4);
+        const int typeStart = LineWordPos(LineWordL(4) == u"as" ? 5 : 4);
         QString rest = m_line.mid(typeStart);
         QString restStmt = m_stmt.mid(typeStart);  // same positions, line breaks kept
         const QString term = Terminator();
@@ -462,19 +462,19 @@ private:
         auto rec = std::make_unique<Index_Rec>();
         rec->Description = m_comments;
         int k = 2;
-        if (WordL(k) == u"unique") {
+        if (LineWordL(k) == u"unique") {
             rec->Unique = true;
             ++k;
         }
-        if (WordL(k) == u"desc" || WordL(k) == u"descending") {
+        if (LineWordL(k) == u"desc" || LineWordL(k) == u"descending") {
             rec->Descending = true;
             ++k;
-        } else if (WordL(k) == u"asc" || WordL(k) == u"ascending") {
+        } else if (LineWordL(k) == u"asc" || LineWordL(k) == u"ascending") {
             ++k;
         }
         const QString name = ObjectName(k + 1);  // word k is INDEX
-        const QString on = TrimLeftNonPrintable(m_line.mid(WordPos(k + 3)));
-        rec->OnWritten = TrimBlanks(StripComments(m_stmt.mid(WordPos(k + 3))));
+        const QString on = TrimLeftNonPrintable(m_line.mid(LineWordPos(k + 3)));
+        rec->OnWritten = TrimBlanks(StripComments(m_stmt.mid(LineWordPos(k + 3))));
         rec->OnText = NormalizeStatement(on);
         m_schema.Indices.Add(name, std::move(rec));
     }
@@ -496,7 +496,7 @@ private:
         const int as = FindKeyword(m_stmt, QStringLiteral("as"), Terminator(), 0, &asEnd);
         const int headerEnd = as < 0 ? int(m_stmt.size()) : as;
         view->SelectText = as < 0 ? QString() : TrimBlanks(m_stmt.mid(asEnd));
-        const int nameEnd = std::min(WordEnd(3), headerEnd);
+        const int nameEnd = std::min(LineWordEnd(3), headerEnd);
         view->ColumnListWritten = TrimBlanks(LineBreaksToBlanks(StripComments(m_stmt.mid(nameEnd, headerEnd - nameEnd))));
         view->ColumnList = view->ColumnListWritten.toLower();
     }
@@ -505,13 +505,13 @@ private:
 
     void CreateTable()
     {
-        const QString name = UnquoteScriptName(ExtractQuotedWord(3, m_stmt, kLineBlankParen));
+        const QString name = UnquoteScriptName(Word(3, m_stmt, kLineBlankParen));
         Table_Rec* table = CreateEntry(m_schema.Tables, name);
         table->Description = m_comments;
         QString rest = m_stmt.mid(WordStart(4, m_stmt, kLineBlankParen));
-        if (Keyword(ExtractQuotedWord(1, rest, kLineBlankParen)) == u"external") {
+        if (Keyword(Word(1, rest, kLineBlankParen)) == u"external") {
             int fileWord = 2;
-            if (Keyword(ExtractQuotedWord(2, rest, kLineBlankParen)) == u"file")
+            if (Keyword(Word(2, rest, kLineBlankParen)) == u"file")
                 fileWord = 3;
             rest = rest.mid(WordStart(fileWord, rest, kLineBlankParen));
             int open = 0;
@@ -534,7 +534,7 @@ private:
     void AlterTable()
     {
         const QString text = StripComments(m_stmt);
-        Table_Rec* table = m_schema.Tables.Find(UnquoteScriptName(ExtractQuotedWord(3, text, kLineBlankParen)));
+        Table_Rec* table = m_schema.Tables.Find(UnquoteScriptName(Word(3, text, kLineBlankParen)));
         if (!table)
             return;
         const QString rest = text.mid(WordStart(4, text, kLineBlankParen));
@@ -644,7 +644,7 @@ private:
         const QString term = Terminator();
         const QString rest = text.mid(from);
         const int nameStart = WordStart(1, rest, kLineBlankParen);
-        const int nameEnd = nameStart + int(ExtractQuotedWord(1, rest, kLineBlankParen).size());
+        const int nameEnd = nameStart + int(Word(1, rest, kLineBlankParen).size());
         const int refEnd = PastBracketGroup(rest, nameEnd);
         rec.RefTableWritten = TrimBlanks(LineBreaksToBlanks(rest.left(refEnd)));
         rec.RefTable = NormalizeStatement(rec.RefTableWritten);
@@ -734,7 +734,7 @@ private:
                     rec->Columns = columnKey;
                     const QString rest = item.mid(after);
                     const int nameEnd = WordStart(1, rest, kLineBlankParen) +
-                                        int(ExtractQuotedWord(1, rest, kLineBlankParen).size());
+                                        int(Word(1, rest, kLineBlankParen).size());
                     const int refEnd = after + PastBracketGroup(rest, nameEnd);
                     rec->RefTableWritten = TrimBlanks(LineBreaksToBlanks(item.mid(after, refEnd - after)));
                     rec->RefTable = NormalizeStatement(rec->RefTableWritten);
@@ -783,7 +783,7 @@ private:
         QString header;
         proc->Body.clear();
         SplitAtAs(header, &proc->Body);
-        const int nameEnd = std::min(WordEnd(3), int(header.size()));
+        const int nameEnd = std::min(LineWordEnd(3), int(header.size()));
         const QString rest = header.mid(nameEnd);
         int end = 0;
         const int returns = FindKeyword(rest, QStringLiteral("returns"), Terminator(), 0, &end);
@@ -804,14 +804,14 @@ private:
         QString body;
         if (SplitAtAs(header, &body) || create)
             trigger->Body = body;
-        header = StripComments(header.mid(std::min(WordEnd(3), int(header.size()))));
+        header = StripComments(header.mid(std::min(LineWordEnd(3), int(header.size()))));
         // The header words after the name, in any of the orders Firebird accepts:
         //   FOR t [ACTIVE|INACTIVE] BEFORE INSERT OR UPDATE [POSITION n]
         //   [ACTIVE|INACTIVE] BEFORE INSERT [POSITION n] ON t
         //   [ACTIVE|INACTIVE] ON CONNECT [POSITION n]
         QStringList words;
         for (int n = 1;; ++n) {
-            const QString w = ExtractQuotedWord(n, header, kLineBlank);
+            const QString w = Word(n, header, kLineBlank);
             if (w.isEmpty())
                 break;
             words << w;
@@ -849,7 +849,7 @@ private:
         QString* fields[] = {&rec->Params, &rec->Returns, &rec->EntryPoint, &rec->ModuleName};
         static const QString kKeywords[] = {QStringLiteral("returns"), QStringLiteral("entry_point"),
                                             QStringLiteral("module_name")};
-        int start = WordPos(5);
+        int start = LineWordPos(5);
         for (int f = 0; f < 4 && start < m_line.size(); ++f) {
             int end = 0;
             const int next = f < 3 ? FindKeyword(m_line, kKeywords[f], term, start, &end) : -1;
@@ -869,7 +869,7 @@ private:
     void Grant(bool revoke)
     {
         const QString semicolon = QStringLiteral(";");
-        QString text = m_line.mid(WordEnd(1));
+        QString text = m_line.mid(LineWordEnd(1));
         int toEnd = 0;
         const int to = FindKeyword(text, revoke ? QStringLiteral("from") : QStringLiteral("to"), semicolon, 0, &toEnd);
         if (to < 0)
@@ -890,7 +890,7 @@ private:
         int withEnd = 0;
         const int with = FindKeyword(grantees, QStringLiteral("with"), semicolon, 0, &withEnd);
         if (with >= 0) {
-            optionBits |= Keyword(ExtractQuotedWord(1, grantees.mid(withEnd), kLineBlank)) == u"grant"
+            optionBits |= Keyword(Word(1, grantees.mid(withEnd), kLineBlank)) == u"grant"
                               ? gpWithGrantOption : gpWithAdminOption;
             grantees.truncate(with);
         }
@@ -906,7 +906,7 @@ private:
         const int on = FindKeyword(left, QStringLiteral("on"), semicolon, 0, &onEnd);
         if (on >= 0) {
             const QString object = TrimBlanks(left.mid(onEnd));
-            const QString first = Keyword(ExtractQuotedWord(1, object, kLineBlank));
+            const QString first = Keyword(Word(1, object, kLineBlank));
             static const QStringList kKindWords = {
                 QStringLiteral("view"),     QStringLiteral("function"),  QStringLiteral("package"),
                 QStringLiteral("generator"), QStringLiteral("sequence"), QStringLiteral("exception"),
@@ -922,7 +922,7 @@ private:
             } else if (kKindWords.contains(first)) {
                 nameWord = 2;
             }
-            objectName = UnquoteScriptName(ExtractQuotedWord(nameWord, object, kLineBlank));
+            objectName = UnquoteScriptName(Word(nameWord, object, kLineBlank));
             const QString privText = left.left(on);
             QStringList* columns = &referenceColumns;
             for (const Token& t : Tokenize(privText)) {
@@ -941,7 +941,7 @@ private:
                 else if (p == u"all") privileges |= gpAll;
             }
         } else {
-            objectName = UnquoteScriptName(ExtractQuotedWord(1, TrimBlanks(left), kLineBlank));
+            objectName = UnquoteScriptName(Word(1, TrimBlanks(left), kLineBlank));
         }
         if (objectName.isEmpty())
             return;
@@ -950,8 +950,8 @@ private:
         while (!TrimBlanks(rest).isEmpty()) {
             const QString one = CopyUpToDelimiter(rest, u',');
             rest = one.size() < rest.size() ? rest.mid(one.size() + 1) : QString();
-            const QString w1 = ExtractQuotedWord(1, one, kLineBlank);
-            const QString w2 = ExtractQuotedWord(2, one, kLineBlank);
+            const QString w1 = Word(1, one, kLineBlank);
+            const QString w2 = Word(2, one, kLineBlank);
             if (w1.isEmpty())
                 continue;
             const QString granteeName = UnquoteScriptName(w2.isEmpty() ? w1 : w2);

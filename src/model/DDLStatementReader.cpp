@@ -39,7 +39,7 @@ bool TDDLStatementReader::Next(QString& statement, int& lastLine)
 
 QString TStatementHead::Word(int n) const
 {
-    return ExtractQuotedWord(n, Text, kBlankParen).toLower();
+    return scripttext::Word(n, Text, kBlankParen).toLower();
 }
 
 namespace {
@@ -47,13 +47,13 @@ namespace {
 // Where the kept part starts after the rewritten "create": -1 for a plain statement.
 int RewriteCut(const QString& text, TStatementHead::TForm& form)
 {
-    const QString w1 = ExtractQuotedWord(1, text, kBlankParen).toLower();
+    const QString w1 = Word(1, text, kBlankParen).toLower();
     if (w1 == u"recreate") {
         form = TStatementHead::Recreate;
         return WordStart(2, text, kBlankParen);
     }
-    if (w1 == u"create" && ExtractQuotedWord(2, text, kBlankParen).toLower() == u"or" &&
-        ExtractQuotedWord(3, text, kBlankParen).toLower() == u"alter") {
+    if (w1 == u"create" && Word(2, text, kBlankParen).toLower() == u"or" &&
+        Word(3, text, kBlankParen).toLower() == u"alter") {
         form = TStatementHead::CreateOrAlter;
         return WordStart(4, text, kBlankParen);
     }

@@ -86,11 +86,15 @@ bool IsSectionHeader(const QString& comment)
                                          QStringLiteral("exceptions"), QStringLiteral("stored")};
     if (comment.size() > 2 && comment[2] == u'*')
         return true;
-    int end = comment.indexOf(u' ', 2);
-    const int close = comment.size() - 2;
-    if (end < 0 || end > close)
-        end = close;
-    const QString first = comment.mid(2, end - 2).toLower();
+    // The first word after "/*" and the blanks that follow it.
+    const int close = comment.endsWith(QLatin1String("*/")) ? int(comment.size()) - 2 : int(comment.size());
+    int start = 2;
+    while (start < close && comment[start].unicode() <= ' ')
+        ++start;
+    int end = start;
+    while (end < close && comment[end].unicode() > ' ')
+        ++end;
+    const QString first = comment.mid(start, end - start).toLower();
     return kHeaders.contains(first) || first.endsWith(u':');
 }
 
@@ -388,7 +392,7 @@ TScriptObjectList BuildScriptObjectIndex(const QStringList& lines)
         statement = TrimLeftNonPrintable(statement);
         const TStatementHead head = ReadStatementHead(statement);
         if (head.Word2 == u"term") {
-            const QString terminator = ExtractQuotedWord(3, statement, kBlanks);
+            const QString terminator = Word(3, statement, kBlanks);
             if (!terminator.isEmpty())
                 reader.SetTerminator(terminator);
             continue;

@@ -22,10 +22,64 @@ QString TrimRightBlanks(const QString& s)
     return e == s.size() ? s : s.left(e);
 }
 
+namespace {
+
+// Index just past the quoted string that starts at `pos`; doubled quotes stay inside.
+int PastQuoted(const QString& text, int pos)
+{
+    const QChar q = text[pos];
+    int j = pos;
+    for (;;) {
+        const int close = text.indexOf(q, j + 1);
+        if (close < 0)
+            return int(text.size());
+        j = close + 1;
+        if (j < text.size() && text[j] == q)
+            continue;
+        return j;
+    }
+}
+
+}  // namespace
+
+Span WordSpan(int n, const QString& text, const TCharSet& delims)
+{
+    const int size = text.size();
+    int i = 0;
+    for (int k = 1; i < size; ++k) {
+        while (i < size && delims.Contains(text[i].unicode()))
+            ++i;
+        if (i >= size)
+            break;
+        const int start = i;
+        if (text[i] == u'\'' || text[i] == u'"') {
+            i = PastQuoted(text, i);
+        } else {
+            while (i < size && !delims.Contains(text[i].unicode()))
+                ++i;
+        }
+        if (k == n)
+            return {start, i - start};
+    }
+    return {};
+}
+
+QString Word(int n, const QString& text, const TCharSet& delims)
+{
+    const Span s = WordSpan(n, text, delims);
+    return s.pos < 0 ? QString() : text.mid(s.pos, s.len);
+}
+
 int WordStart(int n, const QString& text, const TCharSet& delims)
 {
-    const int p = QuotedWordPosition(n, text, delims);
-    return p < 1 || p > text.size() ? int(text.size()) : p - 1;
+    const Span s = WordSpan(n, text, delims);
+    return s.pos < 0 ? int(text.size()) : s.pos;
+}
+
+int WordEnd(int n, const QString& text, const TCharSet& delims)
+{
+    const Span s = WordSpan(n, text, delims);
+    return s.pos < 0 ? int(text.size()) : s.pos + s.len;
 }
 
 int SkipQuoted(const QString& text, int pos)
@@ -40,8 +94,10 @@ int SkipQuoted(const QString& text, int pos)
         return close < 0 ? -1 : close + 2;
     }
     if (c == u'-' && pos + 1 < text.size() && text[pos + 1] == u'-') {
-        const int eol = text.indexOf(u'\n', pos + 2);
-        return eol < 0 ? int(text.size()) : eol;
+        int eol = pos + 2;
+        while (eol < text.size() && text[eol] != u'\r' && text[eol] != u'\n')
+            ++eol;
+        return eol;
     }
     return pos;
 }
@@ -69,18 +125,7 @@ QList<Token> Tokenize(const QString& text)
             const int next = SkipQuoted(text, i);
             i = next < 0 ? size : next;
         } else if (u == '\'' || u == '"') {
-            int j = i;
-            for (;;) {
-                const int close = text.indexOf(c, j + 1);
-                if (close < 0) {
-                    j = size;
-                    break;
-                }
-                j = close + 1;
-                if (j < size && text[j] == c)  // a doubled quote stays inside the string
-                    continue;
-                break;
-            }
+            const int j = PastQuoted(text, i);
             out.append({i, j - i, depth});
             i = j;
         } else {

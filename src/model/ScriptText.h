@@ -19,8 +19,20 @@ inline constexpr TCharSet kLineBlank{'\r', '\n', ' '};
 QString TrimBlanks(const QString& s);
 QString TrimRightBlanks(const QString& s);
 
-// 0-based start of the n-th word (quoted strings are one word), text.size() when there is none.
+// The n-th (1-based) word of `text`. As in the script engine's word helpers, a word that starts with
+// a quote runs to the closing quote; unlike them, a doubled quote inside it ("My ""T""") does not close
+// it, because names in DDL scripts are written that way.
+struct Span
+{
+    int pos = -1;  // 0-based; -1 when there is no such word
+    int len = 0;
+};
+Span WordSpan(int n, const QString& text, const TCharSet& delims);
+QString Word(int n, const QString& text, const TCharSet& delims);
+// 0-based start of the n-th word, text.size() when there is none.
 int WordStart(int n, const QString& text, const TCharSet& delims);
+// Index just past the n-th word, text.size() when there is none.
+int WordEnd(int n, const QString& text, const TCharSet& delims);
 
 // A word of an SQL clause with the bracket depth at which it stands. Blanks, line breaks, tabs,
 // commas and brackets separate words; quoted strings (doubled quotes inside) are one word; comments
