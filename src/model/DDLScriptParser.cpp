@@ -48,6 +48,27 @@ QString LineBreaksToBlanks(QString s)
     return s;
 }
 
+// Tabs and non-breaking blanks (byte 160) become blanks, but only in the SQL text itself: inside
+// quoted strings and comments they are data, and in a UTF-8 script read as 8-bit text byte 160 is
+// part of many letters (Cyrillic among them).
+QString BlankTabsOutsideQuotes(QString text)
+{
+    int i = 0;
+    while (i < text.size()) {
+        const int skipped = SkipQuoted(text, i);
+        if (skipped < 0)
+            break;
+        if (skipped != i) {
+            i = skipped;
+            continue;
+        }
+        if (text[i] == u'\t' || text[i].unicode() == 0xA0)
+            text[i] = u' ';
+        ++i;
+    }
+    return text;
+}
+
 // The words of `text` separated by blanks and line breaks, without the PASSWORD clause, joined by
 // single blanks: a connect statement must never carry the password into a generated script.
 QStringList WordsWithoutPassword(const QString& text)
@@ -167,8 +188,7 @@ private:
 
     void Statement(const QString& raw)
     {
-        QString text = raw;
-        text.replace(u'\t', u' ').replace(QChar(0xA0), u' ');
+        QString text = BlankTabsOutsideQuotes(raw);
         m_comments.clear();
         text = SplitLeadingComments(text, m_comments);
         if (text.isEmpty())
@@ -617,12 +637,13 @@ private:
         AddConstraint(table, std::move(rec));
     }
 
-    static void AddConstraint(Table_Rec& table, std::unique_ptr<Constr_Rec> rec)
+    // Keyed by its name, or unnamed by its columns ("FK" and the columns for a foreign key).
+    static Constr_Rec* AddConstraint(Table_Rec& table, std::unique_ptr<Constr_Rec> rec)
     {
         QString key = rec->Name;
         if (key.isEmpty())
             key = rec->Kind == ckForeignKey ? QLatin1String("FK") + rec->Columns : rec->Columns;
-        table.Constraints.Add(key, std::move(rec));
+        return table.Constraints.Add(key, std::move(rec));
     }
 
     // "(a, b) REFERENCES t (x) ON DELETE CASCADE ON UPDATE SET NULL"
@@ -745,10 +766,7 @@ private:
                     rec->Columns = columnKey;
                     k += w == u"primary" && word(k + 1) == u"key" ? 2 : 1;
                 }
-                QString key = rec->Name;
-                if (key.isEmpty())
-                    key = rec->Kind == ckForeignKey ? QLatin1String("FK") + rec->Columns : rec->Columns;
-                Constr_Rec* added = table.Constraints.Add(key, std::move(rec));
+                Constr_Rec* added = AddConstraint(table, std::move(rec));
                 lastForeignKey = added->Kind == ckForeignKey ? added : nullptr;
             } else if (w == u"on" && lastForeignKey && (word(k + 1) == u"delete" || word(k + 1) == u"update")) {
                 const QString rule = ReadRule(item, tokens[k + 1].pos + tokens[k + 1].len);

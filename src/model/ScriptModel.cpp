@@ -397,34 +397,31 @@ TScriptObjectList BuildScriptObjectIndex(const QStringList& lines)
                 reader.SetTerminator(terminator);
             continue;
         }
+        // First row that matches: the word at `keyWord` is `key`; the name is the word at `nameWord`.
+        static const struct
+        {
+            int keyWord;
+            const char16_t* key;
+            int nameWord;
+            quint8 kind;
+        } kRows[] = {
+            {2, u"table", 3, 0},     {2, u"exception", 3, 7}, {2, u"domain", 3, 4},    {2, u"index", 3, 8},
+            {3, u"index", 4, 8},     {4, u"index", 5, 8},     {2, u"view", 3, 1},      {2, u"procedure", 3, 2},
+            {2, u"trigger", 3, 3},   {2, u"external", 4, 6},  {2, u"generator", 3, 5}, {2, u"sequence", 3, 5},
+        };
         QString name;
         int kind = -1;
-        const auto word = [&](int n) { return head.Word(n); };
         if (head.Word2 == u"database" || head.Word1 == u"connect") {
             name = QStringLiteral("database");
             kind = 8;
-        } else if (head.Word2 == u"table") {
-            name = word(3), kind = 0;
-        } else if (head.Word2 == u"exception") {
-            name = word(3), kind = 7;
-        } else if (head.Word2 == u"domain") {
-            name = word(3), kind = 4;
-        } else if (head.Word2 == u"index") {
-            name = word(3), kind = 8;
-        } else if (word(3) == u"index") {
-            name = word(4), kind = 8;
-        } else if (word(4) == u"index") {
-            name = word(5), kind = 8;
-        } else if (head.Word2 == u"view") {
-            name = word(3), kind = 1;
-        } else if (head.Word2 == u"procedure") {
-            name = word(3), kind = 2;
-        } else if (head.Word2 == u"trigger") {
-            name = word(3), kind = 3;
-        } else if (head.Word2 == u"external") {
-            name = word(4), kind = 6;
-        } else if (head.Word2 == u"generator" || head.Word2 == u"sequence") {
-            name = word(3), kind = 5;
+        } else {
+            for (const auto& row : kRows) {
+                if (head.Word(row.keyWord) == QStringView(row.key)) {
+                    name = head.Word(row.nameWord);
+                    kind = row.kind;
+                    break;
+                }
+            }
         }
         if (kind < 0 || name.isEmpty())
             continue;

@@ -557,6 +557,21 @@ TEST_F(ParserTest, StatementsSharingTheLastLineAreAllRead)
     EXPECT_EQ(t->Generators.Count(), 1);  // an unterminated last statement is dropped
 }
 
+TEST_F(ParserTest, BytesInsideQuotesAndCommentsPassUnchanged)
+{
+    // A UTF-8 script read as 8-bit text: "Р" is the bytes D0 A0, and byte 160 must not become a blank.
+    const QByteArray utf8 = "/* \xD0\xA0\xD0\xB0\xD0\xB7 */\n"
+                            "CREATE EXCEPTION E '\xD0\xA0\xD1\x83\xD0\xB1\tx';\n"
+                            "CREATE\tDOMAIN\tD\tAS\tINTEGER;\n";
+    TBaseRecord s;
+    ParseDDLScript(Lines(QString::fromLatin1(utf8)), s);
+    ASSERT_EQ(s.Exceptions.Count(), 1);
+    EXPECT_EQ(s.Exceptions[0].Message.toLatin1(), QByteArray("'\xD0\xA0\xD1\x83\xD0\xB1\tx'"));
+    EXPECT_EQ(s.Exceptions[0].Description.toLatin1(), QByteArray("/* \xD0\xA0\xD0\xB0\xD0\xB7 */"));
+    ASSERT_EQ(s.Domains.Count(), 1);  // tabs between words still separate them
+    EXPECT_EQ(s.Domains[0].TypeText, QStringLiteral("INTEGER"));
+}
+
 TEST_F(ParserTest, DisposeSchemaEmptiesEverything)
 {
     auto s = Parse("CREATE TABLE T (A INTEGER); CREATE GENERATOR G; CREATE ROLE R; COMMENT ON TABLE T IS 'x';");
