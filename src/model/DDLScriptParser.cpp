@@ -317,8 +317,11 @@ private:
             Grant(true);
         } else if (!IsSessionOrDataStatement(w1)) {
             QString comments;
-            m_schema.Unknown.append(
-                TrimBlanks(RemovePassword(SplitLeadingComments(m_raw, comments))));
+            QString statement = SplitLeadingComments(m_raw, comments);
+            // CREATE USER, ALTER USER, ALTER DATABASE ... : their passwords stay out of the record.
+            if (w2 == u"user" || w2 == u"database" || w2 == u"mapping")
+                statement = RemovePassword(statement);
+            m_schema.Unknown.append(TrimBlanks(statement));
         }
     }
 

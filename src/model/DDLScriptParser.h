@@ -52,8 +52,11 @@ public:
     T* Add(const QString& name, std::unique_ptr<T> object = std::make_unique<T>())
     {
         m_items.push_back({name, std::move(object)});
-        if (m_lookupValid)
-            m_lookup.insert(name.toCaseFolded(), int(m_items.size()) - 1);  // keeps an earlier entry
+        if (m_lookupValid) {
+            const QString key = name.toCaseFolded();
+            if (!m_lookup.contains(key))  // an earlier entry of the same name stays first
+                m_lookup.insert(key, int(m_items.size()) - 1);
+        }
         return m_items.back().object.get();
     }
     T* FindOrAdd(const QString& name)

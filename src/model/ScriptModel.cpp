@@ -277,6 +277,9 @@ TScriptTypeCode ScriptTypeCode(const QString& typeText)
         {"numeric", stcNumeric},   {"timestamp", stcTimestamp}, {"time", stcTime},   {"smallint", stcSmallint},
     };
     const QString lower = typeText.toLower();
+    // A blob with a character set, or a computed column, would otherwise pass for text.
+    if (lower.contains(QLatin1String("blob")) || lower.contains(QLatin1String("computed")))
+        return stcOther;
     for (const auto& e : kOrder)
         if (lower.contains(QLatin1String(e.word)))
             return e.code;

@@ -6,6 +6,8 @@
 
 #include "support/DbFixture.h"
 
+#include "QStringPrinter.h"
+
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -570,6 +572,24 @@ TEST_F(ParserTest, BytesInsideQuotesAndCommentsPassUnchanged)
     EXPECT_EQ(s.Exceptions[0].Description.toLatin1(), QByteArray("/* \xD0\xA0\xD0\xB0\xD0\xB7 */"));
     ASSERT_EQ(s.Domains.Count(), 1);  // tabs between words still separate them
     EXPECT_EQ(s.Domains[0].TypeText, QStringLiteral("INTEGER"));
+}
+
+TEST(NamedList, LookupsIgnoreCaseAndFindTheFirstOfEqualNames)
+{
+    TNamedList<Index_Rec> list;
+    list.Add(QStringLiteral("IX"))->Unique = true;
+    list.Add(QStringLiteral("Other"));
+    list.Add(QStringLiteral("ix"));  // a second index of the same name is kept
+    EXPECT_EQ(list.Count(), 3);
+    EXPECT_EQ(list.IndexOf(QStringLiteral("iX")), 0);
+    EXPECT_TRUE(list.Find(QStringLiteral("ix"))->Unique);
+    EXPECT_EQ(list.IndexOf(QStringLiteral("OTHER")), 1);
+    list.Delete(0);
+    EXPECT_EQ(list.IndexOf(QStringLiteral("IX")), 1);
+    list.Rename(1, QStringLiteral("Renamed"));
+    EXPECT_EQ(list.IndexOf(QStringLiteral("ix")), -1);
+    EXPECT_EQ(list.IndexOf(QStringLiteral("renamed")), 1);
+    EXPECT_FALSE(list.Remove(QStringLiteral("missing")));
 }
 
 TEST_F(ParserTest, DisposeSchemaEmptiesEverything)

@@ -2,6 +2,8 @@
 // column-type compatibility, keyword case and the object index.
 #include "model/ScriptModel.h"
 
+#include "QStringPrinter.h"
+
 #include <gtest/gtest.h>
 
 #include <QHash>
@@ -215,6 +217,8 @@ TEST(CanAlterColumnType, AllowedChanges)
         {"integer", "bigint", true},
         {"bigint", "integer", false},
         {"blob sub_type 1", "varchar(100)", false},
+        {"blob sub_type text character set utf8", "varchar(100)", false},
+        {"computed by (a || b)", "varchar(100)", false},
         {"varchar(10)", "blob", false},
     };
     for (const auto& c : cases)
