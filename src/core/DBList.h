@@ -30,7 +30,7 @@ public:
     QString UserRole;
     int SQLDialect = 3;
     QString DBCharset;     // empty or "NONE" for none
-    TIBDatabase* Database = nullptr;  // owned; created on the first connect, freed on disconnect
+    TIBDatabase* Database = nullptr;  // owned; created on the first connect, kept closed after a disconnect
     QString ActualCharset; // cached default character set of the database
     int Index = -1;        // position in the registry when the entry was added
     QString ObjectGroupsAlias;
@@ -78,6 +78,10 @@ public:
     void SetSQLDialect(int index, int value);
 
     TIBDatabase* GetDatabase(int index) const;
+    void SetRole(int index, const QString& value);
+    QString GetRole(int index) const;
+    void SetObjectGroupsAlias(int index, const QString& value);
+    QString GetObjectGroupsAlias(int index) const;
     TDatabaseInfo* GetInfo(int index) const;
 
     // True when connected (or already connected), false when the password prompt was cancelled.
@@ -98,9 +102,11 @@ private:
     bool Valid(int index) const { return index >= 0 && index < Count(); }
     TDatabaseInfo& At(int index) const;
     void DeleteGroupFiles(int index);
+    int AddEntry(const QString& alias);
     void RenameFiles(const QString& oldAlias, const QString& newAlias);
 
-    QString m_fileName;
+    QString m_fileName;      // read
+    QString m_saveFileName;  // written: the user's own folder, also when reading from the system-wide one
     std::vector<std::unique_ptr<TDatabaseInfo>> m_items;
 };
 

@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 
 #include "DBList.h"
+#include "SQLUtils.h"
 
 QString CurrentDBCharset;
 
@@ -289,7 +290,8 @@ void TDM::SelectDatabase(int index)
     Query->SetTransaction(IBTran);
     Query2->SetTransaction(IBTran);
 
-    // CurrentSQLDialect := db->SQLDialect() once the quoting unit is merged
+    if (db)
+        CurrentSQLDialect = db->SQLDialect();
 
     SetSyntaxKeywords(GetServerKeywords(DetectServerKind()));
 
@@ -323,6 +325,25 @@ void TDM::ReleaseDatabase()
     } catch (...) {
     }
     m_currentIndex = -1;
+}
+
+void TDM::RegistryEntryRemoved(int index, bool wasCurrent)
+{
+    if (wasCurrent) {
+        if (IBTran->Active()) {
+            try {
+                IBTran->Commit();
+            } catch (const EIBError&) {
+                try {
+                    IBTran->Rollback();
+                } catch (const EIBError&) {
+                }
+            }
+        }
+        ReleaseDatabase();
+    } else if (m_currentIndex > index) {
+        --m_currentIndex;
+    }
 }
 
 int TDM::DetectServerKind()

@@ -74,6 +74,9 @@ public:
     void SelectDatabase(int index);
     // Detaches the shared objects from every connection without committing; errors are ignored.
     void ReleaseDatabase();
+    // The registry removed entry `index`: release the shared objects when they point at it
+    // (`wasCurrent`) and keep pointing at the same entry when it moves down by one.
+    void RegistryEntryRemoved(int index, bool wasCurrent);
     // Server kind of the database of Query.
     int DetectServerKind();
 

@@ -136,7 +136,7 @@ public:
 
     // Statement text as it may be shown or logged: the value after PASSWORD in CONNECT and CREATE
     // DATABASE replaced by '****'. Other statements come back unchanged.
-    static QByteArray MaskPasswords(const QByteArray& statement);
+    QByteArray MaskPasswords(const QByteArray& statement) const;
 
 private:
     TIBDatabase* Db();
@@ -155,8 +155,11 @@ private:
     void ExistenceTest(const QByteArray& directive, const QByteArray& kind, const QByteArray& name);
     void DescriptionDirective(const QByteArray& text, bool clear);
     void CollectComments(const QByteArray& list, quint8 kind);
-    void ExecuteHelper(const QByteArray& sql, const QList<QVariant>& params);
+    QString HelperQuery(const QByteArray& sql, const QList<QByteArray>& values);
     void ReportParamLine(const QString& line);
+    void ReadStatistics(TIBDatabase* db, qint64 (&sums)[4]);
+    void BindVariables();
+    void ReconnectWith(const QStringList& extraParams);
     void ConnectCommand();
     void CreateDatabaseCommand();
     void SqlDialectCommand();
@@ -180,17 +183,22 @@ private:
     QList<QByteArray> m_words;
     bool m_lastWasDDL = false;
     bool m_committing = false;
+    bool m_bindVariables = false;      // the statement being run binds "$set" variables
+    bool m_inSetNamesReconnect = false;
+    QByteArray m_stripped;             // the statement without comments
     // Work done since the last commit that a rollback would lose (for the in-use retry).
     bool m_uncommittedWork = false;
     QStringList m_includeStack;
 
-    QHash<QString, int> m_statsBefore;
-    QHash<QString, int> m_statsAfter;
+    // Operation counts of the attachment per op (0 reads, 1 inserts, 2 updates, 3 deletes), summed
+    // over all tables, before and after the statement.
+    qint64 m_statsBefore[4] = {};
+    qint64 m_statsAfter[4] = {};
     int m_cInsert = 0, m_cUpdate = 0, m_cDelete = 0, m_cSelect = 0, m_cTime = 0;
     QElapsedTimer m_statsClock;
 
     std::unique_ptr<TIBDatabaseInfo> m_databaseInfo;
-    std::unique_ptr<TExpressionParser> m_parser;
+    std::shared_ptr<TExpressionParser> m_parser;
     std::unique_ptr<TIBDatabase> m_ownDatabase;
     std::unique_ptr<TIBTransaction> m_ownTransaction;
     std::unique_ptr<TIBSQL> m_helper;

@@ -154,16 +154,18 @@ void TScriptReader::GetNextStatement(QByteArray& statementWithEnd, QByteArray& s
     statementWithEnd.clear();
     statement.clear();
     const qsizetype start = m_pos;
-    while (m_pos < m_lines.size() && IsBlankLine(m_lines[m_pos]))
+    // Read through a const view: only a changed line may detach the list from the script it shares.
+    const QList<QByteArray>& lines = m_lines;
+    while (m_pos < lines.size() && IsBlankLine(lines[m_pos]))
         ++m_pos;
     if (m_pos >= m_lines.size()) {
         m_lineCounter += int(m_pos - start);
         return;
     }
-    const QByteArray endMark = StartsComment(m_lines[m_pos]) ? QByteArray("*/") : m_terminator;
-    QByteArray text = m_lines[m_pos];
+    const QByteArray endMark = StartsComment(lines[m_pos]) ? QByteArray("*/") : m_terminator;
+    QByteArray text = lines[m_pos];
     qsizetype lineIndex = m_pos + 1;
-    const int p = FindTerminator(text, endMark, m_terminator, &m_lines, lineIndex);
+    const int p = FindTerminator(text, endMark, m_terminator, &lines, lineIndex);
     QByteArray rest;
     if (p == 0) {
         statement = text;

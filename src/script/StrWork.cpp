@@ -10,6 +10,7 @@ inline unsigned int Code(QChar c) { return c.unicode(); }
 
 inline bool IsQuote(unsigned int c) { return c == '\'' || c == '"'; }
 inline bool IsPrintable(unsigned int c) { return c >= 33 && c <= 127; }
+inline bool IsNotBlank(unsigned int c) { return c > 32; }
 
 inline char UpperChar(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
 inline QChar UpperChar(QChar c) { return c.toUpper(); }
@@ -95,15 +96,15 @@ S ExtractWordT(int n, const S& text, const TCharSet& delimiters)
 }
 
 template <class S>
-S TrimT(const S& text, bool left, bool right)
+S TrimT(const S& text, bool left, bool right, bool (*keep)(unsigned int) = IsPrintable)
 {
     qsizetype b = 0, e = text.size();
     const auto* d = text.constData();
     if (left)
-        while (b < e && !IsPrintable(Code(d[b])))
+        while (b < e && !keep(Code(d[b])))
             ++b;
     if (right)
-        while (e > b && !IsPrintable(Code(d[e - 1])))
+        while (e > b && !keep(Code(d[e - 1])))
             --e;
     if (b == 0 && e == text.size())
         return text;
@@ -218,6 +219,8 @@ QByteArray TrimNonPrintable(const QByteArray& text) { return TrimT(text, true, t
 QString TrimLeftNonPrintable(const QString& text) { return TrimT(text, true, false); }
 QString TrimRightNonPrintable(const QString& text) { return TrimT(text, false, true); }
 QString TrimNonPrintable(const QString& text) { return TrimT(text, true, true); }
+QByteArray TrimBlanks(const QByteArray& text) { return TrimT(text, true, true, IsNotBlank); }
+QString TrimBlanks(const QString& text) { return TrimT(text, true, true, IsNotBlank); }
 
 int PosFrom(const QByteArray& text, const QByteArray& sub, int start) { return PosFromT(text, sub, start); }
 int PosFrom(const QString& text, const QString& sub, int start) { return PosFromT(text, sub, start); }

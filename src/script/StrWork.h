@@ -58,6 +58,11 @@ QString TrimLeftNonPrintable(const QString& text);
 QString TrimRightNonPrintable(const QString& text);
 QString TrimNonPrintable(const QString& text);
 
+// Text without leading and trailing blanks and control characters (codes 0 to 32); unlike the
+// functions above it keeps the upper half, so text in a multi-byte encoding keeps its last letter.
+QByteArray TrimBlanks(const QByteArray& text);
+QString TrimBlanks(const QString& text);
+
 // First occurrence of sub at or after start (case-sensitive); 0 when none, also for an empty text or
 // substring. A start below 1 counts as 1.
 int PosFrom(const QByteArray& text, const QByteArray& sub, int start);

@@ -74,6 +74,8 @@ TEST(StrWork, TrimNonPrintable)
     // Upper-half letters are trimmed like controls; DEL (127) is kept.
     EXPECT_EQ(TrimNonPrintable(QByteArray("\xe9x\x7f")), QByteArray("x\x7f"));
     EXPECT_EQ(TrimNonPrintable(QString::fromUtf8("\té x ")), QString("x"));
+    // TrimBlanks keeps the upper half (the last byte of a UTF-8 letter).
+    EXPECT_EQ(TrimBlanks(QByteArray("\r\n x \xc3\xa9\x01 ")), QByteArray("x \xc3\xa9"));
 }
 
 TEST(StrWork, PosFromAndCountFrom)

@@ -38,6 +38,13 @@ int HexDigit(QChar c)
 
 } // namespace
 
+QString DecodeFileText(const QByteArray& bytes)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    QString text = utf8(bytes);
+    return utf8.hasError() ? QString::fromLatin1(bytes) : text;
+}
+
 TMemIniFile::TMemIniFile(const QString& fileName)
     : m_fileName(fileName)
 {
@@ -51,10 +58,7 @@ void TMemIniFile::Load()
     if (m_fileName.isEmpty() || !f.open(QIODevice::ReadOnly))
         return;
     const QByteArray bytes = f.readAll();
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    QString text = utf8(bytes);
-    if (utf8.hasError())
-        text = QString::fromLatin1(bytes);
+    QString text = DecodeFileText(bytes);
     if (text.startsWith(QChar(0xFEFF)))
         text.remove(0, 1);
     QStringList lines = text.split(QLatin1Char('\n'));
