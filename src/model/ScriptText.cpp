@@ -4,24 +4,6 @@
 
 namespace scripttext {
 
-QString TrimBlanks(const QString& s)
-{
-    int b = 0, e = s.size();
-    while (b < e && s[b].unicode() <= ' ')
-        ++b;
-    while (e > b && s[e - 1].unicode() <= ' ')
-        --e;
-    return (b == 0 && e == s.size()) ? s : s.mid(b, e - b);
-}
-
-QString TrimRightBlanks(const QString& s)
-{
-    int e = s.size();
-    while (e > 0 && s[e - 1].unicode() <= ' ')
-        --e;
-    return e == s.size() ? s : s.left(e);
-}
-
 namespace {
 
 // Index just past the quoted string that starts at `pos`; doubled quotes stay inside.

@@ -15,9 +15,6 @@ inline constexpr TCharSet kBlankParen{' ', '('};
 inline constexpr TCharSet kLineBlankParen{'\r', '\n', ' ', '('};
 inline constexpr TCharSet kLineBlank{'\r', '\n', ' '};
 
-// Removes characters up to the blank at both ends (control characters included).
-QString TrimBlanks(const QString& s);
-QString TrimRightBlanks(const QString& s);
 
 // The n-th (1-based) word of `text`. As in the script engine's word helpers, a word that starts with
 // a quote runs to the closing quote; unlike them, a doubled quote inside it ("My ""T""") does not close
