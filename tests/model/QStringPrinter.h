@@ -1,5 +1,6 @@
 #pragma once
-// Lets GoogleTest show QString values as text in failure messages.
+// Lets GoogleTest show QString values as text in failure messages (the same as the model tests'
+// database fixture defines; include one or the other).
 #include <QString>
 #include <ostream>
 
