@@ -6,7 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include "core/Keywords.h"
+
+#include <QFile>
 #include <QHash>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -248,6 +252,24 @@ TEST(ApplyKeywordCase, WholeWordsOutsideQuotes)
     // A lookup that answers nothing (list not loaded) keeps the text.
     EXPECT_EQ(ApplyKeywordCase(QStringLiteral("Create Table"), [](const QString&) { return QString(); }),
               QStringLiteral("Create Table"));
+}
+
+TEST(ApplyKeywordCase, UsesTheUsersKeywordFile)
+{
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("keywords.dat")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("Create\nTABLE\nnot\nNull\n");
+    file.close();
+    TKeywords& keywords = Keywords();
+    ASSERT_EQ(keywords.UsageCount(), 0);
+    const QString previous = keywords.FileName();
+    keywords.SetFileName(file.fileName());
+    keywords.Acquire();
+    EXPECT_EQ(ApplyKeywordCase(QStringLiteral("create table \"Orders\" (Id integer NOT NULL)")),
+              QStringLiteral("Create TABLE \"Orders\" (id integer not Null)"));
+    keywords.Release();
+    keywords.SetFileName(previous);
 }
 
 // ---- object index ------------------------------------------------------------------------------------
