@@ -41,10 +41,48 @@ QString Keyword(const QString& word)
     return IsQuoted(word) ? QString() : word.toLower();
 }
 
-QString LineBreaksToBlanks(QString s)
+// A clause as written, on one line: comments go first, a "--" comment would otherwise swallow the
+// rest of the line it is joined into.
+QString OneLine(const QString& text)
 {
+    QString s = StripComments(text);
     s.replace(QLatin1String("\r\n"), QLatin1String(" "));
     s.replace(u'\r', u' ').replace(u'\n', u' ');
+    return TrimBlanks(s);
+}
+
+// Every "--" comment replaced by blanks of the same length, so that positions stay those of the
+// statement when its line breaks are joined.
+QString BlankLineComments(QString text)
+{
+    int i = 0;
+    while (i < text.size()) {
+        const int skipped = SkipQuoted(text, i);
+        if (skipped < 0)
+            break;
+        if (skipped != i && text[i] == u'-') {
+            for (int k = i; k < skipped; ++k)
+                text[k] = u' ';
+        }
+        i = skipped != i ? skipped : i + 1;
+    }
+    return text;
+}
+
+// A text taken to the end of a statement (a body, a select, a message), trimmed, and without a "--"
+// comment on its last line: a generator writes the terminator right after it.
+QString StatementTail(const QString& text)
+{
+    QString s = TrimBlanks(text);
+    int i = 0;
+    while (i < s.size()) {
+        const int skipped = SkipQuoted(s, i);
+        if (skipped < 0)
+            break;
+        if (skipped == s.size() && s[i] == u'-')
+            return TrimBlanks(s.left(i));
+        i = skipped != i ? skipped : i + 1;
+    }
     return s;
 }
 
@@ -193,7 +231,7 @@ private:
         text = SplitLeadingComments(text, m_comments);
         if (text.isEmpty())
             return;
-        QString oneLine = text;
+        QString oneLine = BlankLineComments(text);
         oneLine.replace(QLatin1String("\r\n"), QLatin1String("  "));
         oneLine.replace(u'\r', u' ').replace(u'\n', u' ');
         m_head = ReadStatementHead(oneLine);
@@ -370,7 +408,7 @@ private:
     {
         const QString name = ObjectName();
         Except_Rec* rec = Replaces() ? CreateEntry(m_schema.Exceptions, name) : m_schema.Exceptions.FindOrAdd(name);
-        rec->Message = TrimBlanks(m_stmt.mid(LineWordPos(4)));
+        rec->Message = StatementTail(m_stmt.mid(LineWordPos(4)));
         // ALTER EXCEPTION without a comment in front keeps the description it had.
         if (!alter || !m_comments.isEmpty())
             rec->Description = m_comments;
@@ -518,9 +556,9 @@ private:
         int asEnd = 0;
         const int as = FindKeyword(m_stmt, QStringLiteral("as"), Terminator(), 0, &asEnd);
         const int headerEnd = as < 0 ? int(m_stmt.size()) : as;
-        view->SelectText = as < 0 ? QString() : TrimBlanks(m_stmt.mid(asEnd));
+        view->SelectText = as < 0 ? QString() : StatementTail(m_stmt.mid(asEnd));
         const int nameEnd = std::min(LineWordEnd(3), headerEnd);
-        view->ColumnListWritten = TrimBlanks(LineBreaksToBlanks(StripComments(m_stmt.mid(nameEnd, headerEnd - nameEnd))));
+        view->ColumnListWritten = OneLine(m_stmt.mid(nameEnd, headerEnd - nameEnd));
         view->ColumnList = view->ColumnListWritten.toLower();
     }
 
@@ -547,7 +585,7 @@ private:
             table->ExternalFile = TrimBlanks(rest.left(open));
             rest = rest.mid(open + 1);
         }
-        rest = TrimBlanks(rest);
+        rest = StatementTail(rest);
         if (rest.endsWith(u')'))
             rest.chop(1);
         for (const TTableItem& item : SplitTableItems(rest))
@@ -625,7 +663,7 @@ private:
                 columns = FindKeyword(tail, QStringLiteral("key"), term, 0, &end) < 0 ? QString() : tail.mid(end);
             }
             rec->Kind = w == u"primary" ? ckPrimaryKey : w == u"unique" ? ckUnique : ckCheck;
-            rec->ColumnsWritten = TrimBlanks(LineBreaksToBlanks(columns));
+            rec->ColumnsWritten = OneLine(columns);
             rec->Columns = NormalizeStatement(columns);
         } else if (w == u"foreign") {
             int end = 0;
@@ -656,7 +694,7 @@ private:
         int refEnd = 0;
         const int ref = FindKeyword(text, QStringLiteral("references"), term, 0, &refEnd);
         const QString columns = ref < 0 ? text : text.left(ref);
-        rec.ColumnsWritten = TrimBlanks(LineBreaksToBlanks(columns));
+        rec.ColumnsWritten = OneLine(columns);
         rec.Columns = NormalizeStatement(columns);
         if (ref >= 0)
             References(rec, text, refEnd);
@@ -670,7 +708,7 @@ private:
         const int nameStart = WordStart(1, rest, kLineBlankParen);
         const int nameEnd = nameStart + int(Word(1, rest, kLineBlankParen).size());
         const int refEnd = PastBracketGroup(rest, nameEnd);
-        rec.RefTableWritten = TrimBlanks(LineBreaksToBlanks(rest.left(refEnd)));
+        rec.RefTableWritten = OneLine(rest.left(refEnd));
         rec.RefTable = NormalizeStatement(rec.RefTableWritten);
         int end = 0;
         if (FindKeyword(rest, QStringLiteral("on delete"), term, refEnd, &end) >= 0)
@@ -699,7 +737,7 @@ private:
         }
         if (n > 1) {
             const int typeEnd = k < n ? tokens[k].pos : int(item.size());
-            column->TypeWritten = TrimBlanks(LineBreaksToBlanks(item.mid(tokens[1].pos, typeEnd - tokens[1].pos)));
+            column->TypeWritten = OneLine(item.mid(tokens[1].pos, typeEnd - tokens[1].pos));
             column->TypeText = NormalizeStatement(column->TypeWritten);
         }
         QString constraintName;
@@ -736,7 +774,7 @@ private:
                     ++last;
                 const int clauseEnd =
                     last < n ? PastBracketGroup(item, tokens[last].pos + tokens[last].len) : int(item.size());
-                column->IdentityText = TrimBlanks(LineBreaksToBlanks(item.mid(tokens[k].pos, clauseEnd - tokens[k].pos)));
+                column->IdentityText = OneLine(item.mid(tokens[k].pos, clauseEnd - tokens[k].pos));
                 k = tokenAt(clauseEnd);
             } else if (w == u"constraint" && k + 1 < n) {
                 constraintName = UnquoteScriptName(TokenText(item, tokens[k + 1]));
@@ -749,7 +787,7 @@ private:
                 if (w == u"check") {
                     const int end = PastBracketGroup(item, after);
                     rec->Kind = ckCheck;
-                    rec->ColumnsWritten = TrimBlanks(LineBreaksToBlanks(item.mid(after, end - after)));
+                    rec->ColumnsWritten = OneLine(item.mid(after, end - after));
                     rec->Columns = NormalizeStatement(rec->ColumnsWritten);
                     k = tokenAt(end);
                 } else if (w == u"references") {
@@ -760,7 +798,7 @@ private:
                     const int nameEnd = WordStart(1, rest, kLineBlankParen) +
                                         int(Word(1, rest, kLineBlankParen).size());
                     const int refEnd = after + PastBracketGroup(rest, nameEnd);
-                    rec->RefTableWritten = TrimBlanks(LineBreaksToBlanks(item.mid(after, refEnd - after)));
+                    rec->RefTableWritten = OneLine(item.mid(after, refEnd - after));
                     rec->RefTable = NormalizeStatement(rec->RefTableWritten);
                     k = tokenAt(refEnd);
                 } else {
@@ -793,7 +831,7 @@ private:
         const int as = FindKeyword(m_stmt, QStringLiteral("as"), Terminator(), 0, &asEnd);
         header = m_line.left(as < 0 ? int(m_line.size()) : as);
         if (body && as >= 0)
-            *body = TrimBlanks(m_stmt.mid(asEnd));
+            *body = StatementTail(m_stmt.mid(asEnd));
         return as >= 0;
     }
 

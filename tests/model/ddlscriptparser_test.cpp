@@ -574,6 +574,39 @@ TEST_F(ParserTest, BytesInsideQuotesAndCommentsPassUnchanged)
     EXPECT_EQ(s.Domains[0].TypeText, QStringLiteral("INTEGER"));
 }
 
+TEST_F(ParserTest, LineCommentsNeitherHideClausesNorEndUpInWrittenTexts)
+{
+    auto s = Parse("CREATE DOMAIN D AS INTEGER -- the type\n"
+                   "  DEFAULT 0 -- the default\n"
+                   "  NOT NULL;\n"
+                   "CREATE EXCEPTION E 'x' -- a note\n"
+                   ";\n"
+                   "CREATE TABLE T (\n"
+                   "  A INTEGER, -- first\n"
+                   "  B VARCHAR(10) -- last, (really)\n"
+                   ") -- end of table\n"
+                   ";\n"
+                   "SET TERM ^ ;\n"
+                   "CREATE PROCEDURE P AS\n"
+                   "BEGIN\n"
+                   "  EXIT; -- leave\n"
+                   "END -- done\n"
+                   "^\n");
+    ASSERT_EQ(s->Domains.Count(), 1);
+    EXPECT_EQ(s->Domains[0].TypeText, QStringLiteral("INTEGER"));
+    EXPECT_EQ(s->Domains[0].DefaultText, QStringLiteral("0"));
+    EXPECT_TRUE(s->Domains[0].NotNull);
+    ASSERT_EQ(s->Exceptions.Count(), 1);
+    EXPECT_EQ(s->Exceptions[0].Message, QStringLiteral("'x'"));
+    ASSERT_EQ(s->Tables.Count(), 1);
+    const Table_Rec& t = s->Tables[0];
+    ASSERT_EQ(t.Columns.Count(), 2);
+    EXPECT_EQ(t.Columns[1].TypeWritten, QStringLiteral("VARCHAR(10)"));
+    ASSERT_EQ(s->Procedures.Count(), 1);
+    // The generators write the terminator right after the body.
+    EXPECT_EQ(s->Procedures[0].Body, QStringLiteral("BEGIN\r\n  EXIT; -- leave\r\nEND"));
+}
+
 TEST(NamedList, LookupsIgnoreCaseAndFindTheFirstOfEqualNames)
 {
     TNamedList<Index_Rec> list;
