@@ -322,6 +322,28 @@ TEST_F(ParserTest, AlterTable)
     EXPECT_EQ(s->Tables.Count(), 1);
 }
 
+TEST_F(ParserTest, ReplacingFormsKeepThePositionOfTheObject)
+{
+    auto s = Parse("CREATE VIEW V1 AS SELECT 1 FROM RDB$DATABASE;\n"
+                   "CREATE VIEW V2 AS SELECT 2 FROM RDB$DATABASE;\n"
+                   "CREATE OR ALTER VIEW V1 (X) AS SELECT 3 FROM RDB$DATABASE;\n"
+                   "RECREATE VIEW V3 AS SELECT 4 FROM RDB$DATABASE;\n"
+                   "ALTER VIEW V2 AS SELECT 5 FROM RDB$DATABASE;\n"
+                   "ALTER VIEW NOTTHERE AS SELECT 6 FROM RDB$DATABASE;\n"
+                   "CREATE EXCEPTION E 'a';\n"
+                   "RECREATE EXCEPTION E 'b';\n"
+                   "CREATE OR ALTER EXCEPTION E2 'c';\n");
+    ASSERT_EQ(s->Views.Count(), 3);
+    EXPECT_EQ(s->Views.Name(0), QStringLiteral("V1"));
+    EXPECT_EQ(s->Views[0].ColumnList, QStringLiteral("(x)"));
+    EXPECT_EQ(s->Views[0].SelectText, QStringLiteral("SELECT 3 FROM RDB$DATABASE"));
+    EXPECT_EQ(s->Views[1].SelectText, QStringLiteral("SELECT 5 FROM RDB$DATABASE"));
+    EXPECT_EQ(s->Views.Name(2), QStringLiteral("V3"));
+    ASSERT_EQ(s->Exceptions.Count(), 2);
+    EXPECT_EQ(s->Exceptions[0].Message, QStringLiteral("'b'"));
+    EXPECT_EQ(s->Exceptions[1].Message, QStringLiteral("'c'"));
+}
+
 TEST_F(ParserTest, RecreateAndDropTable)
 {
     auto s = Parse("CREATE TABLE A (X INTEGER);\n"
@@ -379,6 +401,9 @@ TEST_F(ParserTest, ProceduresWithSetTerm)
                    "CREATE PROCEDURE NOARGS AS BEGIN EXIT; END^\n"
                    "ALTER PROCEDURE NOARGS (X INTEGER) AS BEGIN EXIT; END^\n"
                    "CREATE OR ALTER PROCEDURE ADD_IT RETURNS (C INTEGER) AS BEGIN C = 1; END^\n"
+                   "CREATE PROCEDURE GONE AS BEGIN EXIT; END^\n"
+                   "DROP PROCEDURE GONE^\n"
+                   "ALTER PROCEDURE NOTTHERE AS BEGIN EXIT; END^\n"
                    "SET TERM ; ^\n"
                    "CREATE GENERATOR AFTER_TERM;\n");
     ASSERT_EQ(s->Procedures.Count(), 2);
