@@ -55,17 +55,11 @@ QString OneLine(const QString& text)
 // statement when its line breaks are joined.
 QString BlankLineComments(QString text)
 {
-    int i = 0;
-    while (i < text.size()) {
-        const int skipped = SkipQuoted(text, i);
-        if (skipped < 0)
-            break;
-        if (skipped != i && text[i] == u'-') {
-            for (int k = i; k < skipped; ++k)
+    ScanSql(text, 0, [](int) { return false; }, [&](int begin, int end) {
+        if (text[begin] == u'-')
+            for (int k = begin; k < end; ++k)
                 text[k] = u' ';
-        }
-        i = skipped != i ? skipped : i + 1;
-    }
+    });
     return text;
 }
 
@@ -73,17 +67,13 @@ QString BlankLineComments(QString text)
 // comment on its last line: a generator writes the terminator right after it.
 QString StatementTail(const QString& text)
 {
-    QString s = TrimBlanks(text);
-    int i = 0;
-    while (i < s.size()) {
-        const int skipped = SkipQuoted(s, i);
-        if (skipped < 0)
-            break;
-        if (skipped == s.size() && s[i] == u'-')
-            return TrimBlanks(s.left(i));
-        i = skipped != i ? skipped : i + 1;
-    }
-    return s;
+    const QString s = TrimBlanks(text);
+    int cut = -1;
+    ScanSql(s, 0, [](int) { return false; }, [&](int begin, int end) {
+        if (end == s.size() && s[begin] == u'-')
+            cut = begin;
+    });
+    return cut < 0 ? s : TrimBlanks(s.left(cut));
 }
 
 // Tabs and non-breaking blanks (byte 160) become blanks, but only in the SQL text itself: inside
@@ -91,19 +81,11 @@ QString StatementTail(const QString& text)
 // part of many letters (Cyrillic among them).
 QString BlankTabsOutsideQuotes(QString text)
 {
-    int i = 0;
-    while (i < text.size()) {
-        const int skipped = SkipQuoted(text, i);
-        if (skipped < 0)
-            break;
-        if (skipped != i) {
-            i = skipped;
-            continue;
-        }
+    ScanSql(text, 0, [&](int i) {
         if (text[i] == u'\t' || text[i].unicode() == 0xA0)
             text[i] = u' ';
-        ++i;
-    }
+        return false;
+    });
     return text;
 }
 
@@ -575,13 +557,9 @@ private:
             if (Keyword(Word(2, rest, kLineBlankParen)) == u"file")
                 fileWord = 3;
             rest = rest.mid(WordStart(fileWord, rest, kLineBlankParen));
-            int open = 0;
-            while (open < rest.size() && rest[open] != u'(') {
-                const int skipped = SkipQuoted(rest, open);
-                open = skipped > open ? skipped : open + 1;
-                if (skipped < 0)
-                    open = int(rest.size());
-            }
+            int open = ScanSql(rest, 0, [&](int i) { return rest[i] == u'('; });
+            if (open < 0)
+                open = int(rest.size());
             table->ExternalFile = TrimBlanks(rest.left(open));
             rest = rest.mid(open + 1);
         }

@@ -158,48 +158,34 @@ QString StripComments(const QString& text)
 {
     QString out;
     out.reserve(text.size());
-    int i = 0;
-    const int size = text.size();
-    while (i < size) {
-        const QChar c = text[i];
-        const bool comment = i + 1 < size && ((c == u'/' && text[i + 1] == u'*') || (c == u'-' && text[i + 1] == u'-'));
-        if (c == u'\'' || c == u'"' || comment) {
-            int next = SkipQuoted(text, i);
-            if (next < 0)
-                next = size;
+    ScanSql(
+        text, 0,
+        [&](int i) {
+            out += text[i];
+            return false;
+        },
+        [&](int begin, int end) {
+            const bool comment = text[begin] == u'/' || text[begin] == u'-';
             if (!comment)
-                out += QStringView(text).mid(i, next - i);
-            i = next;
-        } else {
-            out += c;
-            ++i;
-        }
-    }
+                out += QStringView(text).mid(begin, end - begin);
+        });
     return TrimLeftNonPrintable(out);
 }
 
 QString CopyUpToDelimiter(const QString& text, QChar delimiter)
 {
     int depth = 0;
-    int i = 0;
-    while (i < text.size()) {
-        const int skipped = SkipQuoted(text, i);
-        if (skipped < 0)
-            break;
-        if (skipped != i) {
-            i = skipped;
-            continue;
-        }
+    const int at = ScanSql(text, 0, [&](int i) {
         const QChar c = text[i];
         if (c == delimiter && depth == 0)
-            return text.left(i);
+            return true;
         if (c == u'(')
             ++depth;
         else if (c == u')' && depth > 0)
             --depth;
-        ++i;
-    }
-    return text;
+        return false;
+    });
+    return at < 0 ? text : text.left(at);
 }
 
 QString NormalizeStatement(const QString& text)

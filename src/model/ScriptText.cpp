@@ -130,25 +130,13 @@ QList<Token> Tokenize(const QString& text)
 int MatchingBracket(const QString& text, int open)
 {
     int depth = 0;
-    int i = open;
-    while (i < text.size()) {
-        const QChar c = text[i];
-        const int skipped = SkipQuoted(text, i);
-        if (skipped < 0)
-            return -1;
-        if (skipped != i) {
-            i = skipped;
-            continue;
-        }
-        if (c == u'(') {
+    return ScanSql(text, open, [&](int i) {
+        if (text[i] == u'(')
             ++depth;
-        } else if (c == u')') {
-            if (--depth == 0)
-                return i;
-        }
-        ++i;
-    }
-    return -1;
+        else if (text[i] == u')')
+            return --depth == 0;
+        return false;
+    });
 }
 
 int FindKeyword(const QString& text, const QString& keyword, const QString& neighbour, int from, int* end)

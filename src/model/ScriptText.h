@@ -46,6 +46,36 @@ inline QString TokenLower(const QString& text, const Token& t) { return text.mid
 
 // Index just past a quoted string / comment that starts at `pos`, or -1 when it is not closed.
 int SkipQuoted(const QString& text, int pos);
+
+// Walks `text` from `from` on: calls `code(i)` for every character outside quoted strings and
+// comments and `skipped(begin, end)` for every quoted string or comment (an unclosed one runs to the
+// end), until `code` returns true; gives that position, or -1 at the end.
+template <typename Code, typename Skipped>
+int ScanSql(const QString& text, int from, Code&& code, Skipped&& skipped)
+{
+    int i = from;
+    while (i < text.size()) {
+        const int next = SkipQuoted(text, i);
+        if (next < 0) {
+            skipped(i, int(text.size()));
+            return -1;
+        }
+        if (next != i) {
+            skipped(i, next);
+            i = next;
+            continue;
+        }
+        if (code(i))
+            return i;
+        ++i;
+    }
+    return -1;
+}
+template <typename Code>
+int ScanSql(const QString& text, int from, Code&& code)
+{
+    return ScanSql(text, from, code, [](int, int) {});
+}
 // Position of the bracket that closes the one at `open` (quotes and comments honoured), -1 if none.
 int MatchingBracket(const QString& text, int open);
 
