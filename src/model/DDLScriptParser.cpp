@@ -278,59 +278,40 @@ private:
             if (LineWordL(4) == u"restart" && LineWordL(5) == u"with")
                 if (QString* value = m_schema.Generators.Find(ObjectName()))
                     *value = LineWord(6);
-        } else if (key == u"drop generator" || key == u"drop sequence") {
-            m_schema.Generators.Remove(ObjectName());
+        } else if (w1 == u"drop" && Drop(w2)) {
         } else if (key == u"create exception" || key == u"alter exception") {
             Exception(w1 == u"alter");
-        } else if (key == u"drop exception") {
-            m_schema.Exceptions.Remove(ObjectName());
         } else if (key == u"create domain") {
             CreateDomain();
         } else if (key == u"alter domain") {
             AlterDomain();
-        } else if (key == u"drop domain") {
-            m_schema.Domains.Remove(ObjectName());
         } else if (w1 == u"create" && (w2 == u"index" || LineWordL(3) == u"index" || LineWordL(4) == u"index")) {
             CreateIndex();
         } else if (key == u"alter index") {
             if (Index_Rec* index = m_schema.Indices.Find(ObjectName()))
                 index->Active = LineWordL(4) == u"active";
-        } else if (key == u"drop index") {
-            m_schema.Indices.Remove(ObjectName());
         } else if (key == u"create view" || key == u"alter view") {
             CreateView(w1 == u"alter");
-        } else if (key == u"drop view") {
-            m_schema.Views.Remove(ObjectName());
         } else if (key == u"create table") {
             CreateTable();
         } else if (key == u"alter table") {
             AlterTable();
-        } else if (key == u"drop table") {
-            m_schema.Tables.Remove(ObjectName());
         } else if (key == u"create procedure") {
             Procedure(CreateEntry(m_schema.Procedures, ObjectName()), true);
         } else if (key == u"alter procedure") {
             if (Proc_Rec* proc = m_schema.Procedures.Find(ObjectName()))
                 Procedure(proc, false);
-        } else if (key == u"drop procedure") {
-            m_schema.Procedures.Remove(ObjectName());
         } else if (key == u"create trigger") {
             Trigger(CreateEntry(m_schema.Triggers, ObjectName()), true);
         } else if (key == u"alter trigger") {
             if (Trigger_Rec* trigger = m_schema.Triggers.Find(ObjectName()))
                 Trigger(trigger, false);
-        } else if (key == u"drop trigger") {
-            m_schema.Triggers.Remove(ObjectName());
         } else if (key == u"declare external" && LineWordL(3) == u"function") {
             ExternalFunction();
-        } else if (key == u"drop external") {
-            m_schema.UDFs.Remove(ObjectName(4));
         } else if (key == u"create role") {
             const QString role = ObjectName();
             if (!m_schema.Roles.contains(role, Qt::CaseInsensitive))
                 m_schema.Roles.append(role);
-        } else if (key == u"drop role") {
-            m_schema.Roles.removeIf([&](const QString& r) { return r.compare(ObjectName(), Qt::CaseInsensitive) == 0; });
         } else if (w1 == u"grant") {
             Grant(false);
         } else if (w1 == u"revoke") {
@@ -343,6 +324,35 @@ private:
                 statement = RemovePassword(statement);
             m_schema.Unknown.append(TrimBlanks(statement));
         }
+    }
+
+    // DROP of a kind the record holds; an absent object is no error. False for other kinds.
+    bool Drop(const QString& kind)
+    {
+        const QString name = ObjectName(kind == u"external" ? 4 : 3);
+        if (kind == u"generator" || kind == u"sequence")
+            m_schema.Generators.Remove(name);
+        else if (kind == u"exception")
+            m_schema.Exceptions.Remove(name);
+        else if (kind == u"domain")
+            m_schema.Domains.Remove(name);
+        else if (kind == u"index")
+            m_schema.Indices.Remove(name);
+        else if (kind == u"view")
+            m_schema.Views.Remove(name);
+        else if (kind == u"table")
+            m_schema.Tables.Remove(name);
+        else if (kind == u"procedure")
+            m_schema.Procedures.Remove(name);
+        else if (kind == u"trigger")
+            m_schema.Triggers.Remove(name);
+        else if (kind == u"external")
+            m_schema.UDFs.Remove(name);
+        else if (kind == u"role")
+            m_schema.Roles.removeIf([&](const QString& r) { return r.compare(name, Qt::CaseInsensitive) == 0; });
+        else
+            return false;
+        return true;
     }
 
     // Statements that carry no metadata: transaction control, client settings and data.

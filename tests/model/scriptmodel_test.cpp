@@ -317,7 +317,7 @@ TEST(BuildScriptObjectIndex, EveryKindWithLines)
     }
 }
 
-TEST(BuildScriptObjectIndex, FirewordFormsAndDroppedLastStatement)
+TEST(BuildScriptObjectIndex, ReplacingFormsSequencesAndUnfinishedLastStatement)
 {
     const QStringList lines = Lines(
         "CREATE OR ALTER PROCEDURE P1 AS BEGIN END;\n"
