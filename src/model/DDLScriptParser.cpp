@@ -924,13 +924,16 @@ private:
         QString grantees = text.mid(toEnd);
         QString left = text.left(to);
         quint8 optionBits = 0;
+        bool optionFor = false;
         if (revoke) {
             int end = 0;
             if (FindKeyword(left, QStringLiteral("grant option for"), semicolon, 0, &end) >= 0) {
                 optionBits = gpWithGrantOption;
+                optionFor = true;
                 left = left.mid(end);
             } else if (FindKeyword(left, QStringLiteral("admin option for"), semicolon, 0, &end) >= 0) {
                 optionBits = gpWithAdminOption;
+                optionFor = true;
                 left = left.mid(end);
             }
         }
@@ -1003,7 +1006,8 @@ private:
                 continue;
             const QString granteeName = UnquoteScriptName(w2.isEmpty() ? w1 : w2);
             if (revoke) {
-                RevokeFrom(granteeName, objectName, privileges, optionBits,
+                // REVOKE GRANT OPTION FOR ... takes only the option away.
+                RevokeFrom(granteeName, objectName, optionFor ? quint8(0) : privileges, optionBits,
                            updateColumns, referenceColumns);
                 continue;
             }
@@ -1029,6 +1033,10 @@ private:
         const int u = m_schema.Grants.IndexOf(granteeName);
         if (u < 0)
             return;
+        if (objectName == u"ALL") {  // REVOKE ALL ON ALL FROM grantee
+            m_schema.Grants.Delete(u);
+            return;
+        }
         GrantUser* user = m_schema.Grants.Object(u);
         const int g = user->Objects.IndexOf(objectName);
         if (g < 0)

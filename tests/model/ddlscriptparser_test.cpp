@@ -528,6 +528,17 @@ TEST_F(ParserTest, GrantsAndRevokes)
     EXPECT_EQ(q->Objects[0].ObjectKind, gkProcedure);
     EXPECT_EQ(q->Objects[0].Privileges, gpExecute);
     EXPECT_FALSE(s->Grants.Find(QStringLiteral("TR")));  // everything revoked
+
+    auto r = Parse("GRANT SELECT, UPDATE (A, B) ON T TO JOE WITH GRANT OPTION;\n"
+                   "GRANT SELECT ON U TO JOE;\n"
+                   "REVOKE GRANT OPTION FOR SELECT ON T FROM JOE;\n"
+                   "REVOKE UPDATE (A) ON T FROM JOE;\n");
+    const Grant_Rec* g = r->Grants.Find(QStringLiteral("JOE"))->Objects.Find(QStringLiteral("T"));
+    ASSERT_TRUE(g);
+    EXPECT_EQ(g->Privileges, gpSelect | gpUpdate);  // the grant option went, UPDATE keeps column B
+    EXPECT_EQ(g->UpdateColumns, QStringLiteral("B"));
+    auto u = Parse("GRANT SELECT ON T TO JOE; GRANT ALL ON U TO JOE; REVOKE ALL ON ALL FROM JOE;");
+    EXPECT_EQ(u->Grants.Count(), 0);
 }
 
 // ---- unknown statements, stop and progress -----------------------------------------------------------
