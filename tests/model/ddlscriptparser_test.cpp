@@ -210,7 +210,7 @@ TEST_F(ParserTest, TableColumnsAndConstraints)
         "  total     NUMERIC(10,2) /* Sum of orders */,\n"
         "  full_name COMPUTED BY (name || ', ' || \"Note\"),\n"
         "  PRIMARY KEY (cust_no),\n"
-        "  CONSTRAINT uq_name UNIQUE (name),\n"
+        "  CONSTRAINT uq_name UNIQUE (name), /* One customer per name */\n"
         "  FOREIGN KEY (name) REFERENCES other (\"Name\") ON DELETE CASCADE ON UPDATE SET NULL,\n"
         "  CHECK (total >= 0)\n"
         ");");
@@ -248,6 +248,7 @@ TEST_F(ParserTest, TableColumnsAndConstraints)
     ASSERT_TRUE(uq);
     EXPECT_EQ(uq->Name, QStringLiteral("UQ_NAME"));
     EXPECT_EQ(uq->Kind, ckUnique);
+    EXPECT_EQ(uq->Description, QStringLiteral("/* One customer per name */"));
     const Constr_Rec* fk = t.Constraints.Find(QStringLiteral("FK(NAME)"));
     ASSERT_TRUE(fk);
     EXPECT_EQ(fk->Kind, ckForeignKey);

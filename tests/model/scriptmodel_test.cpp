@@ -84,6 +84,20 @@ TEST(FindStatementEnd, AppendsPulledLinesAfterCrLf)
     EXPECT_EQ(buffer, QStringLiteral("create table t (\r\na int\r\n);"));
 }
 
+TEST(PullScriptLines, AppendsUntilALineHoldsTheText)
+{
+    const QStringList lines = {QStringLiteral("a"), QStringLiteral("B ^ c"), QStringLiteral("d")};
+    QString buffer = QStringLiteral("x"), lower = buffer;
+    int index = 0;
+    EXPECT_EQ(PullScriptLines(buffer, lower, QStringLiteral("^"), &lines, index), 9);
+    EXPECT_EQ(buffer, QStringLiteral("x\r\na\r\nB ^ c"));
+    EXPECT_EQ(lower, QStringLiteral("x\r\na\r\nb ^ c"));
+    EXPECT_EQ(index, 2);
+    EXPECT_EQ(PullScriptLines(buffer, lower, QStringLiteral("^"), &lines, index), 0);  // lines run out
+    EXPECT_EQ(index, 3);
+    EXPECT_EQ(PullScriptLines(buffer, lower, QStringLiteral("^"), nullptr, index), 0);
+}
+
 // ---- comments ----------------------------------------------------------------------------------------
 
 TEST(SplitLeadingComments, KeepsDescriptionsAndDropsSectionHeaders)
