@@ -41,7 +41,8 @@ using TScriptObjectList = std::vector<TScriptObject>;
 // LF, CR, blank, ( ) * + , - / : ; < = >: the characters that bound a whole word for FindStatementEnd.
 bool IsScriptDelimiter(QChar c);
 
-// Type codes of ScriptTypeCode.
+// Type codes of ScriptTypeCode. BIGINT (12) is Firebird's: integers widen to it in place. Blobs,
+// computed columns and every other type are stcOther, which no change is allowed from or to.
 enum TScriptTypeCode {
     stcOther = 0, stcChar = 1, stcDate = 2, stcDecimal = 3, stcDouble = 4, stcFloat = 5,
     stcInteger = 6, stcNumeric = 7, stcTimestamp = 8, stcTime = 9, stcSmallint = 10, stcVarchar = 11,
@@ -56,7 +57,8 @@ TScriptObject& AddScriptObject(TScriptObjectList& list, QHash<QString, int>& loo
                                int line);
 
 // Position (1-based) in `buffer` of the first occurrence of `sought` outside quotes and comments
-// that is a whole word (or equals `neighbour`, or begins with a delimiter); 0 when there is none.
+// (/* */, and "--" to the end of its line, as Firebird reads them) that is a whole word (or equals
+// `neighbour`, or begins with a delimiter); 0 when there is none.
 // With `lines`, further lines from `lineIndex` on are appended to the buffer (each after CR LF) as
 // needed and `lineIndex` advances past them. The search ignores letter case.
 int FindStatementEnd(QString& buffer, const QString& sought, const QString& neighbour,
