@@ -266,11 +266,14 @@ private:
         } else if (key == u"create database" || key == u"create schema") {
             CreateDatabase();
         } else if (key == u"create generator" || key == u"create sequence") {
+            // Firebird 3 sets the current value of CREATE ... START WITH n to n, as SET GENERATOR does.
+            int end = 0;
+            const bool start = FindKeyword(m_line, QStringLiteral("start with"), Terminator(), 0, &end) >= 0;
+            const QString startValue = start ? Word(1, m_line.mid(end), kBlanks) : QStringLiteral("0");
             QString* value = m_schema.Generators.Find(ObjectName());
-            if (value)
-                *value = QStringLiteral("0");
-            else
-                *m_schema.Generators.Add(ObjectName()) = QStringLiteral("0");
+            if (!value)
+                value = m_schema.Generators.Add(ObjectName());
+            *value = startValue;
         } else if (key == u"set generator") {
             if (QString* value = m_schema.Generators.Find(ObjectName()))
                 *value = LineWord(5);

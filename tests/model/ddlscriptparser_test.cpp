@@ -87,13 +87,15 @@ TEST_F(ParserTest, Generators)
     auto s = Parse("CREATE GENERATOR G1;\n"
                    "CREATE SEQUENCE \"Seq\";\n"
                    "CREATE GENERATOR G3;\n"
+                   "CREATE SEQUENCE S4 START WITH 12 INCREMENT BY 2;\n"
                    "SET GENERATOR G1 TO 100;\n"
                    "ALTER SEQUENCE \"Seq\" RESTART WITH 7;\n"
                    "SET GENERATOR MISSING TO 5;\n"
                    "DROP GENERATOR G3;\n");
-    ASSERT_EQ(s->Generators.Count(), 2);
+    ASSERT_EQ(s->Generators.Count(), 3);
     EXPECT_EQ(GeneratorEntry(*s, 0), QStringLiteral("G1=100"));
     EXPECT_EQ(GeneratorEntry(*s, 1), QStringLiteral("Seq=7"));
+    EXPECT_EQ(GeneratorEntry(*s, 2), QStringLiteral("S4=12"));
 }
 
 TEST_F(ParserTest, ExceptionsCreateAlterDrop)
