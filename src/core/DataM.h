@@ -16,6 +16,8 @@
 #include "platform/ibx/IBDatabase.h"
 #include "platform/ibx/IBDatabaseInfo.h"
 #include "platform/ibx/IBSQL.h"
+#include "platform/ibx/IBServices.h"
+#include "script/KSNScript.h"
 
 // The default character set of the current database; set when the data module switches databases and
 // read by the table and domain DDL builders.
@@ -53,6 +55,11 @@ public:
     TIBTransaction* IBTran;   // shared transaction of the current database
     TIBDataSet* IBDs;         // shared dataset of the current database
     TIBDatabaseInfo* DBInfo;  // version text and other facts
+    // Shared script engine: runs on the connection and transaction its users give it
+    // (UseExistingDBConnection on, ShowParams and ParamCheck off).
+    TKSNScript* Script;
+    // Configuration service of the server tools (protocol TCP at creation); SetupConfigService fills it.
+    TIBConfigService* DBConfig;
 
     // The settings database (option UseSettingsDB), dialect 3.
     TIBDatabase* AdminDB;
@@ -101,7 +108,13 @@ private:
     std::unique_ptr<TIBTransaction> m_tran, m_adminTran;
     std::unique_ptr<TIBDataSet> m_ds;
     std::unique_ptr<TIBDatabaseInfo> m_dbInfo;
+    std::unique_ptr<TKSNScript> m_script;
+    std::unique_ptr<TIBConfigService> m_dbConfig;
 };
+
+// Commits an active transaction; when the commit fails, rolls it back (errors of the rollback are
+// dropped: closing the connection rolls back what is left).
+void CommitOrRollback(TIBTransaction* tr);
 
 // The data module, or nullptr when none exists.
 TDM* DM();

@@ -17,8 +17,9 @@
 #include <QString>
 #include <QtGlobal>
 #include <array>
-#include <functional>
 #include <stdexcept>
+
+#include "platform/clx/MessageError.h"
 
 class TMemIniFile;
 
@@ -130,13 +131,9 @@ inline constexpr const char* ObjectFolderCaptions[8] = {
     "Tables", "Views", "Procedures", "Triggers", "Domains", "Generators", "User-defined Functions", "Exceptions"};
 
 // The configuration folder cannot be created or the options file cannot be written.
-class EConfigError : public std::runtime_error {
+class EConfigError : public EMessageError {
 public:
-    explicit EConfigError(const QString& message) : std::runtime_error(message.toStdString()), m_message(message) {}
-    QString Message() const { return m_message; }
-
-private:
-    QString m_message;
+    using EMessageError::EMessageError;
 };
 
 class TOptionsStore {
@@ -150,7 +147,8 @@ public:
     };
 
     // Start-up: determines and creates the folders, then loads the options. Raises EConfigError when the
-    // user's configuration folder cannot be created. Becomes the process's store.
+    // user's configuration folder cannot be created (main() shows the message and ends). Becomes the
+    // process's store.
     explicit TOptionsStore(const Locations& where = Locations::FromEnvironment());
     ~TOptionsStore();
     TOptionsStore(const TOptionsStore&) = delete;
@@ -176,10 +174,6 @@ public:
     // and anything else in the file stay as they are. Raises EConfigError when the file cannot be
     // written.
     void SaveOptions();
-
-    // Deciphers a stored password (the registry's stored form, "=====" and hex digits). Until the
-    // registry sets it, values are taken as they are.
-    static void SetStoredPasswordDecoder(std::function<QString(const QString&)> decoder);
 
 private:
     void ReadFrom(const TMemIniFile& ini);

@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 #include <ibase.h>
 
+#include "Keywords.h"
 #include "Options.h"
 #include "platform/ibx/IBDataSet.h"
 
@@ -11,20 +12,10 @@ int BlobTypeIndex = 11;
 
 namespace {
 
-std::function<QString(const QString&)>& KeywordCaseFunction()
-{
-    static std::function<QString(const QString&)> f;
-    return f;
-}
-
+// A keyword in the user's preferred spelling (unchanged while the keyword list is not acquired).
 QString KW(const char* word)
 {
-    const QString w = QString::fromLatin1(word);
-    const auto& f = KeywordCaseFunction();
-    if (!f)
-        return w;
-    const QString r = f(w);
-    return r.isEmpty() ? w : r;
+    return Keywords().KeywordCase(QString::fromLatin1(word));
 }
 
 bool IsAsciiLetter(QChar c)
@@ -269,11 +260,6 @@ int GetServerProtocol(const QString& serverName, const QString& connectionString
     return spLocal;
 }
 
-void SetKeywordCaseFunction(std::function<QString(const QString&)> keywordCase)
-{
-    KeywordCaseFunction() = std::move(keywordCase);
-}
-
 QString FieldTypeToSQL(int dialect, int fieldType, int precision, int subType, int length, int scale)
 {
     auto exact = [&](int defaultPrecision) {
@@ -332,8 +318,9 @@ int FindWordOutsideComments(const QString& word, const QString& text)
     const bool wordIsBoundary = IsBoundary(word[0]);
     bool inComment = false;
     qsizetype scanned = 0;   // text before this index has been walked for comment state
-    for (qsizetype at = text.indexOf(word, 0, Qt::CaseSensitive); at >= 0;
-         at = text.indexOf(word, at + 1, Qt::CaseSensitive)) {
+    // Any letter case: the body parser looks for "begin" in sources that mostly spell it BEGIN.
+    for (qsizetype at = text.indexOf(word, 0, Qt::CaseInsensitive); at >= 0;
+         at = text.indexOf(word, at + 1, Qt::CaseInsensitive)) {
         while (scanned < at) {
             const QStringView two = QStringView(text).mid(scanned, 2);
             if (!inComment && two == QLatin1String("/*")) {

@@ -3,6 +3,7 @@
 
 #include "platform/ibx/IBDatabaseInfo.h"
 #include "platform/ibx/IBError.h"
+#include "script/ExprParser.h"
 #include "script/KSNScriptPrivate.h"
 #include "script/StrWork.h"
 
@@ -15,7 +16,8 @@ EInvalidParameters::EInvalidParameters(const QString& message)
 }
 
 TKSNScript::TKSNScript(TIBDatabase* db)
-    : TIBSQL(db), m_databaseInfo(std::make_unique<TIBDatabaseInfo>())
+    : TIBSQL(db), m_databaseInfo(std::make_unique<TIBDatabaseInfo>()),
+      m_parser(std::make_unique<TExpressionParser>())
 {
     SetParamCheck(false);
     // A SELECT in a script is opened and closed again; its rows are never read.

@@ -198,7 +198,7 @@ private:
     QElapsedTimer m_statsClock;
 
     std::unique_ptr<TIBDatabaseInfo> m_databaseInfo;
-    std::shared_ptr<TExpressionParser> m_parser;
+    std::unique_ptr<TExpressionParser> m_parser;
     std::unique_ptr<TIBDatabase> m_ownDatabase;
     std::unique_ptr<TIBTransaction> m_ownTransaction;
     std::unique_ptr<TIBSQL> m_helper;

@@ -2,6 +2,7 @@
 #include "KSNScript.h"
 
 #include "platform/ibx/IBError.h"
+#include "script/ExprParser.h"
 #include "script/KSNScriptPrivate.h"
 #include "script/StrWork.h"
 
@@ -13,6 +14,8 @@ QString ExceptionMessage(const std::exception& e)
         return ib->Message();
     if (const auto* ip = dynamic_cast<const EInvalidParameters*>(&e))
         return ip->Message();
+    if (const auto* pe = dynamic_cast<const EParserException*>(&e))
+        return pe->Message();
     return QString::fromUtf8(e.what());
 }
 

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <iterator>
 
+#include "script/ExprParser.h"
 #include "script/KSNScriptPrivate.h"
 #include "script/StrWork.h"
 
@@ -452,5 +453,36 @@ void TKSNScript::SkipConditionalBlock(bool acceptElse, bool report)
 
 QString TKSNScript::EvaluateExpression(const QByteArray& text)
 {
-    throw EInvalidParameters(QStringLiteral("Expressions cannot be evaluated yet: ") + Text(text));
+    struct ClearOnExit {
+        TExpressionParser& parser;
+        ~ClearOnExit() { parser.ClearExpressions(); }
+    } clear{*m_parser};
+    const int index = m_parser->AddExpression(Text(text));
+    QList<TGeneratedVariable*> used;
+    m_parser->GetExpressionVars(index, used);
+    for (TGeneratedVariable* v : used) {
+        const QString name = v->Name();
+        QString value;
+        if (name == QLatin1String("true"))
+            value = QStringLiteral("1");
+        else if (name == QLatin1String("false"))
+            value = QStringLiteral("0");
+        else
+            value = HasVariable(name) ? Variable(name) : QStringLiteral("0");
+        if (value.startsWith(QLatin1Char('\''))) {
+            v->SetAsString(value);
+            continue;
+        }
+        bool ok = false;
+        const double number = value.trimmed().toDouble(&ok);
+        if (!ok)
+            throw EInvalidParameters(QStringLiteral("'%1' is not a valid floating point value").arg(value));
+        v->SetAsFloat(number);
+    }
+    const QString result = m_parser->AsString(index);
+    if (result.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("1");
+    if (result.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("0");
+    return result;
 }
