@@ -28,7 +28,6 @@ const char* const kFirebird3Columns = ",a.rdb$identity_type RawIdentityType,c.rd
 
 QString JoinLines(const QStringList& names) { return names.join("\r\n"); }
 
-bool ContainsCI(const QString& s, const char* w) { return s.contains(QLatin1String(w), Qt::CaseInsensitive); }
 
 } // namespace
 
@@ -147,18 +146,8 @@ void TSQLTable::LoadFromDB(QString& ErrorText)
         f->CollationName = DsText(ds, "RelationFieldsCollation").trimmed();
         f->Description = DsRawText(ds, "field_description");
         f->ArrayString.clear();
-        if (!DsIsNull(ds, "rdb$dimensions")) {
-            q.Close();
-            q.SetSQL("select * from rdb$field_dimensions where rdb$field_name=:FName order by rdb$dimension");
-            q.ParamByName("FName").SetAsString(source.trimmed());
-            q.ExecQuery();
-            QStringList dims;
-            for (; !q.Eof(); q.Next())
-                dims.append(QString::number(QInt(q, "rdb$lower_bound")) + ":"
-                            + QString::number(QInt(q, "rdb$upper_bound")));
-            q.Close();
-            f->ArrayString = "[" + dims.join(',') + "]";
-        }
+        if (!DsIsNull(ds, "rdb$dimensions"))
+            f->ArrayString = LoadArrayBounds(source.trimmed());
     }
     ds.Close();
 
@@ -339,7 +328,7 @@ void TSQLTable::GetCreateTableDDL(QString& Text)
             // A domain carries its own array bounds and character set; repeating them after the
             // domain name is a syntax error.
             if (f->DataType.contains('<'))
-                line += " " + f->DataType.left(f->DataType.indexOf('<')).trimmed();
+                line += " " + Q(f->DataType.left(f->DataType.indexOf('<')).trimmed());
             else if (d >= 0 || (!DomainList && f->IsDomainBased))
                 line += " " + Q(f->DataType);
             else
@@ -347,7 +336,7 @@ void TSQLTable::GetCreateTableDDL(QString& Text)
             if (!byDomain && (upper.contains("CHAR") || upper.contains("BLOB"))) {
                 if (!f->CharsetName.isEmpty() && f->CharsetName != "NONE" && f->CharsetName != dbCharset)
                     line += " CHARACTER SET " + f->CharsetName;
-                else if (upper.contains("CHAR") && f->CharsetName.isEmpty())
+                else if (upper.contains("CHAR") && f->CharsetName.isEmpty() && !dbCharset.isEmpty())
                     line += " CHARACTER SET " + dbCharset;
             }
             if (f->IsIdentity)
@@ -414,19 +403,10 @@ void TSQLTable::GetDDL(QString& Text)
     for (TSQLForeignKey* f : ForeignKeys) {
         if (!f->Description.isEmpty())
             Text += SQLComment("/*", f->Description, "*/") + "\r\n";
-        Text += "ALTER TABLE " + Q(Name);
-        if (IsSystemConstraintName(f->Name) && ShowSystemConstraintName)
-            Text += " ADD FOREIGN KEY (" + JoinQ(f->Fields) + ")";
-        else
-            Text += " ADD CONSTRAINT " + Q(f->Name) + " FOREIGN KEY (" + JoinQ(f->Fields) + ")";
         f->RefFields.replace("\r\n", ",");
         if (f->RefFields.endsWith(','))
             f->RefFields.chop(1);
-        Text += " REFERENCES " + Q(f->ReferencedTable) + "(" + JoinQ(RefFieldList(f->RefFields)) + ")";
-        if (!f->UpdateAction.isEmpty() && f->UpdateAction != "NO ACTION" && f->UpdateAction != "RESTRICT")
-            Text += " ON UPDATE " + f->UpdateAction;
-        if (!f->DeleteAction.isEmpty() && f->DeleteAction != "NO ACTION" && f->DeleteAction != "RESTRICT")
-            Text += " ON DELETE " + f->DeleteAction;
+        Text += ForeignKeyText(*f, Name, ShowSystemConstraintName);
         Text += ";\r\n";
     }
     for (const TSQLCheck* c : CheckConstraints) {

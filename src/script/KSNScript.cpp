@@ -28,9 +28,10 @@ TKSNScript::~TKSNScript()
 {
     // The helper statement must go before a connection the engine owns.
     m_helper.reset();
+    if (m_ownTransaction)
+        SetTransaction(nullptr);
     if (m_ownDatabase) {
         SetDatabase(nullptr);
-        SetTransaction(nullptr);
         m_ownDatabase->ForceClose();
     }
 }
@@ -52,7 +53,9 @@ TIBTransaction* TKSNScript::Tr()
             SetTransaction(db->DefaultTransaction());
         } else {
             m_ownTransaction = std::make_unique<TIBTransaction>(db);
-            db->SetDefaultTransaction(m_ownTransaction.get());
+            // A caller's database must not keep a pointer to a transaction that goes with the engine.
+            if (db == m_ownDatabase.get())
+                db->SetDefaultTransaction(m_ownTransaction.get());
             SetTransaction(m_ownTransaction.get());
         }
     }
@@ -103,6 +106,8 @@ void TKSNScript::InitExecution(bool stepByStep)
     HasErrors = false;
     m_reader.Reset(m_script);
     m_includeStack.clear();
+    // The caller's transaction may hold work of its own.
+    m_uncommittedWork = true;
 }
 
 void TKSNScript::GetNextStatement(QByteArray& statementWithEnd, QByteArray& statement)
@@ -165,15 +170,7 @@ bool TKSNScript::ExecuteNextStatement()
         SetParamCheck(first == "insert" || first == "update" || first == "select" || first == "delete");
         SetSQLBytes(statement);
         RunStatement(true);
-        if (m_autoDDL && Transaction() && Transaction()->Active()) {
-            m_committing = true;
-            Tr()->Commit();
-            m_uncommittedWork = false;
-            m_committing = false;
-            Tr()->StartTransaction();
-        }
-        if (Database() && Database()->Connected())
-            StartTransaction();
+        FinishStatement();
     } catch (const std::exception& e) {
         const QString message = ExceptionMessage(e);
         if (!IsObjectInUse(message)) {
@@ -191,6 +188,7 @@ bool TKSNScript::ExecuteNextStatement()
         }
         // Another attachment holds the object: a fresh attachment usually gets past it. A failing
         // reconnect leaves this function to the caller.
+        m_committing = false;
         if (Tr()->Active())
             Tr()->Rollback();
         m_uncommittedWork = false;
@@ -200,20 +198,28 @@ bool TKSNScript::ExecuteNextStatement()
         try {
             SetSQLBytes(statement);
             RunStatement(false);
-            if (m_autoDDL && Tr()->Active()) {
-                m_committing = true;
-                Tr()->Commit();
-                m_uncommittedWork = false;
-                m_committing = false;
-                Tr()->StartTransaction();
-            }
-            if (Db()->Connected())
-                StartTransaction();
+            FinishStatement();
         } catch (const std::exception& e2) {
             HandleStatementError(e2);
         }
     }
     return true;
+}
+
+void TKSNScript::FinishStatement()
+{
+    // A transaction that did nothing since the last commit is not committed again: on a database with
+    // forced writes every commit is a disk flush, and comments and client commands would otherwise
+    // cost one each.
+    if (m_autoDDL && Transaction() && Transaction()->Active() && m_uncommittedWork) {
+        m_committing = true;
+        Tr()->Commit();
+        m_uncommittedWork = false;
+        m_committing = false;
+        Tr()->StartTransaction();
+    }
+    if (Database() && Database()->Connected())
+        StartTransaction();
 }
 
 void TKSNScript::RunStatement(bool bindAndDescribe)
@@ -297,7 +303,7 @@ void TKSNScript::ExecSQL()
     if (m_words.isEmpty())
         return;
     const bool ddl = SameText(m_words[0], "create") || SameText(m_words[0], "alter");
-    if (ddl != m_lastWasDDL)
+    if (ddl != m_lastWasDDL && (m_uncommittedWork || !Tr()->Active()))
         CommitAndStart();
     m_lastWasDDL = ddl;
     if (m_bindVariables) {
@@ -306,8 +312,18 @@ void TKSNScript::ExecSQL()
     }
     if (OnExecuteSQL)
         OnExecuteSQL(*this);
-    ExecQuery();
-    TIBSQL::Close();
+    // Data statements without parameters and without RETURNING go to the server in one call: a script
+    // of many INSERTs spends a quarter of its time on separate prepare and execute calls otherwise.
+    const bool dataStatement = SameText(m_words[0], "insert") || SameText(m_words[0], "update")
+                               || SameText(m_words[0], "delete");
+    if (dataStatement && ParamCheck() && Params().Count() == 0 && !SQLBytes().toLower().contains("returning")) {
+        if (BeforeExecuteHook)
+            BeforeExecuteHook(*this);
+        ExecuteImmediate(Db(), Tr(), SQLBytes());
+    } else {
+        ExecQuery();
+        TIBSQL::Close();
+    }
     m_uncommittedWork = true;
 }
 

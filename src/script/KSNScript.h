@@ -144,6 +144,7 @@ private:
     void StartTransaction();
     void CommitAndStart();
     void RunStatement(bool bindAndDescribe);
+    void FinishStatement();
     bool IsObjectInUse(const QString& message) const;
     bool RetryLosesNothing() const;
     void ReportError(const QString& message);

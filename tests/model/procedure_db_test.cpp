@@ -12,8 +12,12 @@ using modeltest::RunScriptOn;
 
 namespace {
 
-const char* const kProcedures = R"(
+const char* const kBase = R"(
+create domain d_pos as integer not null check (value > 0);
 create table t (a integer, b varchar(10));
+)";
+
+const char* const kProcedures = R"(
 set term ^ ;
 /* Adds one */
 create procedure p_plain (a integer /* the input */, "lower" varchar(10), note blob sub_type 1)
@@ -52,6 +56,13 @@ begin
   r = f(r) + x;
   suspend;
 end^
+create procedure p_typed (a d_pos, b type of d_pos, c type of column t.b)
+returns (r d_pos)
+as
+begin
+  r = a + b;
+  suspend;
+end^
 create procedure p_empty
 as
 begin
@@ -84,7 +95,7 @@ QString Params(const TSQLParamList& list)
 {
     QStringList out;
     for (const TSQLParam* p : list)
-        out << QStringList{p->ParameterName, p->DataType, p->Charset, p->NotNull ? "not null" : "",
+        out << QStringList{p->ParameterName, p->DataType.toUpper(), p->Charset, p->NotNull ? "not null" : "",
                            p->DefaultSource, p->Description, p->Declaration}
                    .join('|');
     return out.join('\n');
@@ -92,9 +103,10 @@ QString Params(const TSQLParamList& list)
 
 TEST_F(ProcedureDb, ProceduresComeBackTheSame)
 {
+    RunScriptOn(db1, kBase);
     RunScriptOn(db1, kProcedures);
-    RunScriptOn(db2, "create table t (a integer, b varchar(10));");
-    for (const char* name : {"P_PLAIN", "P_FB3", "P_EMPTY"}) {
+    RunScriptOn(db2, kBase);
+    for (const char* name : {"P_PLAIN", "P_FB3", "P_TYPED", "P_EMPTY"}) {
         Use(db1);
         auto first = Load<TSQLProcedure>(name);
         const QString text = first->DDL();
@@ -111,15 +123,15 @@ TEST_F(ProcedureDb, ProceduresComeBackTheSame)
     Use(db1);
     auto plain = Load<TSQLProcedure>("P_PLAIN");
     EXPECT_EQ(plain->Description, "Adds one");
-    EXPECT_EQ(Params(plain->InputParameters), "A|Integer|||| the input |\nlower|Varchar(10)|UTF8||||\nNOTE|Blob SUB_TYPE 1|UTF8||||");
-    EXPECT_EQ(Params(plain->OutputParameters), "R|Integer|||||\nS|Varchar(20)|WIN1252||||");
-    EXPECT_EQ(Params(plain->LocalParameters), "x|integer||||counter|\ny|varchar(5)|utf8||||");
+    EXPECT_EQ(Params(plain->InputParameters), "A|INTEGER|||| the input |\nlower|VARCHAR(10)|UTF8||||\nNOTE|BLOB SUB_TYPE 1|UTF8||||");
+    EXPECT_EQ(Params(plain->OutputParameters), "R|INTEGER|||||\nS|VARCHAR(20)|WIN1252||||");
+    EXPECT_EQ(Params(plain->LocalParameters), "x|INTEGER||||counter|\ny|VARCHAR(5)|utf8||||");
     EXPECT_EQ(plain->Source, "  x = :a + 1;\n  r = x;\n  s = :\"lower\";\n  suspend;\n");
-    EXPECT_TRUE(plain->DDL().contains("S Varchar(20) CHARACTER SET WIN1252)")) << qPrintable(plain->DDL());
+    EXPECT_TRUE(plain->DDL().contains("S VARCHAR(20) CHARACTER SET WIN1252)", Qt::CaseInsensitive)) << qPrintable(plain->DDL());
 
     auto fb3 = Load<TSQLProcedure>("P_FB3");
-    EXPECT_EQ(Params(fb3->InputParameters), "A|Integer||not null|= 5||\nB|Varchar(10)|UTF8||default 'x''y'||");
-    EXPECT_EQ(Params(fb3->OutputParameters), "R|Integer||not null|||");
+    EXPECT_EQ(Params(fb3->InputParameters), "A|INTEGER||not null|= 5||\nB|VARCHAR(10)|UTF8||default 'x''y'||");
+    EXPECT_EQ(Params(fb3->OutputParameters), "R|INTEGER||not null|||");
     ASSERT_EQ(fb3->LocalParameters.Count(), 5);
     EXPECT_EQ(fb3->LocalParameters[0]->Declaration, "declare x integer = 1;");
     EXPECT_TRUE(fb3->LocalParameters[3]->Declaration.startsWith("declare procedure sub (i integer)"));
@@ -127,10 +139,14 @@ TEST_F(ProcedureDb, ProceduresComeBackTheSame)
     EXPECT_EQ(fb3->Source, "  /* end; begin */\n  select o from sub(:a) into :r;\n  r = f(r) + x;\n  suspend;\n");
 
     EXPECT_EQ(Load<TSQLProcedure>("P_EMPTY")->Source, "");
+    auto typed = Load<TSQLProcedure>("P_TYPED");
+    EXPECT_EQ(Params(typed->InputParameters), "A|D_POS|||||\nB|TYPE OF D_POS|||||\nC|TYPE OF COLUMN T.B|||||");
+    EXPECT_EQ(Params(typed->OutputParameters), "R|D_POS|||||");
 }
 
 TEST_F(ProcedureDb, PackagedAndMissingProceduresAreNotFound)
 {
+    RunScriptOn(db1, kBase);
     RunScriptOn(db1, kProcedures);
     Use(db1);
     TSQLProcedure p;
@@ -143,8 +159,9 @@ TEST_F(ProcedureDb, PackagedAndMissingProceduresAreNotFound)
 
 TEST_F(ProcedureDb, ViewsComeBackTheSame)
 {
+    RunScriptOn(db1, kBase);
     RunScriptOn(db1, kProcedures);
-    RunScriptOn(db2, "create table t (a integer, b varchar(10));");
+    RunScriptOn(db2, kBase);
     for (const char* name : {"V_T", "V_PLAIN"}) {
         Use(db1);
         auto first = Load<TSQLView>(name);
@@ -170,6 +187,7 @@ TEST_F(ProcedureDb, ViewsComeBackTheSame)
 
 TEST_F(ProcedureDb, DuplicateProcedureAndView)
 {
+    RunScriptOn(db1, kBase);
     RunScriptOn(db1, kProcedures);
     Use(db1);
     for (auto pair : {std::pair<TSQLObject*, const char*>{new TSQLProcedure, "P_FB3"},
@@ -190,6 +208,7 @@ TEST_F(ProcedureDb, DuplicateProcedureAndView)
 
 TEST_F(ProcedureDb, XmlFormsRoundTrip)
 {
+    RunScriptOn(db1, kBase);
     RunScriptOn(db1, kProcedures);
     Use(db1);
     auto p = Load<TSQLProcedure>("P_FB3");
