@@ -114,7 +114,7 @@ TEST_F(ParserFromModel, ScriptOfTheObjectModelsDDLParsesIntoItsObjects)
     ASSERT_EQ(s.Procedures.Count(), 1);
     const Proc_Rec& p = s.Procedures[0];
     EXPECT_EQ(NormalizeStatement(p.InputParams), "(A INTEGER , B VARCHAR(10))");
-    EXPECT_EQ(p.OutputParams, "(C Integer)");
+    EXPECT_EQ(NormalizeStatement(p.OutputParams), "(C INTEGER)");
     EXPECT_TRUE(p.Body.startsWith("begin")) << qPrintable(p.Body);
     EXPECT_TRUE(p.Body.endsWith("end")) << qPrintable(p.Body);
 }
