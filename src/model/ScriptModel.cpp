@@ -4,6 +4,7 @@
 #include "model/ScriptText.h"
 
 #include "core/Keywords.h"
+#include "core/SQLUtils.h"
 
 using namespace scripttext;
 
@@ -247,11 +248,7 @@ QString NormalizeStatement(const QString& text)
 
 QString UnquoteScriptName(const QString& name)
 {
-    if (name.startsWith(u'"')) {
-        QString inner = name.size() >= 2 && name.endsWith(u'"') ? name.mid(1, name.size() - 2) : name.mid(1);
-        return inner.replace(QLatin1String("\"\""), QLatin1String("\""));
-    }
-    return name.toUpper();
+    return name.startsWith(u'"') ? UnquoteIdentifier(name) : name.toUpper();
 }
 
 TScriptTypeCode ScriptTypeCode(const QString& typeText)
