@@ -24,11 +24,6 @@ QStringList Lines(const QString& text)
     return lines;
 }
 
-struct Parsed
-{
-    TBaseRecord schema;
-};
-
 std::unique_ptr<TBaseRecord> Parse(const char* text)
 {
     auto schema = std::make_unique<TBaseRecord>();
