@@ -26,8 +26,6 @@ TKSNScript::TKSNScript(TIBDatabase* db)
 
 TKSNScript::~TKSNScript()
 {
-    // The helper statement must go before a connection the engine owns.
-    m_helper.reset();
     if (m_ownTransaction)
         SetTransaction(nullptr);
     if (m_ownDatabase) {

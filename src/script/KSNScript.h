@@ -202,5 +202,4 @@ private:
     std::unique_ptr<TExpressionParser> m_parser;
     std::unique_ptr<TIBDatabase> m_ownDatabase;
     std::unique_ptr<TIBTransaction> m_ownTransaction;
-    std::unique_ptr<TIBSQL> m_helper;
 };
