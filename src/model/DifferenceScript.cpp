@@ -1,0 +1,940 @@
+#include "model/DifferenceScript.h"
+
+#include "core/Keywords.h"
+#include "core/Options.h"
+#include "core/SQLUtils.h"
+#include "model/CompareShared.h"
+#include "model/DDLScriptParser.h"
+#include "model/ScriptModel.h"
+
+#include <QIODevice>
+
+#include <optional>
+
+namespace {
+
+const QString kCrLf = QStringLiteral("\r\n");
+
+// Thrown at a stop request; caught where the script is finished off.
+struct TStopRequest {};
+
+QStringList ReadLines(QIODevice& stream)
+{
+    stream.seek(0);
+    QString text = QString::fromLatin1(stream.readAll());
+    text.replace(kCrLf, QStringLiteral("\n"));
+    QStringList lines = text.split(QLatin1Char('\n'));
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+// Keeps the keyword case list acquired for the life of one run.
+struct TKeywordsUse {
+    TKeywordsUse() { Keywords().Acquire(); }
+    ~TKeywordsUse() { Keywords().Release(); }
+};
+
+QString StripDescriptionMarks(const QString& text)
+{
+    return text.mid(2, qMax(0, int(text.size()) - 4)).trimmed();
+}
+
+QString StringLiteral(const QString& text)
+{
+    QString doubled = text;
+    doubled.replace(QLatin1Char('\''), QStringLiteral("''"));
+    return QLatin1Char('\'') + doubled + QLatin1Char('\'');
+}
+
+bool AlterableType(const QString& from, const QString& to)
+{
+    try {
+        return CanAlterColumnType(from, to);
+    } catch (const EScriptConvertError&) {
+        return false;  // a numeric becoming text of no given length: re-create instead
+    }
+}
+
+// A comment the script engine passes over: a "/* */" comment before a statement would become the
+// statement's description.
+QString LineComment(const QString& text)
+{
+    QString out;
+    for (const QString& line : QString(text).replace(kCrLf, QStringLiteral("\n")).split(QLatin1Char('\n')))
+        out += QStringLiteral("-- ") + line + kCrLf;
+    return out;
+}
+
+// Items of a column list or ALTER TABLE body, one a line: the text, "," but after the last one, the
+// item's description.
+QString JoinItems(const QStringList& items, const QStringList& descriptions)
+{
+    QString text;
+    for (int i = 0; i < items.size(); ++i)
+        text += items[i] + (i + 1 < items.size() ? QStringLiteral(",") : QString()) + descriptions[i]
+                + (i + 1 < items.size() ? kCrLf : QString());
+    return text;
+}
+
+class TDifferenceWriter
+{
+public:
+    TDifferenceWriter(QIODevice& output, bool normalized, QStringList* dataLoss)
+        : m_out(output), m_normalized(normalized), m_dataLoss(dataLoss)
+    {
+    }
+
+    void Run(QIODevice& source, QIODevice& target, bool paranoia);
+
+private:
+    // --- shared machinery
+    void W(const QString& text) { m_out.write(text.toLatin1()); }
+    static QString K(const QString& fragment) { return ApplyKeywordCase(fragment); }
+    QString Q(const QString& name) const { return QuoteScriptName(name, T.Dialect); }
+    void End() { W(m_term + kCrLf + kCrLf); }
+    void Desc(const QString& description)
+    {
+        if (!description.isEmpty())
+            W(description + kCrLf);
+    }
+    void DescChange(const QString& oldText, const QString& newText, const QString& kindAndName)
+    {
+        W(DescriptionChange(oldText, newText, kindAndName));
+    }
+    bool On(quint16 bit) const { return (CompareObjectMask.load() & bit) != 0; }
+    void CheckStop() const
+    {
+        if (CompareStopRequested.load())
+            throw TStopRequest();
+    }
+    QString BodyForm(const QString& body) const
+    {
+        if (!m_normalized)
+            return body;
+        return NormalizeStatement(QString(body).replace(kCrLf, QStringLiteral(" ")));
+    }
+    void MarkDataLoss(const QString& why, const QString& statement)
+    {
+        W(LineComment(QStringLiteral("DATA LOSS: ") + why));
+        if (m_dataLoss)
+            m_dataLoss->append(statement);
+    }
+    void Header();
+    void UnknownStatements();
+
+    // --- statement texts
+    void CreateDomain(const QString& name, const Domain_Rec& d);
+    bool DomainsEqual(const Domain_Rec& a, const Domain_Rec& b) const;
+    bool DomainAlterable(const Domain_Rec& a, const Domain_Rec& b) const;
+    void AlterDomain(const QString& name, const Domain_Rec& a, const Domain_Rec& b);
+    QString ColumnItem(const QString& name, const Domain_Rec& c) const;
+    QString ConstraintItem(const Constr_Rec& c) const;
+    QString ForeignKey(const QString& table, const Constr_Rec& c) const;
+    static bool ConstraintsDiffer(const Constr_Rec& a, const Constr_Rec& b);
+    void CreateTable(const QString& name, const Table_Rec& t);
+    void AlterTable(const QString& name, const Table_Rec& a, const Table_Rec& b);
+    bool ViewsDiffer(const View_Rec& a, const View_Rec& b) const;
+    void CreateView(const QString& name, const View_Rec& v);
+    void CreateIndex(const QString& name, const Index_Rec& x);
+    static bool IndicesDiffer(const Index_Rec& a, const Index_Rec& b)
+    {
+        return a.Unique != b.Unique || a.Descending != b.Descending || a.OnText != b.OnText;
+    }
+    void DeclareFunction(const QString& name, const Udf_Rec& u, bool paramsOnNameLine);
+    static bool FunctionsEqual(const Udf_Rec& a, const Udf_Rec& b);
+    QString ProcedureHead(const QString& verb, const QString& name, const Proc_Rec& p, bool oneLine) const;
+    bool ProceduresEqual(const Proc_Rec& a, const Proc_Rec& b) const
+    {
+        return NormalizeStatement(a.InputParams) == NormalizeStatement(b.InputParams)
+               && NormalizeStatement(a.OutputParams) == NormalizeStatement(b.OutputParams)
+               && BodyForm(a.Body) == BodyForm(b.Body);
+    }
+    void CreateTrigger(const QString& name, const Trigger_Rec& t);
+    void AlterTrigger(const QString& name, const Trigger_Rec& a, const Trigger_Rec& b);
+    bool TriggersEqual(const Trigger_Rec& a, const Trigger_Rec& b) const
+    {
+        return a.TableName.compare(b.TableName, Qt::CaseInsensitive) == 0 && a.Active == b.Active
+               && a.Event == b.Event && a.Position == b.Position && BodyForm(a.Body) == BodyForm(b.Body);
+    }
+    void SetGenerator(const QString& name, const QString& value);
+
+    // --- normal mode sections
+    void NormalMode();
+    void Domains();
+    void Tables();
+    void Views();
+    void Generators();
+    void Exceptions();
+    void Indices();
+    void Functions();
+    void Procedures();
+    void Triggers();
+    void Roles();
+    void Grants();
+
+    // --- paranoia mode
+    void ParanoiaMode();
+    void ColumnTypesForDomains(QString& moveOff, QString& moveBack) const;
+
+    QIODevice& m_out;
+    bool m_normalized;
+    QStringList* m_dataLoss;
+    TBaseRecord S, T;
+    QString m_term = QStringLiteral(";");
+    QString m_deferredKeys;
+    QString m_deferredDrops;
+    bool m_columnsChanged = false;
+};
+
+void TDifferenceWriter::Run(QIODevice& source, QIODevice& target, bool paranoia)
+{
+    CompareStopRequested = false;
+    QStringList sourceLines = ReadLines(source);
+    QStringList targetLines = ReadLines(target);
+    CompareProgressMax = int(sourceLines.size() + targetLines.size());
+    CompareProgressBase = 0;
+    std::optional<TKeywordsUse> keywords;
+    try {
+        if (CompareStopRequested.load())
+            throw TStopRequest();
+        ParseDDLScript(sourceLines, S);
+        CompareProgressBase = int(sourceLines.size());
+        sourceLines.clear();
+        CheckStop();
+        ParseDDLScript(targetLines, T);
+        targetLines.clear();
+        keywords.emplace();
+        if (paranoia)
+            ParanoiaMode();
+        else
+            NormalMode();
+    } catch (const TStopRequest&) {
+        W(QStringLiteral("/*User terminated*/"));
+    } catch (...) {
+        DisposeSchema(S);
+        DisposeSchema(T);
+        throw;
+    }
+    DisposeSchema(S);
+    DisposeSchema(T);
+}
+
+void TDifferenceWriter::Header()
+{
+    if (!T.Names.isEmpty())
+        W(K(QStringLiteral("set names ")) + T.Names + QStringLiteral(";") + kCrLf + kCrLf);
+    if (T.Dialect == 3)
+        W(K(QStringLiteral("set sql dialect 3;")) + kCrLf + kCrLf);
+    if (!S.Connect.isEmpty())
+        W(S.Connect + QStringLiteral(";") + kCrLf + kCrLf);
+}
+
+// What the parser does not model is shown to the user rather than lost; the script cannot apply it.
+void TDifferenceWriter::UnknownStatements()
+{
+    QString text;
+    for (const QString& statement : T.Unknown)
+        if (!S.Unknown.contains(statement))
+            text += LineComment(QStringLiteral("Not compared, only in the target: ") + statement);
+    for (const QString& statement : S.Unknown)
+        if (!T.Unknown.contains(statement))
+            text += LineComment(QStringLiteral("Not compared, only in the source: ") + statement);
+    if (!text.isEmpty())
+        W(text + kCrLf);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Statement texts
+
+void TDifferenceWriter::CreateDomain(const QString& name, const Domain_Rec& d)
+{
+    Desc(d.Description);
+    QString s = K(QStringLiteral("create domain ")) + Q(name) + K(QStringLiteral(" as ")) + d.TypeWritten;
+    if (!d.DefaultText.isEmpty())
+        s += K(QStringLiteral(" default ")) + d.DefaultText;
+    if (d.NotNull)
+        s += K(QStringLiteral(" NOT NULL"));
+    if (!d.CheckText.isEmpty())
+        s += K(QStringLiteral(" CHECK ")) + d.CheckText;
+    if (!d.Collation.isEmpty())
+        s += K(QStringLiteral(" collate ")) + d.Collation;
+    W(s);
+    End();
+}
+
+bool TDifferenceWriter::DomainsEqual(const Domain_Rec& a, const Domain_Rec& b) const
+{
+    return a.TypeText == b.TypeText && a.DefaultText == b.DefaultText && a.NotNull == b.NotNull
+           && NormalizeStatement(a.CheckText) == NormalizeStatement(b.CheckText)
+           && a.Collation.compare(b.Collation, Qt::CaseInsensitive) == 0;
+}
+
+bool TDifferenceWriter::DomainAlterable(const Domain_Rec& a, const Domain_Rec& b) const
+{
+    return a.NotNull == b.NotNull && a.Collation.compare(b.Collation, Qt::CaseInsensitive) == 0
+           && (a.TypeText == b.TypeText || (T.Dialect > 2 && AlterableType(a.TypeText, b.TypeText)));
+}
+
+void TDifferenceWriter::AlterDomain(const QString& name, const Domain_Rec& a, const Domain_Rec& b)
+{
+    const QString head = K(QStringLiteral("alter domain ")) + Q(name) + kCrLf;
+    QStringList clauses;
+    if (a.TypeText != b.TypeText)
+        clauses << K(QStringLiteral(" type ")) + b.TypeWritten;
+    if (a.DefaultText != b.DefaultText) {
+        // Firebird takes SET DEFAULT as a replacement and refuses it together with DROP DEFAULT.
+        if (!a.DefaultText.isEmpty() && b.DefaultText.isEmpty())
+            clauses << K(QStringLiteral(" drop default "));
+        if (!b.DefaultText.isEmpty())
+            clauses << K(QStringLiteral(" set default ")) + b.DefaultText;
+    }
+    if (NormalizeStatement(a.CheckText) != NormalizeStatement(b.CheckText)) {
+        if (!a.CheckText.isEmpty())
+            clauses << K(QStringLiteral(" drop constraint "));
+        if (!b.CheckText.isEmpty()) {
+            if (!clauses.isEmpty()) {
+                W(head + clauses.join(kCrLf));
+                End();
+            }
+            clauses = QStringList{K(QStringLiteral(" add check ")) + b.CheckText};
+        }
+    }
+    Desc(b.Description);
+    if (!clauses.isEmpty()) {
+        W(head + clauses.join(kCrLf));
+        End();
+    }
+}
+
+QString TDifferenceWriter::ColumnItem(const QString& name, const Domain_Rec& c) const
+{
+    QString s = Q(name) + QLatin1Char(' ') + c.TypeWritten;
+    if (!c.IdentityText.isEmpty())
+        s += QLatin1Char(' ') + c.IdentityText;
+    if (!c.DefaultText.isEmpty())
+        s += K(QStringLiteral(" default ")) + c.DefaultText;
+    if (c.NotNull)
+        s += K(QStringLiteral(" NOT NULL"));
+    if (!c.Collation.isEmpty())
+        s += K(QStringLiteral(" collate ")) + c.Collation;
+    return s;
+}
+
+QString TDifferenceWriter::ConstraintItem(const Constr_Rec& c) const
+{
+    QString s;
+    if (!c.Name.isEmpty())
+        s = K(QStringLiteral("constraint ")) + Q(c.Name) + QLatin1Char(' ');
+    switch (c.Kind) {
+    case ckPrimaryKey: s += K(QStringLiteral("primary key ")); break;
+    case ckUnique: s += K(QStringLiteral("unique ")); break;
+    default: s += K(QStringLiteral("check ")); break;
+    }
+    return s + c.ColumnsWritten;
+}
+
+QString TDifferenceWriter::ForeignKey(const QString& table, const Constr_Rec& c) const
+{
+    QString s = K(QStringLiteral("alter table ")) + Q(table) + K(QStringLiteral(" add "));
+    if (!c.Name.isEmpty())
+        s += K(QStringLiteral("constraint ")) + Q(c.Name) + QLatin1Char(' ');
+    s += K(QStringLiteral("foreign key ")) + c.ColumnsWritten + K(QStringLiteral(" references ")) + c.RefTableWritten;
+    if (!c.OnDelete.isEmpty())
+        s += K(QStringLiteral(" on delete ") + c.OnDelete);
+    if (!c.OnUpdate.isEmpty())
+        s += K(QStringLiteral(" on update ") + c.OnUpdate);
+    if (!c.Description.isEmpty())
+        s += QLatin1Char(' ') + c.Description;
+    return s + m_term + kCrLf;
+}
+
+bool TDifferenceWriter::ConstraintsDiffer(const Constr_Rec& a, const Constr_Rec& b)
+{
+    return a.Name.compare(b.Name, Qt::CaseInsensitive) != 0 || a.Columns != b.Columns || a.Kind != b.Kind
+           || a.RefTable != b.RefTable || a.OnDelete != b.OnDelete || a.OnUpdate != b.OnUpdate;
+}
+
+void TDifferenceWriter::CreateTable(const QString& name, const Table_Rec& t)
+{
+    Desc(t.Description);
+    QString s = K(QStringLiteral("create table ")) + Q(name);
+    if (!t.ExternalFile.isEmpty())
+        s += K(QStringLiteral(" external file ")) + t.ExternalFile;
+    QStringList items, after;
+    for (int i = 0; i < t.Columns.Count(); ++i) {
+        items << ColumnItem(t.Columns.Name(i), t.Columns[i]);
+        after << t.Columns[i].Description;
+    }
+    for (int i = 0; i < t.Constraints.Count(); ++i) {
+        const Constr_Rec& c = t.Constraints[i];
+        if (c.Kind == ckForeignKey) {
+            m_deferredKeys += ForeignKey(name, c);
+        } else {
+            items << ConstraintItem(c);
+            after << c.Description;
+        }
+    }
+    if (!items.isEmpty())
+        s += QStringLiteral(" (") + JoinItems(items, after) + QLatin1Char(')');
+    W(s);
+    End();
+}
+
+void TDifferenceWriter::AlterTable(const QString& name, const Table_Rec& a, const Table_Rec& b)
+{
+    QStringList body;  // each line without its comma: "text" and the description after the comma
+    QStringList after;
+    bool loses = false;
+    QString lossWhy;
+    QString descriptions;
+    for (int i = 0; i < a.Constraints.Count(); ++i) {
+        CheckStop();
+        const Constr_Rec& c = a.Constraints[i];
+        const Constr_Rec* other = b.Constraints.Find(a.Constraints.Name(i));
+        if (other && !ConstraintsDiffer(c, *other))
+            continue;
+        if (!c.Name.isEmpty()) {
+            body << K(QStringLiteral("drop constraint ")) + Q(c.Name);
+        } else {
+            QString what;
+            switch (c.Kind) {
+            case ckPrimaryKey: what = QStringLiteral("primary key"); break;
+            case ckUnique: what = QStringLiteral("unique ") + c.ColumnsWritten; break;
+            case ckCheck: what = QStringLiteral("check ") + c.ColumnsWritten; break;
+            default: what = QStringLiteral("foreign key ") + c.ColumnsWritten + QStringLiteral(" references ")
+                            + c.RefTableWritten;
+            }
+            body << K(QStringLiteral("drop constraint ")) + QStringLiteral("/* Insert constraint name for ") + what
+                        + QStringLiteral(" */");
+        }
+        after << QString();
+    }
+    auto typesAlterable = [&](const Domain_Rec& x, const Domain_Rec& y) {
+        return T.Dialect > 2
+               && AlterableType(ResolveDomainType(x.TypeText, S.Domains), ResolveDomainType(y.TypeText, T.Domains));
+    };
+    auto sameRest = [](const Domain_Rec& x, const Domain_Rec& y) {
+        return x.DefaultText == y.DefaultText && x.NotNull == y.NotNull
+               && x.Collation.compare(y.Collation, Qt::CaseInsensitive) == 0;
+    };
+    for (int i = 0; i < a.Columns.Count(); ++i) {
+        CheckStop();
+        const Domain_Rec& c = a.Columns[i];
+        const Domain_Rec* other = b.Columns.Find(a.Columns.Name(i));
+        if (other && (c.TypeText == other->TypeText || typesAlterable(c, *other)) && sameRest(c, *other))
+            continue;
+        body << K(QStringLiteral("drop ")) + Q(a.Columns.Name(i));
+        after << QString();
+        m_columnsChanged = true;
+    }
+    for (int i = 0; i < b.Columns.Count(); ++i) {
+        CheckStop();
+        const QString& column = b.Columns.Name(i);
+        const Domain_Rec& c = b.Columns[i];
+        const Domain_Rec* old = a.Columns.Find(column);
+        if (old && old->TypeText == c.TypeText && sameRest(*old, c)) {
+            descriptions += DescriptionChange(old->Description, c.Description,
+                                              K(QStringLiteral("table ")) + Q(name) + QLatin1Char('.') + Q(column));
+            continue;
+        }
+        m_columnsChanged = true;
+        if (old && typesAlterable(*old, c) && sameRest(*old, c)) {
+            body << K(QStringLiteral("alter column ")) + Q(column) + K(QStringLiteral(" type ")) + c.TypeWritten;
+        } else {
+            body << K(QStringLiteral("add ")) + ColumnItem(column, c);
+            if (old) {
+                loses = true;
+                lossWhy += QStringLiteral(" ") + column;
+            }
+        }
+        after << c.Description;
+    }
+    for (int i = 0; i < b.Constraints.Count(); ++i) {
+        CheckStop();
+        const Constr_Rec& c = b.Constraints[i];
+        const Constr_Rec* old = a.Constraints.Find(b.Constraints.Name(i));
+        if (old && !ConstraintsDiffer(*old, c))
+            continue;
+        if (c.Kind == ckForeignKey) {
+            m_deferredKeys += ForeignKey(name, c);
+        } else {
+            body << K(QStringLiteral("add ")) + ConstraintItem(c);
+            after << c.Description;
+        }
+    }
+    W(descriptions);
+    if (body.isEmpty()) {
+        DescChange(a.Description, b.Description, K(QStringLiteral("table ")) + Q(name));
+        return;
+    }
+    const QString text = K(QStringLiteral("alter table ")) + Q(name) + kCrLf + JoinItems(body, after);
+    if (loses)
+        MarkDataLoss(QStringLiteral("the values of column(s)") + lossWhy + QStringLiteral(" of table ") + name
+                         + QStringLiteral(" are lost: the type cannot be altered, they are dropped and added again"),
+                     text);
+    Desc(b.Description);
+    W(text);
+    End();
+}
+
+bool TDifferenceWriter::ViewsDiffer(const View_Rec& a, const View_Rec& b) const
+{
+    if (BodyForm(a.SelectText) != BodyForm(b.SelectText))
+        return true;
+    return NormalizeStatement(a.ColumnList) != NormalizeStatement(b.ColumnList);
+}
+
+void TDifferenceWriter::CreateView(const QString& name, const View_Rec& v)
+{
+    Desc(v.Description);
+    QString s = K(QStringLiteral("create view ")) + Q(name);
+    if (!v.ColumnListWritten.isEmpty())
+        s += QLatin1Char(' ') + v.ColumnListWritten;
+    W(s + kCrLf + K(QStringLiteral("as ")) + v.SelectText);
+    End();
+}
+
+void TDifferenceWriter::CreateIndex(const QString& name, const Index_Rec& x)
+{
+    QString s = K(QStringLiteral("create "));
+    if (x.Unique)
+        s += K(QStringLiteral("unique "));
+    if (x.Descending)
+        s += K(QStringLiteral("descending "));
+    W(s + K(QStringLiteral("index ")) + Q(name) + K(QStringLiteral(" on ")) + x.OnWritten);
+    End();
+    if (!x.Active) {
+        W(K(QStringLiteral("alter index ")) + Q(name) + K(QStringLiteral(" inactive")));
+        End();
+    }
+}
+
+void TDifferenceWriter::DeclareFunction(const QString& name, const Udf_Rec& u, bool paramsOnNameLine)
+{
+    Desc(u.Description);
+    QString s = K(QStringLiteral("declare external function ")) + Q(name) + QLatin1Char(' ');
+    if (!u.Params.isEmpty())
+        s += (paramsOnNameLine ? QString() : kCrLf) + u.Params + QLatin1Char(' ');
+    if (!u.Returns.isEmpty())
+        s += kCrLf + K(QStringLiteral("returns ")) + u.Returns + QLatin1Char(' ');
+    s += kCrLf + K(QStringLiteral("entry_point ")) + u.EntryPoint + kCrLf + K(QStringLiteral("module_name "))
+         + u.ModuleName;
+    W(s);
+    End();
+}
+
+bool TDifferenceWriter::FunctionsEqual(const Udf_Rec& a, const Udf_Rec& b)
+{
+    return NormalizeStatement(a.Params) == NormalizeStatement(b.Params)
+           && NormalizeStatement(a.Returns) == NormalizeStatement(b.Returns)
+           && a.EntryPoint.toLower() == b.EntryPoint.toLower() && a.ModuleName.toLower() == b.ModuleName.toLower();
+}
+
+QString TDifferenceWriter::ProcedureHead(const QString& verb, const QString& name, const Proc_Rec& p,
+                                         bool oneLine) const
+{
+    QString s = K(verb) + Q(name);
+    if (!p.InputParams.isEmpty())
+        s += QLatin1Char(' ') + p.InputParams;
+    if (!p.OutputParams.isEmpty())
+        s += (oneLine ? QStringLiteral(" ") : kCrLf) + K(QStringLiteral("returns ")) + p.OutputParams;
+    return s;
+}
+
+void TDifferenceWriter::CreateTrigger(const QString& name, const Trigger_Rec& t)
+{
+    Desc(t.Description);
+    QString s = K(QStringLiteral("create trigger ")) + Q(name);
+    if (!t.TableName.isEmpty())
+        s += K(QStringLiteral(" for ")) + Q(t.TableName);
+    s += kCrLf;
+    if (!t.Active)
+        s += K(QStringLiteral("inactive "));
+    s += t.Event + kCrLf + K(QStringLiteral("position ")) + QString::number(t.Position) + kCrLf
+         + K(QStringLiteral("as")) + kCrLf + t.Body;
+    W(s);
+    End();
+}
+
+void TDifferenceWriter::AlterTrigger(const QString& name, const Trigger_Rec& a, const Trigger_Rec& b)
+{
+    Desc(b.Description);
+    QString s = K(QStringLiteral("alter trigger ")) + Q(name) + kCrLf;
+    if (a.Active != b.Active)
+        s += b.Active ? K(QStringLiteral("active ")) : K(QStringLiteral("inactive "));
+    if (a.Event != b.Event)
+        s += b.Event + QLatin1Char(' ');
+    if (a.Position != b.Position)
+        s += kCrLf + K(QStringLiteral("position ")) + QString::number(b.Position);
+    if (a.Body != b.Body)
+        s += kCrLf + K(QStringLiteral("as")) + kCrLf + b.Body;
+    W(s);
+    End();
+}
+
+void TDifferenceWriter::SetGenerator(const QString& name, const QString& value)
+{
+    W(K(QStringLiteral("set generator ")) + Q(name) + K(QStringLiteral(" to ")) + value);
+    End();
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Normal mode
+
+void TDifferenceWriter::NormalMode()
+{
+    Header();
+    if (On(1))
+        Domains();
+    if (On(2))
+        Tables();
+    if (On(8))
+        Views();
+    if (On(64))
+        Generators();
+    if (On(512))
+        Exceptions();
+    if (On(4))
+        Indices();
+    if (On(128))
+        Functions();
+    W(K(QStringLiteral("commit work")) + QStringLiteral(";") + kCrLf);
+    W(K(QStringLiteral("set term ")) + QStringLiteral("^;") + kCrLf);
+    m_term = QStringLiteral("^");
+    if (On(16))
+        Procedures();
+    if (On(32))
+        Triggers();
+    if (On(256)) {
+        Roles();
+        Grants();
+    }
+    W(K(QStringLiteral("commit work")) + QStringLiteral("^") + kCrLf + kCrLf);
+    UnknownStatements();
+}
+
+void TDifferenceWriter::Domains()
+{
+    for (int i = 0; i < T.Domains.Count(); ++i) {
+        CheckStop();
+        if (!S.Domains.Find(T.Domains.Name(i)))
+            CreateDomain(T.Domains.Name(i), T.Domains[i]);
+    }
+    for (int i = 0; i < S.Domains.Count(); ++i) {
+        CheckStop();
+        const QString& name = S.Domains.Name(i);
+        const Domain_Rec& a = S.Domains[i];
+        const Domain_Rec* b = T.Domains.Find(name);
+        if (!b) {
+            W(K(QStringLiteral("drop domain ")) + Q(name));
+            End();
+        } else if (DomainsEqual(a, *b)) {
+            DescChange(a.Description, b->Description, K(QStringLiteral("domain ")) + Q(name));
+        } else if (DomainAlterable(a, *b)) {
+            AlterDomain(name, a, *b);
+        } else {
+            W(K(QStringLiteral("drop domain ")) + Q(name));
+            End();
+            CreateDomain(name, *b);
+        }
+    }
+}
+
+void TDifferenceWriter::Tables()
+{
+    for (int i = 0; i < T.Tables.Count(); ++i) {
+        CheckStop();
+        const QString& name = T.Tables.Name(i);
+        const Table_Rec* old = S.Tables.Find(name);
+        if (old && old->ExternalFile == T.Tables[i].ExternalFile)
+            continue;
+        if (old) {
+            const QString drop = K(QStringLiteral("drop table ")) + Q(name);
+            MarkDataLoss(QStringLiteral("table ") + name
+                             + QStringLiteral(" is dropped and created again because its external file changed"),
+                         drop);
+            W(drop);
+            End();
+        }
+        CreateTable(name, T.Tables[i]);
+    }
+    for (int i = 0; i < S.Tables.Count(); ++i) {
+        CheckStop();
+        if (!T.Tables.Find(S.Tables.Name(i)))
+            m_deferredDrops += K(QStringLiteral("drop table ")) + Q(S.Tables.Name(i)) + m_term + kCrLf + kCrLf;
+    }
+    for (int i = 0; i < S.Tables.Count(); ++i) {
+        CheckStop();
+        const Table_Rec* b = T.Tables.Find(S.Tables.Name(i));
+        if (b && b->ExternalFile == S.Tables[i].ExternalFile)
+            AlterTable(S.Tables.Name(i), S.Tables[i], *b);
+    }
+    W(K(QStringLiteral("commit work;")) + kCrLf + kCrLf);
+    W(m_deferredKeys + kCrLf);
+    W(m_deferredDrops);
+}
+
+void TDifferenceWriter::Views()
+{
+    for (int i = 0; i < T.Views.Count(); ++i) {
+        CheckStop();
+        if (!S.Views.Find(T.Views.Name(i)))
+            CreateView(T.Views.Name(i), T.Views[i]);
+    }
+    for (int i = 0; i < S.Views.Count(); ++i) {
+        CheckStop();
+        const QString& name = S.Views.Name(i);
+        const View_Rec* b = T.Views.Find(name);
+        if (b && !ViewsDiffer(S.Views[i], *b)) {
+            DescChange(S.Views[i].Description, b->Description, K(QStringLiteral("view ")) + Q(name));
+            continue;
+        }
+        W(K(QStringLiteral("drop view ")) + Q(name));
+        End();
+        if (b)
+            CreateView(name, *b);
+    }
+}
+
+void TDifferenceWriter::Generators()
+{
+    for (int i = 0; i < T.Generators.Count(); ++i) {
+        CheckStop();
+        const QString& name = T.Generators.Name(i);
+        if (S.Generators.Find(name))
+            continue;
+        W(K(QStringLiteral("create generator ")) + Q(name));
+        End();
+        bool ok = false;
+        const qlonglong value = T.Generators[i].trimmed().toLongLong(&ok);
+        if (!ok)
+            throw EScriptConvertError(T.Generators[i]);
+        if (value != 0)
+            SetGenerator(name, T.Generators[i]);
+    }
+    for (int i = 0; i < S.Generators.Count(); ++i) {
+        CheckStop();
+        const QString& name = S.Generators.Name(i);
+        const QString* b = T.Generators.Find(name);
+        if (!b) {
+            // Firebird 3 refuses changes to the system tables; the statement does the same work.
+            W(K(QStringLiteral("drop generator ")) + Q(name));
+            End();
+        } else if (*b != S.Generators[i]) {
+            SetGenerator(name, *b);
+        }
+    }
+}
+
+void TDifferenceWriter::Exceptions()
+{
+    for (int i = 0; i < T.Exceptions.Count(); ++i) {
+        CheckStop();
+        const QString& name = T.Exceptions.Name(i);
+        if (S.Exceptions.Find(name))
+            continue;
+        const Except_Rec& e = T.Exceptions[i];
+        W(K(QStringLiteral("create exception ")) + Q(name) + QLatin1Char(' ') + e.Message + m_term + e.Description
+          + kCrLf + kCrLf);
+    }
+    for (int i = 0; i < S.Exceptions.Count(); ++i) {
+        CheckStop();
+        const QString& name = S.Exceptions.Name(i);
+        const Except_Rec& a = S.Exceptions[i];
+        const Except_Rec* b = T.Exceptions.Find(name);
+        if (!b) {
+            W(K(QStringLiteral("drop exception ")) + Q(name));
+            End();
+        } else if (a.Message == b->Message) {
+            DescChange(a.Description, b->Description, K(QStringLiteral("exception ")) + Q(name));
+        } else {
+            if (!b->Description.isEmpty() && b->Description != a.Description)
+                Desc(b->Description);
+            W(K(QStringLiteral("alter exception ")) + Q(name) + QLatin1Char(' ') + b->Message + m_term
+              + b->Description + kCrLf + kCrLf);
+        }
+    }
+}
+
+void TDifferenceWriter::Indices()
+{
+    for (int i = 0; i < T.Indices.Count(); ++i) {
+        CheckStop();
+        if (!S.Indices.Find(T.Indices.Name(i))) {
+            Desc(T.Indices[i].Description);
+            CreateIndex(T.Indices.Name(i), T.Indices[i]);
+        }
+    }
+    for (int i = 0; i < S.Indices.Count(); ++i) {
+        CheckStop();
+        const QString& name = S.Indices.Name(i);
+        const Index_Rec& a = S.Indices[i];
+        const Index_Rec* b = T.Indices.Find(name);
+        if (!b || IndicesDiffer(a, *b)) {
+            W(K(QStringLiteral("drop index ")) + Q(name));
+            End();
+            if (b) {
+                Desc(b->Description);
+                CreateIndex(name, *b);
+            }
+        } else if (a.Active != b->Active) {
+            W(K(QStringLiteral("alter index ")) + Q(name)
+              + K(b->Active ? QStringLiteral(" active") : QStringLiteral(" inactive")));
+            End();
+        }
+    }
+}
+
+void TDifferenceWriter::Functions()
+{
+    for (int i = 0; i < T.UDFs.Count(); ++i) {
+        CheckStop();
+        if (!S.UDFs.Find(T.UDFs.Name(i)))
+            DeclareFunction(T.UDFs.Name(i), T.UDFs[i], false);
+    }
+    for (int i = 0; i < S.UDFs.Count(); ++i) {
+        CheckStop();
+        const QString& name = S.UDFs.Name(i);
+        const Udf_Rec* b = T.UDFs.Find(name);
+        if (b && FunctionsEqual(S.UDFs[i], *b)) {
+            DescChange(S.UDFs[i].Description, b->Description, K(QStringLiteral("external function ")) + Q(name));
+            continue;
+        }
+        W(K(QStringLiteral("drop external function ")) + Q(name));
+        End();
+        if (b)
+            DeclareFunction(name, *b, false);
+    }
+}
+
+void TDifferenceWriter::Procedures()
+{
+    auto write = [&](const QString& verb, const QString& name, const Proc_Rec& p) {
+        Desc(p.Description);
+        W(ProcedureHead(verb, name, p, false) + kCrLf + K(QStringLiteral("as")) + kCrLf + p.Body);
+        End();
+    };
+    for (int i = 0; i < T.Procedures.Count(); ++i) {
+        CheckStop();
+        if (!S.Procedures.Find(T.Procedures.Name(i)))
+            write(QStringLiteral("create procedure "), T.Procedures.Name(i), T.Procedures[i]);
+    }
+    for (int i = 0; i < S.Procedures.Count(); ++i) {
+        CheckStop();
+        const QString& name = S.Procedures.Name(i);
+        const Proc_Rec* b = T.Procedures.Find(name);
+        if (!b) {
+            W(K(QStringLiteral("drop procedure ")) + Q(name));
+            End();
+        } else if (ProceduresEqual(S.Procedures[i], *b)) {
+            DescChange(S.Procedures[i].Description, b->Description, K(QStringLiteral("procedure ")) + Q(name));
+        } else {
+            write(QStringLiteral("alter procedure "), name, *b);
+        }
+    }
+}
+
+void TDifferenceWriter::Triggers()
+{
+    for (int i = 0; i < T.Triggers.Count(); ++i) {
+        CheckStop();
+        if (!S.Triggers.Find(T.Triggers.Name(i)))
+            CreateTrigger(T.Triggers.Name(i), T.Triggers[i]);
+    }
+    for (int i = 0; i < S.Triggers.Count(); ++i) {
+        CheckStop();
+        const QString& name = S.Triggers.Name(i);
+        const Trigger_Rec& a = S.Triggers[i];
+        const Trigger_Rec* b = T.Triggers.Find(name);
+        if (!b) {
+            W(K(QStringLiteral("drop trigger ")) + Q(name));
+            End();
+        } else if (TriggersEqual(a, *b)) {
+            DescChange(a.Description, b->Description, K(QStringLiteral("trigger ")) + Q(name));
+        } else if (a.TableName.compare(b->TableName, Qt::CaseInsensitive) != 0) {
+            W(K(QStringLiteral("drop trigger ")) + Q(name));
+            End();
+            CreateTrigger(name, *b);
+        } else {
+            AlterTrigger(name, a, *b);
+        }
+    }
+}
+
+void TDifferenceWriter::Roles()
+{
+    for (const QString& role : T.Roles) {
+        CheckStop();
+        if (!S.Roles.contains(role, Qt::CaseInsensitive))
+            W(K(QStringLiteral("create role ")) + Q(role) + m_term + kCrLf);
+    }
+    for (const QString& role : S.Roles) {
+        CheckStop();
+        if (!T.Roles.contains(role, Qt::CaseInsensitive))
+            W(K(QStringLiteral("drop role ")) + Q(role) + m_term + kCrLf);
+    }
+}
+
+void TDifferenceWriter::Grants()
+{
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Paranoia mode
+
+void TDifferenceWriter::ColumnTypesForDomains(QString& moveOff, QString& moveBack) const
+{
+}
+
+void TDifferenceWriter::ParanoiaMode()
+{
+}
+
+} // namespace
+
+QString QuoteScriptName(const QString& name, int dialect)
+{
+    const QString trimmed = name.trimmed();
+    if (dialect != 3)
+        return trimmed;
+    // A plain name is left bare only when the server's upper-casing keeps it: "Mixed" bare is MIXED.
+    if (Options().General.NoQuotes && IsValidIdentifier(trimmed) && trimmed == trimmed.toUpper())
+        return trimmed;
+    QString doubled = trimmed;
+    doubled.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + doubled + QLatin1Char('"');
+}
+
+QString DescriptionChange(const QString& oldDescription, const QString& newDescription, const QString& kindAndName)
+{
+    const QString oldText = StripDescriptionMarks(oldDescription);
+    const QString newText = StripDescriptionMarks(newDescription);
+    if (oldText == newText)
+        return QString();
+    if (!newText.isEmpty())
+        return newDescription + kCrLf + QStringLiteral("/*$set description ") + kindAndName + QStringLiteral("*/")
+               + kCrLf;
+    return QStringLiteral("/*$clear description ") + kindAndName + QStringLiteral("*/") + kCrLf;
+}
+
+QString ResolveDomainType(const QString& typeText, const TNamedList<Domain_Rec>& domains)
+{
+    QString name = typeText.trimmed();
+    if (name.size() >= 2 && name.startsWith(QLatin1Char('"')) && name.endsWith(QLatin1Char('"')))
+        name = name.mid(1, name.size() - 2);
+    const Domain_Rec* d = domains.Find(name);
+    return d ? d->TypeText : typeText;
+}
+
+void MakeDifferenceScript(QIODevice& source, QIODevice& target, QIODevice& output, bool normalized,
+                          QStringList* dataLoss)
+{
+    TDifferenceWriter(output, normalized, dataLoss).Run(source, target, false);
+}
+
+void MakeParanoiaDifferenceScript(QIODevice& source, QIODevice& target, QIODevice& output, bool normalized,
+                                  QStringList* dataLoss)
+{
+    TDifferenceWriter(output, normalized, dataLoss).Run(source, target, true);
+}

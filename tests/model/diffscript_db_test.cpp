@@ -1,0 +1,230 @@
+// The difference scripts, run for real: databases A and B are built from the metadata scripts SA and
+// SB with ksnscript, the script from SA to SB is applied to A with ksnscript, and Firebird's own
+// extract of A must then equal B's.
+
+#include <gtest/gtest.h>
+
+#include "support/DbFixture.h"
+#include "model/CompareShared.h"
+#include "model/DifferenceScript.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+using ksntest::TempDatabase;
+
+namespace {
+
+struct RunResult {
+    int exitCode = -1;
+    QByteArray out;
+};
+
+RunResult RunProgram(const QString& program, const QStringList& args)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(program, args);
+    p.closeWriteChannel();
+    EXPECT_TRUE(p.waitForFinished(120000)) << qPrintable(program);
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAll()};
+}
+
+QString WriteFile(const QString& path, const QByteArray& text)
+{
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(text);
+    return path;
+}
+
+RunResult RunScript(const QString& database, const QByteArray& script, const QString& folder)
+{
+    const QString file = WriteFile(folder + "/run.sql", script);
+    return RunProgram(QStringLiteral(KSN_BINARY_DIR "/src/ksnscript"), {"-v", "-d", database, file});
+}
+
+// Firebird's extract without the line that names the database file.
+QString Extract(const QString& database)
+{
+    const RunResult r = RunProgram(QStringLiteral("isql-fb"), {"-x", database, "-user", "SYSDBA"});
+    EXPECT_EQ(r.exitCode, 0) << r.out.constData();
+    QList<QByteArray> lines = r.out.split('\n');
+    lines.removeIf([](const QByteArray& l) { return l.contains("CREATE DATABASE"); });
+    // DEFAULT and CHECK clauses and trigger sources are kept as sent, line breaks and keyword letter
+    // case included, which follow the user's preference in the generated script.
+    static const QRegularExpression keyword(QStringLiteral("\\b(default|check|as)\\b"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    QString text = QString::fromUtf8(lines.join('\n'));
+    QString out;
+    qsizetype at = 0;
+    for (auto it = keyword.globalMatch(text); it.hasNext();) {
+        const auto m = it.next();
+        out += text.mid(at, m.capturedStart() - at) + m.captured().toUpper();
+        at = m.capturedEnd();
+    }
+    out += text.mid(at);
+    return out.replace(QRegularExpression(QStringLiteral("[ \\t\\r\\n]+")), QStringLiteral(" "))
+        .replace(QStringLiteral("; "), QStringLiteral(";\n"));
+}
+
+QByteArray Difference(const QByteArray& sa, const QByteArray& sb, bool paranoia, bool normalized = true,
+                      QStringList* loss = nullptr)
+{
+    QByteArray a = sa, b = sb, out;
+    QBuffer source(&a), target(&b), output(&out);
+    source.open(QIODevice::ReadOnly);
+    target.open(QIODevice::ReadOnly);
+    output.open(QIODevice::WriteOnly);
+    if (paranoia)
+        MakeParanoiaDifferenceScript(source, target, output, normalized, loss);
+    else
+        MakeDifferenceScript(source, target, output, normalized, loss);
+    return out;
+}
+
+const QByteArray kHead = "SET SQL DIALECT 3;\n";
+
+struct ConvergeCase {
+    const char* name;
+    const char* sa;
+    const char* sb;
+};
+
+// Each object kind added, removed and changed.
+const ConvergeCase kCases[] = {
+    {"Domains",
+     "create domain d_keep as integer;\n"
+     "create domain d_gone as varchar(5);\n"
+     "create domain d_widen as varchar(10) default 'x' check (value <> '');\n"
+     "create domain d_null as integer;\n"
+     "/* old text */\ncreate domain d_desc as smallint;\n"
+     "create domain d_default as integer default 1;\n",
+     "create domain d_keep as integer;\n"
+     "create domain d_widen as varchar(20) default 'y' check (value > 'a');\n"
+     "create domain d_null as integer not null;\n"
+     "/* new text */\ncreate domain d_desc as smallint;\n"
+     "create domain d_default as integer;\n"
+     "create domain d_new as numeric(12,2) default 0 not null check (value >= 0);\n"},
+    {"Tables",
+     "create table parent (id integer not null, name varchar(20), constraint pk_parent primary key (id));\n"
+     "create table gone (x integer);\n"
+     "/* the child */\ncreate table child (id integer not null primary key, pid integer, old_col integer,\n"
+     "  amount integer, code varchar(5), constraint uq_code unique (code));\n",
+     "create table parent (id integer not null, name varchar(40), constraint pk_parent primary key (id));\n"
+     "/* the child, renamed */\ncreate table child (id integer not null primary key, pid integer,\n"
+     "  amount bigint, code varchar(5),\n"
+     "  /*added*/ added_col varchar(10) default 'a' not null,\n"
+     "  constraint fk_child foreign key (pid) references parent (id) on delete cascade,\n"
+     "  constraint ck_amount check (amount > 0));\n"
+     "create table fresh (a integer not null, b numeric(10,2), constraint pk_fresh primary key (a));\n"},
+    {"Views",
+     "create table t (a integer, b integer);\n"
+     "create view v_keep as select a from t;\n"
+     "create view v_gone as select b from t;\n"
+     "create view v_body (x) as select a from t;\n",
+     "create table t (a integer, b integer);\n"
+     "create view v_keep as select a from t;\n"
+     "create view v_new as select a, b from t;\n"
+     "create view v_body (x, y) as select a, b from t where a > 0;\n"},
+    {"GeneratorsAndExceptions",
+     "create generator g_keep;\ncreate generator g_gone;\n"
+     "create exception e_keep 'same';\ncreate exception e_gone 'gone';\ncreate exception e_msg 'old';\n",
+     "create generator g_keep;\ncreate generator g_new;\nset generator g_new to 5;\n"
+     "create exception e_keep 'same';\ncreate exception e_msg 'new message';\n"
+     "create exception e_new 'it''s new';\n"},
+    {"Indices",
+     "create table t (a integer, b integer, c integer);\n"
+     "create index ix_keep on t (a);\ncreate index ix_gone on t (b);\n"
+     "create index ix_unique on t (c);\ncreate index ix_off on t (a, b);\n",
+     "create table t (a integer, b integer, c integer);\n"
+     "create index ix_keep on t (a);\n"
+     "create unique index ix_unique on t (c);\ncreate index ix_off on t (a, b);\n"
+     "alter index ix_off inactive;\ncreate descending index ix_new on t (b, c);\n"},
+    {"ExternalFunctions",
+     "declare external function f_gone integer returns integer by value entry_point 'f1' module_name 'm1';\n"
+     "declare external function f_change integer returns integer by value entry_point 'f2' module_name 'm1';\n",
+     "declare external function f_change integer, integer returns integer by value entry_point 'f3' "
+     "module_name 'm1';\n"
+     "declare external function f_new cstring(20) returns integer by value entry_point 'f4' module_name 'm2';\n"},
+    {"Procedures",
+     "set term ^ ;\n"
+     "create procedure p_keep returns (r integer) as begin r = 1; suspend; end^\n"
+     "create procedure p_gone as begin exit; end^\n"
+     "create procedure p_change (a integer) returns (r integer) as begin r = a; suspend; end^\n"
+     "set term ; ^\n",
+     "set term ^ ;\n"
+     "create procedure p_keep returns (r integer) as begin r = 1; suspend; end^\n"
+     "create procedure p_change (a integer, b integer) returns (r integer) as begin r = a + b; suspend; end^\n"
+     "/* a new one */\n"
+     "create procedure p_new (x varchar(10)) returns (y varchar(20)) as begin y = x || x; suspend; end^\n"
+     "set term ; ^\n"},
+    {"Triggers",
+     "create table t (a integer, b integer);\ncreate table u (a integer);\n"
+     "set term ^ ;\n"
+     "create trigger t_keep for t before insert position 0 as begin new.b = 1; end^\n"
+     "create trigger t_gone for t after delete as begin end^\n"
+     "create trigger t_body for t before update position 1 as begin new.b = 2; end^\n"
+     "create trigger t_move for t before insert as begin end^\n"
+     "create trigger t_state for t before insert position 3 as begin end^\n"
+     "set term ; ^\n",
+     "create table t (a integer, b integer);\ncreate table u (a integer);\n"
+     "set term ^ ;\n"
+     "create trigger t_keep for t before insert position 0 as begin new.b = 1; end^\n"
+     "create trigger t_body for t before insert or update position 5 as begin new.b = 3; end^\n"
+     "create trigger t_move for u before insert as begin end^\n"
+     "create trigger t_state for t inactive before insert position 3 as begin end^\n"
+     "create trigger t_new for u after insert position 2 as begin end^\n"
+     "set term ; ^\n"},
+    {"Roles",
+     "create role r_keep;\ncreate role r_gone;\n",
+     "create role r_keep;\ncreate role r_new;\n"},
+    {"QuotedNames",
+     "create table \"Mixed\" (\"Col\" integer, \"Gone\" integer);\n"
+     "create generator \"gen\"\"q\";\n",
+     "create table \"Mixed\" (\"Col\" bigint, \"New\" integer);\n"
+     "create view \"View\" (\"X\") as select \"Col\" from \"Mixed\";\n"},
+};
+
+class DiffConverge : public ::testing::TestWithParam<std::tuple<ConvergeCase, bool>>
+{
+protected:
+    void SetUp() override { ResetCompareShared(); }
+};
+
+TEST_P(DiffConverge, ScriptMakesSourceDatabaseEqualTarget)
+{
+    const auto& [c, paranoia] = GetParam();
+    const QByteArray sa = kHead + c.sa, sb = kHead + c.sb;
+    TempDatabase a, b;
+    a.Detach();
+    b.Detach();
+    RunResult r = RunScript(a.Path(), sa, a.Folder());
+    ASSERT_EQ(r.exitCode, 0) << r.out.constData();
+    r = RunScript(b.Path(), sb, b.Folder());
+    ASSERT_EQ(r.exitCode, 0) << r.out.constData();
+    const QString expected = Extract(b.Path());
+    ASSERT_NE(Extract(a.Path()), expected);
+
+    const QByteArray diff = Difference(sa, sb, paranoia);
+    r = RunScript(a.Path(), diff, a.Folder());
+    ASSERT_EQ(r.exitCode, 0) << diff.constData() << "\n----\n" << r.out.constData();
+    EXPECT_EQ(Extract(a.Path()).toStdString(), expected.toStdString()) << diff.constData();
+
+    // Once converged, the same comparison gives nothing to do.
+    const QByteArray again = Difference(sb, sb, paranoia);
+    r = RunScript(a.Path(), again, a.Folder());
+    EXPECT_EQ(r.exitCode, 0) << again.constData() << "\n----\n" << r.out.constData();
+    EXPECT_EQ(Extract(a.Path()).toStdString(), expected.toStdString());
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, DiffConverge, ::testing::Combine(::testing::ValuesIn(kCases), ::testing::Values(false)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name)
+                                    + (std::get<1>(info.param) ? "_Paranoia" : "_Normal");
+                         });
+
+} // namespace
