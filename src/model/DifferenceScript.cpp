@@ -172,6 +172,9 @@ private:
     void Triggers();
     void Roles();
     void Grants();
+    QString GrantText(const QString& grantee, const GrantUser& user, const QString& object, const Grant_Rec& g) const;
+    QString RevokeText(const QString& grantee, const GrantUser& user, const QString& object,
+                       const Grant_Rec& g) const;
 
     // --- paranoia mode
     void ParanoiaMode();
@@ -876,8 +879,97 @@ void TDifferenceWriter::Roles()
     }
 }
 
+QString TDifferenceWriter::GrantText(const QString& grantee, const GrantUser& user, const QString& object,
+                                     const Grant_Rec& g) const
+{
+    QString to = user.GranteeType.isEmpty() ? Q(grantee) : K(user.GranteeType.toLower()) + QLatin1Char(' ') + Q(grantee);
+    if (g.ObjectKind == gkRole) {
+        return K(QStringLiteral("grant ")) + Q(object) + K(QStringLiteral(" to ")) + to
+               + (g.Privileges & gpWithAdminOption ? K(QStringLiteral(" with admin option")) : QString());
+    }
+    auto columns = [&](const QString& list) {
+        if (list.isEmpty())
+            return QString();
+        QStringList quoted;
+        for (const QString& c : list.split(QLatin1Char(','), Qt::SkipEmptyParts))
+            quoted << Q(c);
+        return QStringLiteral(" (") + quoted.join(QStringLiteral(", ")) + QLatin1Char(')');
+    };
+    QStringList privileges;
+    if (g.Privileges & gpSelect)
+        privileges << K(QStringLiteral("select"));
+    if (g.Privileges & gpDelete)
+        privileges << K(QStringLiteral("delete"));
+    if (g.Privileges & gpInsert)
+        privileges << K(QStringLiteral("insert"));
+    if (g.Privileges & gpUpdate)
+        privileges << K(QStringLiteral("update")) + columns(g.UpdateColumns);
+    if (g.Privileges & gpReference)
+        privileges << K(QStringLiteral("references")) + columns(g.ReferenceColumns);
+    if (g.Privileges & gpExecute)
+        privileges << K(QStringLiteral("execute"));
+    if (privileges.isEmpty())
+        return QString();
+    const QString on = g.ObjectKind == gkProcedure ? K(QStringLiteral(" on procedure ")) : K(QStringLiteral(" on "));
+    return K(QStringLiteral("grant ")) + privileges.join(QStringLiteral(", ")) + on + Q(object) + K(QStringLiteral(" to "))
+           + to + (g.Privileges & gpWithGrantOption ? K(QStringLiteral(" with grant option")) : QString());
+}
+
+QString TDifferenceWriter::RevokeText(const QString& grantee, const GrantUser& user, const QString& object,
+                                      const Grant_Rec& g) const
+{
+    const QString from = user.GranteeType.isEmpty() ? Q(grantee)
+                                                    : K(user.GranteeType.toLower()) + QLatin1Char(' ') + Q(grantee);
+    if (g.ObjectKind == gkRole)
+        return K(QStringLiteral("revoke ")) + Q(object) + K(QStringLiteral(" from ")) + from;
+    if (g.ObjectKind == gkProcedure)
+        return K(QStringLiteral("revoke execute on procedure ")) + Q(object) + K(QStringLiteral(" from ")) + from;
+    return K(QStringLiteral("revoke all on ")) + Q(object) + K(QStringLiteral(" from ")) + from;
+}
+
+// Grants are compared per grantee and object. A privilege on an object that the script drops goes
+// with the object; any other change revokes what the grantee had and grants what it is to have.
 void TDifferenceWriter::Grants()
 {
+    auto objectRemains = [&](const QString& object, const Grant_Rec& g) {
+        switch (g.ObjectKind) {
+        case gkRole: return T.Roles.contains(object, Qt::CaseInsensitive);
+        case gkProcedure: return T.Procedures.Find(object) != nullptr;
+        default: return T.Tables.Find(object) != nullptr || T.Views.Find(object) != nullptr;
+        }
+    };
+    for (int u = 0; u < S.Grants.Count(); ++u) {
+        const QString& grantee = S.Grants.Name(u);
+        const GrantUser& user = S.Grants[u];
+        const GrantUser* now = T.Grants.Find(grantee);
+        for (int i = 0; i < user.Objects.Count(); ++i) {
+            CheckStop();
+            const QString& object = user.Objects.Name(i);
+            const Grant_Rec& g = user.Objects[i];
+            const Grant_Rec* b = now ? now->Objects.Find(object) : nullptr;
+            if (b && GrantText(grantee, *now, object, *b) == GrantText(grantee, user, object, g))
+                continue;
+            if (objectRemains(object, g)) {
+                W(RevokeText(grantee, user, object, g));
+                End();
+            }
+        }
+    }
+    for (int u = 0; u < T.Grants.Count(); ++u) {
+        const QString& grantee = T.Grants.Name(u);
+        const GrantUser& user = T.Grants[u];
+        const GrantUser* old = S.Grants.Find(grantee);
+        for (int i = 0; i < user.Objects.Count(); ++i) {
+            CheckStop();
+            const QString& object = user.Objects.Name(i);
+            const QString text = GrantText(grantee, user, object, user.Objects[i]);
+            const Grant_Rec* a = old ? old->Objects.Find(object) : nullptr;
+            if (text.isEmpty() || (a && GrantText(grantee, *old, object, *a) == text))
+                continue;
+            W(text);
+            End();
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------------------------------

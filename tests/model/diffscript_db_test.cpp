@@ -182,6 +182,22 @@ const ConvergeCase kCases[] = {
     {"Roles",
      "create role r_keep;\ncreate role r_gone;\n",
      "create role r_keep;\ncreate role r_new;\n"},
+    {"Grants",
+     "create table t (a integer, b integer);\ncreate table gone (a integer);\ncreate role r1;\n"
+     "set term ^ ;\ncreate procedure p as begin exit; end^\nset term ; ^\n"
+     "grant select on t to user ann;\ngrant select, insert on t to user bob with grant option;\n"
+     "grant select on gone to user ann;\ngrant execute on procedure p to user ann;\n"
+     "grant r1 to user carl;\n",
+     "create table t (a integer, b integer);\ncreate role r1;\n"
+     "set term ^ ;\ncreate procedure p as begin exit; end^\nset term ; ^\n"
+     "grant select on t to user ann;\ngrant select, update (b) on t to user bob;\n"
+     "grant execute on procedure p to user dora;\ngrant r1 to user carl with admin option;\n"
+     "grant delete on t to role r1;\n"},
+    {"Descriptions",
+     "/* old table */\ncreate table t (a integer);\n/* gone */\ncreate exception e 'x';\n"
+     "set term ^ ;\n/* proc */\ncreate procedure p as begin exit; end^\nset term ; ^\n",
+     "/* new table */\ncreate table t (a integer);\ncreate exception e 'x';\n"
+     "set term ^ ;\n/* new proc */\ncreate procedure p as begin exit; end^\nset term ; ^\n"},
     {"QuotedNames",
      "create table \"Mixed\" (\"Col\" integer, \"Gone\" integer);\n"
      "create generator \"gen\"\"q\";\n",
