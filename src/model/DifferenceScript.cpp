@@ -56,14 +56,15 @@ bool AlterableType(const QString& from, const QString& to)
     }
 }
 
-// A comment the script engine passes over: a "/* */" comment before a statement would become the
-// statement's description.
+// A note for the reader of the script. It opens with "/**", which the script engine takes for no
+// description (a plain comment before a statement would become the statement's description).
 QString LineComment(const QString& text)
 {
-    QString out;
-    for (const QString& line : QString(text).replace(kCrLf, QStringLiteral("\n")).split(QLatin1Char('\n')))
-        out += QStringLiteral("-- ") + line + kCrLf;
-    return out;
+    QString body = text;
+    body.replace(QStringLiteral("*/"), QStringLiteral("* /"));
+    body.replace(kCrLf, QStringLiteral("\n"));
+    body.replace(QLatin1Char('\n'), kCrLf);
+    return QStringLiteral("/** ") + body + QStringLiteral(" */") + kCrLf;
 }
 
 // Items of a column list or ALTER TABLE body, one a line: the text, "," but after the last one, the
@@ -158,6 +159,8 @@ private:
                && a.Event == b.Event && a.Position == b.Position && BodyForm(a.Body) == BodyForm(b.Body);
     }
     void SetGenerator(const QString& name, const QString& value);
+    void CreateGenerator(const QString& name, const QString& value);
+    void TableChanges();
 
     // --- normal mode sections
     void NormalMode();
@@ -576,6 +579,18 @@ void TDifferenceWriter::AlterTrigger(const QString& name, const Trigger_Rec& a, 
     End();
 }
 
+void TDifferenceWriter::CreateGenerator(const QString& name, const QString& value)
+{
+    W(K(QStringLiteral("create generator ")) + Q(name));
+    End();
+    bool ok = false;
+    const qlonglong number = value.trimmed().toLongLong(&ok);
+    if (!ok)
+        throw EScriptConvertError(value);
+    if (number != 0)
+        SetGenerator(name, value);
+}
+
 void TDifferenceWriter::SetGenerator(const QString& name, const QString& value)
 {
     W(K(QStringLiteral("set generator ")) + Q(name) + K(QStringLiteral(" to ")) + value);
@@ -646,6 +661,14 @@ void TDifferenceWriter::Domains()
 
 void TDifferenceWriter::Tables()
 {
+    TableChanges();
+    W(K(QStringLiteral("commit work;")) + kCrLf + kCrLf);
+    W(m_deferredKeys + kCrLf);
+    W(m_deferredDrops);
+}
+
+void TDifferenceWriter::TableChanges()
+{
     for (int i = 0; i < T.Tables.Count(); ++i) {
         CheckStop();
         const QString& name = T.Tables.Name(i);
@@ -673,9 +696,6 @@ void TDifferenceWriter::Tables()
         if (b && b->ExternalFile == S.Tables[i].ExternalFile)
             AlterTable(S.Tables.Name(i), S.Tables[i], *b);
     }
-    W(K(QStringLiteral("commit work;")) + kCrLf + kCrLf);
-    W(m_deferredKeys + kCrLf);
-    W(m_deferredDrops);
 }
 
 void TDifferenceWriter::Views()
@@ -705,16 +725,8 @@ void TDifferenceWriter::Generators()
     for (int i = 0; i < T.Generators.Count(); ++i) {
         CheckStop();
         const QString& name = T.Generators.Name(i);
-        if (S.Generators.Find(name))
-            continue;
-        W(K(QStringLiteral("create generator ")) + Q(name));
-        End();
-        bool ok = false;
-        const qlonglong value = T.Generators[i].trimmed().toLongLong(&ok);
-        if (!ok)
-            throw EScriptConvertError(T.Generators[i]);
-        if (value != 0)
-            SetGenerator(name, T.Generators[i]);
+        if (!S.Generators.Find(name))
+            CreateGenerator(name, T.Generators[i]);
     }
     for (int i = 0; i < S.Generators.Count(); ++i) {
         CheckStop();
@@ -977,10 +989,359 @@ void TDifferenceWriter::Grants()
 
 void TDifferenceWriter::ColumnTypesForDomains(QString& moveOff, QString& moveBack) const
 {
+    auto recreated = [&](const QString& domain) -> const Domain_Rec* {
+        const Domain_Rec* a = S.Domains.Find(domain);
+        const Domain_Rec* b = T.Domains.Find(domain);
+        if (!a || !b)
+            return nullptr;
+        if (a->NotNull != b->NotNull || a->Collation.compare(b->Collation, Qt::CaseInsensitive) != 0)
+            return b;
+        if (a->TypeText != b->TypeText && (T.Dialect < 3 || !AlterableType(a->TypeText, b->TypeText)))
+            return b;
+        return nullptr;
+    };
+    for (int t = 0; t < T.Tables.Count(); ++t) {
+        const Table_Rec& table = T.Tables[t];
+        QStringList off, back;
+        for (int c = 0; c < table.Columns.Count(); ++c) {
+            QString domain = table.Columns[c].TypeText.trimmed();
+            if (domain.size() >= 2 && domain.startsWith(QLatin1Char('"')) && domain.endsWith(QLatin1Char('"')))
+                domain = domain.mid(1, domain.size() - 2);
+            const Domain_Rec* d = recreated(domain);
+            if (!d)
+                continue;
+            const QString head = QStringLiteral("alter ") + Q(table.Columns.Name(c)) + QStringLiteral(" type ");
+            off << head + d->TypeWritten;
+            back << head + Q(T.Domains.Name(T.Domains.IndexOf(domain)));
+        }
+        if (off.isEmpty())
+            continue;
+        const QString head = QStringLiteral("alter table ") + Q(T.Tables.Name(t)) + kCrLf;
+        moveOff += head + off.join(QStringLiteral(",") + kCrLf) + m_term + kCrLf;
+        moveBack += head + back.join(QStringLiteral(",") + kCrLf) + m_term + kCrLf;
+    }
 }
 
 void TDifferenceWriter::ParanoiaMode()
 {
+    // Which triggers and procedures get empty bodies while the script runs: the user must know them
+    // when the script stops half way.
+    QStringList neutralised;
+    if (On(32))
+        for (int i = 0; i < S.Triggers.Count(); ++i) {
+            const Trigger_Rec* b = T.Triggers.Find(S.Triggers.Name(i));
+            if (b && b->TableName.compare(S.Triggers[i].TableName, Qt::CaseInsensitive) == 0
+                && BodyForm(b->Body) != BodyForm(S.Triggers[i].Body))
+                neutralised << QStringLiteral("trigger ") + S.Triggers.Name(i);
+        }
+    if (On(16))
+        for (int i = 0; i < S.Procedures.Count(); ++i) {
+            const Proc_Rec* b = T.Procedures.Find(S.Procedures.Name(i));
+            if (b && !ProceduresEqual(S.Procedures[i], *b))
+                neutralised << QStringLiteral("procedure ") + S.Procedures.Name(i);
+        }
+
+    W(QStringLiteral("SET AUTODDL ON;") + kCrLf + kCrLf);
+    if (!neutralised.isEmpty()) {
+        W(LineComment(QStringLiteral("Run this script so that it stops at its first error, never with errors "
+                                     "ignored.\nWhile it runs, these objects have empty bodies, and they keep them "
+                                     "when it stops half way:\n  ")
+                      + neutralised.join(QStringLiteral("\n  ")))
+          + kCrLf);
+    }
+    Header();
+
+    // 1. Exceptions: added and changed
+    if (On(512)) {
+        for (int i = 0; i < T.Exceptions.Count(); ++i) {
+            CheckStop();
+            if (S.Exceptions.Find(T.Exceptions.Name(i)))
+                continue;
+            const Except_Rec& e = T.Exceptions[i];
+            Desc(e.Description);
+            W(K(QStringLiteral("create exception ")) + Q(T.Exceptions.Name(i)) + QLatin1Char(' ') + e.Message + m_term
+              + e.Description + kCrLf + kCrLf);
+        }
+        for (int i = 0; i < S.Exceptions.Count(); ++i) {
+            CheckStop();
+            const QString& name = S.Exceptions.Name(i);
+            const Except_Rec* b = T.Exceptions.Find(name);
+            if (!b)
+                continue;
+            if (b->Message == S.Exceptions[i].Message) {
+                DescChange(S.Exceptions[i].Description, b->Description, K(QStringLiteral("exception ")) + Q(name));
+            } else {
+                Desc(b->Description);
+                W(K(QStringLiteral("alter exception ")) + Q(name) + QLatin1Char(' ') + b->Message + m_term
+                  + b->Description + kCrLf + kCrLf);
+            }
+        }
+    }
+    // 2. Generators: added
+    if (On(64))
+        for (int i = 0; i < T.Generators.Count(); ++i) {
+            CheckStop();
+            if (!S.Generators.Find(T.Generators.Name(i)))
+                CreateGenerator(T.Generators.Name(i), T.Generators[i]);
+        }
+    // 3. Domains: added
+    if (On(1))
+        for (int i = 0; i < T.Domains.Count(); ++i) {
+            CheckStop();
+            if (!S.Domains.Find(T.Domains.Name(i)))
+                CreateDomain(T.Domains.Name(i), T.Domains[i]);
+        }
+    // 4. Triggers removed or moved to another table
+    if (On(32))
+        for (int i = 0; i < S.Triggers.Count(); ++i) {
+            CheckStop();
+            const Trigger_Rec* b = T.Triggers.Find(S.Triggers.Name(i));
+            if (!b || b->TableName.compare(S.Triggers[i].TableName, Qt::CaseInsensitive) != 0) {
+                W(K(QStringLiteral("drop trigger ")) + Q(S.Triggers.Name(i)));
+                End();
+            }
+        }
+    // 5.
+    W(K(QStringLiteral("commit work")) + m_term + kCrLf);
+    W(K(QStringLiteral("set term ")) + QStringLiteral("^") + m_term + kCrLf);
+    m_term = QStringLiteral("^");
+    // 6. Triggers whose body changes are neutralised
+    if (On(32))
+        for (int i = 0; i < S.Triggers.Count(); ++i) {
+            CheckStop();
+            const Trigger_Rec* b = T.Triggers.Find(S.Triggers.Name(i));
+            if (b && b->TableName.compare(S.Triggers[i].TableName, Qt::CaseInsensitive) == 0
+                && BodyForm(b->Body) != BodyForm(S.Triggers[i].Body)) {
+                W(K(QStringLiteral("alter trigger ")) + Q(S.Triggers.Name(i))
+                  + K(QStringLiteral(" as begin post_event ")) + QStringLiteral("'MUST BE CHANGED'; ")
+                  + K(QStringLiteral("end")));
+                End();
+            }
+        }
+    // 7. Procedures neutralised, added ones created as stubs, removed ones dropped
+    if (On(16)) {
+        QString stubs;
+        const QString empty = K(QStringLiteral(" as begin exit; end"));
+        for (int i = 0; i < S.Procedures.Count(); ++i) {
+            CheckStop();
+            const QString& name = S.Procedures.Name(i);
+            const Proc_Rec& a = S.Procedures[i];
+            const Proc_Rec* b = T.Procedures.Find(name);
+            if (!b || ProceduresEqual(a, *b))
+                continue;
+            W(ProcedureHead(QStringLiteral("alter procedure "), name, a, true) + empty + m_term + kCrLf);
+            if (NormalizeStatement(a.InputParams) != NormalizeStatement(b->InputParams)
+                || NormalizeStatement(a.OutputParams) != NormalizeStatement(b->OutputParams))
+                stubs += ProcedureHead(QStringLiteral("alter procedure "), name, *b, true) + empty + m_term + kCrLf;
+        }
+        W(stubs);
+        for (int i = 0; i < T.Procedures.Count(); ++i) {
+            CheckStop();
+            if (!S.Procedures.Find(T.Procedures.Name(i)))
+                W(ProcedureHead(QStringLiteral("create procedure "), T.Procedures.Name(i), T.Procedures[i], true)
+                  + empty + m_term + kCrLf);
+        }
+        for (int i = 0; i < S.Procedures.Count(); ++i) {
+            CheckStop();
+            if (!T.Procedures.Find(S.Procedures.Name(i))) {
+                W(K(QStringLiteral("drop procedure ")) + Q(S.Procedures.Name(i)));
+                End();
+            }
+        }
+    }
+    // 8. External functions
+    if (On(128)) {
+        for (int i = 0; i < T.UDFs.Count(); ++i) {
+            CheckStop();
+            if (!S.UDFs.Find(T.UDFs.Name(i)))
+                DeclareFunction(T.UDFs.Name(i), T.UDFs[i], true);
+        }
+        for (int i = 0; i < S.UDFs.Count(); ++i) {
+            CheckStop();
+            const QString& name = S.UDFs.Name(i);
+            const Udf_Rec* b = T.UDFs.Find(name);
+            if (b && FunctionsEqual(S.UDFs[i], *b)) {
+                DescChange(S.UDFs[i].Description, b->Description, K(QStringLiteral("external function ")) + Q(name));
+                continue;
+            }
+            W(K(QStringLiteral("drop external function ")) + Q(name));
+            End();
+            if (b)
+                DeclareFunction(name, *b, true);
+        }
+    }
+    // 9. Indices removed or changed are dropped
+    if (On(4))
+        for (int i = 0; i < S.Indices.Count(); ++i) {
+            CheckStop();
+            const Index_Rec* b = T.Indices.Find(S.Indices.Name(i));
+            if (!b || IndicesDiffer(S.Indices[i], *b)) {
+                W(K(QStringLiteral("drop index ")) + Q(S.Indices.Name(i)));
+                End();
+            }
+        }
+    // 10. Tables
+    if (On(2)) {
+        TableChanges();
+        W(m_deferredDrops);
+    }
+    // 11. Indices created
+    if (On(4)) {
+        for (int i = 0; i < T.Indices.Count(); ++i) {
+            CheckStop();
+            const QString& name = T.Indices.Name(i);
+            const Index_Rec& b = T.Indices[i];
+            const Index_Rec* a = S.Indices.Find(name);
+            if (!a || IndicesDiffer(*a, b)) {
+                Desc(b.Description);
+                CreateIndex(name, b);
+            } else if (a->Active != b.Active) {
+                Desc(b.Description);
+                W(K(QStringLiteral("alter index ")) + Q(name)
+                  + K(b.Active ? QStringLiteral(" active") : QStringLiteral(" inactive")));
+                End();
+            }
+        }
+    }
+    // 12.
+    if (On(2)) {
+        W(K(QStringLiteral("commit work")) + m_term + kCrLf + kCrLf);
+        W(m_deferredKeys + kCrLf);
+    }
+    // 13. Views removed or changed are dropped
+    if (On(8))
+        for (int i = 0; i < S.Views.Count(); ++i) {
+            CheckStop();
+            const View_Rec* b = T.Views.Find(S.Views.Name(i));
+            if (!b || ViewsDiffer(S.Views[i], *b)) {
+                W(K(QStringLiteral("drop view ")) + Q(S.Views.Name(i)));
+                End();
+            }
+        }
+    // 14. Domains
+    if (On(1)) {
+        QString moveOff, moveBack;
+        ColumnTypesForDomains(moveOff, moveBack);
+        W(moveOff);
+        for (int i = 0; i < S.Domains.Count(); ++i) {
+            CheckStop();
+            const QString& name = S.Domains.Name(i);
+            const Domain_Rec& a = S.Domains[i];
+            const Domain_Rec* b = T.Domains.Find(name);
+            if (!b) {
+                W(K(QStringLiteral("drop domain ")) + Q(name));
+                End();
+            } else if (DomainsEqual(a, *b)) {
+                DescChange(a.Description, b->Description, K(QStringLiteral("domain ")) + Q(name));
+            } else if (DomainAlterable(a, *b)) {
+                AlterDomain(name, a, *b);
+            } else {
+                W(K(QStringLiteral("drop domain ")) + Q(name));
+                End();
+                CreateDomain(name, *b);
+            }
+        }
+        W(moveBack);
+    }
+    // 15. Views created
+    if (On(8)) {
+        for (int i = 0; i < T.Views.Count(); ++i) {
+            CheckStop();
+            if (!S.Views.Find(T.Views.Name(i)))
+                CreateView(T.Views.Name(i), T.Views[i]);
+        }
+        for (int i = 0; i < S.Views.Count(); ++i) {
+            const View_Rec* b = T.Views.Find(S.Views.Name(i));
+            if (b && ViewsDiffer(S.Views[i], *b))
+                CreateView(S.Views.Name(i), *b);
+            else if (b)
+                DescChange(S.Views[i].Description, b->Description, K(QStringLiteral("view ")) + Q(S.Views.Name(i)));
+        }
+    }
+    // 16. Procedures get their real bodies
+    if (On(16)) {
+        auto real = [&](const QString& name, const Proc_Rec& p) {
+            Desc(p.Description);
+            W(ProcedureHead(QStringLiteral("alter procedure "), name, p, false) + kCrLf + K(QStringLiteral("as"))
+              + kCrLf + p.Body);
+            End();
+        };
+        for (int i = 0; i < T.Procedures.Count(); ++i) {
+            CheckStop();
+            if (!S.Procedures.Find(T.Procedures.Name(i)))
+                real(T.Procedures.Name(i), T.Procedures[i]);
+        }
+        for (int i = 0; i < S.Procedures.Count(); ++i) {
+            const QString& name = S.Procedures.Name(i);
+            const Proc_Rec* b = T.Procedures.Find(name);
+            if (!b)
+                continue;
+            if (ProceduresEqual(S.Procedures[i], *b))
+                DescChange(S.Procedures[i].Description, b->Description, K(QStringLiteral("procedure ")) + Q(name));
+            else
+                real(name, *b);
+        }
+    }
+    // 17. Triggers
+    if (On(32)) {
+        for (int i = 0; i < T.Triggers.Count(); ++i) {
+            CheckStop();
+            if (!S.Triggers.Find(T.Triggers.Name(i)))
+                CreateTrigger(T.Triggers.Name(i), T.Triggers[i]);
+        }
+        for (int i = 0; i < S.Triggers.Count(); ++i) {
+            CheckStop();
+            const QString& name = S.Triggers.Name(i);
+            const Trigger_Rec& a = S.Triggers[i];
+            const Trigger_Rec* b = T.Triggers.Find(name);
+            if (!b)
+                continue;
+            if (TriggersEqual(a, *b))
+                DescChange(a.Description, b->Description, K(QStringLiteral("trigger ")) + Q(name));
+            else if (a.TableName.compare(b->TableName, Qt::CaseInsensitive) != 0)
+                CreateTrigger(name, *b);
+            else
+                AlterTrigger(name, a, *b);
+        }
+    }
+    // 18. Generators removed or set
+    if (On(64))
+        for (int i = 0; i < S.Generators.Count(); ++i) {
+            CheckStop();
+            const QString& name = S.Generators.Name(i);
+            const QString* b = T.Generators.Find(name);
+            if (!b) {
+                W(K(QStringLiteral("drop generator ")) + Q(name));
+                End();
+            } else if (*b != S.Generators[i]) {
+                SetGenerator(name, *b);
+            }
+        }
+    // 19. Exceptions removed
+    if (On(512))
+        for (int i = 0; i < S.Exceptions.Count(); ++i) {
+            CheckStop();
+            if (!T.Exceptions.Find(S.Exceptions.Name(i))) {
+                W(K(QStringLiteral("drop exception ")) + Q(S.Exceptions.Name(i)));
+                End();
+            }
+        }
+    // 20. Roles and grants
+    if (On(256)) {
+        for (const QString& role : T.Roles) {
+            CheckStop();
+            if (!S.Roles.contains(role, Qt::CaseInsensitive))
+                W(K(QStringLiteral("create role ")) + Q(role) + m_term + kCrLf);
+        }
+        for (const QString& role : S.Roles) {
+            CheckStop();
+            if (!T.Roles.contains(role, Qt::CaseInsensitive))
+                W(K(QStringLiteral("drop role ")) + Q(role) + m_term + kCrLf);
+        }
+        Grants();
+        W(K(QStringLiteral("commit work")) + m_term + kCrLf + kCrLf);
+    }
+    UnknownStatements();
 }
 
 } // namespace

@@ -237,7 +237,7 @@ TEST_P(DiffConverge, ScriptMakesSourceDatabaseEqualTarget)
     EXPECT_EQ(Extract(a.Path()).toStdString(), expected.toStdString());
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, DiffConverge, ::testing::Combine(::testing::ValuesIn(kCases), ::testing::Values(false)),
+INSTANTIATE_TEST_SUITE_P(Kinds, DiffConverge, ::testing::Combine(::testing::ValuesIn(kCases), ::testing::Bool()),
                          [](const auto& info) {
                              return std::string(std::get<0>(info.param).name)
                                     + (std::get<1>(info.param) ? "_Paranoia" : "_Normal");
