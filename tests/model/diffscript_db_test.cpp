@@ -205,6 +205,38 @@ const ConvergeCase kCases[] = {
      "create view \"View\" (\"X\") as select \"Col\" from \"Mixed\";\n"},
 };
 
+// Objects that depend on each other, which only the paranoia mode's order can change.
+const ConvergeCase kDependentCases[] = {
+    {"ProcedureCalledByProcedure",
+     "set term ^ ;\n"
+     "create procedure p_inner (a integer) returns (r integer) as begin r = a; suspend; end^\n"
+     "create procedure p_outer returns (r integer) as begin select r from p_inner(1) into :r; suspend; end^\n"
+     "set term ; ^\n",
+     "set term ^ ;\n"
+     "create procedure p_inner (a integer, b integer) returns (r integer, s integer) as "
+     "begin r = a; s = b; suspend; end^\n"
+     "create procedure p_outer returns (r integer) as begin select s from p_inner(1, 2) into :r; suspend; end^\n"
+     "set term ; ^\n"},
+    {"DomainNotNullWithColumns",
+     "create domain d_code as varchar(10);\ncreate domain d_num as integer;\n"
+     "create table t (a d_code, b d_num, c integer);\ncreate table u (x d_code);\n",
+     "create domain d_code as varchar(10) not null;\ncreate domain d_num as integer;\n"
+     "create table t (a d_code, b d_num, c integer);\ncreate table u (x d_code);\n"},
+    {"ViewOverChangedTableAndTrigger",
+     "create table t (a integer, b varchar(10));\n"
+     "create view v (x, y) as select a, b from t;\n"
+     "set term ^ ;\n"
+     "create procedure p returns (x integer) as begin for select x from v into :x do suspend; end^\n"
+     "create trigger t_bi for t before insert as declare n integer; begin select count(*) from v into :n; end^\n"
+     "set term ; ^\n",
+     "create table t (a integer, b varchar(20), c integer);\n"
+     "create view v (x, y, z) as select a, b, c from t;\n"
+     "set term ^ ;\n"
+     "create procedure p returns (x integer) as begin for select z from v into :x do suspend; end^\n"
+     "create trigger t_bi for t before insert as declare n integer; begin select count(z) from v into :n; end^\n"
+     "set term ; ^\n"},
+};
+
 class DiffConverge : public ::testing::TestWithParam<std::tuple<ConvergeCase, bool>>
 {
 protected:
@@ -235,6 +267,14 @@ TEST_P(DiffConverge, ScriptMakesSourceDatabaseEqualTarget)
     r = RunScript(a.Path(), again, a.Folder());
     EXPECT_EQ(r.exitCode, 0) << again.constData() << "\n----\n" << r.out.constData();
     EXPECT_EQ(Extract(a.Path()).toStdString(), expected.toStdString());
+
+    // The same script once more does no harm, or fails with the server's error (a
+    // paranoia script stopped half way leaves the objects it lists with empty bodies).
+    r = RunScript(a.Path(), diff, a.Folder());
+    if (r.exitCode == 0)
+        EXPECT_EQ(Extract(a.Path()).toStdString(), expected.toStdString()) << r.out.constData();
+    else
+        EXPECT_TRUE(r.out.contains("ERROR")) << r.out.constData();
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, DiffConverge, ::testing::Combine(::testing::ValuesIn(kCases), ::testing::Bool()),
@@ -242,5 +282,9 @@ INSTANTIATE_TEST_SUITE_P(Kinds, DiffConverge, ::testing::Combine(::testing::Valu
                              return std::string(std::get<0>(info.param).name)
                                     + (std::get<1>(info.param) ? "_Paranoia" : "_Normal");
                          });
+
+INSTANTIATE_TEST_SUITE_P(Dependent, DiffConverge,
+                         ::testing::Combine(::testing::ValuesIn(kDependentCases), ::testing::Values(true)),
+                         [](const auto& info) { return std::string(std::get<0>(info.param).name) + "_Paranoia"; });
 
 } // namespace

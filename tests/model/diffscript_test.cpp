@@ -1,0 +1,153 @@
+// Texts of the difference scripts that the convergence tests cannot see: the fixed frame, quoting,
+// descriptions, the stop request, data-loss marks, notes for what is not compared.
+
+#include <gtest/gtest.h>
+
+#include "model/CompareShared.h"
+#include "model/DDLScriptParser.h"
+#include "model/DifferenceScript.h"
+
+#include <QBuffer>
+
+namespace {
+
+QString Diff(const QByteArray& sa, const QByteArray& sb, bool paranoia = false, bool normalized = true,
+             QStringList* loss = nullptr)
+{
+    QByteArray a = sa, b = sb, out;
+    QBuffer source(&a), target(&b), output(&out);
+    source.open(QIODevice::ReadOnly);
+    target.open(QIODevice::ReadOnly);
+    output.open(QIODevice::WriteOnly);
+    if (paranoia)
+        MakeParanoiaDifferenceScript(source, target, output, normalized, loss);
+    else
+        MakeDifferenceScript(source, target, output, normalized, loss);
+    return QString::fromLatin1(out);
+}
+
+class DiffScript : public ::testing::Test
+{
+protected:
+    void SetUp() override { ResetCompareShared(); }
+    void TearDown() override { ResetCompareShared(); }
+};
+
+const QByteArray kSchema = "SET SQL DIALECT 3;\n"
+                           "create domain d as integer;\n"
+                           "create table t (a integer, b d);\n"
+                           "create view v as select a from t;\n"
+                           "create generator g;\ncreate exception e 'x';\n"
+                           "create index ix on t (a);\n"
+                           "set term ^ ;\ncreate procedure p as begin exit; end^\n"
+                           "create trigger tr for t before insert as begin end^\nset term ; ^\n"
+                           "create role r;\n";
+
+TEST_F(DiffScript, IdenticalScriptsGiveOnlyTheFrame)
+{
+    EXPECT_EQ(Diff(kSchema, kSchema).toLower(), QStringLiteral("set sql dialect 3;\r\n\r\n"
+                                                             "commit work;\r\n\r\n\r\n"
+                                                             "commit work;\r\nset term ^;\r\n"
+                                                             "commit work^\r\n\r\n"));
+    EXPECT_EQ(Diff(kSchema, kSchema, true).toLower(), QStringLiteral("set autoddl on;\r\n\r\n"
+                                                                   "set sql dialect 3;\r\n\r\n"
+                                                                   "commit work;\r\nset term ^;\r\n"
+                                                                   "commit work^\r\n\r\n\r\n"
+                                                                   "commit work^\r\n\r\n"));
+}
+
+TEST_F(DiffScript, NamesQuotedInDialect3OnlyWhenNeeded)
+{
+    const QString d3 = Diff("SET SQL DIALECT 3;\n", "SET SQL DIALECT 3;\ncreate table \"Mixed\" (\"a\"\"b\" integer, "
+                                                    "PLAIN integer);\ncreate generator g;\n");
+    EXPECT_TRUE(d3.contains(QStringLiteral("\"Mixed\" (\"a\"\"b\" INTEGER,\r\nPLAIN INTEGER)"), Qt::CaseInsensitive))
+        << qPrintable(d3);
+    EXPECT_TRUE(d3.contains(QStringLiteral("generator G;"), Qt::CaseInsensitive)) << qPrintable(d3);
+    const QString d1 = Diff("", "create table \"Mixed\" (a integer);\n");
+    EXPECT_TRUE(d1.contains(QStringLiteral("table Mixed (A integer)"), Qt::CaseInsensitive)) << qPrintable(d1);
+    EXPECT_EQ(QuoteScriptName(QStringLiteral(" ok "), 1), QStringLiteral("ok"));
+    EXPECT_EQ(QuoteScriptName(QStringLiteral("a\"b"), 3), QStringLiteral("\"a\"\"b\""));
+}
+
+TEST_F(DiffScript, DescriptionChangesWriteTheDirectives)
+{
+    EXPECT_EQ(DescriptionChange("/* same */", "/*same*/", "table T"), QString());
+    EXPECT_EQ(DescriptionChange("/* old */", "/* new */", "table T"),
+              QStringLiteral("/* new */\r\n/*$set description table T*/\r\n"));
+    EXPECT_EQ(DescriptionChange("/* old */", "", "trigger X"), QStringLiteral("/*$clear description trigger X*/\r\n"));
+    const QString d = Diff("create exception e 'x';\n", "/* why */\ncreate exception e 'x';\n");
+    EXPECT_TRUE(d.contains(QStringLiteral("/* why */\r\n/*$set description exception E*/"), Qt::CaseInsensitive))
+        << qPrintable(d);
+}
+
+TEST_F(DiffScript, NormalizedBodiesIgnoreSpacingAndCase)
+{
+    const QByteArray a = "set term ^ ;\ncreate procedure p as begin exit; end^\nset term ; ^\n";
+    const QByteArray b = "set term ^ ;\ncreate procedure p as\nBEGIN\n  EXIT;\nEND^\nset term ; ^\n";
+    EXPECT_FALSE(Diff(a, b, false, true).contains(QStringLiteral("procedure"), Qt::CaseInsensitive));
+    EXPECT_TRUE(Diff(a, b, false, false).contains(QStringLiteral("alter procedure P"), Qt::CaseInsensitive));
+}
+
+TEST_F(DiffScript, DataLossIsMarkedAndReported)
+{
+    QStringList loss;
+    const QString d = Diff("SET SQL DIALECT 3;\ncreate table t (k integer, a integer);\n",
+                           "SET SQL DIALECT 3;\ncreate table t (k integer, a date);\n", false, true, &loss);
+    ASSERT_EQ(loss.size(), 1) << qPrintable(d);
+    EXPECT_TRUE(loss[0].contains(QStringLiteral("drop A"), Qt::CaseInsensitive)) << qPrintable(loss[0]);
+    const int mark = d.indexOf(QStringLiteral("DATA LOSS"));
+    ASSERT_GT(mark, 0) << qPrintable(d);
+    EXPECT_LT(mark, d.indexOf(loss[0])) << qPrintable(d);
+
+    loss.clear();
+    Diff("SET SQL DIALECT 3;\ncreate table t (a integer);\n", "SET SQL DIALECT 3;\ncreate table t (a bigint);\n",
+         false, true, &loss);
+    EXPECT_TRUE(loss.isEmpty());  // widened in place
+    Diff("SET SQL DIALECT 3;\ncreate table t (a integer);\n", "SET SQL DIALECT 3;\ncreate table t (a bigint);\n",
+         true, true, &loss);
+    EXPECT_TRUE(loss.isEmpty());
+}
+
+TEST_F(DiffScript, UnknownStatementsBecomeNotes)
+{
+    const QString d = Diff("", "comment on database is 'hello';\n");
+    const int at = d.indexOf(QStringLiteral("comment on database is 'hello'"), 0, Qt::CaseInsensitive);
+    ASSERT_GT(at, 0) << qPrintable(d);
+    EXPECT_EQ(d.lastIndexOf(QStringLiteral("/**"), at), d.lastIndexOf(QStringLiteral("/*"), at)) << qPrintable(d);
+}
+
+TEST_F(DiffScript, StopRequestEndsTheScript)
+{
+    CompareProgressHook = [](int, int) { CompareStopRequested = true; };
+    const QString d = Diff(kSchema, "");
+    EXPECT_TRUE(d.endsWith(QStringLiteral("/*User terminated*/"))) << qPrintable(d);
+    EXPECT_FALSE(d.contains(QStringLiteral("drop"), Qt::CaseInsensitive)) << qPrintable(d);
+}
+
+TEST_F(DiffScript, ObjectMaskLimitsTheKinds)
+{
+    CompareObjectMask = 64;
+    const QString d = Diff("create generator g;\ncreate exception e 'x';\n", "create exception f 'y';\n");
+    EXPECT_TRUE(d.contains(QStringLiteral("drop generator G"), Qt::CaseInsensitive)) << qPrintable(d);
+    EXPECT_FALSE(d.contains(QStringLiteral("exception"), Qt::CaseInsensitive)) << qPrintable(d);
+}
+
+TEST_F(DiffScript, ParanoiaListsWhatItNeutralisesAtTheTop)
+{
+    const QByteArray a = "set term ^ ;\ncreate procedure p as begin exit; end^\n"
+                         "create table t (a integer)^\ncreate trigger tr for t before insert as begin end^\n"
+                         "set term ; ^\n";
+    const QByteArray b = "set term ^ ;\ncreate procedure p as begin suspend; end^\n"
+                         "create table t (a integer)^\ncreate trigger tr for t before insert as begin new.a = 1; end^\n"
+                         "set term ; ^\n";
+    const QString d = Diff(a, b, true);
+    const int list = d.indexOf(QStringLiteral("procedure P"));
+    ASSERT_GT(list, 0) << qPrintable(d);
+    EXPECT_LT(list, d.indexOf(QStringLiteral("commit"), 0, Qt::CaseInsensitive));
+    EXPECT_LT(d.indexOf(QStringLiteral("trigger TR")), d.indexOf(QStringLiteral("commit"), 0, Qt::CaseInsensitive));
+    EXPECT_TRUE(d.contains(QStringLiteral("'MUST BE CHANGED'"))) << qPrintable(d);
+    EXPECT_EQ(d.count(QStringLiteral("alter procedure P"), Qt::CaseInsensitive), 2) << qPrintable(d);
+    EXPECT_FALSE(d.contains(QStringLiteral("drop procedure"), Qt::CaseInsensitive)) << qPrintable(d);
+}
+
+} // namespace
