@@ -1,0 +1,410 @@
+#include "DBList.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <stdexcept>
+
+#include "CoreDbDeps.h"
+#include "DataM.h"
+#include "ObjectGroups.h"
+#include "StoredPassword.h"
+#include "platform/clx/IniFiles.h"
+#include "platform/ibx/IBSQL.h"
+
+namespace {
+
+TDBList* g_dbList = nullptr;
+
+// In a section name every "\" of the alias is written as "$$$".
+QString SectionOf(const QString& alias) { return QString(alias).replace(u'\\', QLatin1String("$$$")); }
+QString AliasOf(const QString& section) { return QString(section).replace(QLatin1String("$$$"), QLatin1String("\\")); }
+
+[[noreturn]] void Refuse(const QString& reason) { throw std::invalid_argument(reason.toStdString()); }
+
+} // namespace
+
+TDBList* DBList() { return g_dbList; }
+
+TDatabaseInfo::TDatabaseInfo(bool withObjectGroups) : HasObjectGroups(withObjectGroups)
+{
+    if (HasObjectGroups)
+        ObjectGroups = new TObjectGroupsStorage;
+}
+
+TDatabaseInfo::~TDatabaseInfo()
+{
+    if (Database) {
+        try {
+            if (Database->Connected())
+                Database->Close();
+        } catch (...) {
+            Database->ForceClose();
+        }
+        delete Database;
+    }
+    delete ObjectGroups;
+}
+
+QString TDatabaseInfo::GroupsStorageName() const
+{
+    return KsnValidFileName(ObjectGroupsAlias.isEmpty() ? Alias : ObjectGroupsAlias);
+}
+
+TDBList::TDBList(const QString& fileName)
+    : m_fileName(fileName.isEmpty() ? KsnConfigDir() + QLatin1String(".kestrin_dblist") : fileName)
+{
+    g_dbList = this;
+    Load();
+}
+
+TDBList::~TDBList()
+{
+    // Entries still open keep their object groups: close them as the explorer would.
+    for (int i = 0; i < Count(); ++i) {
+        try {
+            Disconnect(i);
+        } catch (...) {
+        }
+    }
+    try {
+        Save();
+    } catch (...) {
+        // Nothing can be shown at the end of the program; the file keeps its previous content.
+    }
+    m_items.clear();
+    if (g_dbList == this)
+        g_dbList = nullptr;
+}
+
+TDatabaseInfo& TDBList::At(int index) const
+{
+    if (!Valid(index))
+        throw std::out_of_range("Database index out of range");
+    return *m_items[size_t(index)];
+}
+
+QString TDBList::CheckAlias(const QString& alias, int exceptIndex) const
+{
+    if (alias.contains(u'[') || alias.contains(u']') || alias.contains(u'\n') || alias.contains(u'\r'))
+        return QStringLiteral("A database alias cannot contain \"[\", \"]\" or a line break.");
+    for (int i = 0; i < Count(); ++i) {
+        if (i == exceptIndex)
+            continue;
+        const QString& other = m_items[size_t(i)]->Alias;
+        if (other == alias)
+            return QStringLiteral("The alias \"%1\" is already registered.").arg(alias);
+        // Section names are compared without regard to case: both entries would share one section.
+        if (SectionOf(other).compare(SectionOf(alias), Qt::CaseInsensitive) == 0)
+            return QStringLiteral("The alias \"%1\" differs from the registered alias \"%2\" only in letter case.")
+                .arg(alias, other);
+    }
+    return QString();
+}
+
+int TDBList::AddEntry(const QString& alias)
+{
+    auto info = std::make_unique<TDatabaseInfo>((Flags & 1) != 0);
+    info->Alias = alias;
+    info->Index = Count();
+    m_items.push_back(std::move(info));
+    return Count() - 1;
+}
+
+int TDBList::Add(const QString& alias)
+{
+    const QString reason = CheckAlias(alias);
+    if (!reason.isEmpty())
+        Refuse(reason);
+    return AddEntry(alias);
+}
+
+int TDBList::IndexOf(const QString& alias) const
+{
+    for (int i = 0; i < Count(); ++i)
+        if (m_items[size_t(i)]->Alias == alias)
+            return i;
+    return -1;
+}
+
+QString TDBList::GetAlias(int index) const { return At(index).Alias; }
+QString TDBList::GetDBPath(int index) const { return At(index).DBPath; }
+QString TDBList::GetUserName(int index) const { return At(index).UserName; }
+QString TDBList::GetUserPassword(int index) const { return At(index).UserPassword; }
+QString TDBList::GetCharset(int index) const { return At(index).DBCharset; }
+int TDBList::GetSQLDialect(int index) const { return At(index).SQLDialect; }
+QString TDBList::GetRole(int index) const { return At(index).UserRole; }
+QString TDBList::GetObjectGroupsAlias(int index) const { return At(index).ObjectGroupsAlias; }
+void TDBList::SetDBPath(int index, const QString& v) { At(index).DBPath = v; }
+void TDBList::SetUserName(int index, const QString& v) { At(index).UserName = v; }
+void TDBList::SetUserPassword(int index, const QString& v) { At(index).UserPassword = v; }
+void TDBList::SetCharset(int index, const QString& v) { At(index).DBCharset = v; }
+void TDBList::SetSQLDialect(int index, int v) { At(index).SQLDialect = v; }
+void TDBList::SetRole(int index, const QString& v) { At(index).UserRole = v; }
+void TDBList::SetObjectGroupsAlias(int index, const QString& v) { At(index).ObjectGroupsAlias = v; }
+
+void TDBList::SetAlias(int index, const QString& alias)
+{
+    TDatabaseInfo& e = At(index);
+    const QString reason = CheckAlias(alias, index);
+    if (!reason.isEmpty())
+        Refuse(reason);
+    e.Alias = alias;
+}
+
+TIBDatabase* TDBList::GetDatabase(int index) const
+{
+    return Valid(index) ? m_items[size_t(index)]->Database : nullptr;
+}
+
+TDatabaseInfo* TDBList::GetInfo(int index) const
+{
+    return Valid(index) ? m_items[size_t(index)].get() : nullptr;
+}
+
+void TDBList::Rename(const QString& oldAlias, const QString& newAlias)
+{
+    const int index = IndexOf(oldAlias);
+    if (index == -1)
+        throw std::runtime_error("Database not registered");
+    if (oldAlias == newAlias)
+        return;
+    SetAlias(index, newAlias);
+    RenameFiles(oldAlias, newAlias);
+}
+
+void TDBList::RenameFiles(const QString& oldAlias, const QString& newAlias)
+{
+    const QString oldName = KsnValidFileName(oldAlias);
+    const QString newName = KsnValidFileName(newAlias);
+    if (oldName == newName)
+        return;
+    // A file is carried only inside its own folder and never over an existing one. The groups file
+    // moves only when it is this entry's own: another entry that names the old alias as its groups
+    // alias still reads it under that name.
+    auto move = [](const QString& folder, const QString& from, const QString& to, const char* ext) {
+        if (folder.isEmpty() || from.isEmpty() || to.isEmpty())
+            return;
+        const QString src = folder + u'/' + from + QLatin1String(ext);
+        const QString dst = folder + u'/' + to + QLatin1String(ext);
+        if (QFileInfo::exists(src) && !QFileInfo::exists(dst))
+            QFile::rename(src, dst);
+    };
+    const int index = IndexOf(newAlias);
+    bool groupsShared = !At(index).ObjectGroupsAlias.isEmpty();
+    for (int i = 0; i < Count(); ++i)
+        if (i != index && m_items[size_t(i)]->ObjectGroupsAlias == oldAlias)
+            groupsShared = true;
+    if (!groupsShared && !KsnUseSettingsDB())
+        move(KsnDataFolder(), oldName, newName, ".grp");
+    move(KsnToDoFolder(), oldName, newName, ".todo");
+}
+
+void TDBList::DeleteGroupFiles(int index)
+{
+    if (KsnUseSettingsDB())
+        return;
+    const QString folder = KsnDataFolder();
+    if (!QFileInfo(folder).isDir())
+        return;
+    const TDatabaseInfo& e = At(index);
+    bool aliasUsed = false, groupsAliasUsed = false;
+    for (int i = 0; i < Count(); ++i) {
+        if (i == index)
+            continue;
+        const TDatabaseInfo& o = *m_items[size_t(i)];
+        if (o.ObjectGroupsAlias == e.Alias)
+            aliasUsed = true;
+        if (!e.ObjectGroupsAlias.isEmpty() &&
+            (o.ObjectGroupsAlias == e.ObjectGroupsAlias || o.Alias == e.ObjectGroupsAlias))
+            groupsAliasUsed = true;
+    }
+    auto remove = [&](const QString& name) {
+        const QString file = TObjectGroupsStorage::GroupsFileName(folder, KsnValidFileName(name));
+        if (!KsnValidFileName(name).isEmpty() && QFileInfo::exists(file))
+            QFile::remove(file);
+    };
+    if (!aliasUsed)
+        remove(e.Alias);
+    if (!e.ObjectGroupsAlias.isEmpty() && !groupsAliasUsed)
+        remove(e.ObjectGroupsAlias);
+}
+
+void TDBList::Delete(int index)
+{
+    At(index);
+    DeleteGroupFiles(index);
+    // The data module must not keep pointing at a connection that is about to be freed, and the
+    // indexes after this one move down by one.
+    if (TDM* dm = DM())
+        dm->RegistryEntryRemoved(index, m_items[size_t(index)].get() == GetInfo(dm->CurrentIndex()));
+    m_items.erase(m_items.begin() + index);
+}
+
+bool TDBList::Connect(int index)
+{
+    TDatabaseInfo& e = At(index);
+    if (!e.Database)
+        e.Database = new TIBDatabase;
+    TIBDatabase* db = e.Database;
+    if (db->Connected())
+        return true;
+
+    db->Params().clear();
+    db->SetDatabaseName(e.DBPath);
+    db->SetLoginPrompt(false);
+    QStringList params;
+    params << QStringLiteral("user_name=") + e.UserName;
+    QString password = e.UserPassword;
+    bool remember = false;
+    if (password.isEmpty()) {
+        if (!KsnAskPassword(e.UserName, &password, &remember))
+            return false;
+    }
+    params << QStringLiteral("password=") + password;
+    if (!e.UserRole.isEmpty())
+        params << QStringLiteral("sql_role_name=") + e.UserRole;
+    if (!e.DBCharset.isEmpty() && e.DBCharset.compare(QLatin1String("NONE"), Qt::CaseInsensitive) != 0)
+        params << QStringLiteral("lc_ctype=") + e.DBCharset;
+    db->SetParams(params);
+    db->SetSQLDialect(e.SQLDialect);
+    db->Open();
+    // A password is remembered only once it proved right.
+    if (remember)
+        e.UserPassword = password;
+    e.SQLDialect = db->SQLDialect();
+    e.Opened = true;
+    if (e.HasObjectGroups && e.ObjectGroups)
+        e.ObjectGroups->Load(e.GroupsStorageName());
+    return true;
+}
+
+void TDBList::Disconnect(int index)
+{
+    TDatabaseInfo& e = At(index);
+    TIBDatabase* db = e.Database;
+    if (!db || !db->Connected())
+        return;
+
+    std::exception_ptr groupsError;
+    if (e.HasObjectGroups && e.ObjectGroups) {
+        try {
+            e.ObjectGroups->Save(e.GroupsStorageName());
+        } catch (...) {
+            groupsError = std::current_exception();
+        }
+    }
+
+    TDM* dm = DM();
+    // The entry, not a stored index: indexes move when entries are deleted.
+    const bool current = dm && (GetInfo(dm->CurrentIndex()) == &e || dm->Query->Database() == db);
+    auto commitOrRollback = [](TIBTransaction* tr) {
+        if (!tr || !tr->Active())
+            return;
+        try {
+            tr->Commit();
+        } catch (const EIBError&) {
+            try {
+                tr->Rollback();
+            } catch (const EIBError&) {
+            }
+        }
+    };
+    if (current) {
+        commitOrRollback(dm->IBTran);
+        dm->ReleaseDatabase();
+    }
+
+    // Closing rolls back what other windows left open on the connection. The connection object itself
+    // stays until the entry is freed: statements and transactions of windows still point at it, and
+    // freeing it here would leave them dangling. The next Connect reuses it.
+    try {
+        db->Close();
+    } catch (...) {
+        db->ForceClose();
+    }
+    e.Opened = false;
+    e.ActualCharset.clear();
+    if (groupsError)
+        std::rethrow_exception(groupsError);
+}
+
+QString TDBList::GetActualCharset(int index)
+{
+    TDatabaseInfo& e = At(index);
+    if (!e.ActualCharset.isEmpty())
+        return e.ActualCharset;
+    TIBDatabase* db = e.Database;
+    if (!db || !db->Connected())
+        return QString();
+    TIBTransaction tr(db);
+    TIBSQL q(db);
+    q.SetTransaction(&tr);
+    // This short-lived transaction must not stay behind as the connection's default one.
+    struct ResetDefault {
+        TIBDatabase* db;
+        TIBTransaction* tr;
+        ~ResetDefault()
+        {
+            if (db->DefaultTransaction() == tr)
+                db->SetDefaultTransaction(nullptr);
+        }
+    } resetDefault{db, &tr};
+    try {
+        tr.StartTransaction();
+        q.SetSQL(QStringLiteral("select rdb$character_set_name from rdb$database"));
+        q.ExecQuery();
+        QString value = q.Field(0).IsNull() ? QStringLiteral("NONE") : q.Field(0).AsString();
+        while (value.endsWith(u' '))
+            value.chop(1);
+        q.Close();
+        tr.Commit();
+        e.ActualCharset = value;
+        return value;
+    } catch (const EIBError&) {
+        try {
+            if (tr.Active())
+                tr.Rollback();
+        } catch (const EIBError&) {
+        }
+        return QString();
+    }
+}
+
+void TDBList::Load()
+{
+    m_items.clear();
+    TMemIniFile ini(m_fileName);
+    QStringList sections = ini.ReadSections();
+    sections.sort(Qt::CaseInsensitive);
+    for (const QString& section : sections) {
+        const int i = AddEntry(AliasOf(section));
+        TDatabaseInfo& e = *m_items[size_t(i)];
+        e.DBPath = ini.ReadString(section, QStringLiteral("DBPath"), QString());
+        e.UserName = ini.ReadString(section, QStringLiteral("UserName"), QString());
+        e.UserPassword = DecipherPassword(ini.ReadString(section, QStringLiteral("UserPassword"), QString()));
+        e.UserRole = ini.ReadString(section, QStringLiteral("UserRole"), QString());
+        e.DBCharset = ini.ReadString(section, QStringLiteral("DBCharset"), QString());
+        e.SQLDialect = ini.ReadInteger(section, QStringLiteral("SQLDialect"), 3);
+        e.ObjectGroupsAlias = ini.ReadString(section, QStringLiteral("ObjectGroupsAlias"), QString());
+    }
+}
+
+void TDBList::Save()
+{
+    TMemIniFile ini(m_fileName);
+    for (const QString& section : ini.ReadSections())
+        if (IndexOf(AliasOf(section)) == -1)
+            ini.EraseSection(section);
+    for (const auto& e : m_items) {
+        const QString section = SectionOf(e->Alias);
+        ini.WriteString(section, QStringLiteral("DBPath"), e->DBPath);
+        ini.WriteString(section, QStringLiteral("UserName"), e->UserName);
+        ini.WriteString(section, QStringLiteral("UserPassword"), EncipherPassword(e->UserPassword));
+        ini.WriteString(section, QStringLiteral("UserRole"), e->UserRole);
+        ini.WriteString(section, QStringLiteral("DBCharset"), e->DBCharset);
+        ini.WriteInteger(section, QStringLiteral("SQLDialect"), e->SQLDialect);
+        ini.WriteString(section, QStringLiteral("ObjectGroupsAlias"), e->ObjectGroupsAlias);
+    }
+    ini.UpdateFile();
+}

@@ -1,0 +1,113 @@
+#pragma once
+// The registry of databases: TDBList holds one TDatabaseInfo per registered alias, loads them from
+// ConfigDir + ".kestrin_dblist" when created and writes the file back when freed, and opens and closes
+// the connection of an entry. Every subsystem refers to a database by its registered index, the 0-based
+// position in the list. Passwords are plain in memory and in the stored form in the file.
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <vector>
+
+#include "platform/ibx/IBDatabase.h"
+
+class TObjectGroupsStorage;
+
+class TDatabaseInfo {
+public:
+    explicit TDatabaseInfo(bool withObjectGroups);
+    ~TDatabaseInfo();
+    TDatabaseInfo(const TDatabaseInfo&) = delete;
+    TDatabaseInfo& operator=(const TDatabaseInfo&) = delete;
+
+    TObjectGroupsStorage* ObjectGroups = nullptr;  // owned; present when HasObjectGroups
+    QStringList Spare;
+    bool HasObjectGroups = false;
+    bool Opened = false;
+    QString Alias;
+    QString DBPath;
+    QString UserName;
+    QString UserPassword;  // plain; empty when none is stored
+    QString UserRole;
+    int SQLDialect = 3;
+    QString DBCharset;     // empty or "NONE" for none
+    TIBDatabase* Database = nullptr;  // owned; created on the first connect, kept closed after a disconnect
+    QString ActualCharset; // cached default character set of the database
+    int Index = -1;        // position in the registry when the entry was added
+    QString ObjectGroupsAlias;
+
+    // The name under which the object groups are stored: the file-name form of ObjectGroupsAlias, or of
+    // Alias when that is empty.
+    QString GroupsStorageName() const;
+};
+
+class TDBList {
+public:
+    // Loads the registry file (ConfigDir + ".kestrin_dblist" when no name is given).
+    explicit TDBList(const QString& fileName = QString());
+    // Closes the connections and writes the file.
+    ~TDBList();
+    TDBList(const TDBList&) = delete;
+    TDBList& operator=(const TDBList&) = delete;
+
+    quint8 Mode = 1;   // read by the grant manager
+    quint8 Flags = 3;  // bit 0: new entries keep object groups
+
+    QString FileName() const { return m_fileName; }
+
+    int Add(const QString& alias);
+    // Raises std::runtime_error "Database not registered" for an unknown old alias, and refuses a new
+    // alias that the file could not keep apart (see SetAlias).
+    void Rename(const QString& oldAlias, const QString& newAlias);
+    void Delete(int index);
+    int IndexOf(const QString& alias) const;  // case-sensitive
+    int Count() const { return int(m_items.size()); }
+
+    QString GetAlias(int index) const;
+    QString GetDBPath(int index) const;
+    QString GetUserName(int index) const;
+    QString GetUserPassword(int index) const;
+    QString GetCharset(int index) const;
+    int GetSQLDialect(int index) const;
+    // Sets the alias; raises std::runtime_error when another entry's alias differs from it only in
+    // letter case (both would share one INI section) or when it holds "[", "]" or a line break.
+    void SetAlias(int index, const QString& alias);
+    void SetDBPath(int index, const QString& value);
+    void SetUserName(int index, const QString& value);
+    void SetUserPassword(int index, const QString& value);
+    void SetCharset(int index, const QString& value);
+    void SetSQLDialect(int index, int value);
+
+    TIBDatabase* GetDatabase(int index) const;
+    void SetRole(int index, const QString& value);
+    QString GetRole(int index) const;
+    void SetObjectGroupsAlias(int index, const QString& value);
+    QString GetObjectGroupsAlias(int index) const;
+    TDatabaseInfo* GetInfo(int index) const;
+
+    // True when connected (or already connected), false when the password prompt was cancelled.
+    // Connection errors (EIBError) propagate.
+    bool Connect(int index);
+    void Disconnect(int index);
+    // The database's default character set ("NONE" when it has none); empty when not connected or when
+    // the query fails (neither is cached).
+    QString GetActualCharset(int index);
+
+    // The reason SetAlias/Add would refuse an alias, or empty when it is acceptable (for dialogs).
+    QString CheckAlias(const QString& alias, int exceptIndex = -1) const;
+
+    void Load();
+    void Save();
+
+private:
+    bool Valid(int index) const { return index >= 0 && index < Count(); }
+    TDatabaseInfo& At(int index) const;
+    void DeleteGroupFiles(int index);
+    int AddEntry(const QString& alias);
+    void RenameFiles(const QString& oldAlias, const QString& newAlias);
+
+    QString m_fileName;
+    std::vector<std::unique_ptr<TDatabaseInfo>> m_items;
+};
+
+// The registry, or nullptr when none exists.
+TDBList* DBList();

@@ -1,0 +1,95 @@
+#include "Dialogs.h"
+
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcDialogs, "ksn.core.dialogs")
+
+namespace {
+
+TUserDialogs* g_dialogs = nullptr;
+
+int CautiousAnswer(int buttons)
+{
+    if (buttons & mbCancel)
+        return mrCancel;
+    if (buttons & mbNo)
+        return mrNo;
+    if (buttons & mbAbort)
+        return mrAbort;
+    return mrOk;
+}
+
+} // namespace
+
+int ModalResultOf(int button)
+{
+    switch (button) {
+    case mbYes: return mrYes;
+    case mbNo: return mrNo;
+    case mbOK: return mrOk;
+    case mbCancel: return mrCancel;
+    case mbAbort: return mrAbort;
+    case mbRetry: return mrRetry;
+    case mbIgnore: return mrIgnore;
+    case mbAll: return mrAll;
+    case mbNoToAll: return mrNoToAll;
+    case mbYesToAll: return mrYesToAll;
+    default: return mrNone;
+    }
+}
+
+QString DefaultCaption(TMsgDlgType type)
+{
+    switch (type) {
+    case TMsgDlgType::Warning: return QStringLiteral("Warning");
+    case TMsgDlgType::Error: return QStringLiteral("Error");
+    case TMsgDlgType::Information: return QStringLiteral("Information");
+    case TMsgDlgType::Confirmation: return QStringLiteral("Confirm");
+    case TMsgDlgType::Custom: break;
+    }
+    return QString();
+}
+
+TUserDialogs* SetUserDialogs(TUserDialogs* dialogs)
+{
+    TUserDialogs* old = g_dialogs;
+    g_dialogs = dialogs;
+    return old;
+}
+
+TUserDialogs* UserDialogs()
+{
+    return g_dialogs;
+}
+
+int MessageBox(const QString& text, const QString& caption, TMsgDlgType type, int buttons, int defaultButton)
+{
+    TMessageRequest r;
+    r.Text = text;
+    r.Caption = caption.isEmpty() ? DefaultCaption(type) : caption;
+    r.Type = type;
+    r.Buttons = buttons == 0 ? int(mbOK) : buttons;
+    r.DefaultButton = defaultButton;
+    if (g_dialogs)
+        return g_dialogs->Message(r);
+    qCWarning(lcDialogs).noquote() << r.Caption << ":" << r.Text;
+    return CautiousAnswer(r.Buttons);
+}
+
+int MessageDlg(const QString& text, TMsgDlgType type, int buttons, int defaultButton)
+{
+    return MessageBox(text, QString(), type, buttons, defaultButton);
+}
+
+void ShowMessage(const QString& text)
+{
+    MessageBox(text, QString(), TMsgDlgType::Information, mbOK);
+}
+
+bool AskDBPassword(TPasswordRequest& request)
+{
+    if (g_dialogs)
+        return g_dialogs->Password(request);
+    qCWarning(lcDialogs) << "A database password was asked for, but no dialog can be shown";
+    return false;
+}

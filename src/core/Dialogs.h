@@ -1,0 +1,64 @@
+#pragma once
+// Message boxes and the database password prompt, as the lower layers ask for them.
+//
+// Core, model and tools code never creates a widget: it calls MessageDlg / MessageBox / ShowMessage /
+// AskDBPassword, which go to the one installed TUserDialogs. The program installs the Qt Widgets
+// implementation (core/gui/WidgetDialogs.h) at start; tests install an answering one
+// (tests/support/DialogAnswers.h). With none installed a message is logged and answered with its most
+// cautious button (Cancel, else No, else OK), and a password prompt counts as cancelled.
+#include <QString>
+
+enum class TMsgDlgType { Warning, Error, Information, Confirmation, Custom };
+
+// Buttons (combine with |).
+enum TMsgDlgBtn : int {
+    mbYes = 0x1, mbNo = 0x2, mbOK = 0x4, mbCancel = 0x8, mbAbort = 0x10, mbRetry = 0x20, mbIgnore = 0x40,
+    mbAll = 0x80, mbNoToAll = 0x100, mbYesToAll = 0x200,
+};
+inline constexpr int mbYesNo = mbYes | mbNo;
+inline constexpr int mbYesNoCancel = mbYes | mbNo | mbCancel;
+inline constexpr int mbOKCancel = mbOK | mbCancel;
+
+// Answers.
+enum TModalResult : int {
+    mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4, mrIgnore = 5, mrYes = 6, mrNo = 7,
+    mrAll = 8, mrNoToAll = 9, mrYesToAll = 10,
+};
+// The answer a button gives (mbYes -> mrYes ...).
+int ModalResultOf(int button);
+
+struct TMessageRequest {
+    QString Text;
+    QString Caption;            // empty: the usual caption of the type ("Error", "Warning", ...)
+    TMsgDlgType Type = TMsgDlgType::Information;
+    int Buttons = mbOK;
+    int DefaultButton = 0;      // one TMsgDlgBtn; 0: the first of Buttons in the order above
+};
+
+struct TPasswordRequest {
+    QString UserName;           // shown, not editable
+    QString Password;           // out
+    bool RememberPassword = false;   // out
+};
+
+class TUserDialogs {
+public:
+    virtual ~TUserDialogs() = default;
+    // Shows the message and gives the TModalResult of the button chosen.
+    virtual int Message(const TMessageRequest& request) = 0;
+    // Shows the password prompt; true when confirmed (Password and RememberPassword filled).
+    virtual bool Password(TPasswordRequest& request) = 0;
+};
+
+// Installs the implementation (not owned); returns the one installed before. nullptr uninstalls.
+TUserDialogs* SetUserDialogs(TUserDialogs* dialogs);
+TUserDialogs* UserDialogs();
+
+int MessageDlg(const QString& text, TMsgDlgType type, int buttons, int defaultButton = 0);
+int MessageBox(const QString& text, const QString& caption, TMsgDlgType type, int buttons, int defaultButton = 0);
+void ShowMessage(const QString& text);
+// The password prompt for a database connection.
+bool AskDBPassword(TPasswordRequest& request);
+
+// The caption a message of that type gets when none is given.
+QString DefaultCaption(TMsgDlgType type);

@@ -1,0 +1,204 @@
+#include "model/ModelSupport.h"
+
+#include <QRegularExpression>
+
+#include "core/DataM.h"
+#include "core/Keywords.h"
+#include "model/CoreAdapter.h"
+#include "platform/ibx/IBDataSet.h"
+#include "platform/ibx/IBError.h"
+#include "platform/ibx/IBSQL.h"
+
+namespace model {
+
+QString Q(const QString& name) { return core::QuoteStoredName(name); }
+
+QString JoinQ(const QStringList& names)
+{
+    QStringList q;
+    q.reserve(names.size());
+    for (const QString& n : names)
+        q.append(Q(n));
+    return q.join(',');
+}
+
+bool IsPlainIdentifier(const QString& name) { return core::IsPlainIdentifier(name); }
+
+bool IsSystemConstraintName(const QString& name)
+{
+    static const QRegularExpression re("^INTEG_[0-9]+$");
+    return re.match(name).hasMatch();
+}
+
+int SQLDialect() { return core::SQLDialect(); }
+
+QString DBCharset() { return CurrentDBCharset; }
+
+QString TypeText(int dialect, int fieldType, int precision, int subType, int length, int scale)
+{
+    return core::TypeToSQL(dialect, fieldType, precision, subType, length, scale);
+}
+
+static TDM& RequireDM()
+{
+    TDM* dm = DM();
+    if (!dm)
+        throw EIBError("The data module does not exist");
+    return *dm;
+}
+
+TIBSQL& DMQuery() { return *RequireDM().Query; }
+TIBDataSet& DMDataSet() { return *RequireDM().IBDs; }
+TIBTransaction& DMTransaction() { return *RequireDM().IBTran; }
+int DMCurrentIndex() { return DM() ? DM()->CurrentIndex() : -1; }
+
+QString ListedDefaultCollation(const QString& charsetUpper)
+{
+    return DM() ? DM()->DefaultCollation(charsetUpper) : QString();
+}
+
+void LogStatement(const QString& statement, const QString& terminator)
+{
+    core::LogStatement(DMCurrentIndex(), statement, terminator);
+}
+
+LoadTransaction::LoadTransaction(bool callerOwns)
+{
+    TIBTransaction& tr = DMTransaction();
+    // A transaction someone else started (and will end) is used as it is.
+    if (!callerOwns && !tr.Active()) {
+        tr.StartTransaction();
+        m_started = true;
+    }
+}
+
+LoadTransaction::~LoadTransaction()
+{
+    if (!m_started)
+        return;
+    // The load failed: nothing it read may stay half-done in the shared transaction.
+    try {
+        DMTransaction().Rollback();
+    } catch (...) {
+    }
+}
+
+void LoadTransaction::Commit()
+{
+    if (m_started) {
+        m_started = false;
+        DMTransaction().Commit();
+    }
+}
+
+KeywordsHold::KeywordsHold() { Keywords().Acquire(); }
+KeywordsHold::~KeywordsHold() { Keywords().Release(); }
+
+bool HasSystemColumn(const QString& table, const QString& column)
+{
+    TIBSQL& q = DMQuery();
+    q.Close();
+    q.SetSQL("select count(*) from rdb$relation_fields where rdb$relation_name=:T and rdb$field_name=:F");
+    q.ParamByName("T").SetAsString(table);
+    q.ParamByName("F").SetAsString(column);
+    q.ExecQuery();
+    const bool has = !q.Eof() && q.Field(0).AsInteger() > 0;
+    q.Close();
+    return has;
+}
+
+void RaiseNotFound(const QString& what, const QString& name)
+{
+    throw EIBError(QStringLiteral("%1 %2 not found").arg(what, name));
+}
+
+QString TrimRight(const QString& s)
+{
+    int n = s.size();
+    while (n > 0 && s[n - 1].isSpace())
+        --n;
+    return s.left(n);
+}
+
+QString ToCRLF(const QString& s)
+{
+    QString r;
+    r.reserve(s.size() + s.size() / 16);
+    for (int i = 0; i < s.size(); ++i) {
+        const QChar c = s[i];
+        if (c == '\r') {
+            r += "\r\n";
+            if (i + 1 < s.size() && s[i + 1] == '\n')
+                ++i;
+        } else if (c == '\n') {
+            r += "\r\n";
+        } else {
+            r += c;
+        }
+    }
+    return r;
+}
+
+QString StripDefault(const QString& stored)
+{
+    QString d = stored.trimmed();
+    const int at = d.toUpper().indexOf("DEFAULT");
+    if (at >= 0)
+        d = d.mid(at + 7).trimmed();
+    return d;
+}
+
+QStringList SplitLines(const QString& s)
+{
+    QStringList out;
+    if (s.isEmpty())
+        return out;
+    int start = 0;
+    for (int i = 0; i < s.size(); ++i) {
+        if (s[i] == '\r' || s[i] == '\n') {
+            out.append(s.mid(start, i - start));
+            if (s[i] == '\r' && i + 1 < s.size() && s[i + 1] == '\n')
+                ++i;
+            start = i + 1;
+        }
+    }
+    if (start < s.size())
+        out.append(s.mid(start));
+    return out;
+}
+
+QString DsRawText(const TIBDataSet& ds, const QString& field)
+{
+    const QVariant v = ds.FieldByName(field);
+    return v.isNull() ? QString() : v.toString();
+}
+
+QString DsText(const TIBDataSet& ds, const QString& field) { return TrimRight(DsRawText(ds, field)); }
+
+int DsInt(const TIBDataSet& ds, const QString& field)
+{
+    const QVariant v = ds.FieldByName(field);
+    return v.isNull() ? 0 : v.toInt();
+}
+
+bool DsIsNull(const TIBDataSet& ds, const QString& field) { return ds.FieldByName(field).isNull(); }
+
+bool DsHasField(const TIBDataSet& ds, const QString& field) { return ds.FieldIndex(field) >= 0; }
+
+QString QRawText(TIBSQL& q, const QString& field)
+{
+    TIBXSQLVAR& v = q.FieldByName(field);
+    return v.IsNull() ? QString() : v.AsString();
+}
+
+QString QText(TIBSQL& q, const QString& field) { return TrimRight(QRawText(q, field)); }
+
+int QInt(TIBSQL& q, const QString& field)
+{
+    TIBXSQLVAR& v = q.FieldByName(field);
+    return v.IsNull() ? 0 : v.AsInteger();
+}
+
+bool QIsNull(TIBSQL& q, const QString& field) { return q.FieldByName(field).IsNull(); }
+
+} // namespace model

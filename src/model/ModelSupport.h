@@ -1,0 +1,115 @@
+#pragma once
+// What the definitions share below their own classes: the quoting rule for names read from the system
+// tables, the type formatter, the data module's shared statement objects, the transaction and keyword
+// rules every loader follows, and thin access to the node tree and the stream helpers.
+//
+// Loaders and builders in src/model go through these functions only, so the rules are written once.
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+class TIBSQL;
+class TIBDataSet;
+class TIBTransaction;
+class TIBDatabase;
+class TqelXMLNode;
+class QIODevice;
+
+namespace model {
+
+// Names in definitions name existing objects: quoted whenever they are not a plain upper-case
+// identifier (in dialect 3), whatever the NoQuotes option says.
+QString Q(const QString& name);
+QString JoinQ(const QStringList& names);
+bool IsPlainIdentifier(const QString& name);
+// "INTEG_" followed by digits: a constraint name the server generated.
+bool IsSystemConstraintName(const QString& name);
+
+int SQLDialect();
+QString DBCharset();
+QString TypeText(int dialect, int fieldType, int precision, int subType, int length, int scale);
+
+// The data module's shared objects of the current database.
+TIBSQL& DMQuery();
+TIBDataSet& DMDataSet();
+TIBTransaction& DMTransaction();
+int DMCurrentIndex();
+// The default collation of each character set as the data module lists it (empty when unknown).
+QString ListedDefaultCollation(const QString& charsetUpper);
+void LogStatement(const QString& statement, const QString& terminator);
+
+// Starts the data module's transaction unless the caller owns it (or it is already running); Commit()
+// commits what it started; leaving the scope without Commit() rolls back what it started.
+class LoadTransaction {
+public:
+    explicit LoadTransaction(bool callerOwns);
+    ~LoadTransaction();
+    void Commit();
+    LoadTransaction(const LoadTransaction&) = delete;
+    LoadTransaction& operator=(const LoadTransaction&) = delete;
+
+private:
+    bool m_started = false;
+};
+
+// Holds the keyword-case list for the duration of a load.
+class KeywordsHold {
+public:
+    KeywordsHold();
+    ~KeywordsHold();
+    KeywordsHold(const KeywordsHold&) = delete;
+    KeywordsHold& operator=(const KeywordsHold&) = delete;
+};
+
+// True when the server's system table has the column (newer servers add columns), asked on the data
+// module's query in its transaction.
+bool HasSystemColumn(const QString& table, const QString& column);
+
+// Raises EIBError "<what> <name> not found".
+[[noreturn]] void RaiseNotFound(const QString& what, const QString& name);
+
+// Dataset helpers on the current row: text with trailing blanks removed, integer (0 for NULL).
+QString DsText(const TIBDataSet& ds, const QString& field);
+QString DsRawText(const TIBDataSet& ds, const QString& field);
+int DsInt(const TIBDataSet& ds, const QString& field);
+bool DsIsNull(const TIBDataSet& ds, const QString& field);
+bool DsHasField(const TIBDataSet& ds, const QString& field);
+QString QText(TIBSQL& q, const QString& field);
+QString QRawText(TIBSQL& q, const QString& field);
+int QInt(TIBSQL& q, const QString& field);
+bool QIsNull(TIBSQL& q, const QString& field);
+
+QString TrimRight(const QString& s);
+// Every CR LF and every lone LF (and lone CR) made CR LF.
+QString ToCRLF(const QString& s);
+// A default as stored ("DEFAULT 0", "default 'x'") without its keyword, trimmed.
+QString StripDefault(const QString& stored);
+// Lines of a text split at CR, LF or CR LF.
+QStringList SplitLines(const QString& s);
+
+// Index of the first occurrence of the word (any letter case) as a whole word outside comments, string
+// literals and quoted names; -1 when none.
+int FindKeyword(const QString& text, const QString& word);
+
+// Node tree.
+TqelXMLNode* XAdd(TqelXMLNode* parent, const QString& name, const QVariant& value = QVariant(),
+                  bool textFlag = false);
+void XAttr(TqelXMLNode* node, const QString& name, const QVariant& value);
+TqelXMLNode* XFind(TqelXMLNode* node, const QString& name);
+TqelXMLNode* XFirst(TqelXMLNode* node);
+TqelXMLNode* XNext(TqelXMLNode* node);
+QString XValue(TqelXMLNode* node);
+QString XChildValue(TqelXMLNode* node, const QString& name);
+QVariant XAttrValue(TqelXMLNode* node, const QString& name, const QVariant& def = QVariant());
+QString XAttrText(TqelXMLNode* node, const QString& name, const QString& def = QString());
+int XAttrInt(TqelXMLNode* node, const QString& name, int def = 0);
+bool XAttrBool(TqelXMLNode* node, const QString& name, bool def = false);
+void XSaveStrings(TqelXMLNode* node, const QStringList& list);
+void XLoadStrings(TqelXMLNode* node, QStringList& list);
+
+// Stream helpers.
+QString SReadString(QIODevice* s);
+int SReadInt(QIODevice* s);
+void SReadStrings(QIODevice* s, QStringList& list);
+
+} // namespace model

@@ -1,0 +1,172 @@
+#include "model/SQLDomain.h"
+
+#include <typeinfo>
+
+#include "core/DataM.h"
+#include "core/qelXMLTree.h"
+#include "core/SQLUtils.h"
+#include "model/ModelData.h"
+#include "platform/ibx/IBDataSet.h"
+#include "platform/ibx/IBError.h"
+#include "platform/ibx/IBSQL.h"
+
+namespace {
+
+const QString CRLF = QStringLiteral("\r\n");
+
+bool IsCharacterType(const QString& dataType)
+{
+    const QString upper = dataType.toUpper();
+    return upper.contains(QLatin1String("CHAR")) || upper.contains(QLatin1String("BLOB"));
+}
+
+// Every CR LF and every lone LF made CR LF.
+QString NormalizeLineBreaks(QString text)
+{
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(QLatin1Char('\n'), CRLF);
+    return text;
+}
+
+// The stored DEFAULT clause without its keyword, as the table loader reads it.
+QString DefaultSourceText(const QString& stored)
+{
+    QString text = stored.trimmed();
+    const int at = text.toUpper().indexOf(QLatin1String("DEFAULT"));
+    if (at >= 0)
+        text = text.mid(at + 7).trimmed();
+    return text;
+}
+
+// The condition of a stored CHECK clause without the keyword and its parentheses.
+QString CheckSourceText(const QString& stored)
+{
+    const int at = stored.toUpper().indexOf(QLatin1String("CHECK"));
+    if (at < 0)
+        return QString();
+    const QString text = stored.mid(at + 5).trimmed();
+    return NormalizeLineBreaks(text.mid(1, text.size() - 2));
+}
+
+} // namespace
+
+TSQLDomain::TSQLDomain() = default;
+TSQLDomain::~TSQLDomain() = default;
+
+void TSQLDomain::SetName(const QString& NewName)
+{
+    TSQLObject::SetName(NewName);
+    DomainField.FieldName = NewName.left(31);
+}
+
+void TSQLDomain::GetDDL(QString& Text)
+{
+    const TSQLField& f = DomainField;
+    Text.clear();
+    if (!f.Description.trimmed().isEmpty())
+        Text += SQLComment(QStringLiteral("/* "), f.Description, QStringLiteral(" */")) + CRLF;
+    Text += QStringLiteral("CREATE DOMAIN ") + QuoteIdentifier(f.FieldName, TNameKind::Stored) + QStringLiteral(" AS ")
+            + f.DataType + f.ArrayString;
+    const bool textual = IsCharacterType(f.DataType);
+    if (textual && !f.CharsetName.isEmpty() && f.CharsetName != QLatin1String("NONE"))
+        Text += QStringLiteral(" CHARACTER SET ") + f.CharsetName;
+    if (!f.DefaultSource.isEmpty())
+        Text += QStringLiteral(" DEFAULT ") + f.DefaultSource;
+    if (!f.IsNull)
+        Text += QStringLiteral(" NOT NULL");
+    if (!f.CheckSource.isEmpty())
+        Text += CRLF + QStringLiteral(" CHECK (") + f.CheckSource + QLatin1Char(')');
+    // Firebird wants COLLATE after CHECK.
+    if (textual && f.CharsetName != QLatin1String("NONE") && !f.CollationName.isEmpty()) {
+        const QString charset = f.CharsetName.isEmpty() ? CurrentDBCharset : f.CharsetName;
+        if (!charset.isEmpty() && !IsDefaultCollation(charset.toUpper(), f.CollationName.toUpper()))
+            Text += QStringLiteral(" COLLATE ") + f.CollationName;
+    }
+}
+
+void TSQLDomain::LoadFromDB(QString& ErrorText)
+{
+    // The domain is read from the database the data module has selected; without one there is
+    // nothing to read it from, which the caller must hear about.
+    if (ModelData::CurrentIndex() < 0 || !ModelData::Database())
+        throw EIBError(QStringLiteral("No registered database is selected to load domain %1 from").arg(Name));
+    ModelData::KeywordsUse keywords;
+    ModelData::LoadTransaction tr(CallerOwnsTransaction);
+    TIBSQL& q = ModelData::Query();
+    q.Close();
+    q.SetSQL(QStringLiteral(
+        "select a.*, b.rdb$character_set_name, c.rdb$collation_name from rdb$fields a "
+        "left join rdb$character_sets b on a.rdb$character_set_id = b.rdb$character_set_id "
+        "left join rdb$collations c on a.rdb$collation_id = c.rdb$collation_id "
+        "and a.rdb$character_set_id = c.rdb$character_set_id "
+        "where a.rdb$field_name = :name"));
+    q.ParamByName(QStringLiteral("name")).SetAsString(Name);
+    q.ExecQuery();
+    if (q.Eof()) {
+        q.Close();
+        ModelData::RaiseNotFound(QStringLiteral("Domain"), Name);
+    }
+    auto field = [&](const char* n) -> TIBXSQLVAR& { return q.FieldByName(QLatin1String(n)); };
+    const int precision = q.FieldIndex(QStringLiteral("rdb$field_precision")) >= 0
+                              ? field("rdb$field_precision").AsInteger() : -1;
+    TSQLField& f = DomainField;
+    f = TSQLField();
+    f.FieldName = field("rdb$field_name").AsString().trimmed().left(31);
+    f.IBDataTypeCode = field("rdb$field_type").AsInteger();
+    f.DataType = FieldTypeToSQL(ModelData::Dialect(), f.IBDataTypeCode, precision,
+                                field("rdb$field_sub_type").AsInteger(),
+                                field("rdb$character_length").AsInteger(),
+                                field("rdb$field_scale").AsInteger());
+    f.DefaultSource = DefaultSourceText(field("rdb$default_source").AsString());
+    f.BlobSegmentLength = field("rdb$segment_length").AsInteger();
+    f.IsNull = field("rdb$null_flag").IsNull() || field("rdb$null_flag").AsInteger() == 0;
+    f.CharsetID = field("rdb$character_set_id").AsInteger();
+    f.CollationID = field("rdb$collation_id").AsInteger();
+    f.CharsetName = field("rdb$character_set_name").AsString().trimmed();
+    f.CollationName = field("rdb$collation_name").AsString().trimmed();
+    f.Description = field("rdb$description").AsString();
+    f.CharLength = qint16(field("rdb$character_length").AsInteger());
+    f.FieldScale = field("rdb$field_scale").AsInteger();
+    f.CharacterLength = field("rdb$character_length").AsInteger();
+    Description = f.Description;
+    f.CheckSource = CheckSourceText(field("rdb$validation_source").AsString());
+    const bool isArray = !field("rdb$dimensions").IsNull();
+    q.Close();
+    if (isArray) {
+        q.SetSQL(QStringLiteral("select * from rdb$field_dimensions where rdb$field_name = :name "
+                                "order by rdb$dimension"));
+        q.ParamByName(QStringLiteral("name")).SetAsString(Name);
+        q.ExecQuery();
+        QStringList bounds;
+        while (!q.Eof()) {
+            bounds << field("rdb$lower_bound").AsString() + QLatin1Char(':') + field("rdb$upper_bound").AsString();
+            q.Next();
+        }
+        q.Close();
+        f.ArrayString = QLatin1Char('[') + bounds.join(QLatin1Char(',')) + QLatin1Char(']');
+    }
+    tr.Commit();
+    Loaded = true;
+}
+
+void TSQLDomain::Assign(const TSQLObject* Other)
+{
+    TSQLObject::Assign(Other);
+    const auto* other = dynamic_cast<const TSQLDomain*>(Other);
+    if (!other)
+        throw std::bad_cast();
+    DomainField.Assign(other->DomainField);
+}
+
+void TSQLDomain::SaveToXML(TqelXMLNode* Node) const
+{
+    TSQLObject::SaveToXML(Node);
+    DomainField.SaveToXML(Node->AddChild(QStringLiteral("Domain"), QVariant()));
+}
+
+void TSQLDomain::LoadFromXML(TqelXMLNode* Node)
+{
+    TSQLObject::LoadFromXML(Node);
+    if (TqelXMLNode* domain = Node->FindChild(QStringLiteral("Domain")))
+        DomainField.LoadFromXML(domain);
+}

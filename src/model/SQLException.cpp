@@ -1,0 +1,116 @@
+#include "model/SQLException.h"
+
+#include <memory>
+
+#include "core/SQLUtils.h"
+#include "model/ModelData.h"
+#include "platform/ibx/IBDatabase.h"
+#include "platform/ibx/IBError.h"
+#include "platform/ibx/IBSQL.h"
+
+namespace {
+
+const QString CRLF = QStringLiteral("\r\n");
+const QString kSelect = QStringLiteral("select * from rdb$exceptions where rdb$exception_name = :name");
+
+struct ExceptionRow {
+    bool found = false;
+    QString message;
+    QString description;
+};
+
+ExceptionRow ReadException(TIBSQL& q, const QString& name)
+{
+    ExceptionRow row;
+    q.Close();
+    q.SetSQL(kSelect);
+    q.ParamByName(QStringLiteral("name")).SetAsString(name);
+    q.ExecQuery();
+    if (!q.Eof()) {
+        row.found = true;
+        QString message = q.FieldByName(QStringLiteral("rdb$message")).AsString();
+        while (message.endsWith(QLatin1Char(' ')))
+            message.chop(1);
+        row.message = message.replace(QLatin1Char('\''), QLatin1String("''"));
+        row.description = q.FieldByName(QStringLiteral("rdb$description")).AsString();
+    }
+    q.Close();
+    return row;
+}
+
+bool IsCharsetParam(const QString& line)
+{
+    const QString key = line.section(QLatin1Char('='), 0, 0).trimmed().toLower();
+    return key == QLatin1String("lc_ctype") || key == QLatin1String("isc_dpb_lc_ctype");
+}
+
+// The message read again through a connection without a character set, where the server sends the
+// stored bytes untranslated. Any failure there gives up quietly (nothing read).
+ExceptionRow ReadWithoutCharset(TIBDatabase* db, const QString& name)
+{
+    ExceptionRow row;
+    QStringList params;
+    for (const QString& line : db->Params())
+        if (!IsCharsetParam(line))
+            params << line;
+    try {
+        TIBDatabase second;
+        second.SetDatabaseName(db->DatabaseName());
+        second.SetParams(params);
+        second.SetLoginPrompt(false);
+        second.SetSQLDialect(db->SQLDialect());
+        second.Open();
+        TIBTransaction tr(&second);
+        tr.StartTransaction();
+        TIBSQL q(&second);
+        q.SetTransaction(&tr);
+        row = ReadException(q, name);
+        tr.Commit();
+    } catch (const EIBError&) {
+        return ExceptionRow();
+    }
+    return row;
+}
+
+} // namespace
+
+void TSQLException::GetDDL(QString& Text)
+{
+    Text.clear();
+    if (!Description.trimmed().isEmpty())
+        Text += SQLComment(QStringLiteral("/* "), Description, QStringLiteral(" */")) + CRLF;
+    Text += QStringLiteral("CREATE EXCEPTION ") + QuoteIdentifier(Name, TNameKind::Stored) + QStringLiteral(" '") + Source
+            + QLatin1Char('\'');
+}
+
+void TSQLException::LoadFromDB(QString& ErrorText)
+{
+    ModelData::LoadTransaction tr(CallerOwnsTransaction);
+    ExceptionRow row;
+    try {
+        row = ReadException(ModelData::Query(), Name);
+    } catch (const EIBError&) {
+        // A message that cannot be converted to the connection's character set: without an lc_ctype
+        // a second connection would be the same one, so the error stands.
+        TIBDatabase* db = ModelData::Database();
+        bool hasCharset = false;
+        if (db)
+            for (const QString& line : db->Params())
+                hasCharset = hasCharset || IsCharsetParam(line);
+        if (!hasCharset)
+            throw;
+        ModelData::Query().Close();
+        row = ReadWithoutCharset(db, Name);
+        if (!row.found) {
+            tr.Commit();
+            Loaded = true;
+            return;
+        }
+    }
+    if (!row.found)
+        ModelData::RaiseNotFound(QStringLiteral("Exception"), Name);
+    Source = row.message;
+    Description = row.description;
+    tr.Commit();
+    Loaded = true;
+}

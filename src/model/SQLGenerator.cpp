@@ -1,0 +1,83 @@
+#include "model/SQLGenerator.h"
+
+#include <typeinfo>
+
+#include "core/qelXMLTree.h"
+#include "core/SQLUtils.h"
+#include "model/ModelData.h"
+#include "platform/ibx/IBSQL.h"
+
+namespace {
+const QString CRLF = QStringLiteral("\r\n");
+}
+
+void TSQLGenerator::GetDDL(QString& Text)
+{
+    Text.clear();
+    if (!Description.trimmed().isEmpty())
+        Text += SQLComment(QStringLiteral("/* "), Description, QStringLiteral(" */")) + CRLF;
+    Text += QStringLiteral("CREATE GENERATOR ") + QuoteIdentifier(Name, TNameKind::Stored);
+}
+
+void TSQLGenerator::GeneratorSetValueDDL(const TSQLGenerator* Generator, QString& Text)
+{
+    Text = QStringLiteral("SET GENERATOR ") + QuoteIdentifier(Generator->Name, TNameKind::Stored) + QStringLiteral(" TO ")
+           + QString::number(Generator->Value);
+}
+
+void TSQLGenerator::LoadFromDB(QString& ErrorText)
+{
+    ModelData::LoadTransaction tr(CallerOwnsTransaction);
+    TIBSQL& q = ModelData::Query();
+    q.Close();
+    // Reading the row first tells a missing generator apart from other errors and gives the
+    // description that Firebird keeps for generators.
+    q.SetSQL(QStringLiteral("select rdb$description from rdb$generators where rdb$generator_name = :name"));
+    q.ParamByName(QStringLiteral("name")).SetAsString(Name);
+    q.ExecQuery();
+    if (q.Eof()) {
+        q.Close();
+        ModelData::RaiseNotFound(QStringLiteral("Generator"), Name);
+    }
+    Description = q.Field(0).AsString();
+    q.Close();
+    q.SetSQL(QStringLiteral("select gen_id(") + QuoteIdentifier(Name, TNameKind::Stored) + QStringLiteral(",0) from rdb$database"));
+    q.ExecQuery();
+    Value = q.Field(0).AsInt64();
+    q.Close();
+    tr.Commit();
+    Loaded = true;
+}
+
+void TSQLGenerator::DuplicateAs(const QString& NewName)
+{
+    TSQLObject::DuplicateAs(NewName);
+    QString text;
+    GeneratorSetValueDDL(this, text);
+    TIBSQL& q = ModelData::Query();
+    q.Close();
+    q.SetSQL(text);
+    q.ExecQuery();
+    q.Close();
+}
+
+void TSQLGenerator::Assign(const TSQLObject* Other)
+{
+    TSQLObject::Assign(Other);
+    const auto* other = dynamic_cast<const TSQLGenerator*>(Other);
+    if (!other)
+        throw std::bad_cast();
+    Value = other->Value;
+}
+
+void TSQLGenerator::SaveToXML(TqelXMLNode* Node) const
+{
+    TSQLObject::SaveToXML(Node);
+    Node->AddAttribute(QStringLiteral("Value"), Value);
+}
+
+void TSQLGenerator::LoadFromXML(TqelXMLNode* Node)
+{
+    TSQLObject::LoadFromXML(Node);
+    Value = Node->GetAttributeValue(QStringLiteral("Value"), 0).toLongLong();
+}

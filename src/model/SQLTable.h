@@ -1,0 +1,52 @@
+#pragma once
+// TSQLTable: a database table in memory: its columns, primary key, unique and check constraints,
+// indices and foreign keys. It loads them from the system tables, writes the table's full DDL
+// (CREATE TABLE followed by ALTER TABLE and CREATE INDEX statements), duplicates the table under a new
+// name with new constraint names through the script engine, and carries the XML and stream forms.
+// The table editor edits it; the metadata cache, the migration and the data modeller load it.
+#include <QStringList>
+
+#include "model/SQLConstraints.h"
+#include "model/SQLObject.h"
+
+class TSQLTable : public TSQLObject {
+public:
+    explicit TSQLTable(const QString& Name = QString());
+    ~TSQLTable() override;
+
+    TSQLFieldList Fields;
+    QStringList PrimaryKeyFields;
+    QStringList Old_PrimaryKeyFields;
+    QString PrimaryKeyName;
+    TSQLUniqueList UniqueConstraints;
+    TSQLCheckList CheckConstraints;
+    TSQLIndexList Indices;
+    TSQLFKList ForeignKeys;
+    bool OnlyTableDDL = false;
+    // While true, a constraint whose name the server generated (INTEG_n) is written without its name.
+    bool ShowSystemConstraintName = true;
+    bool PrimaryKeyChanged = false;
+    QString Old_PrimaryKeyName;
+    // The loader writes a domain-based column's type as "DOMAIN <base type>".
+    bool ShowDomainTypes = false;
+    // Every domain of the database (not owned); the DDL builder consults it when set.
+    TSQLFieldList* DomainList = nullptr;
+    QString ExternalFile;
+    // Firebird's RDB$RELATION_TYPE: 0 persistent, 2 external, 4 global temporary (ON COMMIT PRESERVE
+    // ROWS), 5 global temporary (ON COMMIT DELETE ROWS).
+    int RelationType = 0;
+
+    void SetPrimaryKeyName(const QString& NewName);
+    void RenameField(const QString& OldName, const QString& NewName);
+    void GetCreateTableDDL(QString& Text);
+
+    void GetDDL(QString& Text) override;
+    void LoadFromDB(QString& ErrorText) override;
+    using TSQLObject::LoadFromDB;
+    void SaveToXML(TqelXMLNode* Node) const override;
+    void LoadFromXML(TqelXMLNode* Node) override;
+    void LoadFromStream(QIODevice* Stream) override;
+    void DuplicateAs(const QString& NewName) override;
+    void Assign(const TSQLObject* Other) override;
+    int GetObjectKind() const override { return okTable; }
+};

@@ -1,0 +1,170 @@
+#include "model/SQLUDF.h"
+
+#include <QIODevice>
+#include <typeinfo>
+
+#include "core/DataM.h"
+#include "core/qelXMLTree.h"
+#include "core/SQLUtils.h"
+#include "core/StreamProcs.h"
+#include "model/ModelData.h"
+#include "platform/ibx/IBSQL.h"
+
+namespace {
+
+const QString CRLF = QStringLiteral("\r\n");
+
+QString Literal(QString text)
+{
+    return QLatin1Char('\'') + text.replace(QLatin1Char('\''), QLatin1String("''")) + QLatin1Char('\'');
+}
+
+// Argument passing as RDB$MECHANISM stores it; by reference (1) and the blob structure (3) are what
+// a declaration without a keyword gives.
+QString MechanismSuffix(int mechanism)
+{
+    switch (mechanism) {
+    case 0: return QStringLiteral(" BY VALUE");
+    case 2: return QStringLiteral(" BY DESCRIPTOR");
+    case 5: return QStringLiteral(" NULL");
+    default: return QString();
+    }
+}
+
+} // namespace
+
+TSQLUDF::TSQLUDF() = default;
+TSQLUDF::~TSQLUDF() = default;
+
+void TSQLUDF::GetDDL(QString& Text)
+{
+    Text.clear();
+    if (!Description.trimmed().isEmpty())
+        Text += SQLComment(QStringLiteral("/*"), Description, QStringLiteral("*/")) + CRLF;
+    Text += QStringLiteral("DECLARE EXTERNAL FUNCTION ") + QuoteIdentifier(Name, TNameKind::Stored);
+    QStringList args;
+    for (const TSQLParam* p : UDFParameters)
+        args << p->DataType;
+    const QString joined = args.join(QLatin1Char(','));
+    if (!joined.isEmpty())
+        Text += CRLF + QLatin1Char(' ') + joined;
+    Text += CRLF + QStringLiteral("  RETURNS ") + OutputType;
+    if (CallingMechanizm == 1)
+        Text += QStringLiteral(" BY VALUE ");
+    if (FreeIt)
+        Text += QStringLiteral(" FREE_IT ");
+    Text += CRLF + QStringLiteral("  ENTRY_POINT ") + Literal(EntryPoint) + CRLF + QStringLiteral("  MODULE_NAME ")
+            + Literal(ModuleName);
+}
+
+void TSQLUDF::LoadFromDB(QString& ErrorText)
+{
+    ModelData::KeywordsUse keywords;
+    UDFParameters.Clear();
+    OutputType.clear();
+    CallingMechanizm = 0;
+    FreeIt = false;
+    ModelData::LoadTransaction tr(CallerOwnsTransaction);
+    TIBSQL& q = ModelData::Query();
+    q.Close();
+    // Firebird 3 keeps PSQL and packaged functions in the same tables; only legacy functions are
+    // external functions. Arguments come in their position order, so that the declaration written
+    // back passes them in the same places.
+    const QString fb3 = ModelData::IsODS12()
+        ? QStringLiteral(" and a.rdb$legacy_flag = 1 and a.rdb$package_name is null and b.rdb$package_name is null")
+        : QString();
+    q.SetSQL(QStringLiteral("select * from rdb$functions a join rdb$function_arguments b "
+                            "on a.rdb$function_name = b.rdb$function_name "
+                            "where a.rdb$function_name = :name") + fb3
+             + QStringLiteral(" order by b.rdb$argument_position"));
+    q.ParamByName(QStringLiteral("name")).SetAsString(Name);
+    q.ExecQuery();
+    if (q.Eof()) {
+        q.Close();
+        ModelData::RaiseNotFound(QStringLiteral("External function"), Name);
+    }
+    auto field = [&](const char* n) -> TIBXSQLVAR& { return q.FieldByName(QLatin1String(n)); };
+    Description = field("rdb$description").AsString();
+    ModuleName = field("rdb$module_name").AsString().trimmed();
+    EntryPoint = field("rdb$entrypoint").AsString().trimmed();
+    const bool hasPrecision = q.FieldIndex(QStringLiteral("rdb$field_precision")) >= 0;
+    const bool hasCharLength = q.FieldIndex(QStringLiteral("rdb$character_length")) >= 0;
+    const int dialect = ModelData::Dialect();
+    while (!q.Eof()) {
+        const int type = field("rdb$field_type").AsInteger();
+        // The length of text arguments in characters: in a multi-byte character set the byte
+        // length would declare an argument several times as long.
+        int length = field("rdb$field_length").AsInteger();
+        if (hasCharLength && !field("rdb$character_length").IsNull())
+            length = field("rdb$character_length").AsInteger();
+        const QString typeText = FieldTypeToSQL(dialect, type, hasPrecision ? field("rdb$field_precision").AsInteger() : -1,
+                                                -1000000, length, field("rdb$field_scale").AsInteger());
+        const int position = field("rdb$argument_position").AsInteger();
+        const int returnArgument = field("rdb$return_argument").AsInteger();
+        const int mechanism = field("rdb$mechanism").AsInteger();
+        if (position == returnArgument && returnArgument == 0) {
+            CallingMechanizm = mechanism == 0 ? 1 : 0;
+            FreeIt = mechanism < 0;
+            OutputType = typeText;
+            if (mechanism == 2 || mechanism == -2)
+                OutputType += QStringLiteral(" BY DESCRIPTOR");
+        } else {
+            UDFParameters.AddParam(QString::number(UDFParameters.Count() + 1), typeText + MechanismSuffix(mechanism), type);
+            if (position == returnArgument)
+                OutputType = QStringLiteral("PARAMETER ") + QString::number(position);
+        }
+        q.Next();
+    }
+    q.Close();
+    tr.Commit();
+    Loaded = true;
+}
+
+void TSQLUDF::Assign(const TSQLObject* Other)
+{
+    TSQLObject::Assign(Other);
+    const auto* other = dynamic_cast<const TSQLUDF*>(Other);
+    if (!other)
+        throw std::bad_cast();
+    UDFParameters.Assign(other->UDFParameters);
+    CallingMechanizm = other->CallingMechanizm;
+    OutputType = other->OutputType;
+    FreeIt = other->FreeIt;
+    ModuleName = other->ModuleName;
+    EntryPoint = other->EntryPoint;
+}
+
+void TSQLUDF::SaveToXML(TqelXMLNode* Node) const
+{
+    TSQLObject::SaveToXML(Node);
+    UDFParameters.SaveToXML(Node->AddChild(QStringLiteral("UDFParameters"), QVariant()));
+    Node->AddAttribute(QStringLiteral("OutputType"), OutputType);
+    Node->AddAttribute(QStringLiteral("CallingMechanizm"), int(CallingMechanizm));
+    Node->AddAttribute(QStringLiteral("FreeIt"), FreeIt);
+    Node->AddAttribute(QStringLiteral("ModuleName"), ModuleName);
+    Node->AddAttribute(QStringLiteral("EntryPoint"), EntryPoint);
+}
+
+void TSQLUDF::LoadFromXML(TqelXMLNode* Node)
+{
+    TSQLObject::LoadFromXML(Node);
+    UDFParameters.Clear();
+    if (TqelXMLNode* params = Node->FindChild(QStringLiteral("UDFParameters")))
+        UDFParameters.LoadFromXML(params);
+    OutputType = Node->GetAttributeValue(QStringLiteral("OutputType"), QString()).toString();
+    CallingMechanizm = quint8(Node->GetAttributeValue(QStringLiteral("CallingMechanizm"), 0).toInt());
+    FreeIt = Node->GetAttributeValue(QStringLiteral("FreeIt"), false).toBool();
+    ModuleName = Node->GetAttributeValue(QStringLiteral("ModuleName"), QString()).toString();
+    EntryPoint = Node->GetAttributeValue(QStringLiteral("EntryPoint"), QString()).toString();
+}
+
+void TSQLUDF::LoadFromStream(QIODevice* Stream)
+{
+    TSQLObject::LoadFromStream(Stream);
+    UDFParameters.LoadFromStream(Stream);
+    OutputType = ReadStreamString(*Stream);
+    CallingMechanizm = quint8(ReadStreamInteger(*Stream));
+    FreeIt = ReadStreamInteger(*Stream) != 0;
+    ModuleName = ReadStreamString(*Stream);
+    EntryPoint = ReadStreamString(*Stream);
+}
