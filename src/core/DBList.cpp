@@ -5,9 +5,11 @@
 #include <QFileInfo>
 #include <stdexcept>
 
-#include "CoreDbDeps.h"
+#include "Dialogs.h"
 #include "DataM.h"
 #include "ObjectGroups.h"
+#include "Options.h"
+#include "SQLUtils.h"
 #include "StoredPassword.h"
 #include "platform/clx/IniFiles.h"
 #include "platform/ibx/IBSQL.h"
@@ -48,11 +50,12 @@ TDatabaseInfo::~TDatabaseInfo()
 
 QString TDatabaseInfo::GroupsStorageName() const
 {
-    return KsnValidFileName(ObjectGroupsAlias.isEmpty() ? Alias : ObjectGroupsAlias);
+    return MakeValidFileName(ObjectGroupsAlias.isEmpty() ? Alias : ObjectGroupsAlias);
 }
 
 TDBList::TDBList(const QString& fileName)
-    : m_fileName(fileName.isEmpty() ? KsnConfigDir() + QLatin1String(".kestrin_dblist") : fileName)
+    : m_fileName(fileName.isEmpty() ? ConfigDir() + QLatin1String(".kestrin_dblist") : fileName),
+      m_saveFileName(fileName.isEmpty() ? UserConfigDir() + QLatin1String(".kestrin_dblist") : fileName)
 {
     g_dbList = this;
     Load();
@@ -175,8 +178,8 @@ void TDBList::Rename(const QString& oldAlias, const QString& newAlias)
 
 void TDBList::RenameFiles(const QString& oldAlias, const QString& newAlias)
 {
-    const QString oldName = KsnValidFileName(oldAlias);
-    const QString newName = KsnValidFileName(newAlias);
+    const QString oldName = MakeValidFileName(oldAlias);
+    const QString newName = MakeValidFileName(newAlias);
     if (oldName == newName)
         return;
     // A file is carried only inside its own folder and never over an existing one. The groups file
@@ -195,16 +198,16 @@ void TDBList::RenameFiles(const QString& oldAlias, const QString& newAlias)
     for (int i = 0; i < Count(); ++i)
         if (i != index && m_items[size_t(i)]->ObjectGroupsAlias == oldAlias)
             groupsShared = true;
-    if (!groupsShared && !KsnUseSettingsDB())
-        move(KsnDataFolder(), oldName, newName, ".grp");
-    move(KsnToDoFolder(), oldName, newName, ".todo");
+    if (!groupsShared && !Options().Storage.UseSettingsDB)
+        move(Options().Storage.DataFolder, oldName, newName, ".grp");
+    move(Options().ToDoListPath, oldName, newName, ".todo");
 }
 
 void TDBList::DeleteGroupFiles(int index)
 {
-    if (KsnUseSettingsDB())
+    if (Options().Storage.UseSettingsDB)
         return;
-    const QString folder = KsnDataFolder();
+    const QString folder = Options().Storage.DataFolder;
     if (!QFileInfo(folder).isDir())
         return;
     const TDatabaseInfo& e = At(index);
@@ -220,8 +223,8 @@ void TDBList::DeleteGroupFiles(int index)
             groupsAliasUsed = true;
     }
     auto remove = [&](const QString& name) {
-        const QString file = TObjectGroupsStorage::GroupsFileName(folder, KsnValidFileName(name));
-        if (!KsnValidFileName(name).isEmpty() && QFileInfo::exists(file))
+        const QString file = TObjectGroupsStorage::GroupsFileName(folder, MakeValidFileName(name));
+        if (!MakeValidFileName(name).isEmpty() && QFileInfo::exists(file))
             QFile::remove(file);
     };
     if (!aliasUsed)
@@ -258,8 +261,12 @@ bool TDBList::Connect(int index)
     QString password = e.UserPassword;
     bool remember = false;
     if (password.isEmpty()) {
-        if (!KsnAskPassword(e.UserName, &password, &remember))
+        TPasswordRequest request;
+        request.UserName = e.UserName;
+        if (!AskDBPassword(request))
             return false;
+        password = request.Password;
+        remember = request.RememberPassword;
     }
     params << QStringLiteral("password=") + password;
     if (!e.UserRole.isEmpty())
@@ -392,7 +399,7 @@ void TDBList::Load()
 
 void TDBList::Save()
 {
-    TMemIniFile ini(m_fileName);
+    TMemIniFile ini(m_saveFileName);
     for (const QString& section : ini.ReadSections())
         if (IndexOf(AliasOf(section)) == -1)
             ini.EraseSection(section);

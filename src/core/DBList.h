@@ -105,7 +105,8 @@ private:
     int AddEntry(const QString& alias);
     void RenameFiles(const QString& oldAlias, const QString& newAlias);
 
-    QString m_fileName;
+    QString m_fileName;      // read
+    QString m_saveFileName;  // written: the user's own folder, also when reading from the system-wide one
     std::vector<std::unique_ptr<TDatabaseInfo>> m_items;
 };
 

@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 
 #include "DBList.h"
+#include "SQLUtils.h"
 
 QString CurrentDBCharset;
 
@@ -289,7 +290,8 @@ void TDM::SelectDatabase(int index)
     Query->SetTransaction(IBTran);
     Query2->SetTransaction(IBTran);
 
-    // CurrentSQLDialect := db->SQLDialect() once the quoting unit is merged
+    if (db)
+        CurrentSQLDialect = db->SQLDialect();
 
     SetSyntaxKeywords(GetServerKeywords(DetectServerKind()));
 

@@ -11,8 +11,9 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "CoreDbDeps.h"
+#include "Dialogs.h"
 #include "DataM.h"
+#include "Options.h"
 
 namespace {
 
@@ -197,7 +198,7 @@ int TObjectGroupsStorage::AddItem(qint32 ownerID, bool isFolder, const QString& 
 
 void TObjectGroupsStorage::Load(const QString& name)
 {
-    InSettingsDB = KsnUseSettingsDB();
+    InSettingsDB = Options().Storage.UseSettingsDB;
     Clear();
     if (InSettingsDB) {
         TDM* dm = DM();
@@ -234,7 +235,7 @@ void TObjectGroupsStorage::Load(const QString& name)
             throw;
         }
     } else {
-        const QString folder = KsnDataFolder();
+        const QString folder = Options().Storage.DataFolder;
         if (!QFileInfo(folder).isDir())
             return;
         QFile file(GroupsFileName(folder, name));
@@ -286,13 +287,14 @@ void TObjectGroupsStorage::WriteToStream(QIODevice& stream) const
 
 void TObjectGroupsStorage::Save(const QString& name)
 {
-    if (KsnUseSettingsDB())
+    if (Options().Storage.UseSettingsDB)
         return;  // in the settings database every item was written when it was added
-    const QString folder = KsnDataFolder();
+    const QString folder = Options().Storage.DataFolder;
     if (!QFileInfo(folder).isDir() && !QDir().mkdir(folder)) {
-        KsnShowInfo(QStringLiteral("Unable to create directory \"%1\" to store local database information. "
+        MessageDlg(QStringLiteral("Unable to create directory \"%1\" to store local database information. "
                                    "Please check Options->\"Extra Database Data Storage\" settings.")
-                        .arg(folder));
+                       .arg(folder),
+                   TMsgDlgType::Information, mbOK);
         return;
     }
     QSaveFile file(GroupsFileName(folder, name));
