@@ -8,6 +8,7 @@
 #include "Dialogs.h"
 #include "DataM.h"
 #include "ObjectGroups.h"
+#include "RegistryNames.h"
 #include "Options.h"
 #include "SQLUtils.h"
 #include "StoredPassword.h"
@@ -17,10 +18,6 @@
 namespace {
 
 TDBList* g_dbList = nullptr;
-
-// In a section name every "\" of the alias is written as "$$$".
-QString SectionOf(const QString& alias) { return QString(alias).replace(u'\\', QLatin1String("$$$")); }
-QString AliasOf(const QString& section) { return QString(section).replace(QLatin1String("$$$"), QLatin1String("\\")); }
 
 [[noreturn]] void Refuse(const QString& reason) { throw std::invalid_argument(reason.toStdString()); }
 
@@ -89,20 +86,11 @@ TDatabaseInfo& TDBList::At(int index) const
 
 QString TDBList::CheckAlias(const QString& alias, int exceptIndex) const
 {
-    if (alias.contains(u'[') || alias.contains(u']') || alias.contains(u'\n') || alias.contains(u'\r'))
-        return QStringLiteral("A database alias cannot contain \"[\", \"]\" or a line break.");
-    for (int i = 0; i < Count(); ++i) {
-        if (i == exceptIndex)
-            continue;
-        const QString& other = m_items[size_t(i)]->Alias;
-        if (other == alias)
-            return QStringLiteral("The alias \"%1\" is already registered.").arg(alias);
-        // Section names are compared without regard to case: both entries would share one section.
-        if (SectionOf(other).compare(SectionOf(alias), Qt::CaseInsensitive) == 0)
-            return QStringLiteral("The alias \"%1\" differs from the registered alias \"%2\" only in letter case.")
-                .arg(alias, other);
-    }
-    return QString();
+    QStringList others;
+    for (int i = 0; i < Count(); ++i)
+        if (i != exceptIndex)
+            others << m_items[size_t(i)]->Alias;
+    return SectionNameConflict(alias, others, true);
 }
 
 int TDBList::AddEntry(const QString& alias)
@@ -385,7 +373,7 @@ void TDBList::Load()
     QStringList sections = ini.ReadSections();
     sections.sort(Qt::CaseInsensitive);
     for (const QString& section : sections) {
-        const int i = AddEntry(AliasOf(section));
+        const int i = AddEntry(SectionToName(section));
         TDatabaseInfo& e = *m_items[size_t(i)];
         e.DBPath = ini.ReadString(section, QStringLiteral("DBPath"), QString());
         e.UserName = ini.ReadString(section, QStringLiteral("UserName"), QString());
@@ -401,10 +389,10 @@ void TDBList::Save()
 {
     TMemIniFile ini(m_saveFileName);
     for (const QString& section : ini.ReadSections())
-        if (IndexOf(AliasOf(section)) == -1)
+        if (IndexOf(SectionToName(section)) == -1)
             ini.EraseSection(section);
     for (const auto& e : m_items) {
-        const QString section = SectionOf(e->Alias);
+        const QString section = NameToSection(e->Alias);
         ini.WriteString(section, QStringLiteral("DBPath"), e->DBPath);
         ini.WriteString(section, QStringLiteral("UserName"), e->UserName);
         ini.WriteString(section, QStringLiteral("UserPassword"), EncipherPassword(e->UserPassword));

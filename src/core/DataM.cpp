@@ -1,8 +1,10 @@
 #include "DataM.h"
 
-#include <QRegularExpression>
+#include <QFileInfo>
 
 #include "DBList.h"
+#include "Dialogs.h"
+#include "Options.h"
 #include "SQLUtils.h"
 
 QString CurrentDBCharset;
@@ -178,7 +180,8 @@ TDM::TDM()
       m_tran(std::make_unique<TIBTransaction>()),
       m_adminTran(std::make_unique<TIBTransaction>()),
       m_ds(std::make_unique<TIBDataSet>()),
-      m_dbInfo(std::make_unique<TIBDatabaseInfo>())
+      m_dbInfo(std::make_unique<TIBDatabaseInfo>()),
+      m_script(std::make_unique<TKSNScript>())
 {
     MainDB = m_mainDB.get();
     Query = m_query.get();
@@ -186,6 +189,10 @@ TDM::TDM()
     IBTran = m_tran.get();
     IBDs = m_ds.get();
     DBInfo = m_dbInfo.get();
+    Script = m_script.get();
+    Script->SetUseExistingDBConnection(true);
+    Script->SetShowParams(false);
+    Script->SetParamCheck(false);
     AdminDB = m_adminDB.get();
     AdminTran = m_adminTran.get();
     AdminQuery = m_adminQuery.get();
@@ -316,6 +323,14 @@ void TDM::ReleaseDatabase()
     } catch (...) {
     }
     try {
+        // The script engine follows whoever used it last; it must not outlive the connection either.
+        if (Script->Database() && Script->Database() == Query->Database()) {
+            Script->SetDatabase(nullptr);
+            Script->SetTransaction(nullptr);
+        }
+    } catch (...) {
+    }
+    try {
         Query->SetDatabase(nullptr);
         Query2->SetDatabase(nullptr);
     } catch (...) {
@@ -359,11 +374,116 @@ int TDM::DetectServerKind()
     }
 }
 
+namespace {
+
+constexpr long kIOError = 335544344L;  // isc_io_error: "I/O error during ... operation for file"
+
+// Whether a failed attach means that the settings database does not exist yet. For a local path the
+// file system says so; for a server only the status code can (the text differs between servers and
+// platforms: Firebird 3 on Linux says "No such file or directory").
+bool SettingsDatabaseMissing(const EIBError& e, const QString& path)
+{
+    if (ExtractServerName(path) == QLatin1String(LocalServerName))
+        return !QFileInfo::exists(ExtractDatabasePath(path));
+    return e.IBErrorCode() == kIOError;
+}
+
+const char* const kAdminUnavailable =
+    "Unable to connect to Kestrin administrative database. Check error message below:\r\n";
+
+} // namespace
+
 bool TDM::ConnectAdminDatabase()
 {
-    return false;
+    const TStorageOptions& storage = Options().Storage;
+    if (!storage.UseSettingsDB) {
+        ShowMessage(QStringLiteral("Kestrin is not set up to use centralized database for extra database information."));
+        return false;
+    }
+    if (AdminDB->Connected())
+        return true;
+
+    const QStringList params{QStringLiteral("user_name=") + storage.SDBUserName,
+                             QStringLiteral("password=") + storage.SDBPassword};
+    try {
+        AdminDB->SetDatabaseName(storage.SettingsDBPath);
+        AdminDB->SetParams(params);
+        AdminDB->SetSQLDialect(3);
+        try {
+            AdminDB->Open();
+        } catch (const EIBError& e) {
+            if (!SettingsDatabaseMissing(e, storage.SettingsDBPath))
+                throw;
+            // Created through the layer's own call: the password goes in the parameter block, never
+            // into SQL text.
+            AdminDB->SetParams(QStringList(params) << QStringLiteral("sql_dialect=3"));
+            AdminDB->CreateDatabase();
+            AdminDB->SetParams(params);
+            CreateAdminTables();
+            return true;
+        }
+        AdminTran->StartTransaction();
+        AdminQuery->SetSQL(QStringLiteral(
+            "select Count(*) from rdb$relations where rdb$relation_name='KSN$OBJECTGROUPS'"));
+        AdminQuery->ExecQuery();
+        const int count = AdminQuery->Field(0).AsInteger();
+        AdminQuery->Close();
+        AdminTran->Commit();
+        if (count == 0)
+            CreateAdminTables();
+        return true;
+    } catch (const EIBError& e) {
+        try {
+            if (AdminTran->Active())
+                AdminTran->Rollback();
+        } catch (const EIBError&) {
+        }
+        AdminDB->ForceClose();
+        MessageDlg(QLatin1String(kAdminUnavailable) + e.Message(), TMsgDlgType::Error, mbOK);
+        return false;
+    }
 }
 
 void TDM::CreateAdminTables()
 {
+    static const char* const statements[] = {
+        "create table KSN$ObjectGroups (DatabaseName varchar(255) not null, ID integer not null, "
+        "OwnerID integer not null, ObjectName varchar(64) not null, ObjectType integer not null, "
+        "IsFolder integer not null, LastModified double precision not null, Status integer, "
+        "UserName varchar(64))",
+        "create generator KSN$ObjectGroups_Gen",
+        // A procedure cannot call itself before it exists: created empty, then given its body.
+        "create procedure KSN$DELETE_OG_ITEM (ItemID integer) as begin end",
+        "alter procedure KSN$DELETE_OG_ITEM (ItemID integer)\r\n"
+        "as\r\n"
+        "declare variable ChildID integer;\r\n"
+        "begin\r\n"
+        "  for select ID from KSN$ObjectGroups where OwnerID = :ItemID into :ChildID do\r\n"
+        "    execute procedure KSN$DELETE_OG_ITEM(:ChildID);\r\n"
+        "  delete from KSN$ObjectGroups where ID = :ItemID;\r\n"
+        "end",
+        "create table KSN$TDTable (OBJTYPE smallint not null, OBJNAME varchar(255) not null, "
+        "PRIORITY smallint not null, OWNER varchar(255) not null, CATEGORY varchar(255) not null, "
+        "TEXT varchar(255) not null, ATTR integer not null)",
+        "create index KSN$td_index on KSN$TDTable (ATTR)",
+    };
+    // Each statement is committed on its own: later ones use what earlier ones created.
+    for (const char* sql : statements) {
+        AdminTran->StartTransaction();
+        try {
+            AdminQuery->SetParamCheck(false);
+            AdminQuery->SetSQL(QString::fromLatin1(sql));
+            AdminQuery->ExecQuery();
+            AdminQuery->Close();
+            AdminQuery->SetParamCheck(true);
+            AdminTran->Commit();
+        } catch (...) {
+            AdminQuery->SetParamCheck(true);
+            try {
+                AdminTran->Rollback();
+            } catch (const EIBError&) {
+            }
+            throw;
+        }
+    }
 }

@@ -16,6 +16,7 @@
 #include "platform/ibx/IBDatabase.h"
 #include "platform/ibx/IBDatabaseInfo.h"
 #include "platform/ibx/IBSQL.h"
+#include "script/KSNScript.h"
 
 // The default character set of the current database; set when the data module switches databases and
 // read by the table and domain DDL builders.
@@ -53,6 +54,9 @@ public:
     TIBTransaction* IBTran;   // shared transaction of the current database
     TIBDataSet* IBDs;         // shared dataset of the current database
     TIBDatabaseInfo* DBInfo;  // version text and other facts
+    // Shared script engine: runs on the connection and transaction its users give it
+    // (UseExistingDBConnection on, ShowParams and ParamCheck off).
+    TKSNScript* Script;
 
     // The settings database (option UseSettingsDB), dialect 3.
     TIBDatabase* AdminDB;
@@ -101,6 +105,7 @@ private:
     std::unique_ptr<TIBTransaction> m_tran, m_adminTran;
     std::unique_ptr<TIBDataSet> m_ds;
     std::unique_ptr<TIBDatabaseInfo> m_dbInfo;
+    std::unique_ptr<TKSNScript> m_script;
 };
 
 // The data module, or nullptr when none exists.

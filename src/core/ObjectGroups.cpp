@@ -177,7 +177,8 @@ int TObjectGroupsStorage::AddItem(qint32 ownerID, bool isFolder, const QString& 
             q->ParamByName(QStringLiteral("DBName")).SetAsString(StorageName);
             q->ParamByName(QStringLiteral("ID")).SetAsInteger(item->ID);
             q->ParamByName(QStringLiteral("OwnerID")).SetAsInteger(ownerID);
-            q->ParamByName(QStringLiteral("ObjectName")).SetAsString(name);
+            // The column holds 64 characters: the whole name of a longer one would fail the insert.
+            q->ParamByName(QStringLiteral("ObjectName")).SetAsString(item->ObjectName);
             q->ParamByName(QStringLiteral("ObjectType")).SetAsInteger(objectType);
             q->ParamByName(QStringLiteral("ISFolder")).SetAsInteger(isFolder ? 1 : 0);
             q->ParamByName(QStringLiteral("LastModified")).SetAsDouble(item->LastModified);
@@ -259,12 +260,13 @@ bool TObjectGroupsStorage::ReadFromStream(QIODevice& stream)
     if (count < 0)
         return false;
     // The count is checked against what the data holds: a truncated or lying file gives the whole
-    // records it has, never records made of missing bytes.
-    const QByteArray body = stream.read(qint64(count) * TObjectGroupItem::RecordSize);
-    const int whole = int(body.size() / TObjectGroupItem::RecordSize);
-    for (int i = 0; i < whole; ++i) {
-        auto item = std::make_unique<TObjectGroupItem>(
-            TObjectGroupItem::FromRecord(body.constData() + qsizetype(i) * TObjectGroupItem::RecordSize));
+    // records it has, never records made of missing bytes, and a huge count allocates nothing.
+    int whole = 0;
+    for (; whole < count; ++whole) {
+        const QByteArray record = stream.read(TObjectGroupItem::RecordSize);
+        if (record.size() < TObjectGroupItem::RecordSize)
+            break;
+        auto item = std::make_unique<TObjectGroupItem>(TObjectGroupItem::FromRecord(record.constData()));
         // A new identifier must not repeat one that is in use.
         LastID = std::max(LastID, item->ID);
         m_items.push_back(std::move(item));

@@ -20,6 +20,8 @@
 #include <functional>
 #include <stdexcept>
 
+#include "platform/clx/MessageError.h"
+
 class TMemIniFile;
 
 // Font style bits.
@@ -130,13 +132,9 @@ inline constexpr const char* ObjectFolderCaptions[8] = {
     "Tables", "Views", "Procedures", "Triggers", "Domains", "Generators", "User-defined Functions", "Exceptions"};
 
 // The configuration folder cannot be created or the options file cannot be written.
-class EConfigError : public std::runtime_error {
+class EConfigError : public EMessageError {
 public:
-    explicit EConfigError(const QString& message) : std::runtime_error(message.toStdString()), m_message(message) {}
-    QString Message() const { return m_message; }
-
-private:
-    QString m_message;
+    using EMessageError::EMessageError;
 };
 
 class TOptionsStore {

@@ -10,16 +10,14 @@
 #include <QStringList>
 #include <stdexcept>
 
+#include "platform/clx/MessageError.h"
+
 class TqelXMLNode;
 
 // A stream that lies about what it holds (a count larger than the bytes that remain, or negative).
-class EStreamError : public std::runtime_error {
+class EStreamError : public EMessageError {
 public:
-    explicit EStreamError(const QString& message) : std::runtime_error(message.toStdString()), m_message(message) {}
-    QString Message() const { return m_message; }
-
-private:
-    QString m_message;
+    using EMessageError::EMessageError;
 };
 
 // The text's bytes with every byte 0 written as a blank, then one byte 0.

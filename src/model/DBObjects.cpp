@@ -8,6 +8,7 @@
 #include "core/Options.h"
 #include "model/MetadataCache.h"
 #include "model/ModelData.h"
+#include "model/ModelSupport.h"
 #include "model/SQLDomain.h"
 #include "model/SQLDomainList.h"
 #include "model/SQLGenerator.h"
@@ -22,13 +23,6 @@ TDBObjects* g_dbObjects = nullptr;
 
 const QString kDatabaseDefault = QStringLiteral("Database Default");
 const QChar kSep(5);
-
-QString TrimRight(QString text)
-{
-    while (!text.isEmpty() && text.back().isSpace())
-        text.chop(1);
-    return text;
-}
 
 QString FlatDescription(QString text) { return text.replace(QLatin1String("\r\n"), QLatin1String("  ")); }
 
@@ -157,10 +151,10 @@ void TDBObjects::ResizeLists()
 void TDBObjects::InsertDatabase(int Index)
 {
     const int at = std::clamp(Index, 0, int(m_slots.size()));
+    // The three per-database states move together, whatever the registry's count says.
     m_slots.insert(m_slots.begin() + at, std::make_unique<DatabaseSlot>());
-    ResizeLists();
     if (MetadataCache())
-        MetadataCache()->InsertDatabase(Index);
+        MetadataCache()->InsertDatabase(at);
     m_logger->InsertDatabase(at);
     if (m_currentDB >= at && m_currentDB < int(m_slots.size()) - 1)
         ++m_currentDB;
@@ -208,8 +202,8 @@ bool TDBObjects::OpenDatabase(int Index)
         bool probeFailed = false;
         ModelData::SelectDatabase(Index);
         try {
-            ModelData::LoadTransaction tr(false);
-            TIBSQL& q = ModelData::Query();
+            model::LoadTransaction tr(false);
+            TIBSQL& q = model::DMQuery();
             q.Close();
             q.SetSQL(QStringLiteral(
                 "select rdb$relation_name from rdb$relations where rdb$relation_name='RDB$RELATIONS'"));
@@ -341,7 +335,7 @@ void TDBObjects::LoadList(DatabaseSlot& slot, TDBListKind Kind)
     if (Kind == lkDomains) {
         FillList(Kind, list);   // the domain list runs its own transaction
     } else {
-        ModelData::LoadTransaction tr(false);
+        model::LoadTransaction tr(false);
         FillList(Kind, list);
         tr.Commit();
     }
@@ -351,7 +345,7 @@ void TDBObjects::LoadList(DatabaseSlot& slot, TDBListKind Kind)
 
 void TDBObjects::FillList(TDBListKind Kind, TObjectNameList& List)
 {
-    TIBSQL& q = ModelData::Query();
+    TIBSQL& q = model::DMQuery();
     q.Close();
     auto field = [&](const char* name) -> TIBXSQLVAR& { return q.FieldByName(QLatin1String(name)); };
     auto isSystem = [&](const char* name) {
@@ -378,7 +372,7 @@ void TDBObjects::FillList(TDBListKind Kind, TObjectNameList& List)
             [&] {
                 if (field("rdb$dbkey_length").AsInteger() != 8)
                     return;
-                const QString name = TrimRight(field("rdb$relation_name").AsString());
+                const QString name = model::TrimRight(field("rdb$relation_name").AsString());
                 if (!showSystem && (name.contains(QLatin1String("RDB$")) || isSystem("rdb$system_flag")))
                     return;
                 List.Add(name);
@@ -398,7 +392,7 @@ void TDBObjects::FillList(TDBListKind Kind, TObjectNameList& List)
                 + QStringLiteral("order by rdb$procedure_name"),
             [&] {
                 if (!isSystem("rdb$system_flag"))
-                    List.Add(TrimRight(field("rdb$procedure_name").AsString()));
+                    List.Add(model::TrimRight(field("rdb$procedure_name").AsString()));
             });
         break;
     case lkTriggers:
@@ -410,19 +404,15 @@ void TDBObjects::FillList(TDBListKind Kind, TObjectNameList& List)
                     return;
                 if (isSystem("rdb$system_flag"))
                     return;
-                List.Add(TrimRight(field("rdb$trigger_name").AsString()), isSystem("rdb$trigger_inactive") ? 1 : 0);
+                List.Add(model::TrimRight(field("rdb$trigger_name").AsString()), isSystem("rdb$trigger_inactive") ? 1 : 0);
             });
         break;
     case lkDomains: {
         m_domainList->Fields.Clear();
         QString ignored;
         m_domainList->LoadFromDB(ignored);
-        for (const TSQLField* f : m_domainList->Fields) {
-            // Firebird 3's system domains of the monitoring and security tables.
-            if (f->FieldName.startsWith(QLatin1String("MON$")) || f->FieldName.startsWith(QLatin1String("SEC$")))
-                continue;
+        for (const TSQLField* f : m_domainList->Fields)
             List.Add(f->FieldName);
-        }
         break;
     }
     case lkGenerators:
@@ -438,7 +428,7 @@ void TDBObjects::FillList(TDBListKind Kind, TObjectNameList& List)
         run(QStringLiteral("select rdb$exception_name,rdb$description from rdb$exceptions where "
                            "(rdb$system_flag is null or rdb$system_flag=0) order by rdb$exception_name"),
             [&] {
-                const QString name = TrimRight(field("rdb$exception_name").AsString());
+                const QString name = model::TrimRight(field("rdb$exception_name").AsString());
                 if (!name.contains(QLatin1String("RDB$")))
                     List.Add(name);
             });
@@ -456,7 +446,7 @@ void TDBObjects::FillList(TDBListKind Kind, TObjectNameList& List)
         break;
     case lkCharsets:
         run(QStringLiteral("select rdb$character_set_name from rdb$character_sets order by rdb$character_set_name"),
-            [&] { List.Add(TrimRight(field("rdb$character_set_name").AsString())); });
+            [&] { List.Add(model::TrimRight(field("rdb$character_set_name").AsString())); });
         // Older servers do not list NONE; Firebird 3 does, and it must not appear twice.
         if (!List.Contains(QStringLiteral("NONE")))
             List.Add(QStringLiteral("NONE"));
@@ -468,8 +458,8 @@ void TDBObjects::FillList(TDBListKind Kind, TObjectNameList& List)
                            "rdb$character_sets b on a.rdb$character_Set_ID=b.rdb$character_set_id "
                            "order by rdb$character_set_name,rdb$collation_id"),
             [&] {
-                List.Add(TrimRight(field("rdb$character_set_name").AsString()) + QLatin1Char('=')
-                         + TrimRight(field("rdb$collation_name").AsString()));
+                List.Add(model::TrimRight(field("rdb$character_set_name").AsString()) + QLatin1Char('=')
+                         + model::TrimRight(field("rdb$collation_name").AsString()));
             });
         List.Insert(0, kDatabaseDefault);
         break;
@@ -498,7 +488,7 @@ void TDBObjects::GetObjectInfo(int Kind, const QString& Name, QString& Info)
 QString TDBObjects::BuildObjectInfo(int Kind, const QString& Name)
 {
     ModelData::SelectDatabase(m_currentDB);
-    TIBSQL& q = ModelData::Query();
+    TIBSQL& q = model::DMQuery();
     // One row of a system-table query, the name given as a parameter.
     auto row = [&](const QString& sql) {
         q.Close();
@@ -511,7 +501,7 @@ QString TDBObjects::BuildObjectInfo(int Kind, const QString& Name)
     QString s;
     switch (Kind) {
     case 0: {
-        ModelData::LoadTransaction tr(false);
+        model::LoadTransaction tr(false);
         row(QStringLiteral("select count(*) from rdb$relation_fields where rdb$relation_name = :name"));
         s = QStringLiteral("Fields Count:") + q.Field(0).AsString() + kSep;
         row(QStringLiteral("select rdb$description, rdb$owner_name from rdb$relations where rdb$relation_name = :name"));
@@ -521,7 +511,7 @@ QString TDBObjects::BuildObjectInfo(int Kind, const QString& Name)
         break;
     }
     case 1: {
-        ModelData::LoadTransaction tr(false);
+        model::LoadTransaction tr(false);
         row(QStringLiteral("select rdb$description, rdb$owner_name from rdb$relations where rdb$relation_name = :name"));
         s = kSep + text("rdb$owner_name").trimmed() + kSep + FlatDescription(text("rdb$description"));
         q.Close();
@@ -529,7 +519,7 @@ QString TDBObjects::BuildObjectInfo(int Kind, const QString& Name)
         break;
     }
     case 2: {
-        ModelData::LoadTransaction tr(false);
+        model::LoadTransaction tr(false);
         row(QStringLiteral("select rdb$procedure_inputs, rdb$procedure_outputs, rdb$description, rdb$owner_name "
                            "from rdb$procedures where rdb$procedure_name = :name")
             + (ModelData::IsODS12() ? QStringLiteral(" and rdb$package_name is null") : QString()));
@@ -542,7 +532,7 @@ QString TDBObjects::BuildObjectInfo(int Kind, const QString& Name)
         break;
     }
     case 3: {
-        ModelData::LoadTransaction tr(false);
+        model::LoadTransaction tr(false);
         row(QStringLiteral("select rdb$relation_name, rdb$trigger_type, rdb$description from rdb$triggers "
                            "where rdb$trigger_name = :name"));
         const QString relation = text("rdb$relation_name").trimmed();

@@ -3,27 +3,10 @@
 #include <QHash>
 
 #include "core/DataM.h"
-#include "core/Keywords.h"
 #include "platform/ibx/IBDatabaseInfo.h"
 #include "platform/ibx/IBError.h"
 
 namespace ModelData {
-
-namespace {
-
-TDM& Module()
-{
-    TDM* dm = DM();
-    if (!dm)
-        throw EIBError(QStringLiteral("The data module does not exist"));
-    return *dm;
-}
-
-} // namespace
-
-TIBSQL& Query() { return *Module().Query; }
-TIBDataSet& DataSet() { return *Module().IBDs; }
-TIBTransaction& Transaction() { return *Module().IBTran; }
 
 TIBDatabase* Database()
 {
@@ -31,13 +14,13 @@ TIBDatabase* Database()
     return dm ? dm->Query->Database() : nullptr;
 }
 
-int CurrentIndex()
+void SelectDatabase(int Index)
 {
     TDM* dm = DM();
-    return dm ? dm->CurrentIndex() : -1;
+    if (!dm)
+        throw EIBError(QStringLiteral("The data module does not exist"));
+    dm->SelectDatabase(Index);
 }
-
-void SelectDatabase(int Index) { Module().SelectDatabase(Index); }
 
 int Dialect()
 {
@@ -60,44 +43,6 @@ bool IsODS12()
     const bool ods12 = info.ODSMajorVersion() >= 12;
     known.insert(key, ods12);
     return ods12;
-}
-
-LoadTransaction::LoadTransaction(bool CallerOwnsTransaction)
-{
-    TIBTransaction& tr = Transaction();
-    if (!CallerOwnsTransaction && !tr.Active()) {
-        tr.StartTransaction();
-        m_started = true;
-    }
-}
-
-LoadTransaction::~LoadTransaction()
-{
-    if (!m_started)
-        return;
-    try {
-        TIBTransaction& tr = Transaction();
-        if (tr.Active())
-            tr.Rollback();
-    } catch (const std::exception&) {
-        // The load already failed; its error is the one the caller needs.
-    }
-}
-
-void LoadTransaction::Commit()
-{
-    if (!m_started)
-        return;
-    m_started = false;
-    Transaction().Commit();
-}
-
-KeywordsUse::KeywordsUse() { Keywords().Acquire(); }
-KeywordsUse::~KeywordsUse() { Keywords().Release(); }
-
-void RaiseNotFound(const QString& KindWord, const QString& Name)
-{
-    throw EIBError(QStringLiteral("%1 \"%2\" not found").arg(KindWord, Name));
 }
 
 } // namespace ModelData

@@ -4,14 +4,18 @@
 
 #include "core/DataM.h"
 #include "core/Keywords.h"
-#include "model/CoreAdapter.h"
+#include "core/Logger.h"
+#include "core/SQLUtils.h"
+#include "core/StreamProcs.h"
+#include "core/qelXMLTree.h"
+#include "script/KSNScript.h"
 #include "platform/ibx/IBDataSet.h"
 #include "platform/ibx/IBError.h"
 #include "platform/ibx/IBSQL.h"
 
 namespace model {
 
-QString Q(const QString& name) { return core::QuoteStoredName(name); }
+QString Q(const QString& name) { return QuoteIdentifier(name, TNameKind::Stored); }
 
 QString JoinQ(const QStringList& names)
 {
@@ -22,7 +26,7 @@ QString JoinQ(const QStringList& names)
     return q.join(',');
 }
 
-bool IsPlainIdentifier(const QString& name) { return core::IsPlainIdentifier(name); }
+bool IsPlainIdentifier(const QString& name) { return IsValidIdentifier(name); }
 
 bool IsSystemConstraintName(const QString& name)
 {
@@ -30,13 +34,13 @@ bool IsSystemConstraintName(const QString& name)
     return re.match(name).hasMatch();
 }
 
-int SQLDialect() { return core::SQLDialect(); }
+int SQLDialect() { return CurrentSQLDialect; }
 
 QString DBCharset() { return CurrentDBCharset; }
 
 QString TypeText(int dialect, int fieldType, int precision, int subType, int length, int scale)
 {
-    return core::TypeToSQL(dialect, fieldType, precision, subType, length, scale);
+    return FieldTypeToSQL(dialect, fieldType, precision, subType, length, scale);
 }
 
 static TDM& RequireDM()
@@ -59,7 +63,8 @@ QString ListedDefaultCollation(const QString& charsetUpper)
 
 void LogStatement(const QString& statement, const QString& terminator)
 {
-    core::LogStatement(DMCurrentIndex(), statement, terminator);
+    if (TActionLogger* logger = ActionLogger())
+        logger->LogStatement(DMCurrentIndex(), statement, terminator);
 }
 
 LoadTransaction::LoadTransaction(bool callerOwns)
@@ -200,5 +205,77 @@ int QInt(TIBSQL& q, const QString& field)
 }
 
 bool QIsNull(TIBSQL& q, const QString& field) { return q.FieldByName(field).IsNull(); }
+
+void RunScript(const QString& text)
+{
+    // Set up as the data module's engine is: on the data module's connection and transaction,
+    // parameters not shown or scanned; statement errors propagate.
+    TIBSQL& q = DMQuery();
+    TKSNScript script(q.Database());
+    script.SetTransaction(q.Transaction());
+    script.SetUseExistingDBConnection(true);
+    script.SetShowParams(false);
+    script.SetParamCheck(false);
+    script.SetScriptText(q.Database() ? q.Database()->Encode(text) : text.toUtf8());
+    script.InitExecution(false);
+    script.OnError = nullptr;
+    script.RaiseErrors = true;
+    script.ExecuteScript();
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Node tree and streams
+
+TqelXMLNode* XAdd(TqelXMLNode* parent, const QString& name, const QVariant& value, bool textFlag)
+{
+    TqelXMLNode* n = parent->AddChild(name, value);
+    if (textFlag)
+        n->SetTextFlag(1);
+    return n;
+}
+
+void XAttr(TqelXMLNode* node, const QString& name, const QVariant& value) { node->AddAttribute(name, value); }
+
+TqelXMLNode* XFind(TqelXMLNode* node, const QString& name) { return node ? node->FindChild(name) : nullptr; }
+
+TqelXMLNode* XFirst(TqelXMLNode* node) { return node ? node->FirstChild() : nullptr; }
+
+TqelXMLNode* XNext(TqelXMLNode* node) { return node ? node->NextSibling() : nullptr; }
+
+QString XValue(TqelXMLNode* node) { return node ? node->Value().toString() : QString(); }
+
+QString XChildValue(TqelXMLNode* node, const QString& name) { return XValue(XFind(node, name)); }
+
+QVariant XAttrValue(TqelXMLNode* node, const QString& name, const QVariant& def)
+{
+    return node ? node->GetAttributeValue(name, def) : def;
+}
+
+QString XAttrText(TqelXMLNode* node, const QString& name, const QString& def)
+{
+    return XAttrValue(node, name, def).toString();
+}
+
+int XAttrInt(TqelXMLNode* node, const QString& name, int def) { return XAttrValue(node, name, def).toInt(); }
+
+bool XAttrBool(TqelXMLNode* node, const QString& name, bool def)
+{
+    const QVariant v = XAttrValue(node, name, def);
+    if (v.typeId() == QMetaType::QString) {
+        const QString s = v.toString().trimmed().toLower();
+        return s == "true" || (s != "false" && s.toInt() != 0);
+    }
+    return v.toBool();
+}
+
+void XSaveStrings(TqelXMLNode* node, const QStringList& list) { SaveStringsToXML(node, list); }
+
+void XLoadStrings(TqelXMLNode* node, QStringList& list) { LoadStringsFromXML(node, list); }
+
+QString SReadString(QIODevice* s) { return ReadStreamString(*s); }
+
+int SReadInt(QIODevice* s) { return ReadStreamInteger(*s); }
+
+void SReadStrings(QIODevice* s, QStringList& list) { ReadStreamStrings(*s, list); }
 
 } // namespace model

@@ -37,6 +37,9 @@ int DMCurrentIndex();
 // The default collation of each character set as the data module lists it (empty when unknown).
 QString ListedDefaultCollation(const QString& charsetUpper);
 void LogStatement(const QString& statement, const QString& terminator);
+// Runs a DDL script through the script engine on the data module's connection and transaction: the
+// first failing statement's error propagates; the engine commits at the end of the run.
+void RunScript(const QString& text);
 
 // Starts the data module's transaction unless the caller owns it (or it is already running); Commit()
 // commits what it started; leaving the scope without Commit() rolls back what it started.

@@ -4,8 +4,8 @@
 
 #include "core/DataM.h"
 #include "core/qelXMLTree.h"
-#include "core/SQLUtils.h"
 #include "model/ModelData.h"
+#include "model/ModelSupport.h"
 #include "platform/ibx/IBDataSet.h"
 #include "platform/ibx/IBError.h"
 #include "platform/ibx/IBSQL.h"
@@ -20,24 +20,6 @@ bool IsCharacterType(const QString& dataType)
     return upper.contains(QLatin1String("CHAR")) || upper.contains(QLatin1String("BLOB"));
 }
 
-// Every CR LF and every lone LF made CR LF.
-QString NormalizeLineBreaks(QString text)
-{
-    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    text.replace(QLatin1Char('\n'), CRLF);
-    return text;
-}
-
-// The stored DEFAULT clause without its keyword, as the table loader reads it.
-QString DefaultSourceText(const QString& stored)
-{
-    QString text = stored.trimmed();
-    const int at = text.toUpper().indexOf(QLatin1String("DEFAULT"));
-    if (at >= 0)
-        text = text.mid(at + 7).trimmed();
-    return text;
-}
-
 // The condition of a stored CHECK clause without the keyword and its parentheses.
 QString CheckSourceText(const QString& stored)
 {
@@ -45,7 +27,7 @@ QString CheckSourceText(const QString& stored)
     if (at < 0)
         return QString();
     const QString text = stored.mid(at + 5).trimmed();
-    return NormalizeLineBreaks(text.mid(1, text.size() - 2));
+    return model::ToCRLF(text.mid(1, text.size() - 2));
 }
 
 } // namespace
@@ -65,7 +47,7 @@ void TSQLDomain::GetDDL(QString& Text)
     Text.clear();
     if (!f.Description.trimmed().isEmpty())
         Text += SQLComment(QStringLiteral("/* "), f.Description, QStringLiteral(" */")) + CRLF;
-    Text += QStringLiteral("CREATE DOMAIN ") + QuoteIdentifier(f.FieldName, TNameKind::Stored) + QStringLiteral(" AS ")
+    Text += QStringLiteral("CREATE DOMAIN ") + model::Q(f.FieldName) + QStringLiteral(" AS ")
             + f.DataType + f.ArrayString;
     const bool textual = IsCharacterType(f.DataType);
     if (textual && !f.CharsetName.isEmpty() && f.CharsetName != QLatin1String("NONE"))
@@ -88,11 +70,11 @@ void TSQLDomain::LoadFromDB(QString& ErrorText)
 {
     // The domain is read from the database the data module has selected; without one there is
     // nothing to read it from, which the caller must hear about.
-    if (ModelData::CurrentIndex() < 0 || !ModelData::Database())
+    if (model::DMCurrentIndex() < 0 || !ModelData::Database())
         throw EIBError(QStringLiteral("No registered database is selected to load domain %1 from").arg(Name));
-    ModelData::KeywordsUse keywords;
-    ModelData::LoadTransaction tr(CallerOwnsTransaction);
-    TIBSQL& q = ModelData::Query();
+    model::KeywordsHold keywords;
+    model::LoadTransaction tr(CallerOwnsTransaction);
+    TIBSQL& q = model::DMQuery();
     q.Close();
     q.SetSQL(QStringLiteral(
         "select a.*, b.rdb$character_set_name, c.rdb$collation_name from rdb$fields a "
@@ -104,7 +86,7 @@ void TSQLDomain::LoadFromDB(QString& ErrorText)
     q.ExecQuery();
     if (q.Eof()) {
         q.Close();
-        ModelData::RaiseNotFound(QStringLiteral("Domain"), Name);
+        model::RaiseNotFound(QStringLiteral("Domain"), Name);
     }
     auto field = [&](const char* n) -> TIBXSQLVAR& { return q.FieldByName(QLatin1String(n)); };
     const int precision = q.FieldIndex(QStringLiteral("rdb$field_precision")) >= 0
@@ -113,11 +95,11 @@ void TSQLDomain::LoadFromDB(QString& ErrorText)
     f = TSQLField();
     f.FieldName = field("rdb$field_name").AsString().trimmed().left(31);
     f.IBDataTypeCode = field("rdb$field_type").AsInteger();
-    f.DataType = FieldTypeToSQL(ModelData::Dialect(), f.IBDataTypeCode, precision,
+    f.DataType = model::TypeText(ModelData::Dialect(), f.IBDataTypeCode, precision,
                                 field("rdb$field_sub_type").AsInteger(),
                                 field("rdb$character_length").AsInteger(),
                                 field("rdb$field_scale").AsInteger());
-    f.DefaultSource = DefaultSourceText(field("rdb$default_source").AsString());
+    f.DefaultSource = model::StripDefault(field("rdb$default_source").AsString());
     f.BlobSegmentLength = field("rdb$segment_length").AsInteger();
     f.IsNull = field("rdb$null_flag").IsNull() || field("rdb$null_flag").AsInteger() == 0;
     f.CharsetID = field("rdb$character_set_id").AsInteger();

@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "core/SQLUtils.h"
 #include "model/ModelData.h"
+#include "model/ModelSupport.h"
 #include "platform/ibx/IBDatabase.h"
 #include "platform/ibx/IBError.h"
 #include "platform/ibx/IBSQL.h"
@@ -79,16 +79,16 @@ void TSQLException::GetDDL(QString& Text)
     Text.clear();
     if (!Description.trimmed().isEmpty())
         Text += SQLComment(QStringLiteral("/* "), Description, QStringLiteral(" */")) + CRLF;
-    Text += QStringLiteral("CREATE EXCEPTION ") + QuoteIdentifier(Name, TNameKind::Stored) + QStringLiteral(" '") + Source
+    Text += QStringLiteral("CREATE EXCEPTION ") + model::Q(Name) + QStringLiteral(" '") + Source
             + QLatin1Char('\'');
 }
 
 void TSQLException::LoadFromDB(QString& ErrorText)
 {
-    ModelData::LoadTransaction tr(CallerOwnsTransaction);
+    model::LoadTransaction tr(CallerOwnsTransaction);
     ExceptionRow row;
     try {
-        row = ReadException(ModelData::Query(), Name);
+        row = ReadException(model::DMQuery(), Name);
     } catch (const EIBError&) {
         // A message that cannot be converted to the connection's character set: without an lc_ctype
         // a second connection would be the same one, so the error stands.
@@ -99,7 +99,7 @@ void TSQLException::LoadFromDB(QString& ErrorText)
                 hasCharset = hasCharset || IsCharsetParam(line);
         if (!hasCharset)
             throw;
-        ModelData::Query().Close();
+        model::DMQuery().Close();
         row = ReadWithoutCharset(db, Name);
         if (!row.found) {
             tr.Commit();
@@ -108,7 +108,7 @@ void TSQLException::LoadFromDB(QString& ErrorText)
         }
     }
     if (!row.found)
-        ModelData::RaiseNotFound(QStringLiteral("Exception"), Name);
+        model::RaiseNotFound(QStringLiteral("Exception"), Name);
     Source = row.message;
     Description = row.description;
     tr.Commit();

@@ -3,8 +3,8 @@
 #include <typeinfo>
 
 #include "core/qelXMLTree.h"
-#include "core/SQLUtils.h"
 #include "model/ModelData.h"
+#include "model/ModelSupport.h"
 #include "platform/ibx/IBSQL.h"
 
 namespace {
@@ -16,19 +16,19 @@ void TSQLGenerator::GetDDL(QString& Text)
     Text.clear();
     if (!Description.trimmed().isEmpty())
         Text += SQLComment(QStringLiteral("/* "), Description, QStringLiteral(" */")) + CRLF;
-    Text += QStringLiteral("CREATE GENERATOR ") + QuoteIdentifier(Name, TNameKind::Stored);
+    Text += QStringLiteral("CREATE GENERATOR ") + model::Q(Name);
 }
 
 void TSQLGenerator::GeneratorSetValueDDL(const TSQLGenerator* Generator, QString& Text)
 {
-    Text = QStringLiteral("SET GENERATOR ") + QuoteIdentifier(Generator->Name, TNameKind::Stored) + QStringLiteral(" TO ")
+    Text = QStringLiteral("SET GENERATOR ") + model::Q(Generator->Name) + QStringLiteral(" TO ")
            + QString::number(Generator->Value);
 }
 
 void TSQLGenerator::LoadFromDB(QString& ErrorText)
 {
-    ModelData::LoadTransaction tr(CallerOwnsTransaction);
-    TIBSQL& q = ModelData::Query();
+    model::LoadTransaction tr(CallerOwnsTransaction);
+    TIBSQL& q = model::DMQuery();
     q.Close();
     // Reading the row first tells a missing generator apart from other errors and gives the
     // description that Firebird keeps for generators.
@@ -37,11 +37,11 @@ void TSQLGenerator::LoadFromDB(QString& ErrorText)
     q.ExecQuery();
     if (q.Eof()) {
         q.Close();
-        ModelData::RaiseNotFound(QStringLiteral("Generator"), Name);
+        model::RaiseNotFound(QStringLiteral("Generator"), Name);
     }
     Description = q.Field(0).AsString();
     q.Close();
-    q.SetSQL(QStringLiteral("select gen_id(") + QuoteIdentifier(Name, TNameKind::Stored) + QStringLiteral(",0) from rdb$database"));
+    q.SetSQL(QStringLiteral("select gen_id(") + model::Q(Name) + QStringLiteral(",0) from rdb$database"));
     q.ExecQuery();
     Value = q.Field(0).AsInt64();
     q.Close();
@@ -54,7 +54,7 @@ void TSQLGenerator::DuplicateAs(const QString& NewName)
     TSQLObject::DuplicateAs(NewName);
     QString text;
     GeneratorSetValueDDL(this, text);
-    TIBSQL& q = ModelData::Query();
+    TIBSQL& q = model::DMQuery();
     q.Close();
     q.SetSQL(text);
     q.ExecQuery();

@@ -3,7 +3,6 @@
 #include <memory>
 
 #include "model/ModelSupport.h"
-#include "model/ScriptRunner.h"
 #include "platform/ibx/IBDataSet.h"
 #include "platform/ibx/IBSQL.h"
 
@@ -359,7 +358,9 @@ void TSQLTable::GetCreateTableDDL(QString& Text)
                 line += " NOT NULL";
             if (!f->CheckSource.isEmpty())
                 line += " CHECK (" + f->CheckSource + ")";
-            if ((upper.contains("CHAR") || upper.contains("BLOB") || d >= 0) && f->CharsetName != "NONE"
+            // A domain-based column's own COLLATE is written whether or not the domain list is known.
+            if ((upper.contains("CHAR") || upper.contains("BLOB") || d >= 0 || f->IsDomainBased)
+                && f->CharsetName != "NONE"
                 && !f->CollationName.isEmpty()) {
                 if (f->IsDomainBased)
                     line += " COLLATE " + f->CollationName;
@@ -459,7 +460,7 @@ void TSQLTable::DuplicateAs(const QString& NewName)
         f->SetName(NewName + "_FK_" + QString::number(++n));
     QString text;
     GetDDL(text);
-    RunDuplicateScript(text);
+    RunScript(text);
     LogStatement(text, ";");
 }
 

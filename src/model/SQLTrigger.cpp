@@ -4,9 +4,9 @@
 #include <typeinfo>
 
 #include "core/qelXMLTree.h"
-#include "core/SQLUtils.h"
 #include "core/StreamProcs.h"
 #include "model/ModelData.h"
+#include "model/ModelSupport.h"
 #include "platform/ibx/IBDataSet.h"
 #include "platform/ibx/IBSQL.h"
 
@@ -119,12 +119,12 @@ void TSQLTrigger::BuildTriggerDDL(const TSQLTrigger* Trigger, bool Create, QStri
     Text.clear();
     if (!Trigger->Description.trimmed().isEmpty())
         Text += SQLComment(QStringLiteral("/* "), Trigger->Description, QStringLiteral(" */")) + CRLF;
-    const QString name = QuoteIdentifier(Trigger->Name, TNameKind::Stored);
+    const QString name = model::Q(Trigger->Name);
     if (Create) {
         Text += QStringLiteral("CREATE TRIGGER ") + name;
         // Database and DDL triggers belong to no table.
         if (Trigger->DBTriggerType == 0)
-            Text += QStringLiteral(" FOR ") + QuoteIdentifier(Trigger->TableName, TNameKind::Stored);
+            Text += QStringLiteral(" FOR ") + model::Q(Trigger->TableName);
     } else {
         Text += QStringLiteral("ALTER TRIGGER ") + name;
     }
@@ -189,15 +189,15 @@ void TSQLTrigger::LoadFromDB(QString& ErrorText)
 {
     ErrorText.clear();
     LocalParameters.Clear();
-    ModelData::LoadTransaction tr(CallerOwnsTransaction);
-    TIBSQL& q = ModelData::Query();
+    model::LoadTransaction tr(CallerOwnsTransaction);
+    TIBSQL& q = model::DMQuery();
     q.Close();
     q.SetSQL(QStringLiteral("select * from rdb$triggers where rdb$trigger_name = :name"));
     q.ParamByName(QStringLiteral("name")).SetAsString(Name);
     q.ExecQuery();
     if (q.Eof()) {
         q.Close();
-        ModelData::RaiseNotFound(QStringLiteral("Trigger"), Name);
+        model::RaiseNotFound(QStringLiteral("Trigger"), Name);
     }
     Description = q.FieldByName(QStringLiteral("rdb$description")).AsString();
     SetSourceText(q.FieldByName(QStringLiteral("rdb$trigger_source")).AsString());

@@ -4,10 +4,11 @@
 #include <typeinfo>
 
 #include "core/DataM.h"
+#include "platform/ibx/IBCharset.h"
 #include "core/qelXMLTree.h"
-#include "core/SQLUtils.h"
 #include "core/StreamProcs.h"
 #include "model/ModelData.h"
+#include "model/ModelSupport.h"
 #include "platform/ibx/IBSQL.h"
 
 namespace {
@@ -26,6 +27,7 @@ QString MechanismSuffix(int mechanism)
     switch (mechanism) {
     case 0: return QStringLiteral(" BY VALUE");
     case 2: return QStringLiteral(" BY DESCRIPTOR");
+    case 4: return QStringLiteral(" BY SCALAR_ARRAY");
     case 5: return QStringLiteral(" NULL");
     default: return QString();
     }
@@ -41,7 +43,7 @@ void TSQLUDF::GetDDL(QString& Text)
     Text.clear();
     if (!Description.trimmed().isEmpty())
         Text += SQLComment(QStringLiteral("/*"), Description, QStringLiteral("*/")) + CRLF;
-    Text += QStringLiteral("DECLARE EXTERNAL FUNCTION ") + QuoteIdentifier(Name, TNameKind::Stored);
+    Text += QStringLiteral("DECLARE EXTERNAL FUNCTION ") + model::Q(Name);
     QStringList args;
     for (const TSQLParam* p : UDFParameters)
         args << p->DataType;
@@ -59,13 +61,13 @@ void TSQLUDF::GetDDL(QString& Text)
 
 void TSQLUDF::LoadFromDB(QString& ErrorText)
 {
-    ModelData::KeywordsUse keywords;
+    model::KeywordsHold keywords;
     UDFParameters.Clear();
     OutputType.clear();
     CallingMechanizm = 0;
     FreeIt = false;
-    ModelData::LoadTransaction tr(CallerOwnsTransaction);
-    TIBSQL& q = ModelData::Query();
+    model::LoadTransaction tr(CallerOwnsTransaction);
+    TIBSQL& q = model::DMQuery();
     q.Close();
     // Firebird 3 keeps PSQL and packaged functions in the same tables; only legacy functions are
     // external functions. Arguments come in their position order, so that the declaration written
@@ -81,7 +83,7 @@ void TSQLUDF::LoadFromDB(QString& ErrorText)
     q.ExecQuery();
     if (q.Eof()) {
         q.Close();
-        ModelData::RaiseNotFound(QStringLiteral("External function"), Name);
+        model::RaiseNotFound(QStringLiteral("External function"), Name);
     }
     auto field = [&](const char* n) -> TIBXSQLVAR& { return q.FieldByName(QLatin1String(n)); };
     Description = field("rdb$description").AsString();
@@ -97,8 +99,14 @@ void TSQLUDF::LoadFromDB(QString& ErrorText)
         int length = field("rdb$field_length").AsInteger();
         if (hasCharLength && !field("rdb$character_length").IsNull())
             length = field("rdb$character_length").AsInteger();
-        const QString typeText = FieldTypeToSQL(dialect, type, hasPrecision ? field("rdb$field_precision").AsInteger() : -1,
-                                                -1000000, length, field("rdb$field_scale").AsInteger());
+        QString typeText = model::TypeText(dialect, type, hasPrecision ? field("rdb$field_precision").AsInteger() : -1,
+                                           -1000000, length, field("rdb$field_scale").AsInteger());
+        // A text argument in another character set than the database's own keeps it.
+        if ((type == 14 || type == 37 || type == 40) && !field("rdb$character_set_id").IsNull()) {
+            const QString charset = IBCharset::NameOfId(field("rdb$character_set_id").AsInteger());
+            if (!charset.isEmpty() && charset.compare(CurrentDBCharset, Qt::CaseInsensitive) != 0)
+                typeText += QStringLiteral(" CHARACTER SET ") + charset;
+        }
         const int position = field("rdb$argument_position").AsInteger();
         const int returnArgument = field("rdb$return_argument").AsInteger();
         const int mechanism = field("rdb$mechanism").AsInteger();
@@ -109,7 +117,9 @@ void TSQLUDF::LoadFromDB(QString& ErrorText)
             if (mechanism == 2 || mechanism == -2)
                 OutputType += QStringLiteral(" BY DESCRIPTOR");
         } else {
-            UDFParameters.AddParam(QString::number(UDFParameters.Count() + 1), typeText + MechanismSuffix(mechanism), type);
+            const int i = UDFParameters.AddParam(QString::number(UDFParameters.Count() + 1), QString(), type);
+            // Whole: a type text cut at the old 31-character limit would declare another function.
+            UDFParameters.GetParam(i)->DataType = typeText + MechanismSuffix(mechanism);
             if (position == returnArgument)
                 OutputType = QStringLiteral("PARAMETER ") + QString::number(position);
         }

@@ -3,20 +3,8 @@
 
 #include "core/Options.h"
 #include "core/SQLUtils.h"
+#include "support/CaseName.h"
 #include "support/TempHome.h"
-
-namespace {
-
-std::string RowName(const char* name)
-{
-    std::string s = name;
-    for (char& ch : s)
-        if (!isalnum(static_cast<unsigned char>(ch)))
-            ch = '_';
-    return s;
-}
-
-} // namespace
 
 // ---------------------------------------------------------------- quoting
 
@@ -60,7 +48,7 @@ INSTANTIATE_TEST_SUITE_P(SQLUtils, Quoting, ::testing::Values(
     QuoteCase{"stored embedded quote is doubled", 3, false, S, "\"", "\"\"\"\""},
     QuoteCase{"non-ASCII letter is not plain", 3, true, T, "ÄRGER", "\"ÄRGER\""},
     QuoteCase{"empty name stays empty", 3, false, S, "", ""}),
-    [](const auto& info) { return RowName(info.param.name); });
+    ksntest::CaseName());
 
 TEST(SQLUtils, UnquoteInvertsQuoting)
 {
@@ -142,7 +130,7 @@ INSTANTIATE_TEST_SUITE_P(SQLUtils, ConnectionStrings, ::testing::Values(
     ConnCase{"wnet URL is a named pipe", "wnet://srv/employee", "SRV", "employee", spNamedPipe},
     ConnCase{"UNC form is a named pipe", "\\\\srv\\d:\\db\\x.gdb", "SRV", "d:\\db\\x.gdb", spNamedPipe},
     ConnCase{"empty string", "", "Local Server", "", spLocal}),
-    [](const auto& info) { return RowName(info.param.name); });
+    ksntest::CaseName());
 
 TEST(SQLUtils, ProtocolFromAGivenServerName)
 {
@@ -195,7 +183,7 @@ INSTANTIATE_TEST_SUITE_P(SQLUtils, TypeTexts, ::testing::Values(
     TypeCase{"plain blob", 3, 261, 0, -1000000, 0, 0, "Blob"},
     TypeCase{"text blob", 3, 261, 0, 1, 0, 0, "Blob SUB_TYPE 1"},
     TypeCase{"unknown code", 3, 99, 0, 0, 0, 0, "Integer"}),
-    [](const auto& info) { return RowName(info.param.name); });
+    ksntest::CaseName());
 
 TEST(SQLUtils, KeywordsGoThroughTheKeywordCase)
 {
@@ -239,7 +227,7 @@ INSTANTIATE_TEST_SUITE_P(SQLUtils, FindWord, ::testing::Values(
     FindCase{"tilde in the text does not confuse", "begin", "a ~ /* c */ begin", 13},
     FindCase{"word starting with a boundary matches anywhere", "(x", "a(x", 2},
     FindCase{"empty word", "", "abc", 0}),
-    [](const auto& info) { return RowName(info.param.name); });
+    ksntest::CaseName());
 
 // ---------------------------------------------------------------- small text helpers
 
@@ -356,7 +344,7 @@ INSTANTIATE_TEST_SUITE_P(SQLUtils, AlterStatements, ::testing::Values(
     AlterCase{"only the whole word", "CREATED_AT CREATE", "CREATED_AT ALTER"},
     AlterCase{"lower case create", "create procedure p", "ALTER procedure p"},
     AlterCase{"no create: alter with a blank in front", "PROCEDURE P", "ALTER PROCEDURE P"}),
-    [](const auto& info) { return RowName(info.param.name); });
+    ksntest::CaseName());
 
 namespace {
 struct Item {

@@ -6,8 +6,9 @@
 #include <memory>
 #include <vector>
 
-#include "DbFixture.h"
-#include "TempHome.h"
+#include "QtPrint.h"
+#include "support/DbFixture.h"
+#include "support/TempHome.h"
 #include "core/DBList.h"
 #include "core/DataM.h"
 #include "core/Options.h"

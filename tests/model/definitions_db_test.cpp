@@ -6,12 +6,14 @@
 
 #include "CacheFixture.h"
 #include "core/qelXMLTree.h"
+#include "model/MetadataCache.h"
 #include "model/SQLDomain.h"
 #include "model/SQLException.h"
 #include "model/SQLGenerator.h"
 #include "model/SQLTrigger.h"
 #include "model/SQLUDF.h"
 #include "platform/ibx/IBError.h"
+#include "platform/ibx/IBSQL.h"
 
 namespace {
 
@@ -69,8 +71,9 @@ const RoundTripCase kCases[] = {
      {QStringLiteral("declare external function F_RIGHT varchar(100) by descriptor, smallint, "
                      "varchar(100) by descriptor returns parameter 3 entry_point 'right' module_name 'fbudf'")}},
     {"external function by value with several arguments", okUDF, "F_ADD",
-     {QStringLiteral("declare external function F_ADD integer, double precision by value, numeric(9,2) "
-                     "returns double precision by value entry_point 'add' module_name 'mylib'")}},
+     {QStringLiteral("declare external function F_ADD integer, double precision, numeric(9,2) by descriptor, "
+                     "blob, varchar(8) character set win1252 "
+                     "returns double precision by value entry_point 'add' module_name 'my''lib'")}},
 };
 
 class RoundTrip : public ::testing::TestWithParam<RoundTripCase> {};
@@ -246,19 +249,66 @@ TEST_F(Definitions, ExceptionMessageQuotesAreDoubledOnce)
     EXPECT_EQ(e.DDL(), QStringLiteral("CREATE EXCEPTION E_Q 'don''t ''quote'''"));
 }
 
+// The server refuses to convert the stored message into the connection's character set; a
+// connection without one reads it.
+void RefuseMessagesWithCharset()
+{
+    TIBSQL::BeforeExecuteHook = [](TIBSQL& q) {
+        if (q.SQL().contains(QStringLiteral("rdb$exceptions")) && q.Database()
+            && !q.Database()->ParamValue(QStringLiteral("lc_ctype")).isEmpty())
+            throw EIBError(QStringLiteral("Cannot transliterate character between character sets"));
+    };
+}
+
+TEST_F(Definitions, ExceptionMessageReadAgainWithoutTheConnectionCharset)
+{
+    Db().Exec(QStringLiteral("create exception E_T 'caf\u00e9 ''ok'''"));
+    Db().Exec(QStringLiteral("comment on exception E_T is 'described'"));
+    Use();
+    RefuseMessagesWithCharset();
+    TSQLException e;
+    e.SetName(QStringLiteral("E_T"));
+    e.LoadFromDB();
+    TIBSQL::BeforeExecuteHook = nullptr;
+    EXPECT_TRUE(e.Loaded);
+    EXPECT_EQ(e.Source, QStringLiteral("caf\u00e9 ''ok''"));
+    EXPECT_EQ(e.Description, QStringLiteral("described"));
+    EXPECT_FALSE(m_env.Module().IBTran->Active());
+}
+
+TEST(ExceptionWithoutCharset, ReadErrorStandsWhenTheConnectionHasNoCharset)
+{
+    modeltest::Environment env;
+    ksntest::DbOptions options;
+    options.lcCtype.clear();
+    const int i = env.AddDatabase(QStringLiteral("db"), options);
+    env.Db(i).Exec(QStringLiteral("create exception E_T 'x'"));
+    env.Select(i);
+    TIBSQL::BeforeExecuteHook = [](TIBSQL& q) {
+        if (q.SQL().contains(QStringLiteral("rdb$exceptions")))
+            throw EIBError(QStringLiteral("Cannot transliterate character between character sets"));
+    };
+    TSQLException e;
+    e.SetName(QStringLiteral("E_T"));
+    EXPECT_THROW(e.LoadFromDB(), EIBError);
+    TIBSQL::BeforeExecuteHook = nullptr;
+    EXPECT_FALSE(e.Loaded);
+}
+
 TEST_F(Definitions, ExternalFunctionArgumentsInPositionOrder)
 {
-    Db().Exec(QStringLiteral("declare external function F3 integer, smallint, double precision by value "
-                             "returns integer by value entry_point 'e' module_name 'm'"));
+    Db().Exec(QStringLiteral("declare external function F3 integer, smallint, double precision by descriptor, "
+                             "varchar(8) character set win1252 returns integer by value entry_point 'e' module_name 'm'"));
     Use();
     TSQLUDF f;
     f.SetName(QStringLiteral("F3"));
     f.LoadFromDB();
-    ASSERT_EQ(f.UDFParameters.Count(), 3);
+    ASSERT_EQ(f.UDFParameters.Count(), 4);
     EXPECT_EQ(f.UDFParameters.GetParam(0)->ParameterName, QStringLiteral("1"));
     EXPECT_EQ(f.UDFParameters.GetParam(0)->DataType.toUpper(), QStringLiteral("INTEGER"));
     EXPECT_EQ(f.UDFParameters.GetParam(1)->DataType.toUpper(), QStringLiteral("SMALLINT"));
-    EXPECT_EQ(f.UDFParameters.GetParam(2)->DataType.toUpper(), QStringLiteral("DOUBLE PRECISION BY VALUE"));
+    EXPECT_EQ(f.UDFParameters.GetParam(2)->DataType.toUpper(), QStringLiteral("DOUBLE PRECISION BY DESCRIPTOR"));
+    EXPECT_EQ(f.UDFParameters.GetParam(3)->DataType.toUpper(), QStringLiteral("VARCHAR(8) CHARACTER SET WIN1252"));
     EXPECT_EQ(f.CallingMechanizm, 1);
     EXPECT_FALSE(f.FreeIt);
     EXPECT_EQ(f.ModuleName, QStringLiteral("m"));

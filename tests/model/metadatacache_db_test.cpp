@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "CacheFixture.h"
+#include "core/Logger.h"
 #include "model/MetadataCache.h"
 #include "model/SQLDomainList.h"
 #include "model/SQLGenerator.h"
@@ -134,8 +135,6 @@ TEST_F(Cache, SlotInsertedAndRemovedAtIndexOneKeepsTheOtherDatabases)
     const int c = m_env.AddDatabase(QStringLiteral("c"));
     m_env.Db(c).ExecAll({QStringLiteral("create generator G"), QStringLiteral("set generator G to 3")});
     TDBObjects& objects = m_env.Objects();
-    // The registry grew by "c" after the objects existed: give it its slot at the end.
-    objects.InsertDatabase(c);
     for (int i : {m_a, m_b, c})
         ASSERT_TRUE(objects.OpenDatabase(i));
     EXPECT_EQ(CachedValue(m_a), 1);
@@ -143,6 +142,8 @@ TEST_F(Cache, SlotInsertedAndRemovedAtIndexOneKeepsTheOtherDatabases)
     EXPECT_EQ(CachedValue(c), 3);
     objects.SetCurrentDatabase(m_b);
     ASSERT_EQ(objects.GetGenerators().Count(), 1);
+    ActionLogger()->StartRecording(c);
+    ActionLogger()->LogStatement(c, QStringLiteral("create table R (X integer)"), QStringLiteral(";"));
 
     // A database registered at index 1: "b" and "c" move to 2 and 3 with their state.
     // (The registry appends; the slots are what this test is about.)
@@ -156,6 +157,9 @@ TEST_F(Cache, SlotInsertedAndRemovedAtIndexOneKeepsTheOtherDatabases)
     EXPECT_TRUE(objects.IsDatabaseOpen(3));
     EXPECT_TRUE(objects.IsListLoaded(2, lkGenerators));
     EXPECT_EQ(static_cast<TSQLGenerator*>(Cache_().GetObject(3, QStringLiteral("G"), okGenerator))->Value, 3);
+    EXPECT_EQ(ActionLogger()->Count(), 4);
+    EXPECT_TRUE(ActionLogger()->IsRecording(3));
+    EXPECT_FALSE(ActionLogger()->IsRecording(2));
 
     // And removed again: later databases keep their own lists and definitions.
     m_env.List().Delete(m_env.List().IndexOf(QStringLiteral("z")));
@@ -164,6 +168,9 @@ TEST_F(Cache, SlotInsertedAndRemovedAtIndexOneKeepsTheOtherDatabases)
     EXPECT_TRUE(objects.IsListLoaded(1, lkGenerators));
     EXPECT_EQ(static_cast<TSQLGenerator*>(Cache_().GetObject(1, QStringLiteral("G"), okGenerator))->Value, 2);
     EXPECT_EQ(static_cast<TSQLGenerator*>(Cache_().GetObject(2, QStringLiteral("G"), okGenerator))->Value, 3);
+    EXPECT_EQ(ActionLogger()->Count(), 3);
+    EXPECT_TRUE(ActionLogger()->IsRecording(2));
+    EXPECT_EQ(ActionLogger()->GetScript(2).first(), QStringLiteral("create table R (X integer);"));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // Trigger types as Firebird 3 stores them, decoded and written back without a database.
 #include <gtest/gtest.h>
 
+#include "QtPrint.h"
 #include "model/SQLTrigger.h"
 
 namespace {
@@ -64,7 +65,7 @@ TEST(TriggerDDL, InactiveTableTriggerAtPositionZero)
     t.SetName(QStringLiteral("TRG"));
     t.TableName = QStringLiteral("T1");
     t.IsActive = false;
-    t.SetTriggerType(2);  // BEFORE UPDATE
+    t.SetTriggerType(3);  // BEFORE UPDATE
     t.Source = QStringLiteral("  new.a = 1;\n");
     QString ddl;
     TSQLTrigger::BuildTriggerDDL(&t, true, ddl);

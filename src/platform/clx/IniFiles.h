@@ -19,17 +19,15 @@
 #include <QStringList>
 #include <stdexcept>
 
+#include "MessageError.h"
+
 // Text of a configuration or data file: UTF-8, or Latin-1 when the bytes are not valid UTF-8 (files
 // written by older versions), so that no byte is lost.
 QString DecodeFileText(const QByteArray& bytes);
 
-class EIniFileError : public std::runtime_error {
+class EIniFileError : public EMessageError {
 public:
-    explicit EIniFileError(const QString& message) : std::runtime_error(message.toStdString()), m_message(message) {}
-    QString Message() const { return m_message; }
-
-private:
-    QString m_message;
+    using EMessageError::EMessageError;
 };
 
 class TMemIniFile {

@@ -6,6 +6,7 @@
 #include "platform/ibx/IBDataSet.h"
 #include "platform/ibx/IBDatabaseInfo.h"
 #include "platform/ibx/IBSQL.h"
+#include "support/CaseName.h"
 #include "support/DbFixture.h"
 
 using ksntest::DbOptions;
@@ -196,13 +197,7 @@ const TypeCase kTypes[] = {
     {"null blob", 3, "blob sub_type text", QVariant(), nullptr},
 };
 
-INSTANTIATE_TEST_SUITE_P(Types, TypeRoundTrip, ::testing::ValuesIn(kTypes), [](const auto& info) {
-    std::string n = info.param.name;
-    for (char& ch : n)
-        if (!isalnum(static_cast<unsigned char>(ch)))
-            ch = '_';
-    return n;
-});
+INSTANTIATE_TEST_SUITE_P(Types, TypeRoundTrip, ::testing::ValuesIn(kTypes), ksntest::CaseName());
 
 TEST(Types, TypedAccessors)
 {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/ibx/IBSQL.h"
+#include "support/CaseName.h"
 
 namespace {
 
@@ -41,12 +42,6 @@ TEST_P(ParamSplit, MarkersAndNames)
     EXPECT_EQ(quoted.size(), names.size());
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ParamSplit, ::testing::ValuesIn(kCases), [](const auto& info) {
-    std::string n = info.param.name;
-    for (char& ch : n)
-        if (!isalnum(static_cast<unsigned char>(ch)))
-            ch = '_';
-    return n;
-});
+INSTANTIATE_TEST_SUITE_P(Cases, ParamSplit, ::testing::ValuesIn(kCases), ksntest::CaseName());
 
 } // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/strutils/StrUtils.h"
+#include "support/CaseName.h"
 
 TEST(StrUtils, ReplaceStrReplacesEveryOccurrenceOnce)
 {
@@ -38,12 +39,7 @@ INSTANTIATE_TEST_SUITE_P(StrUtils, Words, ::testing::Values(
     WordCase{"zero is no word", "a b", " ", 0, "", 0},
     WordCase{"empty text", "", " ", 1, "", 0},
     WordCase{"any delimiter of the set", "x(y)z", "()", 3, "z", 5}),
-    [](const auto& info) {
-        std::string s = info.param.name;
-        for (char& ch : s)
-            if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
-        return s;
-    });
+    ksntest::CaseName());
 
 TEST(StrUtils, WordCountAndPresence)
 {

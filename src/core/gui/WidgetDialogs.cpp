@@ -1,0 +1,112 @@
+#include "WidgetDialogs.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QThread>
+
+#include "DBPasswd.h"
+
+namespace {
+
+struct ButtonMap {
+    int ours;
+    QMessageBox::StandardButton qt;
+};
+constexpr ButtonMap Buttons[] = {
+    {mbYes, QMessageBox::Yes}, {mbNo, QMessageBox::No}, {mbOK, QMessageBox::Ok},
+    {mbCancel, QMessageBox::Cancel}, {mbAbort, QMessageBox::Abort}, {mbRetry, QMessageBox::Retry},
+    {mbIgnore, QMessageBox::Ignore}, {mbAll, QMessageBox::YesToAll}, {mbNoToAll, QMessageBox::NoToAll},
+    {mbYesToAll, QMessageBox::YesToAll},
+};
+
+QMessageBox::Icon IconOf(TMsgDlgType t)
+{
+    switch (t) {
+    case TMsgDlgType::Warning: return QMessageBox::Warning;
+    case TMsgDlgType::Error: return QMessageBox::Critical;
+    case TMsgDlgType::Information: return QMessageBox::Information;
+    case TMsgDlgType::Confirmation: return QMessageBox::Question;
+    case TMsgDlgType::Custom: break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+bool OnGuiThread()
+{
+    return !qApp || QThread::currentThread() == qApp->thread();
+}
+
+} // namespace
+
+TWidgetDialogs::TWidgetDialogs()
+{
+    m_previous = SetUserDialogs(this);
+}
+
+TWidgetDialogs::~TWidgetDialogs()
+{
+    if (UserDialogs() == this)
+        SetUserDialogs(m_previous);
+}
+
+int TWidgetDialogs::Message(const TMessageRequest& request)
+{
+    if (OnGuiThread())
+        return MessageHere(request);
+    int result = mrCancel;
+    QMetaObject::invokeMethod(qApp, [&] { result = MessageHere(request); }, Qt::BlockingQueuedConnection);
+    return result;
+}
+
+bool TWidgetDialogs::Password(TPasswordRequest& request)
+{
+    if (OnGuiThread())
+        return PasswordHere(request);
+    bool result = false;
+    QMetaObject::invokeMethod(qApp, [&] { result = PasswordHere(request); }, Qt::BlockingQueuedConnection);
+    return result;
+}
+
+int TWidgetDialogs::MessageHere(const TMessageRequest& request)
+{
+    QMessageBox box(IconOf(request.Type), request.Caption, request.Text, QMessageBox::NoButton,
+                    QApplication::activeWindow());
+    int defaultButton = request.DefaultButton;
+    for (const ButtonMap& b : Buttons) {
+        if (!(request.Buttons & b.ours))
+            continue;
+        // "All" has no button of its own in Qt; it shares Yes to All's look only when that is absent.
+        if (b.ours == mbAll && (request.Buttons & mbYesToAll))
+            continue;
+        box.addButton(b.qt);
+        if (defaultButton == 0)
+            defaultButton = b.ours;
+    }
+    for (const ButtonMap& b : Buttons)
+        if (b.ours == defaultButton)
+            box.setDefaultButton(b.qt);
+    box.exec();
+    const auto clicked = box.standardButton(box.clickedButton());
+    for (const ButtonMap& b : Buttons)
+        if (b.qt == clicked && (request.Buttons & b.ours))
+            return ModalResultOf(b.ours);
+    // Closed with Escape or the window's close button: the cautious answer.
+    if (request.Buttons & mbCancel)
+        return mrCancel;
+    if (request.Buttons & mbNo)
+        return mrNo;
+    return mrOk;
+}
+
+bool TWidgetDialogs::PasswordHere(TPasswordRequest& request)
+{
+    TGetDBPasswd dialog(QApplication::activeWindow());
+    dialog.PrepareFor(request.UserName);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    request.Password = dialog.Passwd()->text();
+    request.RememberPassword = dialog.RemPasswd()->isChecked();
+    return true;
+}

@@ -1,0 +1,279 @@
+#include "IBServices.h"
+
+#include <ibase.h>
+
+#include <QThread>
+
+namespace {
+
+QString NormalizedName(const QString& line, QString* value)
+{
+    const int eq = line.indexOf(QLatin1Char('='));
+    QString name = (eq < 0 ? line : line.left(eq)).trimmed().toLower();
+    if (value)
+        *value = eq < 0 ? QString() : line.mid(eq + 1);
+    for (const char* prefix : {"isc_spb_", "isc_dpb_"})
+        if (name.startsWith(QLatin1String(prefix)))
+            name = name.mid(8);
+    return name;
+}
+
+} // namespace
+
+TIBCustomService::TIBCustomService() = default;
+
+TIBCustomService::~TIBCustomService()
+{
+    if (Active()) {
+        ISC_STATUS_ARRAY status;
+        isc_svc_handle h = m_handle;
+        isc_service_detach(status, &h);
+        m_handle = 0;
+    }
+}
+
+void TIBCustomService::SetServerName(const QString& name)
+{
+    if (name != m_serverName && Active())
+        Detach();
+    m_serverName = name;
+}
+
+void TIBCustomService::SetProtocol(int protocol)
+{
+    if (protocol != m_protocol && Active())
+        Detach();
+    m_protocol = protocol;
+}
+
+QString TIBCustomService::ParamValue(const QString& name) const
+{
+    const QString wanted = NormalizedName(name, nullptr);
+    for (const QString& line : m_params) {
+        QString value;
+        if (NormalizedName(line, &value) == wanted)
+            return value;
+    }
+    return QString();
+}
+
+QString TIBCustomService::ServiceManagerName() const
+{
+    switch (m_protocol) {
+    case ptTCP:
+        return m_serverName + QLatin1String(":service_mgr");
+    case ptNamedPipe:
+        return QLatin1String("\\\\") + m_serverName + QLatin1String("\\service_mgr");
+    case ptSPX:
+        return m_serverName + QLatin1String("@service_mgr");
+    default:
+        return QStringLiteral("service_mgr");
+    }
+}
+
+void TIBCustomService::AddString(QByteArray& spb, char item, const QByteArray& value)
+{
+    if (value.size() > 255)
+        throw EIBError(QStringLiteral("Service parameter value too long"));
+    spb.append(item);
+    spb.append(char(value.size()));
+    spb.append(value);
+}
+
+void TIBCustomService::AddInt(QByteArray& spb, char item, int value)
+{
+    spb.append(item);
+    for (int i = 0; i < 4; ++i)
+        spb.append(char((value >> (8 * i)) & 0xFF));
+}
+
+QByteArray TIBCustomService::BuildSPB() const
+{
+    QByteArray spb;
+    spb.append(char(isc_spb_version));
+    spb.append(char(isc_spb_current_version));
+    for (const QString& line : m_params) {
+        QString value;
+        const QString name = NormalizedName(line, &value);
+        if (name == QLatin1String("user_name"))
+            AddString(spb, isc_spb_user_name, value.toUtf8());
+        else if (name == QLatin1String("password"))
+            AddString(spb, isc_spb_password, value.toUtf8());
+        else if (name == QLatin1String("sql_role_name"))
+            AddString(spb, isc_spb_sql_role_name, value.toUtf8());
+        // Other lines mean nothing to the service manager.
+    }
+    return spb;
+}
+
+void TIBCustomService::Attach()
+{
+    if (Active())
+        return;
+    if (m_loginPrompt && ParamValue(QStringLiteral("password")).isEmpty() && OnLogin) {
+        QStringList params = m_params;
+        if (!OnLogin(*this, params))
+            throw EIBError(QStringLiteral("Login cancelled"));
+        m_params = params;
+    }
+    const QByteArray name = ServiceManagerName().toUtf8();
+    const QByteArray spb = BuildSPB();
+    ISC_STATUS_ARRAY status;
+    isc_svc_handle h = 0;
+    isc_service_attach(status, static_cast<unsigned short>(name.size()), name.constData(), &h,
+                       static_cast<unsigned short>(spb.size()), spb.constData());
+    EIBError::Check(status);
+    m_handle = h;
+    m_eof = true;
+}
+
+void TIBCustomService::Detach()
+{
+    if (!Active())
+        return;
+    ISC_STATUS_ARRAY status;
+    isc_svc_handle h = m_handle;
+    isc_service_detach(status, &h);
+    m_handle = 0;
+    EIBError::Check(status);
+}
+
+void TIBCustomService::CheckActive() const
+{
+    if (!Active())
+        throw EIBError(QStringLiteral("Service is not active"));
+}
+
+void TIBCustomService::StartService(const QByteArray& request)
+{
+    CheckActive();
+    ISC_STATUS_ARRAY status;
+    isc_svc_handle h = m_handle;
+    isc_service_start(status, &h, nullptr, static_cast<unsigned short>(request.size()), request.constData());
+    EIBError::Check(status);
+    m_eof = false;
+}
+
+bool TIBCustomService::IsServiceRunning()
+{
+    CheckActive();
+    const char items[] = {char(isc_info_svc_running)};
+    char buffer[32] = {};
+    ISC_STATUS_ARRAY status;
+    isc_svc_handle h = m_handle;
+    isc_service_query(status, &h, nullptr, 0, nullptr, sizeof items, items, sizeof buffer, buffer);
+    EIBError::Check(status);
+    if (buffer[0] != char(isc_info_svc_running))
+        return false;
+    return isc_vax_integer(buffer + 1, 4) != 0;
+}
+
+QString TIBCustomService::GetNextLine()
+{
+    CheckActive();
+    if (m_eof)
+        return QString();
+    const char items[] = {char(isc_info_svc_line)};
+    QByteArray buffer(64 * 1024, '\0');
+    ISC_STATUS_ARRAY status;
+    isc_svc_handle h = m_handle;
+    isc_service_query(status, &h, nullptr, 0, nullptr, sizeof items, items,
+                      static_cast<unsigned short>(buffer.size() - 1), buffer.data());
+    EIBError::Check(status);
+    if (buffer[0] != char(isc_info_svc_line)) {
+        m_eof = true;
+        return QString();
+    }
+    const int len = int(isc_vax_integer(buffer.constData() + 1, 2));
+    if (len <= 0) {
+        m_eof = true;
+        return QString();
+    }
+    return QString::fromUtf8(buffer.constData() + 3, len);
+}
+
+QByteArray TIBConfigService::Request() const
+{
+    if (m_databaseName.isEmpty())
+        throw EIBError(QStringLiteral("Database name is not set"));
+    QByteArray spb;
+    spb.append(char(isc_action_svc_properties));
+    const QByteArray db = m_databaseName.toUtf8();
+    spb.append(char(isc_spb_dbname));
+    spb.append(char(db.size() & 0xFF));
+    spb.append(char((db.size() >> 8) & 0xFF));
+    spb.append(db);
+    return spb;
+}
+
+void TIBConfigService::Run(const QByteArray& request)
+{
+    StartService(request);
+    // A properties request ends quickly; its errors arrive with the status of the wait.
+    while (IsServiceRunning())
+        QThread::msleep(5);
+    while (!Eof())
+        GetNextLine();
+}
+
+void TIBConfigService::SetSweepInterval(int value)
+{
+    QByteArray r = Request();
+    AddInt(r, isc_spb_prp_sweep_interval, value);
+    Run(r);
+}
+
+void TIBConfigService::SetPageBuffers(int value)
+{
+    QByteArray r = Request();
+    AddInt(r, isc_spb_prp_page_buffers, value);
+    Run(r);
+}
+
+void TIBConfigService::SetAsyncMode(bool on)
+{
+    QByteArray r = Request();
+    r.append(char(isc_spb_prp_write_mode));
+    r.append(char(on ? isc_spb_prp_wm_async : isc_spb_prp_wm_sync));
+    Run(r);
+}
+
+void TIBConfigService::SetReadOnly(bool on)
+{
+    QByteArray r = Request();
+    r.append(char(isc_spb_prp_access_mode));
+    r.append(char(on ? isc_spb_prp_am_readonly : isc_spb_prp_am_readwrite));
+    Run(r);
+}
+
+void TIBConfigService::SetReserveSpace(bool on)
+{
+    QByteArray r = Request();
+    r.append(char(isc_spb_prp_reserve_space));
+    r.append(char(on ? isc_spb_prp_res : isc_spb_prp_res_use_full));
+    Run(r);
+}
+
+void TIBConfigService::SetDBSqlDialect(int dialect)
+{
+    QByteArray r = Request();
+    AddInt(r, isc_spb_prp_set_sql_dialect, dialect);
+    Run(r);
+}
+
+void TIBConfigService::ShutdownDatabase(TShutdownMode mode, int waitSeconds)
+{
+    QByteArray r = Request();
+    const char item = mode == smDenyTransaction  ? char(isc_spb_prp_deny_new_transactions)
+                      : mode == smDenyAttachment ? char(isc_spb_prp_deny_new_attachments)
+                                               : char(isc_spb_prp_shutdown_db);
+    AddInt(r, item, waitSeconds);
+    Run(r);
+}
+
+void TIBConfigService::BringDatabaseOnline()
+{
+    QByteArray r = Request();
+    AddInt(r, isc_spb_options, isc_spb_prp_db_online);
+    Run(r);
+}

@@ -1,0 +1,344 @@
+// The run loop, one statement's execution, transactions, error reports and statistics.
+#include "KSNScript.h"
+
+#include "platform/ibx/IBDatabaseInfo.h"
+#include "platform/ibx/IBError.h"
+#include "script/ExprParser.h"
+#include "script/KSNScriptPrivate.h"
+#include "script/StrWork.h"
+
+
+using namespace ksnscript;
+
+EInvalidParameters::EInvalidParameters(const QString& message)
+    : std::runtime_error(message.toStdString()), m_message(message)
+{
+}
+
+TKSNScript::TKSNScript(TIBDatabase* db)
+    : TIBSQL(db), m_databaseInfo(std::make_unique<TIBDatabaseInfo>()),
+      m_parser(std::make_unique<TExpressionParser>())
+{
+    SetParamCheck(false);
+    // A SELECT in a script is opened and closed again; its rows are never read.
+    SetGoToFirstRecordOnExecute(false);
+}
+
+TKSNScript::~TKSNScript()
+{
+    // The helper statement must go before a connection the engine owns.
+    m_helper.reset();
+    if (m_ownDatabase) {
+        SetDatabase(nullptr);
+        SetTransaction(nullptr);
+        m_ownDatabase->ForceClose();
+    }
+}
+
+TIBDatabase* TKSNScript::Db()
+{
+    if (!Database()) {
+        m_ownDatabase = std::make_unique<TIBDatabase>();
+        SetDatabase(m_ownDatabase.get());
+    }
+    return Database();
+}
+
+TIBTransaction* TKSNScript::Tr()
+{
+    if (!Transaction()) {
+        TIBDatabase* db = Db();
+        if (db->DefaultTransaction()) {
+            SetTransaction(db->DefaultTransaction());
+        } else {
+            m_ownTransaction = std::make_unique<TIBTransaction>(db);
+            db->SetDefaultTransaction(m_ownTransaction.get());
+            SetTransaction(m_ownTransaction.get());
+        }
+    }
+    return Transaction();
+}
+
+void TKSNScript::StartTransaction()
+{
+    if (!Tr()->Active())
+        Tr()->StartTransaction();
+}
+
+void TKSNScript::CommitAndStart()
+{
+    if (Tr()->Active())
+        Tr()->Commit();
+    m_uncommittedWork = false;
+    Tr()->StartTransaction();
+}
+
+bool TKSNScript::HasVariable(const QString& name) const { return m_variables.contains(name.toLower()); }
+
+QString TKSNScript::Variable(const QString& name) const { return m_variables.value(name.toLower()).second; }
+
+void TKSNScript::SetVariable(const QString& name, const QString& value)
+{
+    m_variables.insert(name.toLower(), {name, value});
+}
+
+QStringList TKSNScript::VariableNames() const
+{
+    QStringList names;
+    for (const auto& v : m_variables)
+        names.append(v.first);
+    return names;
+}
+
+void TKSNScript::InitExecution(bool stepByStep)
+{
+    m_reader.SetTerminator(";");
+    m_statisticsOn = false;
+    m_stepByStep = stepByStep;
+    if (m_useExistingDBConnection && Db()->Connected())
+        StartTransaction();
+    Terminated = false;
+    Close();
+    SetSQLBytes(QByteArray());
+    HasErrors = false;
+    m_reader.Reset(m_script);
+    m_includeStack.clear();
+}
+
+void TKSNScript::GetNextStatement(QByteArray& statementWithEnd, QByteArray& statement)
+{
+    m_reader.GetNextStatement(statementWithEnd, statement);
+}
+
+void TKSNScript::ExecuteScript()
+{
+    m_connectStatement.clear();
+    m_charsetPending = false;
+    if (!m_useExistingDBConnection) {
+        if (Db()->Connected())
+            Db()->Close();
+        Db()->SetSQLDialect(1);
+    }
+    if (m_stepByStep) {
+        ExecuteNextStatement();
+        return;
+    }
+    while (ExecuteNextStatement()) {
+    }
+    if (Transaction() && Transaction()->Active()) {
+        try {
+            Tr()->Commit();
+            m_uncommittedWork = false;
+        } catch (const std::exception& e) {
+            // The final commit is reported, never raised: the statements have run.
+            HasErrors = true;
+            ReportError(QStringLiteral("FAILED - ") + ExceptionMessage(e));
+        }
+    }
+    if (!m_useExistingDBConnection && Db()->Connected()) {
+        if (Tr()->Active())
+            Tr()->Rollback();
+        Db()->Close();
+    }
+}
+
+bool TKSNScript::ExecuteNextStatement()
+{
+    QByteArray withEnd, statement;
+    for (;;) {
+        if (m_reader.AtEnd() || Terminated)
+            return false;
+        m_reader.GetNextStatement(withEnd, statement);
+        if (withEnd.isEmpty())
+            return false;
+        // An empty statement (a doubled terminator) or one of blanks is skipped; the run goes on.
+        if (!TrimBlanks(statement).isEmpty())
+            break;
+    }
+    if (OnProcessStatement)
+        OnProcessStatement(MaskPasswords(withEnd), m_reader.LineCounter());
+
+    statement = TrimBlanks(statement);
+    try {
+        m_committing = false;
+        const QByteArray first = ExtractQuotedWord(1, statement, kSqlDelims).toLower();
+        SetParamCheck(first == "insert" || first == "update" || first == "select" || first == "delete");
+        SetSQLBytes(statement);
+        RunStatement(true);
+        if (m_autoDDL && Transaction() && Transaction()->Active()) {
+            m_committing = true;
+            Tr()->Commit();
+            m_uncommittedWork = false;
+            m_committing = false;
+            Tr()->StartTransaction();
+        }
+        if (Database() && Database()->Connected())
+            StartTransaction();
+    } catch (const std::exception& e) {
+        const QString message = ExceptionMessage(e);
+        if (!IsObjectInUse(message)) {
+            HandleStatementError(e);
+            return true;
+        }
+        if (!RetryLosesNothing()) {
+            HasErrors = true;
+            if (RaiseErrors)
+                throw;
+            ReportError(QStringLiteral("FAILED - ") + message
+                        + QStringLiteral("\nThe statement was not repeated because uncommitted work "
+                                         "would have been lost."));
+            return true;
+        }
+        // Another attachment holds the object: a fresh attachment usually gets past it. A failing
+        // reconnect leaves this function to the caller.
+        if (Tr()->Active())
+            Tr()->Rollback();
+        m_uncommittedWork = false;
+        Db()->Close();
+        Db()->Open();
+        StartTransaction();
+        try {
+            SetSQLBytes(statement);
+            RunStatement(false);
+            if (m_autoDDL && Tr()->Active()) {
+                m_committing = true;
+                Tr()->Commit();
+                m_uncommittedWork = false;
+                m_committing = false;
+                Tr()->StartTransaction();
+            }
+            if (Db()->Connected())
+                StartTransaction();
+        } catch (const std::exception& e2) {
+            HandleStatementError(e2);
+        }
+    }
+    return true;
+}
+
+void TKSNScript::RunStatement(bool bindAndDescribe)
+{
+    if (ExecuteBuiltIn())
+        return;
+    m_bindVariables = bindAndDescribe;
+    if (m_statisticsOn)
+        TakeStatisticsBefore(Db());
+    ExecSQL();
+    if (m_statisticsOn) {
+        TakeStatisticsAfter(Db());
+        if (OnStatistic)
+            OnStatistic(m_cInsert, m_cUpdate, m_cDelete, m_cSelect, m_cTime);
+    }
+    if (bindAndDescribe && m_useComment)
+        ApplyDescriptions(m_stripped, false);
+}
+
+bool TKSNScript::IsObjectInUse(const QString& message) const
+{
+    return message.contains(QLatin1String("object")) && message.contains(QLatin1String("is in use"));
+}
+
+bool TKSNScript::RetryLosesNothing() const
+{
+    // The retry rolls the transaction back: harmless only when everything before was committed.
+    return m_autoDDL || !m_uncommittedWork;
+}
+
+void TKSNScript::ReportError(const QString& message)
+{
+    if (OnError)
+        OnError(message);
+}
+
+void TKSNScript::HandleStatementError(const std::exception& e)
+{
+    if (m_committing) {
+        // The engine's own commit failed: start over in a fresh transaction.
+        m_committing = false;
+        try {
+            if (Tr()->Active())
+                Tr()->Rollback();
+        } catch (const std::exception&) {
+        }
+        m_uncommittedWork = false;
+        if (Db()->Connected())
+            StartTransaction();
+    }
+    HasErrors = true;
+    if (RaiseErrors)
+        std::rethrow_exception(std::current_exception());
+    ReportError(QStringLiteral("FAILED - ") + ExceptionMessage(e));
+}
+
+void TKSNScript::BindVariables()
+{
+    if (!ParamCheck())
+        return;
+    TIBXSQLDA& params = Params();
+    QStringList reported;
+    for (int i = 0; i < params.Count(); ++i) {
+        TIBXSQLVAR& p = params[i];
+        const QString name = p.Name();
+        if (HasVariable(name)) {
+            p.SetAsString(Variable(name));
+        } else if (!reported.contains(name, Qt::CaseInsensitive)) {
+            reported.append(name);
+            // Reported as an error so that the run does not count as a success; the statement still
+            // runs, with NULL rather than a value left from another statement.
+            HasErrors = true;
+            ReportError(QStringLiteral("FAILED - Variable ") + name + QStringLiteral(" not found"));
+            p.Clear();
+        }
+    }
+}
+
+void TKSNScript::ExecSQL()
+{
+    if (m_words.isEmpty())
+        return;
+    const bool ddl = SameText(m_words[0], "create") || SameText(m_words[0], "alter");
+    if (ddl != m_lastWasDDL)
+        CommitAndStart();
+    m_lastWasDDL = ddl;
+    if (m_bindVariables) {
+        m_bindVariables = false;
+        BindVariables();
+    }
+    if (OnExecuteSQL)
+        OnExecuteSQL(*this);
+    ExecQuery();
+    TIBSQL::Close();
+    m_uncommittedWork = true;
+}
+
+void TKSNScript::ReadStatistics(TIBDatabase* db, qint64 (&sums)[4])
+{
+    m_databaseInfo->SetDatabase(db);
+    static const TCharSet delims{'\0', '\n', '\r', ' ', '='};
+    const QStringList lists[5] = {m_databaseInfo->ReadIdxCount(), m_databaseInfo->ReadSeqCount(),
+                                  m_databaseInfo->InsertCount(), m_databaseInfo->UpdateCount(),
+                                  m_databaseInfo->DeleteCount()};
+    static const int ops[5] = {0, 0, 1, 2, 3};
+    for (qint64& s : sums)
+        s = 0;
+    for (int k = 0; k < 5; ++k)
+        for (const QString& line : lists[k])
+            sums[ops[k]] += ExtractQuotedWord(2, line, delims).toLongLong();
+}
+
+void TKSNScript::TakeStatisticsBefore(TIBDatabase* db)
+{
+    ReadStatistics(db, m_statsBefore);
+    m_statsClock.start();
+}
+
+void TKSNScript::TakeStatisticsAfter(TIBDatabase* db)
+{
+    m_cTime = int(m_statsClock.elapsed());
+    ReadStatistics(db, m_statsAfter);
+    m_cSelect = int(m_statsAfter[0] - m_statsBefore[0]);
+    m_cInsert = int(m_statsAfter[1] - m_statsBefore[1]);
+    m_cUpdate = int(m_statsAfter[2] - m_statsBefore[2]);
+    m_cDelete = int(m_statsAfter[3] - m_statsBefore[3]);
+}
+

@@ -1,0 +1,205 @@
+#pragma once
+// TKSNScript: the SQL script engine of both programs (script executor, table compilation wizard,
+// duplicate command, console runner).
+//
+// It is a TIBSQL: the statement being executed is its SQL, on its Database and Transaction. A run:
+// set the script, InitExecution, then ExecuteScript (or ExecuteNextStatement once per statement in
+// step-by-step mode). Besides SQL the script may hold client commands (CONNECT, CREATE DATABASE,
+// SET TERM, SET AUTODDL, COMMIT ...) that the engine carries out itself, and directives in comments
+// ($include, $set, $if ...). Comments become object, field and parameter descriptions.
+//
+// Script text and statements are bytes, passed to the server as written; error messages are text.
+// Every statement error is reported through OnError as "FAILED - " and the message, and the run goes
+// on, unless RaiseErrors is set or a handler sets Terminated.
+//
+// When no database is given, the engine creates (and owns) its own connection and transaction.
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+
+#include "platform/ibx/IBDatabase.h"
+#include "platform/ibx/IBSQL.h"
+#include "script/ScriptReader.h"
+
+class TIBDatabaseInfo;
+class TExpressionParser;
+
+// A malformed client command ("Too few paramters for connect" ...).
+class EInvalidParameters : public std::runtime_error {
+public:
+    explicit EInvalidParameters(const QString& message);
+    QString Message() const { return m_message; }
+
+private:
+    QString m_message;
+};
+
+// A field or parameter comment waiting to become a description.
+struct TCommentRec {
+    enum Kinds : quint8 { TableField = 0, InputParameter = 1, OutputParameter = 2 };
+    QByteArray Name;     // as written in the statement
+    quint8 Kind = TableField;
+    QByteArray Comment;
+};
+
+class TKSNScript : public TIBSQL {
+public:
+    using TErrorNotifyEvent = std::function<void(const QString& line)>;
+    using TNotifyEvent = std::function<void(TKSNScript& sender)>;
+    using TScriptNotifyEvent = std::function<void(const QByteArray& line, int lineNumb)>;
+    using TStatisticEvent =
+        std::function<void(int& C_insert, int& C_update, int& C_delete, int& C_select, int& C_time)>;
+
+    explicit TKSNScript(TIBDatabase* db = nullptr);
+    ~TKSNScript() override;
+
+    // The script, one line per entry (without line ends).
+    const QList<QByteArray>& Script() const { return m_script; }
+    void SetScript(const QList<QByteArray>& lines) { m_script = lines; }
+    void SetScriptText(const QByteArray& text) { m_script = TScriptReader::SplitLines(text); }
+
+    bool ShowParams() const { return m_showParams; }
+    void SetShowParams(bool on) { m_showParams = on; }
+    bool UseComment() const { return m_useComment; }
+    void SetUseComment(bool on) { m_useComment = on; }
+    bool UseExistingDBConnection() const { return m_useExistingDBConnection; }
+    void SetUseExistingDBConnection(bool on) { m_useExistingDBConnection = on; }
+    bool StepByStep() const { return m_stepByStep; }
+    void SetStepByStep(bool on) { m_stepByStep = on; }
+
+    // Events; each is called only when set.
+    TErrorNotifyEvent OnError;               // an error or warning
+    TNotifyEvent OnExecuteSQL;               // right before a statement goes to the server
+    TScriptNotifyEvent OnProcessStatement;   // a statement with its end mark, or a parameter line
+    TStatisticEvent OnStatistic;             // operation counts of the statement just executed
+
+    bool HasErrors = false;     // an error was reported in this run
+    bool RaiseErrors = false;   // statement errors propagate instead of going to OnError
+    bool Terminated = false;    // stop request: the next statement is not started
+    QString IncludePath;        // folders searched by "$include", separated by ":"
+
+    // Prepares a run; nothing runs without it.
+    void InitExecution(bool stepByStep);
+    void GetNextStatement(QByteArray& statementWithEnd, QByteArray& statement);
+    int FindTerminator(QByteArray& text, const QByteArray& endMark, const QByteArray& terminator,
+                       const QList<QByteArray>* lines, qsizetype& lineIndex)
+    {
+        return TScriptReader::FindTerminator(text, endMark, terminator, lines, lineIndex);
+    }
+
+    void ExecuteScript();
+    // Handles one statement; false when nothing is left or a stop was requested.
+    bool ExecuteNextStatement();
+    // Sends the current statement (SQL) to the server.
+    void ExecSQL();
+    void TakeStatisticsBefore(TIBDatabase* db);
+    void TakeStatisticsAfter(TIBDatabase* db);
+
+    // Client commands and comment statements; true when the statement was handled here.
+    bool ExecuteBuiltIn();
+    void SplitWords(const QByteArray& text);
+    static QByteArray Unquote(const QByteArray& word);
+    void PrepareConnect();
+    void PrepareCreateDatabase();
+    bool SetNames(const QByteArray& charset);
+
+    // Directives and descriptions.
+    void SkipConditionalBlock(bool acceptElse, bool report);
+    QString EvaluateExpression(const QByteArray& text);
+    QByteArray StripComments(const QByteArray& statement);
+    void ApplyDescriptions(const QByteArray& text, bool force);
+    static QByteArray SplitAtTopLevel(const QByteArray& text, char c);
+
+    // The run's state, for callers and tests.
+    QByteArray Terminator() const { return m_reader.Terminator(); }
+    int LineCounter() const { return m_reader.LineCounter(); }
+    bool WorkLinesLeft() const { return !m_reader.AtEnd(); }
+    bool AutoDDL() const { return m_autoDDL; }
+    void SetAutoDDL(bool on) { m_autoDDL = on; }
+    bool StatisticsOn() const { return m_statisticsOn; }
+    const QList<QByteArray>& Words() const { return m_words; }
+    QByteArray PendingDescription() const { return m_pendingDescription; }
+    const QList<TCommentRec>& FieldComments() const { return m_fieldComments; }
+
+    // "$set" variables; names compared without regard to letter case. They live as long as the engine.
+    bool HasVariable(const QString& name) const;
+    QString Variable(const QString& name) const;
+    void SetVariable(const QString& name, const QString& value);
+    QStringList VariableNames() const;
+
+    // Statement text as it may be shown or logged: the value after PASSWORD in CONNECT and CREATE
+    // DATABASE replaced by '****'. Other statements come back unchanged.
+    QByteArray MaskPasswords(const QByteArray& statement) const;
+
+private:
+    TIBDatabase* Db();
+    TIBTransaction* Tr();
+    void StartTransaction();
+    void CommitAndStart();
+    void RunStatement(bool bindAndDescribe);
+    bool IsObjectInUse(const QString& message) const;
+    bool RetryLosesNothing() const;
+    void ReportError(const QString& message);
+    void HandleStatementError(const std::exception& e);
+
+    bool HandleComment(const QByteArray& statement);
+    void IncludeFile(const QByteArray& name);
+    void QueryAssignment(const QByteArray& text);
+    void ExistenceTest(const QByteArray& directive, const QByteArray& kind, const QByteArray& name);
+    void DescriptionDirective(const QByteArray& text, bool clear);
+    void CollectComments(const QByteArray& list, quint8 kind);
+    QString HelperQuery(const QByteArray& sql, const QList<QByteArray>& values);
+    void ReportParamLine(const QString& line);
+    void ReadStatistics(TIBDatabase* db, qint64 (&sums)[4]);
+    void BindVariables();
+    void ReconnectWith(const QStringList& extraParams);
+    void ConnectCommand();
+    void CreateDatabaseCommand();
+    void SqlDialectCommand();
+    void DropDatabaseCommand();
+
+    QList<QByteArray> m_script;
+    TScriptReader m_reader;
+    bool m_showParams = false;
+    bool m_useComment = true;
+    bool m_useExistingDBConnection = false;
+    bool m_stepByStep = false;
+
+    bool m_autoDDL = true;
+    bool m_statisticsOn = false;
+    QByteArray m_connectStatement;
+    QByteArray m_pendingCharset;
+    bool m_charsetPending = false;
+    QByteArray m_pendingDescription;
+    QList<TCommentRec> m_fieldComments;
+    QHash<QString, QPair<QString, QString>> m_variables;   // lower-cased name -> (name, value)
+    QList<QByteArray> m_words;
+    bool m_lastWasDDL = false;
+    bool m_committing = false;
+    bool m_bindVariables = false;      // the statement being run binds "$set" variables
+    bool m_inSetNamesReconnect = false;
+    QByteArray m_stripped;             // the statement without comments
+    // Work done since the last commit that a rollback would lose (for the in-use retry).
+    bool m_uncommittedWork = false;
+    QStringList m_includeStack;
+
+    // Operation counts of the attachment per op (0 reads, 1 inserts, 2 updates, 3 deletes), summed
+    // over all tables, before and after the statement.
+    qint64 m_statsBefore[4] = {};
+    qint64 m_statsAfter[4] = {};
+    int m_cInsert = 0, m_cUpdate = 0, m_cDelete = 0, m_cSelect = 0, m_cTime = 0;
+    QElapsedTimer m_statsClock;
+
+    std::unique_ptr<TIBDatabaseInfo> m_databaseInfo;
+    std::unique_ptr<TExpressionParser> m_parser;
+    std::unique_ptr<TIBDatabase> m_ownDatabase;
+    std::unique_ptr<TIBTransaction> m_ownTransaction;
+    std::unique_ptr<TIBSQL> m_helper;
+};

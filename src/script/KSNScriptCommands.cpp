@@ -1,0 +1,413 @@
+// Client commands: the statements the engine carries out itself instead of sending them to the server.
+#include "KSNScript.h"
+
+#include "platform/ibx/IBError.h"
+#include "script/ExprParser.h"
+#include "script/KSNScriptPrivate.h"
+#include "script/StrWork.h"
+
+namespace ksnscript {
+
+QString ExceptionMessage(const std::exception& e)
+{
+    if (const auto* ib = dynamic_cast<const EIBError*>(&e))
+        return ib->Message();
+    if (const auto* ip = dynamic_cast<const EInvalidParameters*>(&e))
+        return ip->Message();
+    if (const auto* pe = dynamic_cast<const EParserException*>(&e))
+        return pe->Message();
+    return QString::fromUtf8(e.what());
+}
+
+QByteArray StoredName(const QByteArray& name)
+{
+    if (name.startsWith('"')) {
+        QByteArray inner = name.mid(1, name.endsWith('"') && name.size() > 1 ? name.size() - 2 : -1);
+        return inner.replace("\"\"", "\"");
+    }
+    return name.toUpper();
+}
+
+QByteArray QuotedName(const QByteArray& name, int dialect)
+{
+    bool plain = !name.isEmpty() && name[0] >= 'A' && name[0] <= 'Z';
+    for (char c : name)
+        plain = plain && ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$');
+    if (plain || dialect < 3)
+        return name;
+    QByteArray quoted = name;
+    return '"' + quoted.replace("\"", "\"\"") + '"';
+}
+
+QByteArray StringLiteralOrNull(const QByteArray& text)
+{
+    if (text.isEmpty())
+        return "NULL";
+    QByteArray quoted = text;
+    return '\'' + quoted.replace("'", "''") + '\'';
+}
+
+} // namespace ksnscript
+
+using namespace ksnscript;
+
+namespace {
+
+QString Text(const QByteArray& bytes) { return QString::fromUtf8(bytes); }
+
+} // namespace
+
+QByteArray TKSNScript::Unquote(const QByteArray& word)
+{
+    if (word.startsWith('\'') || word.startsWith('"'))
+        return word.mid(1, word.size() >= 2 ? word.size() - 2 : 0);
+    return word;
+}
+
+void TKSNScript::SplitWords(const QByteArray& text)
+{
+    m_words.clear();
+    const qsizetype n = text.size();
+    const char* d = text.constData();
+    auto isQuote = [](char c) { return c == '\'' || c == '"'; };
+    qsizetype i = 0;
+    for (;;) {
+        while (i < n && static_cast<unsigned char>(d[i]) <= 32)
+            ++i;
+        if (i >= n)
+            break;
+        const qsizetype start = i;
+        while (i < n && d[i] != ' ') {
+            if (isQuote(d[i])) {
+                // The quoted part runs to the next quote of either kind; then the word ends at the
+                // next blank, TAB, line break or quote.
+                ++i;
+                while (i < n && !isQuote(d[i]))
+                    ++i;
+                if (i < n)
+                    ++i;
+                while (i < n && d[i] != ' ' && d[i] != '\t' && d[i] != '\r' && d[i] != '\n' && !isQuote(d[i]))
+                    ++i;
+                break;
+            }
+            ++i;
+        }
+        m_words.append(text.mid(start, i - start));
+    }
+}
+
+QByteArray TKSNScript::MaskPasswords(const QByteArray& statement) const
+{
+    static const TCharSet delims{' ', '\t', '\r', '\n'};
+    const QByteArray w1 = ExtractQuotedWord(1, statement, delims);
+    const bool connect = SameText(w1, "connect");
+    const bool create = SameText(w1, "create") && SameText(ExtractQuotedWord(2, statement, delims), "database");
+    if (!connect && !create)
+        return statement;
+    QByteArray out = statement;
+    const int count = QuotedWordCount(statement, delims);
+    // From the end, so that earlier positions stay valid.
+    for (int k = count - 1; k >= 1; --k) {
+        if (!SameText(ExtractQuotedWord(k, statement, delims), "password"))
+            continue;
+        const int pos = QuotedWordPosition(k + 1, statement, delims) - 1;
+        QByteArray value = ExtractQuotedWord(k + 1, statement, delims);
+        qsizetype len = value.size();
+        // An unquoted value keeps a terminator written right after it.
+        const QByteArray term = m_reader.Terminator();
+        if (!value.startsWith('\'') && !value.startsWith('"') && value.size() > term.size()
+            && value.toLower().endsWith(term.toLower()))
+            len -= term.size();
+        out.replace(pos, len, "'****'");
+    }
+    return out;
+}
+
+void TKSNScript::ReportParamLine(const QString& line)
+{
+    if (m_showParams && OnProcessStatement)
+        OnProcessStatement(line.toUtf8(), m_reader.LineCounter());
+}
+
+bool TKSNScript::ExecuteBuiltIn()
+{
+    const QByteArray text = SQLBytes();
+    if (text.startsWith("/*"))
+        return HandleComment(text);
+
+    m_stripped = TrimBlanks(StripComments(text));
+    SplitWords(m_stripped);
+    const qsizetype n = m_words.size();
+    if (n == 0)
+        return false;
+    auto word = [&](int i) { return i <= n ? m_words[i - 1] : QByteArray(); };
+    auto is = [&](int i, const char* w) { return i <= n && SameText(m_words[i - 1], w); };
+    auto onOff = [&](bool& flag) {
+        if (n == 2)
+            flag = !flag;
+        else if (SameText(word(3), "on"))
+            flag = true;
+        else if (SameText(word(3), "off"))
+            flag = false;
+    };
+
+    if (is(1, "set") && is(2, "count")) {
+        if (SameText(word(3), "on"))
+            m_statisticsOn = true;
+        else if (SameText(word(3), "off"))
+            m_statisticsOn = false;
+        return true;
+    }
+    if (is(1, "connect")) {
+        ConnectCommand();
+        return true;
+    }
+    if (is(1, "commit")) {
+        m_committing = true;
+        Tr()->Commit();
+        m_uncommittedWork = false;
+        m_committing = false;
+        Tr()->StartTransaction();
+        return true;
+    }
+    if (is(1, "rollback")) {
+        Tr()->Rollback();
+        m_uncommittedWork = false;
+        Tr()->StartTransaction();
+        return true;
+    }
+    if (is(1, "create") && is(2, "database")) {
+        CreateDatabaseCommand();
+        return true;
+    }
+    if (is(1, "drop") && is(2, "database")) {
+        DropDatabaseCommand();
+        return true;
+    }
+    if (is(1, "set") && is(2, "term")) {
+        if (n != 3)
+            throw EInvalidParameters(QStringLiteral("Incorrect Set Term"));
+        m_reader.SetTerminator(word(3));
+        return true;
+    }
+    if (is(1, "set") && is(2, "names"))
+        return SetNames(word(3));
+    if (is(1, "set") && is(2, "autoddl")) {
+        onOff(m_autoDDL);
+        return true;
+    }
+    if (is(1, "set") && is(2, "statistic")) {
+        onOff(m_statisticsOn);
+        return true;
+    }
+    if (is(1, "exit")) {
+        Terminated = true;
+        return true;
+    }
+    if (is(1, "set") && is(2, "sql") && is(3, "dialect")) {
+        SqlDialectCommand();
+        return true;
+    }
+    return false;
+}
+
+void TKSNScript::PrepareConnect()
+{
+    TIBDatabase* db = Db();
+    db->Params().clear();
+    db->SetLoginPrompt(true);
+    db->SetDatabaseName(Text(Unquote(m_words.value(1))));
+    for (qsizetype i = 2; i + 1 < m_words.size(); i += 2) {
+        const QByteArray value = Unquote(m_words[i + 1]);
+        if (SameText(m_words[i], "user")) {
+            db->Params().append(QStringLiteral("user_name=") + Text(value));
+            ReportParamLine(db->Params().last());
+        } else if (SameText(m_words[i], "password")) {
+            db->Params().append(QStringLiteral("password=") + Text(value));
+            db->SetLoginPrompt(false);
+            ReportParamLine(QStringLiteral("password=****"));
+        }
+    }
+    // A SET NAMES that reconnects names its own character set.
+    if (m_charsetPending && !m_inSetNamesReconnect)
+        db->Params().append(QStringLiteral("lc_ctype=") + Text(m_pendingCharset));
+}
+
+void TKSNScript::ConnectCommand()
+{
+    if (m_words.size() < 6)
+        throw EInvalidParameters(QStringLiteral("Too few paramters for connect"));
+    if (m_words.size() > 6)
+        throw EInvalidParameters(QStringLiteral("Too many paramters for connect"));
+    m_connectStatement = m_stripped;
+    if (m_useExistingDBConnection) {
+        StartTransaction();
+        return;
+    }
+    TIBDatabase* db = Db();
+    if (db->Connected()) {
+        // A second CONNECT in one script: finish the work on the first database.
+        if (Tr()->Active())
+            Tr()->Commit();
+        db->Close();
+    }
+    PrepareConnect();
+    const int dialect = db->SQLDialect();
+    try {
+        db->Open();
+    } catch (...) {
+        Terminated = true;
+        throw;
+    }
+    m_uncommittedWork = false;
+    if (Terminated)
+        return;
+    StartTransaction();
+    if (db->SQLDialect() != dialect && dialect != 0)
+        ReportError(QStringLiteral("Warning: Database SQL Dialect is different with connection SQL dialect.\r\n"
+                                   " Connected with SQL Dialect %1 !!!")
+                        .arg(db->SQLDialect()));
+}
+
+void TKSNScript::PrepareCreateDatabase()
+{
+    TIBDatabase* db = Db();
+    db->Params().clear();
+    db->SetDatabaseName(Text(Unquote(m_words.value(2))));
+    for (qsizetype i = 3; i + 1 < m_words.size(); i += 2) {
+        db->Params().append(Text(m_words[i] + ' ' + m_words[i + 1]));
+        if (SameText(m_words[i], "password"))
+            ReportParamLine(QStringLiteral("password=****"));
+        else
+            ReportParamLine(db->Params().last());
+    }
+}
+
+void TKSNScript::CreateDatabaseCommand()
+{
+    if (m_words.size() < 7)
+        throw EInvalidParameters(QStringLiteral("Too few paramters for create"));
+    m_connectStatement = m_stripped;
+    TIBDatabase* db = Db();
+    if (db->Connected()) {
+        if (Tr()->Active())
+            Tr()->Commit();
+        db->Close();
+    }
+    PrepareCreateDatabase();
+    QByteArray statement = "CREATE DATABASE " + StringLiteralOrNull(Unquote(m_words[2]));
+    QStringList dpb;
+    for (qsizetype i = 3; i + 1 < m_words.size(); i += 2) {
+        statement += ' ' + m_words[i] + ' ' + m_words[i + 1];
+        if (SameText(m_words[i], "user"))
+            dpb.append(QStringLiteral("user_name=") + Text(Unquote(m_words[i + 1])));
+        else if (SameText(m_words[i], "password"))
+            dpb.append(QStringLiteral("password=") + Text(Unquote(m_words[i + 1])));
+    }
+    db->ExecuteCreateDatabase(statement, db->SQLDialect());
+    // Later reconnects (SET SQL DIALECT, the in-use retry) attach with parameter lines, which the
+    // clauses of the statement are not.
+    db->SetParams(dpb);
+    db->SetLoginPrompt(false);
+    m_uncommittedWork = false;
+    if (m_charsetPending)
+        SetNames(m_pendingCharset);
+    else
+        StartTransaction();
+}
+
+void TKSNScript::ReconnectWith(const QStringList& extraParams)
+{
+    TIBDatabase* db = Db();
+    db->Params().append(extraParams);
+    try {
+        db->Open();
+        StartTransaction();
+    } catch (...) {
+        // As with a failed CONNECT: the run stops, the error is reported once by the run loop.
+        Terminated = true;
+        throw;
+    }
+}
+
+bool TKSNScript::SetNames(const QByteArray& charset)
+{
+    if (m_connectStatement.isEmpty()) {
+        m_pendingCharset = charset;
+        m_charsetPending = true;
+        return true;
+    }
+    TIBDatabase* db = Db();
+    if (Transaction() && Transaction()->Active())
+        Tr()->Commit();
+    m_uncommittedWork = false;
+    db->Close();
+    if (m_useExistingDBConnection) {
+        // The script's CONNECT did not replace the given connection: keep its identity.
+        QStringList params;
+        for (const QString& p : db->Params())
+            if (!p.startsWith(QLatin1String("lc_ctype="), Qt::CaseInsensitive)
+                && !p.startsWith(QLatin1String("isc_dpb_lc_ctype="), Qt::CaseInsensitive))
+                params.append(p);
+        db->SetParams(params);
+    } else {
+        db->Params().clear();
+        SplitWords(m_connectStatement);
+        if (SameText(m_words.value(0), "connect")) {
+            m_inSetNamesReconnect = true;
+            PrepareConnect();
+            m_inSetNamesReconnect = false;
+        } else {
+            for (qsizetype i = 3; i + 1 < m_words.size(); i += 2) {
+                if (SameText(m_words[i], "user"))
+                    db->Params().append(QStringLiteral("isc_dpb_user_name=") + Text(Unquote(m_words[i + 1])));
+                else if (SameText(m_words[i], "password"))
+                    db->Params().append(QStringLiteral("isc_dpb_password=") + Text(Unquote(m_words[i + 1])));
+            }
+        }
+    }
+    ReconnectWith({QStringLiteral("isc_dpb_lc_ctype=") + Text(charset)});
+    return true;
+}
+
+void TKSNScript::SqlDialectCommand()
+{
+    bool ok = false;
+    const int dialect = m_words.value(3).toInt(&ok);
+    if (!ok)
+        throw EInvalidParameters(QStringLiteral("'%1' is not a valid integer value").arg(Text(m_words.value(3))));
+    TIBDatabase* db = Db();
+    if (!db->Connected()) {
+        db->SetSQLDialect(dialect);
+        return;
+    }
+    if (dialect == db->SQLDialect())
+        return;
+    if (Transaction() && Transaction()->Active())
+        Tr()->Commit();
+    m_uncommittedWork = false;
+    db->Close();
+    db->SetSQLDialect(dialect);
+    ReconnectWith({});
+    if (dialect > 1 && db->SQLDialect() == 1)
+        ReportError(QStringLiteral("Warning: Database SQL Dialect is different with connection SQL dialect. "
+                                   "Used SQL dialect 1 !!!"));
+}
+
+void TKSNScript::DropDatabaseCommand()
+{
+    if (m_words.size() != 2)
+        throw EInvalidParameters(QStringLiteral("Incorrect Drop Database"));
+    if (Transaction() && Transaction()->Active())
+        Tr()->Commit();
+    m_uncommittedWork = false;
+    try {
+        Db()->DropDatabase();
+    } catch (...) {
+        try {
+            StartTransaction();
+        } catch (const std::exception&) {
+        }
+        throw;
+    }
+}

@@ -1,0 +1,488 @@
+// Directives in comments ($include, $set, $if ...) and descriptions taken from comments.
+#include "KSNScript.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <iterator>
+
+#include "script/ExprParser.h"
+#include "script/KSNScriptPrivate.h"
+#include "script/StrWork.h"
+
+using namespace ksnscript;
+
+namespace {
+
+const TCharSet kWhite{' ', '\t', '\r', '\n'};
+const TCharSet kBlankEq{' ', '='};
+const TCharSet kNameList{' ', ',', '\t', '\r', '\n'};
+const TCharSet kSqlDelimsTab{'\n', '\r', ' ', '(', '\t'};
+
+// Deepest nesting of "$include" files; a file that includes itself stops here.
+constexpr int kMaxIncludeDepth = 32;
+
+QString Text(const QByteArray& bytes) { return QString::fromUtf8(bytes); }
+
+// The marker that ends an included file. A path must not be able to close the comment early.
+QByteArray EndFileMarker(const QString& path)
+{
+    QByteArray p = path.toUtf8();
+    p.replace("*/", "* /");
+    return "/* End file " + p + " */";
+}
+
+bool IsEndFileMarker(const QByteArray& statement, const QString& path)
+{
+    return TrimBlanks(statement) == TrimBlanks(EndFileMarker(path).chopped(2));
+}
+
+struct ExistsQuery {
+    const char* kind;
+    const char* sql;
+};
+
+// "$ifexists" and friends: rows counted per kind word. The name goes as a parameter.
+const ExistsQuery kExistsQueries[] = {
+    {"table", "select count(*) from rdb$relations r where r.rdb$relation_name = :n and not exists "
+              "(select * from rdb$view_relations v where v.rdb$view_name = r.rdb$relation_name)"},
+    {"view", "select count(*) from rdb$relations where rdb$relation_name = :n and rdb$view_blr is not null"},
+    {"procedure", "select count(*) from rdb$procedures where rdb$procedure_name = :n"},
+    {"exception", "select count(*) from rdb$exceptions where rdb$exception_name = :n"},
+    {"domain", "select count(*) from rdb$fields where rdb$field_name = :n"},
+    {"udf", "select count(*) from rdb$functions where rdb$function_name = :n"},
+    {"trigger", "select count(*) from rdb$triggers where rdb$trigger_name = :n"},
+    {"generator", "select count(*) from rdb$generators where rdb$generator_name = :n"},
+};
+
+// Descriptions: the system tables are read-only from Firebird 3 on, so descriptions are written with
+// COMMENT ON. Each query gives the object's COMMENT ON word when the object exists; an object that
+// does not exist (dropped after the comment, or a kind word used by EXECUTE PROCEDURE) gets none.
+const ExistsQuery kCommentTargets[] = {
+    {"table", "select case when rdb$view_blr is null then 'TABLE' else 'VIEW' end from rdb$relations "
+              "where rdb$relation_name = :n"},
+    {"view", "select case when rdb$view_blr is null then 'TABLE' else 'VIEW' end from rdb$relations "
+             "where rdb$relation_name = :n"},
+    {"procedure", "select 'PROCEDURE' from rdb$procedures where rdb$procedure_name = :n and "
+                  "rdb$package_name is null"},
+    {"domain", "select 'DOMAIN' from rdb$fields where rdb$field_name = :n"},
+    {"exception", "select 'EXCEPTION' from rdb$exceptions where rdb$exception_name = :n"},
+    {"trigger", "select 'TRIGGER' from rdb$triggers where rdb$trigger_name = :n"},
+    {"external", "select 'EXTERNAL FUNCTION' from rdb$functions where rdb$function_name = :n and "
+                 "rdb$package_name is null"},
+    {"generator", "select 'GENERATOR' from rdb$generators where rdb$generator_name = :n"},
+};
+
+const char* FindQuery(const ExistsQuery* table, size_t count, const QByteArray& kind)
+{
+    for (size_t i = 0; i < count; ++i)
+        if (kind == table[i].kind)
+            return table[i].sql;
+    return nullptr;
+}
+
+} // namespace
+
+QByteArray TKSNScript::SplitAtTopLevel(const QByteArray& text, char c)
+{
+    int depth = 0;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char ch = text[i];
+        if (ch == '\'' || ch == '"') {
+            const qsizetype close = text.indexOf(ch, i + 1);
+            if (close < 0)
+                break;
+            i = close;
+        } else if (ch == '/' && i + 1 < n && text[i + 1] == '*') {
+            const qsizetype close = text.indexOf("*/", i + 2);
+            if (close < 0)
+                break;
+            i = close + 1;
+        } else if (ch == c && depth == 0) {
+            return text.left(i);
+        } else if (ch == '(') {
+            ++depth;
+        } else if (ch == ')') {
+            --depth;
+        }
+    }
+    return text;
+}
+
+void TKSNScript::CollectComments(const QByteArray& list, quint8 kind)
+{
+    QByteArray previous;
+    QByteArray rest = list;
+    while (!rest.isEmpty()) {
+        QByteArray item = SplitAtTopLevel(rest, ',');
+        rest = item.size() < rest.size() ? rest.mid(item.size() + 1) : QByteArray();
+        item = TrimBlanks(item);
+        if (item.startsWith("/*")) {
+            // A comment after the comma belongs to the column before it.
+            const qsizetype end = item.indexOf("*/", 2);
+            const QByteArray comment = end < 0 ? item.mid(2) : item.mid(2, end - 2);
+            if (!previous.isEmpty())
+                m_fieldComments.append({previous, kind, comment});
+            item = end < 0 ? QByteArray() : TrimBlanks(item.mid(end + 2));
+        }
+        if (item.isEmpty())
+            continue;
+        QByteArray name = ExtractQuotedWord(1, item, kWhite);
+        if (SameText(name, "add") || SameText(name, "drop"))
+            name = ExtractQuotedWord(2, item, kWhite);
+        previous = name;
+        if (item.endsWith("*/")) {
+            const qsizetype begin = item.indexOf("/*");
+            if (begin >= 0 && begin + 2 <= item.size() - 2)
+                m_fieldComments.append({name, kind, item.mid(begin + 2, item.size() - 2 - (begin + 2))});
+        }
+    }
+}
+
+QByteArray TKSNScript::StripComments(const QByteArray& statement)
+{
+    if (m_useComment) {
+        m_fieldComments.clear();
+        const QByteArray kind = ExtractQuotedWord(2, statement, kWhite).toLower();
+        if (kind == "table") {
+            const int p = QuotedWordPosition(4, statement, kSqlDelimsTab);
+            if (p >= 1 && p <= statement.size()) {
+                QByteArray list = TrimBlanks(statement.mid(p - 1));
+                if (SameText(ExtractQuotedWord(1, statement, kWhite), "create") && list.endsWith(')'))
+                    list.chop(1);
+                CollectComments(list, TCommentRec::TableField);
+            }
+        } else if (kind == "procedure") {
+            QByteArray text = statement;
+            qsizetype index = 0;
+            const int as = FindTerminator(text, "as", m_reader.Terminator(), nullptr, index);
+            const QByteArray header = as > 0 ? statement.left(as - 1) : statement;
+            const int p = QuotedWordPosition(4, header, kSqlDelimsTab);
+            if (p >= 1 && p <= header.size()) {
+                QByteArray params = header.mid(p - 1);
+                const int r = FindTerminator(params, "returns", m_reader.Terminator(), nullptr, index);
+                QByteArray parts[2] = {r > 0 ? params.left(r - 1) : params,
+                                       r > 0 ? params.mid(r - 1 + 7) : QByteArray()};
+                for (int k = 0; k < 2; ++k) {
+                    QByteArray part = TrimBlanks(parts[k]);
+                    if (part.startsWith('('))
+                        part.remove(0, 1);
+                    if (part.endsWith(')'))
+                        part.chop(1);
+                    CollectComments(part, k == 0 ? TCommentRec::InputParameter : TCommentRec::OutputParameter);
+                }
+            }
+        }
+    }
+    if (!statement.contains("/*"))
+        return statement;
+    QByteArray out;
+    out.reserve(statement.size());
+    qsizetype from = 0;
+    for (;;) {
+        const qsizetype open = statement.indexOf("/*", from);
+        if (open < 0) {
+            out.append(statement.constData() + from, statement.size() - from);
+            break;
+        }
+        out.append(statement.constData() + from, open - from);
+        const qsizetype close = statement.indexOf("*/", open + 2);
+        if (close < 0)
+            break;
+        from = close + 2;
+    }
+    return out;
+}
+
+// Runs a statement of the engine's own (description, existence test) with named parameters bound as
+// bytes; gives the first column of the first row as text. A transaction that it had to start is
+// committed again.
+QString TKSNScript::HelperQuery(const QByteArray& sql, const QList<QByteArray>& values)
+{
+    if (!m_helper)
+        m_helper = std::make_unique<TIBSQL>();
+    m_helper->SetDatabase(Db());
+    m_helper->SetTransaction(Tr());
+    const bool started = !Tr()->Active();
+    if (started)
+        Tr()->StartTransaction();
+    QString result;
+    try {
+        m_helper->SetParamCheck(true);
+        m_helper->SetSQLBytes(sql);
+        if (!values.isEmpty()) {
+            for (int i = 0; i < values.size() && i < m_helper->Params().Count(); ++i)
+                m_helper->Params()[i].SetAsBytes(values[i]);
+        }
+        m_helper->ExecQuery();
+        if (m_helper->Open() && !m_helper->Eof() && m_helper->FieldCount() > 0)
+            result = m_helper->Field(0).AsString();
+        m_helper->Close();
+    } catch (...) {
+        if (started && Tr()->Active())
+            Tr()->Rollback();
+        throw;
+    }
+    if (started)
+        Tr()->Commit();
+    return result;
+}
+
+void TKSNScript::ApplyDescriptions(const QByteArray& text, bool force)
+{
+    if (m_pendingDescription.isEmpty() && m_fieldComments.isEmpty() && !force)
+        return;
+    const QByteArray t = TrimBlanks(text);
+    const QByteArray kind = ExtractQuotedWord(2, t, kSqlDelims).toLower();
+    const QByteArray name = StoredName(ExtractQuotedWord(kind == "external" ? 4 : 3, t, kSqlDelims));
+    const int dialect = Db()->SQLDialect();
+
+    if (force || !m_pendingDescription.isEmpty()) {
+        const QByteArray description = m_pendingDescription;
+        m_pendingDescription.clear();
+        if (const char* sql = FindQuery(kCommentTargets, std::size(kCommentTargets), kind)) {
+            const QString target = HelperQuery(sql, {name});
+            if (!target.isEmpty()) {
+                HelperQuery("COMMENT ON " + target.toLatin1() + ' ' + QuotedName(name, dialect) + " IS "
+                                + StringLiteralOrNull(description),
+                            {});
+                m_uncommittedWork = true;
+            }
+        }
+    }
+    if (!m_fieldComments.isEmpty()) {
+        const QList<TCommentRec> comments = m_fieldComments;
+        m_fieldComments.clear();
+        const bool table = kind == "table";
+        if (!table && kind != "procedure")
+            return;
+        for (const TCommentRec& c : comments) {
+            const QByteArray field = StoredName(c.Name);
+            const char* exists =
+                table ? "select 1 from rdb$relation_fields where rdb$relation_name = :r and rdb$field_name = :f"
+                      : "select 1 from rdb$procedure_parameters where rdb$procedure_name = :r and "
+                        "rdb$parameter_name = :f and rdb$package_name is null";
+            if (HelperQuery(exists, {name, field}).isEmpty())
+                continue;   // a constraint word collected as a column, or a dropped column
+            HelperQuery(QByteArray(table ? "COMMENT ON COLUMN " : "COMMENT ON PARAMETER ") + QuotedName(name, dialect)
+                            + '.' + QuotedName(field, dialect) + " IS " + StringLiteralOrNull(c.Comment),
+                        {});
+            m_uncommittedWork = true;
+        }
+    }
+}
+
+bool TKSNScript::HandleComment(const QByteArray& statement)
+{
+    const QByteArray body = TrimBlanks(TrimBlanks(statement).mid(2));
+    const QByteArray w1 = TrimBlanks(ExtractQuotedWord(1, body, kBlank).toLower());
+    const QByteArray w2 = TrimBlanks(ExtractQuotedWord(2, body, kBlank).toLower());
+
+    if (w1 == "$include") {
+        IncludeFile(ExtractQuotedWord(2, body, kBlank));
+    } else if (w1 == "$set" && w2 != "description") {
+        const QByteArray name = ExtractQuotedWord(2, body, kBlankEq);
+        if (SameText(name, "select")) {
+            QueryAssignment(body);
+        } else {
+            const int p = QuotedWordPosition(3, body, kBlankEq);
+            const QByteArray expression = p >= 1 && p <= body.size() ? TrimBlanks(body.mid(p - 1)) : QByteArray();
+            SetVariable(Text(name), EvaluateExpression(expression));
+        }
+    } else if (w1 == "$if") {
+        const QString value = EvaluateExpression(TrimBlanks(body.mid(3)));
+        if (value.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0 || value == QLatin1String("0"))
+            SkipConditionalBlock(true, true);
+    } else if (w1 == "$else") {
+        SkipConditionalBlock(false, true);
+    } else if (w1 == "$ifexists" || w1 == "$ifnexists" || w1 == "$ifnotexists") {
+        ExistenceTest(w1, w2, ExtractQuotedWord(3, body, kBlank));
+    } else if (w2 == "description" && (w1 == "$set" || w1 == "$clear")) {
+        DescriptionDirective(body, w1 == "$clear");
+    } else if (w1 == "create" || w1 == "generators," || w1 == "tables" || w1 == "domains" || w1 == "procedures"
+               || w1 == "triggers" || w1 == "check") {
+        // Section comments of extracted metadata scripts describe nothing.
+    } else if (w1.startsWith('*')) {
+        m_pendingDescription.clear();
+    } else if (w1 == "$endif") {
+        // The end of a block whose condition held; not a description.
+    } else if (!m_includeStack.isEmpty() && IsEndFileMarker(statement, m_includeStack.last())) {
+        m_includeStack.removeLast();
+    } else {
+        m_pendingDescription = body;
+    }
+    return true;
+}
+
+void TKSNScript::IncludeFile(const QByteArray& written)
+{
+    const QString name = Text(Unquote(written));
+    QString path;
+    if (QFileInfo(name).isFile()) {
+        path = name;
+    } else {
+        for (const QString& folder : IncludePath.split(QLatin1Char(':'), Qt::SkipEmptyParts)) {
+            const QString candidate = folder.endsWith(QLatin1Char('/')) ? folder + name : folder + '/' + name;
+            if (QFileInfo(candidate).isFile()) {
+                path = candidate;
+                break;
+            }
+        }
+    }
+    // Every include failure counts as an error: the script did not run as written.
+    if (path.isEmpty()) {
+        HasErrors = true;
+        ReportError(QStringLiteral("File ") + name + QStringLiteral(" not found."));
+        return;
+    }
+    if (m_includeStack.size() >= kMaxIncludeDepth) {
+        HasErrors = true;
+        ReportError(QStringLiteral("File %1 not included: more than %2 nested include files.")
+                        .arg(path)
+                        .arg(kMaxIncludeDepth));
+        return;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        HasErrors = true;
+        ReportError(QStringLiteral("File ") + path + QStringLiteral(" cannot be read: ") + file.errorString());
+        return;
+    }
+    QList<QByteArray> lines = TScriptReader::SplitLines(file.readAll());
+    lines.append(EndFileMarker(path));
+    m_reader.InsertLines(lines);
+    m_includeStack.append(path);
+}
+
+void TKSNScript::QueryAssignment(const QByteArray& body)
+{
+    QByteArray text = TrimBlanks(body.mid(4));
+    qsizetype index = 0;
+    const int into = FindTerminator(text, "into", m_reader.Terminator(), nullptr, index);
+    if (into == 0)
+        throw EInvalidParameters(QStringLiteral("INTO expected in the query assignment"));
+    const QByteArray query = text.left(into - 1);
+    QList<QByteArray> names;
+    const QByteArray list = text.mid(into - 1 + 4);
+    for (int i = 1, n = QuotedWordCount(list, kNameList); i <= n; ++i) {
+        QByteArray name = ExtractQuotedWord(i, list, kNameList);
+        if (name.startsWith(':'))
+            name.remove(0, 1);
+        names.append(name);
+    }
+    if (!m_helper)
+        m_helper = std::make_unique<TIBSQL>();
+    m_helper->SetDatabase(Db());
+    m_helper->SetTransaction(Tr());
+    const bool started = !Tr()->Active();
+    if (started)
+        Tr()->StartTransaction();
+    try {
+        m_helper->SetParamCheck(false);
+        m_helper->SetSQLBytes(query);
+        m_helper->ExecQuery();
+        const bool row = m_helper->Open() && !m_helper->Eof();
+        const int columns = row ? m_helper->FieldCount() : 0;
+        // Without a row the variables become empty, like the NULL an empty select gives, rather than
+        // keeping a value from before.
+        for (int i = 0; i < names.size(); ++i)
+            SetVariable(Text(names[i]), i < columns ? m_helper->Field(i).AsString() : QString());
+        m_helper->Close();
+    } catch (...) {
+        if (started && Tr()->Active())
+            Tr()->Rollback();
+        throw;
+    }
+    if (started)
+        Tr()->Commit();
+}
+
+void TKSNScript::ExistenceTest(const QByteArray& directive, const QByteArray& kind, const QByteArray& name)
+{
+    const char* sql = FindQuery(kExistsQueries, std::size(kExistsQueries), kind);
+    if (!sql) {
+        SkipConditionalBlock(true, true);
+        return;
+    }
+    const bool exists = HelperQuery(sql, {name}).toLongLong() > 0;
+    if (directive == "$ifexists" ? !exists : exists)
+        SkipConditionalBlock(true, true);
+}
+
+void TKSNScript::DescriptionDirective(const QByteArray& body, bool clear)
+{
+    if (clear)
+        m_pendingDescription.clear();
+    QByteArray text = body.mid(clear ? 7 : 5);
+    qsizetype index = 0;
+    QByteArray search = text;
+    const int dot = FindTerminator(search, ".", ".", nullptr, index);
+    if (dot > 0) {
+        m_fieldComments.clear();
+        m_fieldComments.append({TrimBlanks(text.mid(dot)), TCommentRec::TableField, m_pendingDescription});
+        m_pendingDescription.clear();
+        ApplyDescriptions(text.left(dot - 1), false);
+    } else {
+        ApplyDescriptions(text, true);
+    }
+    m_pendingDescription.clear();
+}
+
+void TKSNScript::SkipConditionalBlock(bool acceptElse, bool report)
+{
+    QByteArray withEnd, statement;
+    while (!m_reader.AtEnd()) {
+        m_reader.GetNextStatement(withEnd, statement);
+        const QByteArray s = TrimBlanks(statement).toLower();
+        if (s.contains("$endif")) {
+            if (report && OnProcessStatement)
+                OnProcessStatement("/*$endif*/", m_reader.LineCounter());
+            return;
+        }
+        if (acceptElse && s.contains("$else")) {
+            if (report && OnProcessStatement)
+                OnProcessStatement("/*$else*/", m_reader.LineCounter());
+            return;
+        }
+        if (s.contains("$if ") || s.contains("$ifexists ") || s.contains("$ifnexists ") || s.contains("$ifnotexists "))
+            SkipConditionalBlock(false, false);
+        else if (!m_includeStack.isEmpty() && IsEndFileMarker(statement, m_includeStack.last()))
+            m_includeStack.removeLast();
+    }
+}
+
+QString TKSNScript::EvaluateExpression(const QByteArray& text)
+{
+    struct ClearOnExit {
+        TExpressionParser& parser;
+        ~ClearOnExit() { parser.ClearExpressions(); }
+    } clear{*m_parser};
+    const int index = m_parser->AddExpression(Text(text));
+    QList<TGeneratedVariable*> used;
+    m_parser->GetExpressionVars(index, used);
+    for (TGeneratedVariable* v : used) {
+        const QString name = v->Name();
+        QString value;
+        if (name == QLatin1String("true"))
+            value = QStringLiteral("1");
+        else if (name == QLatin1String("false"))
+            value = QStringLiteral("0");
+        else
+            value = HasVariable(name) ? Variable(name) : QStringLiteral("0");
+        if (value.startsWith(QLatin1Char('\''))) {
+            v->SetAsString(value);
+            continue;
+        }
+        bool ok = false;
+        const double number = value.trimmed().toDouble(&ok);
+        if (!ok)
+            throw EInvalidParameters(QStringLiteral("'%1' is not a valid floating point value").arg(value));
+        v->SetAsFloat(number);
+    }
+    const QString result = m_parser->AsString(index);
+    if (result.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("1");
+    if (result.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("0");
+    return result;
+}

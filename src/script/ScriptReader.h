@@ -1,0 +1,51 @@
+#pragma once
+// TScriptReader: cuts one statement after another off the lines of a script.
+//
+// A terminator ends a statement wherever it stands outside quoted strings and /* */ comments (also
+// inside a word when the terminator is made of letters); "--" starts no comment; a statement that
+// begins with "/*" is that comment alone, ended by "*/". Lines of one statement are joined with CR LF.
+//
+// The unread lines are a position in a list, so reading a script costs time linear in its size: no
+// line is removed from the front and the rest of the script is never copied per statement.
+// The script engine (TKSNScript) owns one reader per engine and reuses it for every run.
+#include <QByteArray>
+#include <QList>
+
+class TScriptReader {
+public:
+    // Starts a run over a copy of the lines (shared until a line is changed).
+    void Reset(const QList<QByteArray>& lines);
+
+    // The next statement, without (statement) and with (statementWithEnd) its end mark; both empty
+    // when only blank lines are left. A statement that lacks its end mark at the end of the script is
+    // the rest of the script.
+    void GetNextStatement(QByteArray& statementWithEnd, QByteArray& statement);
+
+    // 1-based position of endMark in text outside quotes and comments, 0 when there is none. When
+    // lines is given, lines from lineIndex on are appended (after CR LF) while the search needs them,
+    // and lineIndex advances past each appended line. Matching ignores ASCII letter case.
+    static int FindTerminator(QByteArray& text, const QByteArray& endMark, const QByteArray& terminator,
+                              const QList<QByteArray>* lines, qsizetype& lineIndex);
+
+    bool AtEnd() const { return m_pos >= m_lines.size(); }
+    // Lines read next (an included file).
+    void InsertLines(const QList<QByteArray>& lines);
+    // Forgets every unread line.
+    void Clear();
+
+    QByteArray Terminator() const { return m_terminator; }
+    void SetTerminator(const QByteArray& terminator) { m_terminator = terminator; }
+    // Script lines consumed so far in the run.
+    int LineCounter() const { return m_lineCounter; }
+    void SetLineCounter(int n) { m_lineCounter = n; }
+    qsizetype LinesLeft() const { return m_lines.size() - m_pos; }
+
+    // Splits file or editor text into lines at LF, dropping the CR of a CR LF.
+    static QList<QByteArray> SplitLines(const QByteArray& text);
+
+private:
+    QList<QByteArray> m_lines;
+    qsizetype m_pos = 0;
+    QByteArray m_terminator = ";";
+    int m_lineCounter = 0;
+};

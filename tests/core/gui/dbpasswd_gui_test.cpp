@@ -1,0 +1,158 @@
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <gtest/gtest.h>
+
+#include "core/gui/DBPasswd.h"
+#include "core/gui/FormStore.h"
+#include "core/gui/WidgetDialogs.h"
+#include "support/TempHome.h"
+
+namespace {
+
+// Runs `act` on the modal dialog of that class once it is shown.
+template <class Dialog>
+void WhenShown(std::function<void(Dialog*)> act)
+{
+    auto tries = std::make_shared<int>(0);
+    auto poll = std::make_shared<std::function<void()>>();
+    *poll = [act, tries, poll] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (auto* d = qobject_cast<Dialog*>(w); d && d->isVisible()) {
+                act(d);
+                return;
+            }
+        }
+        if (++*tries < 200)
+            QTimer::singleShot(10, *poll);
+    };
+    QTimer::singleShot(0, *poll);
+}
+
+} // namespace
+
+TEST(PasswordPrompt, FormAndOkWithRememberPassword)
+{
+    TWidgetDialogs dialogs;
+    bool checked = false;
+    WhenShown<TGetDBPasswd>([&](TGetDBPasswd* d) {
+        EXPECT_EQ(d->windowTitle(), "Enter database password");
+        EXPECT_EQ(d->UserName()->text(), "SYSDBA");
+        EXPECT_FALSE(d->UserName()->isEnabled());
+        EXPECT_FALSE(d->LoginL()->isEnabled());
+        EXPECT_EQ(d->LoginL()->text(), "User Name:");
+        EXPECT_EQ(d->Passwd()->echoMode(), QLineEdit::Password);
+        EXPECT_EQ(d->RemPasswd()->text(), "&Remember Password");
+        EXPECT_EQ(d->OkBtn()->text(), "&OK");
+        EXPECT_TRUE(d->OkBtn()->isDefault());
+        EXPECT_EQ(d->CancelBtn()->text(), "&Cancel");
+        EXPECT_EQ(d->focusWidget(), d->Passwd());
+        QTest::keyClicks(d->Passwd(), "s3cret");
+        d->RemPasswd()->setChecked(true);
+        checked = true;
+        QTest::keyClick(d->Passwd(), Qt::Key_Return);   // the default button confirms
+    });
+    TPasswordRequest r;
+    r.UserName = "SYSDBA";
+    ASSERT_TRUE(AskDBPassword(r));
+    EXPECT_TRUE(checked);
+    EXPECT_EQ(r.Password, "s3cret");
+    EXPECT_TRUE(r.RememberPassword);
+}
+
+TEST(PasswordPrompt, CancelGivesNothing)
+{
+    TWidgetDialogs dialogs;
+    WhenShown<TGetDBPasswd>([](TGetDBPasswd* d) {
+        d->Passwd()->setText("typed");
+        d->RemPasswd()->setChecked(true);
+        QTest::mouseClick(d->CancelBtn(), Qt::LeftButton);
+    });
+    TPasswordRequest r;
+    r.UserName = "ALICE";
+    EXPECT_FALSE(AskDBPassword(r));
+    EXPECT_TRUE(r.Password.isEmpty());
+    EXPECT_FALSE(r.RememberPassword);
+}
+
+TEST(MessageBoxes, ButtonsCaptionAndAnswer)
+{
+    TWidgetDialogs dialogs;
+    WhenShown<QMessageBox>([](QMessageBox* box) {
+        EXPECT_EQ(box->windowTitle(), "Confirm");
+        EXPECT_EQ(box->text(), "Drop it?");
+        EXPECT_EQ(box->icon(), QMessageBox::Question);
+        EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::No));
+        EXPECT_NE(box->button(QMessageBox::Yes), nullptr);
+        EXPECT_EQ(box->button(QMessageBox::Ok), nullptr);
+        box->button(QMessageBox::Yes)->click();
+    });
+    EXPECT_EQ(MessageDlg("Drop it?", TMsgDlgType::Confirmation, mbYesNo, mbNo), mrYes);
+
+    WhenShown<QMessageBox>([](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Escape); });
+    EXPECT_EQ(MessageDlg("Continue?", TMsgDlgType::Warning, mbYesNoCancel), mrCancel);
+}
+
+TEST(MessageBoxes, AskedFromAWorkerThread)
+{
+    TWidgetDialogs dialogs;
+    WhenShown<QMessageBox>([](QMessageBox* box) { box->button(QMessageBox::Ok)->click(); });
+    int answer = -1;
+    QThread* worker = QThread::create([&] { answer = MessageDlg("From a worker", TMsgDlgType::Error, mbOK); });
+    worker->start();
+    while (!worker->isFinished())
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    worker->wait();
+    delete worker;
+    EXPECT_EQ(answer, mrOk);
+}
+
+TEST(FormStore, SaveAndLoadTheOwnersPosition)
+{
+    ksntest::TempHome home;
+    QWidget a;
+    QWidget b;
+    TFormStore storeA(&a);
+    TFormStore storeB(&b);
+    for (TFormStore* s : {&storeA, &storeB})
+        s->SetIniFileName(UserConfigDir() + ".form_positions");
+    storeA.SetFormClassName("TMainForm");
+    storeB.SetFormClassName("TDBExplorer");
+    a.setGeometry(40, 50, 320, 240);
+    b.setGeometry(60, 70, 200, 500);
+    a.move(40, 50);
+    b.move(60, 70);
+    storeA.SavePosition();
+    storeB.SavePosition();
+
+    QWidget a2;
+    a2.move(1, 1);
+    a2.resize(10, 10);
+    TFormStore loadA(&a2);
+    loadA.SetIniFileName(UserConfigDir() + ".form_positions");
+    loadA.SetFormClassName("TMainForm");
+    loadA.LoadPosition();
+    EXPECT_EQ(a2.pos(), QPoint(40, 50));
+    EXPECT_EQ(a2.size(), QSize(320, 240));
+
+    // another class's keys do not touch it; missing keys leave it where it is
+    QWidget c;
+    c.move(5, 6);
+    c.resize(70, 80);
+    TFormStore loadC(&c);
+    loadC.SetIniFileName(UserConfigDir() + ".form_positions");
+    loadC.SetFormClassName("TSQLEditor");
+    loadC.LoadPosition();
+    EXPECT_EQ(c.pos(), QPoint(5, 6));
+    EXPECT_EQ(c.size(), QSize(70, 80));
+
+    // the C++ class name stands in while no class name is set
+    EXPECT_EQ(TFormStore(&c).FormClassName(), "QWidget");
+    EXPECT_EQ(storeA.SectionName(), "FormPositions");
+}

@@ -1,0 +1,92 @@
+#pragma once
+// DialogAnswers: answers the message boxes and password prompts of the code under test, for the
+// lifetime of the fixture (it installs itself and puts back what was installed before).
+//
+//     ksntest::DialogAnswers answers;
+//     answers.AnswerMessages({mrYes});                 // queued answers, in order
+//     answers.AnswerPassword("secret", true);          // or answers.CancelPassword()
+//     ... code that asks ...
+//     EXPECT_EQ(answers.Messages().size(), 1);
+//     EXPECT_EQ(answers.Messages()[0].Text, "Are you sure ...");
+//
+// A message with no queued answer gets its default button's answer (the first of its buttons when no
+// default is given); a password prompt with no queued answer is cancelled. Every request is recorded.
+// Header-only, so that only tests that link the core library include it.
+#include <QList>
+#include <QQueue>
+#include <QString>
+
+#include "core/Dialogs.h"
+
+namespace ksntest {
+
+class DialogAnswers : public TUserDialogs {
+public:
+    struct PasswordAnswer {
+        bool confirm = false;
+        QString password;
+        bool remember = false;
+    };
+
+    DialogAnswers() { m_previous = SetUserDialogs(this); }
+    ~DialogAnswers() override { SetUserDialogs(m_previous); }
+    DialogAnswers(const DialogAnswers&) = delete;
+    DialogAnswers& operator=(const DialogAnswers&) = delete;
+
+    void AnswerMessages(const QList<int>& answers)
+    {
+        for (int a : answers)
+            m_messageAnswers.enqueue(a);
+    }
+    void AnswerPassword(const QString& password, bool remember = false)
+    {
+        m_passwordAnswers.enqueue(PasswordAnswer{true, password, remember});
+    }
+    void CancelPassword() { m_passwordAnswers.enqueue(PasswordAnswer{}); }
+
+    const QList<TMessageRequest>& Messages() const { return m_messages; }
+    // The user names the password prompts showed.
+    const QStringList& PasswordPrompts() const { return m_passwordPrompts; }
+    void Clear()
+    {
+        m_messages.clear();
+        m_passwordPrompts.clear();
+    }
+
+    int Message(const TMessageRequest& request) override
+    {
+        m_messages.append(request);
+        if (!m_messageAnswers.isEmpty())
+            return m_messageAnswers.dequeue();
+        int button = request.DefaultButton;
+        if (button == 0)
+            for (int b = 1; b <= mbYesToAll; b <<= 1)
+                if (request.Buttons & b) {
+                    button = b;
+                    break;
+                }
+        return ModalResultOf(button);
+    }
+
+    bool Password(TPasswordRequest& request) override
+    {
+        m_passwordPrompts.append(request.UserName);
+        if (m_passwordAnswers.isEmpty())
+            return false;
+        const PasswordAnswer a = m_passwordAnswers.dequeue();
+        if (!a.confirm)
+            return false;
+        request.Password = a.password;
+        request.RememberPassword = a.remember;
+        return true;
+    }
+
+private:
+    TUserDialogs* m_previous = nullptr;
+    QQueue<int> m_messageAnswers;
+    QQueue<PasswordAnswer> m_passwordAnswers;
+    QList<TMessageRequest> m_messages;
+    QStringList m_passwordPrompts;
+};
+
+} // namespace ksntest
