@@ -112,6 +112,20 @@ bool HasSystemColumn(const QString& table, const QString& column)
     return has;
 }
 
+QString LoadArrayBounds(const QString& fieldSource)
+{
+    TIBSQL& q = DMQuery();
+    q.Close();
+    q.SetSQL("select * from rdb$field_dimensions where rdb$field_name=:FName order by rdb$dimension");
+    q.ParamByName("FName").SetAsString(fieldSource);
+    q.ExecQuery();
+    QStringList dims;
+    for (; !q.Eof(); q.Next())
+        dims.append(QString::number(QInt(q, "rdb$lower_bound")) + ":" + QString::number(QInt(q, "rdb$upper_bound")));
+    q.Close();
+    return "[" + dims.join(',') + "]";
+}
+
 void RaiseNotFound(const QString& what, const QString& name)
 {
     throw EIBError(QStringLiteral("%1 %2 not found").arg(what, name));
@@ -275,6 +289,15 @@ void XLoadStrings(TqelXMLNode* node, QStringList& list) { LoadStringsFromXML(nod
 QString SReadString(QIODevice* s) { return ReadStreamString(*s); }
 
 int SReadInt(QIODevice* s) { return ReadStreamInteger(*s); }
+
+int SReadCount(QIODevice* s)
+{
+    const qint64 left = s->bytesAvailable();
+    const int count = ReadStreamInteger(*s);
+    if (count < 0 || count > left)
+        throw EStreamError(QStringLiteral("The stream holds %1 items where %2 bytes remain").arg(count).arg(left));
+    return count;
+}
 
 void SReadStrings(QIODevice* s, QStringList& list) { ReadStreamStrings(*s, list); }
 

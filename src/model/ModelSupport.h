@@ -68,6 +68,10 @@ public:
 // module's query in its transaction.
 bool HasSystemColumn(const QString& table, const QString& column);
 
+// "[l1:u1,l2:u2]": the bounds of an array domain (RDB$FIELD_SOURCE of a column), in dimension order,
+// read on the data module's query.
+QString LoadArrayBounds(const QString& fieldSource);
+
 // Raises EIBError "<what> <name> not found".
 [[noreturn]] void RaiseNotFound(const QString& what, const QString& name);
 
@@ -113,6 +117,9 @@ void XLoadStrings(TqelXMLNode* node, QStringList& list);
 // Stream helpers.
 QString SReadString(QIODevice* s);
 int SReadInt(QIODevice* s);
+// An item count: negative, or more than the bytes that remain (every item takes at least one),
+// raises EStreamError before anything is allocated.
+int SReadCount(QIODevice* s);
 void SReadStrings(QIODevice* s, QStringList& list);
 
 } // namespace model

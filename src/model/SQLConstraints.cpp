@@ -1,6 +1,7 @@
 #include "model/SQLConstraints.h"
 
 #include <QRegularExpression>
+#include <type_traits>
 
 #include "model/ModelSupport.h"
 #include "platform/ibx/IBDataSet.h"
@@ -40,19 +41,6 @@ void LoadFieldNames(TqelXMLNode* node, QStringList& fields, bool fromAttribute)
     TqelXMLNode* list = XFind(node, "Fields");
     for (TqelXMLNode* f = list ? XFirst(list) : nullptr; f; f = XNext(f))
         fields.append(fromAttribute ? XAttrText(f, "Name") : XValue(f));
-}
-
-// The list form: element with "ItemsCount", one item element with "Index" per item.
-template <class L, class Save>
-void SaveList(TqelXMLNode* node, const L& list, const char* element, const char* item, Save save)
-{
-    TqelXMLNode* e = XAdd(node, element);
-    XAttr(e, "ItemsCount", list.Count());
-    for (int i = 0; i < list.Count(); ++i) {
-        TqelXMLNode* n = XAdd(e, item);
-        XAttr(n, "Index", QString::number(i));
-        save(list[i], n);
-    }
 }
 
 } // namespace
@@ -199,19 +187,23 @@ void TSQLIndex::LoadFromStream(QIODevice* Stream)
     SReadStrings(Stream, Fields);
 }
 
-void TSQLForeignKey::GetDDL(QString& Text)
+QString ForeignKeyText(const TSQLForeignKey& Key, const QString& Table, bool HideSystemName)
 {
-    Text = "ALTER TABLE " + Q(TableName);
-    if (IsSystemConstraintName(Name))
-        Text += " ADD FOREIGN KEY (" + JoinQ(Fields) + ")";
+    QString t = "ALTER TABLE " + Q(Table);
+    if (HideSystemName && IsSystemConstraintName(Key.Name))
+        t += " ADD FOREIGN KEY (" + JoinQ(Key.Fields) + ")";
     else
-        Text += " ADD CONSTRAINT " + Q(Name) + " FOREIGN KEY (" + JoinQ(Fields) + ")";
-    Text += " REFERENCES " + Q(ReferencedTable) + "(" + JoinQ(RefFieldList(RefFields)) + ")";
-    if (!UpdateAction.isEmpty() && UpdateAction != "NO ACTION" && UpdateAction != "RESTRICT")
-        Text += " ON UPDATE " + UpdateAction;
-    if (!DeleteAction.isEmpty() && DeleteAction != "NO ACTION" && DeleteAction != "RESTRICT")
-        Text += " ON DELETE " + DeleteAction;
+        t += " ADD CONSTRAINT " + Q(Key.Name) + " FOREIGN KEY (" + JoinQ(Key.Fields) + ")";
+    t += " REFERENCES " + Q(Key.ReferencedTable) + "(" + JoinQ(RefFieldList(Key.RefFields)) + ")";
+    auto rule = [](const QString& r) { return !r.isEmpty() && r != "NO ACTION" && r != "RESTRICT"; };
+    if (rule(Key.UpdateAction))
+        t += " ON UPDATE " + Key.UpdateAction;
+    if (rule(Key.DeleteAction))
+        t += " ON DELETE " + Key.DeleteAction;
+    return t;
 }
+
+void TSQLForeignKey::GetDDL(QString& Text) { Text = ForeignKeyText(*this, TableName, true); }
 
 void TSQLForeignKey::Assign(const TSQLObject* Other)
 {
@@ -258,6 +250,69 @@ void TSQLForeignKey::LoadFromStream(QIODevice* Stream)
 // ---------------------------------------------------------------------------------------------------
 // Lists
 
+namespace {
+
+// Clears the list, then appends a copy of every item of the other (the item's Assign and, for
+// checks, the condition).
+template <class T>
+void CopyItems(TSQLOwnedList<T>& to, const TSQLOwnedList<T>& from)
+{
+    if (&to == &from)
+        return;
+    to.Clear();
+    for (const T* item : from) {
+        auto* n = new T;
+        n->Assign(item);
+        if constexpr (std::is_same_v<T, TSQLCheck>)
+            n->CheckSource = item->CheckSource;
+        to.Add(n);
+    }
+}
+
+template <class T>
+void SaveItems(const TSQLOwnedList<T>& list, TqelXMLNode* node, const char* element, const char* item)
+{
+    TqelXMLNode* e = XAdd(node, element);
+    XAttr(e, "ItemsCount", list.Count());
+    for (int i = 0; i < list.Count(); ++i) {
+        TqelXMLNode* n = XAdd(e, item);
+        XAttr(n, "Index", QString::number(i));
+        list[i]->SaveToXML(n);
+        if constexpr (std::is_same_v<T, TSQLCheck>)
+            XAdd(n, "CheckSource", list[i]->CheckSource, true);
+    }
+}
+
+template <class T>
+void LoadItems(TSQLOwnedList<T>& list, TqelXMLNode* node, const char* element)
+{
+    list.Clear();
+    TqelXMLNode* e = XFind(node, element);
+    for (TqelXMLNode* n = e ? XFirst(e) : nullptr; n; n = XNext(n)) {
+        auto* item = new T;
+        item->LoadFromXML(n);
+        if constexpr (std::is_same_v<T, TSQLCheck>)
+            item->CheckSource = XChildValue(n, "CheckSource");
+        list.Add(item);
+    }
+}
+
+template <class T>
+void ReadItems(TSQLOwnedList<T>& list, QIODevice* stream)
+{
+    const int count = SReadCount(stream);
+    list.Clear();
+    for (int i = 0; i < count; ++i) {
+        auto* item = new T;
+        item->LoadFromStream(stream);
+        if constexpr (std::is_same_v<T, TSQLCheck>)
+            item->CheckSource = SReadString(stream);
+        list.Add(item);
+    }
+}
+
+} // namespace
+
 int TSQLUniqueList::AddUnique(const QString& Name, const QString& FieldsText)
 {
     auto* u = new TSQLUnique;
@@ -266,46 +321,10 @@ int TSQLUniqueList::AddUnique(const QString& Name, const QString& FieldsText)
     return Add(u);
 }
 
-void TSQLUniqueList::Assign(const TSQLUniqueList& Other)
-{
-    if (&Other == this)
-        return;
-    Clear();
-    for (const TSQLUnique* u : Other) {
-        auto* n = new TSQLUnique;
-        n->Assign(u);
-        Add(n);
-    }
-}
-
-void TSQLUniqueList::SaveToXML(TqelXMLNode* Node) const
-{
-    SaveList(Node, *this, "UniqueConstraints", "Unique", [](const TSQLUnique* u, TqelXMLNode* n) {
-        u->SaveToXML(n);
-    });
-}
-
-void TSQLUniqueList::LoadFromXML(TqelXMLNode* Node)
-{
-    Clear();
-    TqelXMLNode* e = XFind(Node, "UniqueConstraints");
-    for (TqelXMLNode* n = e ? XFirst(e) : nullptr; n; n = XNext(n)) {
-        auto* u = new TSQLUnique;
-        u->LoadFromXML(n);
-        Add(u);
-    }
-}
-
-void TSQLUniqueList::LoadFromStream(QIODevice* Stream)
-{
-    const int count = SReadInt(Stream);
-    Clear();
-    for (int i = 0; i < count; ++i) {
-        auto* u = new TSQLUnique;
-        u->LoadFromStream(Stream);
-        Add(u);
-    }
-}
+void TSQLUniqueList::Assign(const TSQLUniqueList& Other) { CopyItems(*this, Other); }
+void TSQLUniqueList::SaveToXML(TqelXMLNode* Node) const { SaveItems(*this, Node, "UniqueConstraints", "Unique"); }
+void TSQLUniqueList::LoadFromXML(TqelXMLNode* Node) { LoadItems(*this, Node, "UniqueConstraints"); }
+void TSQLUniqueList::LoadFromStream(QIODevice* Stream) { ReadItems(*this, Stream); }
 
 int TSQLCheckList::AddCheck(const QString& Name, const QString& CheckSource)
 {
@@ -315,50 +334,10 @@ int TSQLCheckList::AddCheck(const QString& Name, const QString& CheckSource)
     return Add(c);
 }
 
-void TSQLCheckList::Assign(const TSQLCheckList& Other)
-{
-    if (&Other == this)
-        return;
-    Clear();
-    for (const TSQLCheck* c : Other) {
-        auto* n = new TSQLCheck;
-        n->Assign(c);
-        n->CheckSource = c->CheckSource;
-        Add(n);
-    }
-}
-
-void TSQLCheckList::SaveToXML(TqelXMLNode* Node) const
-{
-    SaveList(Node, *this, "CheckConstraints", "CheckConstraint", [](const TSQLCheck* c, TqelXMLNode* n) {
-        c->SaveToXML(n);
-        XAdd(n, "CheckSource", c->CheckSource, true);
-    });
-}
-
-void TSQLCheckList::LoadFromXML(TqelXMLNode* Node)
-{
-    Clear();
-    TqelXMLNode* e = XFind(Node, "CheckConstraints");
-    for (TqelXMLNode* n = e ? XFirst(e) : nullptr; n; n = XNext(n)) {
-        auto* c = new TSQLCheck;
-        c->LoadFromXML(n);
-        c->CheckSource = XChildValue(n, "CheckSource");
-        Add(c);
-    }
-}
-
-void TSQLCheckList::LoadFromStream(QIODevice* Stream)
-{
-    const int count = SReadInt(Stream);
-    Clear();
-    for (int i = 0; i < count; ++i) {
-        auto* c = new TSQLCheck;
-        c->LoadFromStream(Stream);
-        c->CheckSource = SReadString(Stream);
-        Add(c);
-    }
-}
+void TSQLCheckList::Assign(const TSQLCheckList& Other) { CopyItems(*this, Other); }
+void TSQLCheckList::SaveToXML(TqelXMLNode* Node) const { SaveItems(*this, Node, "CheckConstraints", "CheckConstraint"); }
+void TSQLCheckList::LoadFromXML(TqelXMLNode* Node) { LoadItems(*this, Node, "CheckConstraints"); }
+void TSQLCheckList::LoadFromStream(QIODevice* Stream) { ReadItems(*this, Stream); }
 
 int TSQLIndexList::AddIndex(const QString& Name, const QString& FieldsText, bool Ascending, bool Unique,
                             bool Active)
@@ -372,46 +351,10 @@ int TSQLIndexList::AddIndex(const QString& Name, const QString& FieldsText, bool
     return Add(i);
 }
 
-void TSQLIndexList::Assign(const TSQLIndexList& Other)
-{
-    if (&Other == this)
-        return;
-    Clear();
-    for (const TSQLIndex* i : Other) {
-        auto* n = new TSQLIndex;
-        n->Assign(i);
-        Add(n);
-    }
-}
-
-void TSQLIndexList::SaveToXML(TqelXMLNode* Node) const
-{
-    SaveList(Node, *this, "Indicies", "Table_Index", [](const TSQLIndex* i, TqelXMLNode* n) {
-        i->SaveToXML(n);
-    });
-}
-
-void TSQLIndexList::LoadFromXML(TqelXMLNode* Node)
-{
-    Clear();
-    TqelXMLNode* e = XFind(Node, "Indicies");
-    for (TqelXMLNode* n = e ? XFirst(e) : nullptr; n; n = XNext(n)) {
-        auto* i = new TSQLIndex;
-        i->LoadFromXML(n);
-        Add(i);
-    }
-}
-
-void TSQLIndexList::LoadFromStream(QIODevice* Stream)
-{
-    const int count = SReadInt(Stream);
-    Clear();
-    for (int k = 0; k < count; ++k) {
-        auto* i = new TSQLIndex;
-        i->LoadFromStream(Stream);
-        Add(i);
-    }
-}
+void TSQLIndexList::Assign(const TSQLIndexList& Other) { CopyItems(*this, Other); }
+void TSQLIndexList::SaveToXML(TqelXMLNode* Node) const { SaveItems(*this, Node, "Indicies", "Table_Index"); }
+void TSQLIndexList::LoadFromXML(TqelXMLNode* Node) { LoadItems(*this, Node, "Indicies"); }
+void TSQLIndexList::LoadFromStream(QIODevice* Stream) { ReadItems(*this, Stream); }
 
 int TSQLFKList::AddForeignKey(const QString& Name, const QString& FieldsText, const QString& TableName,
                               const QString& ReferencedTable, const QString& RefFields,
@@ -428,43 +371,7 @@ int TSQLFKList::AddForeignKey(const QString& Name, const QString& FieldsText, co
     return Add(f);
 }
 
-void TSQLFKList::Assign(const TSQLFKList& Other)
-{
-    if (&Other == this)
-        return;
-    Clear();
-    for (const TSQLForeignKey* f : Other) {
-        auto* n = new TSQLForeignKey;
-        n->Assign(f);
-        Add(n);
-    }
-}
-
-void TSQLFKList::SaveToXML(TqelXMLNode* Node) const
-{
-    SaveList(Node, *this, "ForeignKeys", "Foreign_Key", [](const TSQLForeignKey* f, TqelXMLNode* n) {
-        f->SaveToXML(n);
-    });
-}
-
-void TSQLFKList::LoadFromXML(TqelXMLNode* Node)
-{
-    Clear();
-    TqelXMLNode* e = XFind(Node, "ForeignKeys");
-    for (TqelXMLNode* n = e ? XFirst(e) : nullptr; n; n = XNext(n)) {
-        auto* f = new TSQLForeignKey;
-        f->LoadFromXML(n);
-        Add(f);
-    }
-}
-
-void TSQLFKList::LoadFromStream(QIODevice* Stream)
-{
-    const int count = SReadInt(Stream);
-    Clear();
-    for (int i = 0; i < count; ++i) {
-        auto* f = new TSQLForeignKey;
-        f->LoadFromStream(Stream);
-        Add(f);
-    }
-}
+void TSQLFKList::Assign(const TSQLFKList& Other) { CopyItems(*this, Other); }
+void TSQLFKList::SaveToXML(TqelXMLNode* Node) const { SaveItems(*this, Node, "ForeignKeys", "Foreign_Key"); }
+void TSQLFKList::LoadFromXML(TqelXMLNode* Node) { LoadItems(*this, Node, "ForeignKeys"); }
+void TSQLFKList::LoadFromStream(QIODevice* Stream) { ReadItems(*this, Stream); }

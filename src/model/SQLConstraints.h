@@ -69,6 +69,10 @@ public:
 // CREATE INDEX text of an index on the given table (no terminator).
 QString TableIndexDDL(const TSQLIndex& Index, const QString& Table);
 
+// ALTER TABLE ... ADD [CONSTRAINT name] FOREIGN KEY text of a key on the given table (no terminator); a
+// name the server generated is left out when HideSystemName is set.
+QString ForeignKeyText(const TSQLForeignKey& Key, const QString& Table, bool HideSystemName);
+
 // The referenced columns of a foreign key as a list: RefFields split at "," and line breaks.
 QStringList RefFieldList(const QString& RefFields);
 

@@ -24,7 +24,6 @@ void TSQLDomainList::LoadFromDB(QString& ErrorText)
     ds.Open();
     const bool hasPrecision = DsHasField(ds, "rdb$field_precision");
     const int dialect = ds.Database() ? ds.Database()->SQLDialect() : SQLDialect();
-    TIBSQL& q = DMQuery();
     for (ds.First(); !ds.Eof(); ds.Next()) {
         const int type = DsInt(ds, "rdb$field_type");
         const int i = Fields.AddField(
@@ -52,18 +51,8 @@ void TSQLDomainList::LoadFromDB(QString& ErrorText)
             c = c.mid(1, c.size() - 2);
             f->CheckSource = ToCRLF(c);
         }
-        if (!DsIsNull(ds, "rdb$dimensions")) {
-            q.Close();
-            q.SetSQL("select * from rdb$field_dimensions where rdb$field_name=:FName order by rdb$dimension");
-            q.ParamByName("FName").SetAsString(f->FieldName);
-            q.ExecQuery();
-            QStringList dims;
-            for (; !q.Eof(); q.Next())
-                dims.append(QString::number(QInt(q, "rdb$lower_bound")) + ":"
-                            + QString::number(QInt(q, "rdb$upper_bound")));
-            q.Close();
-            f->ArrayString = "[" + dims.join(',') + "]";
-        }
+        if (!DsIsNull(ds, "rdb$dimensions"))
+            f->ArrayString = LoadArrayBounds(f->FieldName);
     }
     ds.Close();
     tr.Commit();

@@ -255,7 +255,7 @@ void TSQLFieldList::LoadFromXML(TqelXMLNode* Node)
 void TSQLFieldList::LoadFromStream(QIODevice* Stream)
 {
     Clear();
-    const int count = SReadInt(Stream);
+    const int count = SReadCount(Stream);
     for (int i = 0; i < count; ++i) {
         auto* f = new TSQLField;
         f->FieldName = Cut(SReadString(Stream), 31);
@@ -379,7 +379,7 @@ void TSQLParamList::LoadFromXML(TqelXMLNode* Node)
 
 void TSQLParamList::LoadFromStream(QIODevice* Stream)
 {
-    const int count = SReadInt(Stream);
+    const int count = SReadCount(Stream);
     Clear();
     for (int i = 0; i < count; ++i) {
         const QString name = SReadString(Stream);

@@ -28,7 +28,6 @@ const char* const kFirebird3Columns = ",a.rdb$identity_type RawIdentityType,c.rd
 
 QString JoinLines(const QStringList& names) { return names.join("\r\n"); }
 
-bool ContainsCI(const QString& s, const char* w) { return s.contains(QLatin1String(w), Qt::CaseInsensitive); }
 
 } // namespace
 
@@ -147,18 +146,8 @@ void TSQLTable::LoadFromDB(QString& ErrorText)
         f->CollationName = DsText(ds, "RelationFieldsCollation").trimmed();
         f->Description = DsRawText(ds, "field_description");
         f->ArrayString.clear();
-        if (!DsIsNull(ds, "rdb$dimensions")) {
-            q.Close();
-            q.SetSQL("select * from rdb$field_dimensions where rdb$field_name=:FName order by rdb$dimension");
-            q.ParamByName("FName").SetAsString(source.trimmed());
-            q.ExecQuery();
-            QStringList dims;
-            for (; !q.Eof(); q.Next())
-                dims.append(QString::number(QInt(q, "rdb$lower_bound")) + ":"
-                            + QString::number(QInt(q, "rdb$upper_bound")));
-            q.Close();
-            f->ArrayString = "[" + dims.join(',') + "]";
-        }
+        if (!DsIsNull(ds, "rdb$dimensions"))
+            f->ArrayString = LoadArrayBounds(source.trimmed());
     }
     ds.Close();
 
@@ -414,19 +403,10 @@ void TSQLTable::GetDDL(QString& Text)
     for (TSQLForeignKey* f : ForeignKeys) {
         if (!f->Description.isEmpty())
             Text += SQLComment("/*", f->Description, "*/") + "\r\n";
-        Text += "ALTER TABLE " + Q(Name);
-        if (IsSystemConstraintName(f->Name) && ShowSystemConstraintName)
-            Text += " ADD FOREIGN KEY (" + JoinQ(f->Fields) + ")";
-        else
-            Text += " ADD CONSTRAINT " + Q(f->Name) + " FOREIGN KEY (" + JoinQ(f->Fields) + ")";
         f->RefFields.replace("\r\n", ",");
         if (f->RefFields.endsWith(','))
             f->RefFields.chop(1);
-        Text += " REFERENCES " + Q(f->ReferencedTable) + "(" + JoinQ(RefFieldList(f->RefFields)) + ")";
-        if (!f->UpdateAction.isEmpty() && f->UpdateAction != "NO ACTION" && f->UpdateAction != "RESTRICT")
-            Text += " ON UPDATE " + f->UpdateAction;
-        if (!f->DeleteAction.isEmpty() && f->DeleteAction != "NO ACTION" && f->DeleteAction != "RESTRICT")
-            Text += " ON DELETE " + f->DeleteAction;
+        Text += ForeignKeyText(*f, Name, ShowSystemConstraintName);
         Text += ";\r\n";
     }
     for (const TSQLCheck* c : CheckConstraints) {
