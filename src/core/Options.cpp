@@ -3,18 +3,16 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QLoggingCategory>
 
+#include "StoredPassword.h"
 #include "platform/clx/IniFiles.h"
+
+Q_LOGGING_CATEGORY(lcOptions, "ksn.core.options")
 
 namespace {
 
 TOptionsStore* g_store = nullptr;
-
-std::function<QString(const QString&)>& PasswordDecoder()
-{
-    static std::function<QString(const QString&)> decoder;
-    return decoder;
-}
 
 constexpr int ColorElementBytes = 12;
 
@@ -162,11 +160,6 @@ void TOptionsStore::SwitchToUserConfig()
     m_usingSystemConfig = false;
 }
 
-void TOptionsStore::SetStoredPasswordDecoder(std::function<QString(const QString&)> decoder)
-{
-    PasswordDecoder() = std::move(decoder);
-}
-
 void TOptionsStore::LoadOptions()
 {
     if (!m_usingSystemConfig)
@@ -174,10 +167,12 @@ void TOptionsStore::LoadOptions()
     TMemIniFile ini(m_configDir + OptionsFileName);
     ReadFrom(ini);
     if (!m_usingSystemConfig) {
+        // Writing back what was read only creates a missing file; when that fails (a read-only file
+        // system) the options that were read still serve, and SaveOptions reports its own failure.
         try {
             ini.UpdateFile();
         } catch (const EIniFileError& e) {
-            throw EConfigError(e.Message());
+            qCWarning(lcOptions).noquote() << e.Message();
         }
     }
 }
@@ -250,9 +245,7 @@ void TOptionsStore::ReadFrom(const TMemIniFile& ini)
     o.Storage.UseSettingsDB = ini.ReadBool("Storage", "UseSettingsDB", d.Storage.UseSettingsDB);
     o.Storage.SettingsDBPath = ini.ReadString("Storage", "SettingsDBPath", QString());
     o.Storage.SDBUserName = ini.ReadString("Storage", "SDBUserName", QString());
-    const QString stored = ini.ReadString("Storage", "SDBPassword", QString());
-    const auto& decode = PasswordDecoder();
-    o.Storage.SDBPassword = (decode && stored.startsWith(QLatin1String("=====")) ? decode(stored) : stored);
+    o.Storage.SDBPassword = DecipherPassword(ini.ReadString("Storage", "SDBPassword", QString()));
     o.Storage.DataFolder = ini.ReadString("Storage", "DataFolder", extra);
     o.ToDoListPath = ini.ReadString("ToDoList", "ToDoListPath", extra).left(255);
 }

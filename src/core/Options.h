@@ -17,7 +17,6 @@
 #include <QString>
 #include <QtGlobal>
 #include <array>
-#include <functional>
 #include <stdexcept>
 
 #include "platform/clx/MessageError.h"
@@ -148,7 +147,8 @@ public:
     };
 
     // Start-up: determines and creates the folders, then loads the options. Raises EConfigError when the
-    // user's configuration folder cannot be created. Becomes the process's store.
+    // user's configuration folder cannot be created (main() shows the message and ends). Becomes the
+    // process's store.
     explicit TOptionsStore(const Locations& where = Locations::FromEnvironment());
     ~TOptionsStore();
     TOptionsStore(const TOptionsStore&) = delete;
@@ -174,10 +174,6 @@ public:
     // and anything else in the file stay as they are. Raises EConfigError when the file cannot be
     // written.
     void SaveOptions();
-
-    // Deciphers a stored password (the registry's stored form, "=====" and hex digits). Until the
-    // registry sets it, values are taken as they are.
-    static void SetStoredPasswordDecoder(std::function<QString(const QString&)> decoder);
 
 private:
     void ReadFrom(const TMemIniFile& ini);

@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 #include <ibase.h>
 
+#include "Keywords.h"
 #include "Options.h"
 #include "platform/ibx/IBDataSet.h"
 
@@ -11,20 +12,10 @@ int BlobTypeIndex = 11;
 
 namespace {
 
-std::function<QString(const QString&)>& KeywordCaseFunction()
-{
-    static std::function<QString(const QString&)> f;
-    return f;
-}
-
+// A keyword in the user's preferred spelling (unchanged while the keyword list is not acquired).
 QString KW(const char* word)
 {
-    const QString w = QString::fromLatin1(word);
-    const auto& f = KeywordCaseFunction();
-    if (!f)
-        return w;
-    const QString r = f(w);
-    return r.isEmpty() ? w : r;
+    return Keywords().KeywordCase(QString::fromLatin1(word));
 }
 
 bool IsAsciiLetter(QChar c)
@@ -267,11 +258,6 @@ int GetServerProtocol(const QString& serverName, const QString& connectionString
     if (s[i] == QLatin1Char('@'))
         return spSPX;
     return spLocal;
-}
-
-void SetKeywordCaseFunction(std::function<QString(const QString&)> keywordCase)
-{
-    KeywordCaseFunction() = std::move(keywordCase);
 }
 
 QString FieldTypeToSQL(int dialect, int fieldType, int precision, int subType, int length, int scale)

@@ -5,7 +5,6 @@
 // Positions are 1-based with 0 for "none", as the callers' algorithms count them.
 #include <QString>
 #include <QStringList>
-#include <functional>
 
 class TIBDataSet;
 
@@ -56,12 +55,9 @@ int GetServerProtocol(const QString& serverName, const QString& connectionString
 
 // The SQL type text of a system-table type code (RDB$FIELD_TYPE) with its precision, sub-type,
 // character length and scale (negative, as stored). Keywords pass through the preferred keyword case
-// (SetKeywordCaseFunction). Type 16 with sub-type 0 and scale 0 is BIGINT in dialect 3 and 23 is
+// (TKeywords::KeywordCase; callers acquire the list around their use). Type 16 with sub-type 0 and scale 0 is BIGINT in dialect 3 and 23 is
 // BOOLEAN, so that a recreated Firebird 3 column keeps its type.
 QString FieldTypeToSQL(int dialect, int fieldType, int precision, int subType, int length, int scale);
-// Installed by the keyword-case list (the data module's TKeywords); without it, or when it gives an
-// empty text, a keyword keeps the spelling FieldTypeToSQL writes.
-void SetKeywordCaseFunction(std::function<QString(const QString&)> keywordCase);
 
 // Position of `word` in `text` outside /* */ comments and as a whole word; 0 when none.
 int FindWordOutsideComments(const QString& word, const QString& text);

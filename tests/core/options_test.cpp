@@ -5,6 +5,7 @@
 
 #include "support/TempHome.h"
 #include "core/Options.h"
+#include "core/StoredPassword.h"
 #include "platform/clx/IniFiles.h"
 
 namespace {
@@ -256,12 +257,30 @@ TEST(Options, EmptyHomeUsesTheProgramFolder)
     EXPECT_EQ(store.ConfigDir(), home.Home() + "/bin/.Kestrin/");
 }
 
-TEST(Options, StoredPasswordGoesThroughTheDecoder)
+TEST(Options, SettingsDatabasePasswordIsDeciphered)
 {
     ksntest::TempHome home(false);
-    WriteText(home.UserConfig() + ".kestrin_options", "[Storage]\nSDBPassword======ABCD\n");
-    TOptionsStore::SetStoredPasswordDecoder([](const QString& v) { return "decoded:" + v; });
+    WriteText(home.UserConfig() + ".kestrin_options",
+              "[Storage]\nSDBPassword=" + EncipherPassword("s3cret").toLatin1() + "\n");
     home.Start();
-    TOptionsStore::SetStoredPasswordDecoder(nullptr);
-    EXPECT_EQ(Options().Storage.SDBPassword, "decoded:=====ABCD");
+    EXPECT_EQ(Options().Storage.SDBPassword, "s3cret");
+    // Storage is only read: saving never writes the password back
+    home.Store().SaveOptions();
+    EXPECT_EQ(TMemIniFile(home.UserConfig() + ".kestrin_options").ReadString("Storage", "SDBPassword", ""),
+              EncipherPassword("s3cret"));
+
+    // a value typed in plain is used as it is
+    WriteText(home.UserConfig() + ".kestrin_options", "[Storage]\nSDBPassword=plain=text\n");
+    home.Store().LoadOptions();
+    EXPECT_EQ(Options().Storage.SDBPassword, "plain=text");
+}
+
+TEST(Options, OptionsFileThatCannotBeWrittenStillLoadsAndSavingReportsIt)
+{
+    ksntest::TempHome home(false);
+    // a folder where the file should be: unwritable whoever runs the test
+    QDir().mkpath(home.UserConfig() + ".kestrin_options");
+    home.Start();
+    EXPECT_TRUE(Options().General.NoQuotes);
+    EXPECT_THROW(home.Store().SaveOptions(), EConfigError);
 }

@@ -1,6 +1,9 @@
+#include <QFile>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "core/Keywords.h"
 #include "core/Options.h"
 #include "core/SQLUtils.h"
 #include "support/CaseName.h"
@@ -187,12 +190,20 @@ INSTANTIATE_TEST_SUITE_P(SQLUtils, TypeTexts, ::testing::Values(
 
 TEST(SQLUtils, KeywordsGoThroughTheKeywordCase)
 {
-    SetKeywordCaseFunction([](const QString& w) { return w == "Varchar" ? QString() : w.toUpper(); });
+    QTemporaryDir dir;
+    QFile f(dir.filePath("keywords.dat"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("DOUBLE\nPRECISION\nvarchar\nBOOLEAN\n");
+    f.close();
+    Keywords().SetFileName(f.fileName());
+    Keywords().Acquire();
     EXPECT_EQ(FieldTypeToSQL(3, 27, 0, 0, 0, 0), "DOUBLE PRECISION");
-    EXPECT_EQ(FieldTypeToSQL(3, 37, 0, 0, 5, 0), "Varchar(5)");   // an empty answer keeps the word
+    EXPECT_EQ(FieldTypeToSQL(3, 37, 0, 0, 5, 0), "varchar(5)");
+    EXPECT_EQ(FieldTypeToSQL(3, 8, 0, 0, 0, 0), "Integer");       // not in the list: unchanged
     EXPECT_EQ(FieldTypeToSQL(3, 23, 0, 0, 0, 0), "Boolean");      // never re-cased
-    SetKeywordCaseFunction(nullptr);
-    EXPECT_EQ(FieldTypeToSQL(3, 16, 0, 0, 0, 0), "Bigint");
+    Keywords().Release();
+    Keywords().SetFileName(QString());
+    EXPECT_EQ(FieldTypeToSQL(3, 27, 0, 0, 0, 0), "Double precision");   // not acquired: as written
 }
 
 // ---------------------------------------------------------------- word search

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "core/gui/DBPasswd.h"
+#include "core/gui/FontData.h"
 #include "core/gui/FormStore.h"
 #include "core/gui/WidgetDialogs.h"
 #include "support/TempHome.h"
@@ -155,4 +156,21 @@ TEST(FormStore, SaveAndLoadTheOwnersPosition)
     // the C++ class name stands in while no class name is set
     EXPECT_EQ(TFormStore(&c).FormClassName(), "QWidget");
     EXPECT_EQ(storeA.SectionName(), "FormPositions");
+}
+
+TEST(FontData, QtFormsAndBack)
+{
+    const TFontData data{"DejaVu Sans Mono", 12, 0x0000FF, 204, fsBold | fsUnderline};
+    const QFont f = ToQFont(data);
+    EXPECT_EQ(f.family(), "DejaVu Sans Mono");
+    EXPECT_EQ(f.pointSize(), 12);
+    EXPECT_TRUE(f.bold());
+    EXPECT_FALSE(f.italic());
+    EXPECT_TRUE(f.underline());
+    TFontData back{"x", 1, 0x0000FF, 204, 0};
+    FromQFont(f, back);
+    EXPECT_EQ(back, data);
+    EXPECT_EQ(ToQColor(0x0000FF), QColor(Qt::red));
+    EXPECT_EQ(ToQColor(0xFF0000), QColor(Qt::blue));
+    EXPECT_EQ(ToColorRef(QColor(0, 128, 0)), 0x008000u);
 }
