@@ -293,20 +293,8 @@ void TDBList::Disconnect(int index)
     TDM* dm = DM();
     // The entry, not a stored index: indexes move when entries are deleted.
     const bool current = dm && (GetInfo(dm->CurrentIndex()) == &e || dm->Query->Database() == db);
-    auto commitOrRollback = [](TIBTransaction* tr) {
-        if (!tr || !tr->Active())
-            return;
-        try {
-            tr->Commit();
-        } catch (const EIBError&) {
-            try {
-                tr->Rollback();
-            } catch (const EIBError&) {
-            }
-        }
-    };
     if (current) {
-        commitOrRollback(dm->IBTran);
+        CommitOrRollback(dm->IBTran);
         dm->ReleaseDatabase();
     }
 

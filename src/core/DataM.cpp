@@ -162,6 +162,21 @@ QString GetServerKeywords(int kind)
 
 TDM* DM() { return g_dm; }
 
+void CommitOrRollback(TIBTransaction* tr)
+{
+    if (!tr || !tr->Active())
+        return;
+    try {
+        tr->Commit();
+    } catch (const EIBError&) {
+        try {
+            tr->Rollback();
+        } catch (const EIBError&) {
+            // What is left is rolled back when the connection closes.
+        }
+    }
+}
+
 namespace {
 QString WithoutTrailingBreaks(QString text)
 {
@@ -181,7 +196,8 @@ TDM::TDM()
       m_adminTran(std::make_unique<TIBTransaction>()),
       m_ds(std::make_unique<TIBDataSet>()),
       m_dbInfo(std::make_unique<TIBDatabaseInfo>()),
-      m_script(std::make_unique<TKSNScript>())
+      m_script(std::make_unique<TKSNScript>()),
+      m_dbConfig(std::make_unique<TIBConfigService>())
 {
     MainDB = m_mainDB.get();
     Query = m_query.get();
@@ -190,6 +206,8 @@ TDM::TDM()
     IBDs = m_ds.get();
     DBInfo = m_dbInfo.get();
     Script = m_script.get();
+    DBConfig = m_dbConfig.get();
+    DBConfig->SetProtocol(ptTCP);
     Script->SetUseExistingDBConnection(true);
     Script->SetShowParams(false);
     Script->SetParamCheck(false);
@@ -267,17 +285,7 @@ void TDM::SelectDatabase(int index)
         return;
     m_currentIndex = index;
 
-    if (IBTran->Active()) {
-        try {
-            IBTran->Commit();
-        } catch (const EIBError&) {
-            try {
-                IBTran->Rollback();
-            } catch (const EIBError&) {
-                // The switch goes on; the connection's close rolls back what is left.
-            }
-        }
-    }
+    CommitOrRollback(IBTran);
     try {
         if (Query->Prepared())
             Query->Unprepare();
@@ -345,16 +353,7 @@ void TDM::ReleaseDatabase()
 void TDM::RegistryEntryRemoved(int index, bool wasCurrent)
 {
     if (wasCurrent) {
-        if (IBTran->Active()) {
-            try {
-                IBTran->Commit();
-            } catch (const EIBError&) {
-                try {
-                    IBTran->Rollback();
-                } catch (const EIBError&) {
-                }
-            }
-        }
+        CommitOrRollback(IBTran);
         ReleaseDatabase();
     } else if (m_currentIndex > index) {
         --m_currentIndex;

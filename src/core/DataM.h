@@ -16,6 +16,7 @@
 #include "platform/ibx/IBDatabase.h"
 #include "platform/ibx/IBDatabaseInfo.h"
 #include "platform/ibx/IBSQL.h"
+#include "platform/ibx/IBServices.h"
 #include "script/KSNScript.h"
 
 // The default character set of the current database; set when the data module switches databases and
@@ -57,6 +58,8 @@ public:
     // Shared script engine: runs on the connection and transaction its users give it
     // (UseExistingDBConnection on, ShowParams and ParamCheck off).
     TKSNScript* Script;
+    // Configuration service of the server tools (protocol TCP at creation); SetupConfigService fills it.
+    TIBConfigService* DBConfig;
 
     // The settings database (option UseSettingsDB), dialect 3.
     TIBDatabase* AdminDB;
@@ -106,7 +109,12 @@ private:
     std::unique_ptr<TIBDataSet> m_ds;
     std::unique_ptr<TIBDatabaseInfo> m_dbInfo;
     std::unique_ptr<TKSNScript> m_script;
+    std::unique_ptr<TIBConfigService> m_dbConfig;
 };
+
+// Commits an active transaction; when the commit fails, rolls it back (errors of the rollback are
+// dropped: closing the connection rolls back what is left).
+void CommitOrRollback(TIBTransaction* tr);
 
 // The data module, or nullptr when none exists.
 TDM* DM();

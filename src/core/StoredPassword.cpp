@@ -2,6 +2,8 @@
 
 #include "platform/cipher/Cipher.h"
 
+#include <QStringDecoder>
+
 namespace {
 
 const QString kPrefix = QStringLiteral("=====");
@@ -45,5 +47,9 @@ QString DecipherPassword(const QString& stored)
     if (hex.isEmpty())
         return QString();
     const TCipher_Blowfish cipher(THash_SHA1::Digest(KeyText().toUtf8()));
-    return QString::fromUtf8(cipher.DecodeBuffer(QByteArray::fromHex(hex.toLatin1())));
+    const QByteArray plain = cipher.DecodeBuffer(QByteArray::fromHex(hex.toLatin1()));
+    // Files written on systems with a single-byte character set hold such bytes; keep them readable.
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8.decode(plain);
+    return utf8.hasError() ? QString::fromLatin1(plain) : text;
 }

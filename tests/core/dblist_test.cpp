@@ -6,6 +6,7 @@
 #include "CoreDbFixture.h"
 #include "core/DBList.h"
 #include "core/StoredPassword.h"
+#include "platform/cipher/Cipher.h"
 #include "platform/clx/IniFiles.h"
 
 namespace {
@@ -35,6 +36,10 @@ TEST(StoredPassword, LengthsAndRoundTrip)
 
 TEST(StoredPassword, BrokenOrPlainValues)
 {
+    // Bytes that are not UTF-8 (a single-byte character set) read as Latin-1.
+    const TCipher_Blowfish bf(THash_SHA1::Digest(QByteArray()));
+    const QString latin = "=====" + QString::fromLatin1(bf.EncodeBuffer("p\xe4ss").toHex().toUpper());
+    EXPECT_EQ(DecipherPassword(latin), QString::fromLatin1("p\xe4ss"));
     EXPECT_EQ(DecipherPassword("=====XYZ1"), QString());      // not hexadecimal
     EXPECT_EQ(DecipherPassword("=====ABC"), QString());       // odd number of digits
     EXPECT_EQ(DecipherPassword("plain text"), QLatin1String("plain text"));
@@ -186,6 +191,31 @@ TEST(DBListFiles, SharedGroupsFileIsKeptWhileAnotherEntryUsesIt)
     EXPECT_TRUE(QFileInfo::exists(data + "/main.grp"));
     list.Delete(0);  // the last user goes: the file goes
     EXPECT_FALSE(QFileInfo::exists(data + "/main.grp"));
+}
+
+} // namespace
+
+namespace {
+
+TEST(DBListFile, ReadFromTheSystemFolderWrittenToTheUsersOwn)
+{
+    coredbtest::TempHome home;
+    ASSERT_TRUE(QDir().mkpath(home.SystemDir()));
+    const QString system = home.SystemDir() + "/.kestrin_dblist";
+    coredbtest::TempHome::Write(system, "[shared]\nDBPath=/srv/shared.fdb\nUserName=APP\n");
+    QFile::remove(home.UserConfig() + ".kestrin_options");
+    home.Start();
+    ASSERT_TRUE(UsingSystemConfig());
+    const QByteArray before = coredbtest::TempHome::Read(system);
+    {
+        TDBList list;
+        ASSERT_EQ(list.Count(), 1);
+        EXPECT_EQ(list.GetDBPath(0), "/srv/shared.fdb");
+        list.SetUserPassword(0, "secret");
+    }
+    EXPECT_EQ(coredbtest::TempHome::Read(system), before);
+    TMemIniFile user(home.UserConfig() + ".kestrin_dblist");
+    EXPECT_EQ(user.ReadString("shared", "UserPassword", ""), "=====DE618214A823");
 }
 
 } // namespace

@@ -62,11 +62,16 @@ void TCipher_Blowfish::DecryptBlock(const unsigned char* in, unsigned char* out)
     gcry_cipher_decrypt(Hd(m_handle), out, kBlock, in, kBlock);
 }
 
+void TCipher_Blowfish::InitialFeedback(unsigned char* f) const
+{
+    const unsigned char ones[kBlock] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    EncryptBlock(ones, f);
+}
+
 QByteArray TCipher_Blowfish::EncodeBuffer(const QByteArray& plain) const
 {
     unsigned char f[kBlock];
-    const unsigned char ones[kBlock] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
-    EncryptBlock(ones, f);
+    InitialFeedback(f);
 
     QByteArray out(plain.size(), '\0');
     const auto* p = reinterpret_cast<const unsigned char*>(plain.constData());
@@ -92,8 +97,7 @@ QByteArray TCipher_Blowfish::EncodeBuffer(const QByteArray& plain) const
 QByteArray TCipher_Blowfish::DecodeBuffer(const QByteArray& cipher) const
 {
     unsigned char f[kBlock];
-    const unsigned char ones[kBlock] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
-    EncryptBlock(ones, f);
+    InitialFeedback(f);
 
     QByteArray out(cipher.size(), '\0');
     const auto* c = reinterpret_cast<const unsigned char*>(cipher.constData());

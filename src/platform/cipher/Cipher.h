@@ -30,5 +30,7 @@ public:
     void DecryptBlock(const unsigned char* in, unsigned char* out) const;
 
 private:
+    void InitialFeedback(unsigned char* f) const;
+
     void* m_handle = nullptr;  // gcry_cipher_hd_t
 };
