@@ -10,6 +10,7 @@
 #include "core/FrameRegistry.h"
 #include "core/Options.h"
 #include "core/SQLUtils.h"
+#include "core/gui/WidgetDialogs.h"
 #include "shell/DBExplorer.h"
 #include "shell/MainForm.h"
 #include "shell/base/ImageList.h"
@@ -39,14 +40,16 @@ int main(int argc, char* argv[])
     {
         StartLog(QStringLiteral("Initializing application"));
         MainImages::Init();
+        TWidgetDialogs dialogs;
         StartLog(QStringLiteral("Creating main form"));
         TMainForm mainForm;
         StartLog(QStringLiteral("Creating data module"));
         auto dm = std::make_unique<TDM>();
         StartLog(QStringLiteral("Creating database explorer"));
         auto* explorer = new TDBExplorer(&mainForm);
-        mainForm.SetExplorer(explorer);
         mainForm.show();
+        // The explorer becomes the first child window once the main window is on screen.
+        mainForm.SetExplorer(explorer);
         explorer->parentWidget()->show();
         result = app.exec();
         // The explorer saves its view settings and frees the object lists while the data module and

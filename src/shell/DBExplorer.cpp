@@ -14,11 +14,13 @@
 #include "core/DBList.h"
 #include "core/Dialogs.h"
 #include "core/FormPositions.h"
+#include "core/gui/FormStore.h"
 #include "core/Logger.h"
 #include "core/Options.h"
 #include "core/SQLUtils.h"
 #include "model/DBObjects.h"
 #include "model/ModelData.h"
+#include "model/ModelSupport.h"
 #include "model/SQLTrigger.h"
 #include "platform/clx/IniFiles.h"
 #include "platform/eltree/ElStatusBar.h"
@@ -98,8 +100,8 @@ const TObjectNameList& KindList(TDBObjects& objects, int kind)
 template <class RowFn>
 void RunTreeQuery(const QString& sql, RowFn row)
 {
-    ModelData::LoadTransaction tr(false);
-    TIBSQL& q = ModelData::Query();
+    model::LoadTransaction tr(false);
+    TIBSQL& q = model::DMQuery();
     q.Close();
     q.SetSQL(sql);
     q.ExecQuery();
@@ -291,10 +293,14 @@ void TDBExplorer::showEvent(QShowEvent* event)
 void TDBExplorer::FormShow()
 {
     StartLog(QStringLiteral("DBExplorer show"));
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
-        sub->setGeometry(LoadFormPosition(ConfigDir() + QLatin1String(FormPositionsFileName),
-                                          QLatin1String(FormPositionsSection), QStringLiteral("TDBExplorer"),
-                                          sub->geometry()));
+    // The position is that of the explorer's window inside the main window.
+    QWidget* window = qobject_cast<QMdiSubWindow*>(parentWidget()) ? parentWidget() : this;
+    m_formStore = new TFormStore(window);
+    m_formStore->setObjectName(QStringLiteral("FormStore"));
+    m_formStore->SetSectionName(QLatin1String(FormPositionsSection));
+    m_formStore->SetFormClassName(QStringLiteral("TDBExplorer"));
+    m_formStore->SetIniFileName(ConfigDir() + QLatin1String(FormPositionsFileName));
+    m_formStore->LoadPosition();
     StartLog(QStringLiteral("DBExplorer form positions loaded"));
     ApplyOptions();
     StartLog(QStringLiteral("Options applied"));
@@ -492,7 +498,7 @@ void TDBExplorer::FillTableFolder(QTreeWidgetItem* node, int dbIndex)
 
 void TDBExplorer::LoadFields(QTreeWidgetItem* node, const QString& table)
 {
-    ModelData::KeywordsUse keywords;
+    model::KeywordsHold keywords;
     const int dialect = ModelData::Dialect();
     TElTree* tree = ui->DBTree;
     RunTreeQuery(

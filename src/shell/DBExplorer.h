@@ -9,12 +9,15 @@
 #include <QWidget>
 #include <memory>
 
+#include "core/gui/FormStore.h"
+
 class QAction;
 class QListWidgetItem;
 class QMenu;
 class QTreeWidgetItem;
 class TDBObjects;
 class TElTree;
+class TFormStore;
 class TMainForm;
 
 namespace Ui { class TDBExplorer; }
@@ -39,6 +42,8 @@ public:
     QTreeWidgetItem* RootNode() const { return m_root; }
     QAction* Action(const char* objectName) const;
     QMenu* ViewMenu() const { return m_viewMenu; }
+    // Keeps the explorer window's position; created at the first show.
+    TFormStore* FormStore() const { return m_formStore; }
 
     // 1-based registered index of the database the node belongs to, 0 for none.
     int NodeDatabaseIndex(const QTreeWidgetItem* node) const;
@@ -97,6 +102,7 @@ private:
 
     Ui::TDBExplorer* ui;
     QPointer<TMainForm> m_mainForm;
+    QPointer<TFormStore> m_formStore;
     QTreeWidgetItem* m_root = nullptr;
     std::unique_ptr<TDBObjects> m_dbObjects;
     bool m_treeUpdate = false;

@@ -14,6 +14,7 @@
 #include "core/CustomEvents.h"
 #include "core/Dialogs.h"
 #include "core/FormPositions.h"
+#include "core/gui/FormStore.h"
 #include "core/Logger.h"
 #include "core/Options.h"
 #include "platform/eltree/ElStatusBar.h"
@@ -132,8 +133,12 @@ void TMainForm::FormCreate()
         r.moveCenter(screen->availableGeometry().center());
         setGeometry(r);
     }
-    setGeometry(LoadFormPosition(ConfigDir() + QLatin1String(FormPositionsFileName),
-                                 QLatin1String(FormPositionsSection), QStringLiteral("TMainForm"), geometry()));
+    auto* formStore = new TFormStore(this);
+    formStore->setObjectName(QStringLiteral("FormStore"));
+    formStore->SetSectionName(QLatin1String(FormPositionsSection));
+    formStore->SetFormClassName(QStringLiteral("TMainForm"));
+    formStore->SetIniFileName(ConfigDir() + QLatin1String(FormPositionsFileName));
+    formStore->LoadPosition();
 }
 
 void TMainForm::showEvent(QShowEvent* event)
@@ -352,11 +357,9 @@ bool TMainForm::FormCloseQuery()
 
 bool TMainForm::FormClose()
 {
-    if (m_explorerWindow)
+    if (m_explorer && m_explorer->FormStore())
         try {
-            SaveFormPosition(ConfigDir() + QLatin1String(FormPositionsFileName),
-                             QLatin1String(FormPositionsSection), QStringLiteral("TDBExplorer"),
-                             m_explorerWindow->geometry());
+            m_explorer->FormStore()->SavePosition();
         } catch (const std::exception& e) {
             qWarning("Explorer position not saved: %s", e.what());
         }
