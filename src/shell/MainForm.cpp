@@ -199,7 +199,7 @@ void TMainForm::AddMergedMenu(QMenu* menu, int group)
             before = own.first->menuAction();
         }
     for (const auto& m : std::as_const(m_mergedMenus))
-        if (m.menu != menu && m.group > group && m.group < beforeGroup) {
+        if (m.menu && m.menu != menu && m.group > group && m.group < beforeGroup) {
             beforeGroup = m.group;
             before = m.menu->menuAction();
         }
@@ -222,7 +222,8 @@ void TMainForm::UpdateMergedMenus()
     // menu bar does not jump while windows are being arranged.
     const bool explorerActive = m_explorerWindow && (active == m_explorerWindow || !active);
     for (const auto& m : std::as_const(m_mergedMenus))
-        m.menu->menuAction()->setVisible(explorerActive && m.allowed);
+        if (m.menu)
+            m.menu->menuAction()->setVisible(explorerActive && m.allowed);
 }
 
 void TMainForm::SubWindowActivated(QMdiSubWindow* window)

@@ -11,6 +11,7 @@
 #include <QPointer>
 
 #include <QMdiSubWindow>
+#include <QMenu>
 
 #include "shell/DBExplorer.h"
 #include "shell/base/BaseMDIForm.h"
@@ -98,7 +99,7 @@ private:
     QPointer<QMdiSubWindow> m_explorerWindow;
     QPixmap m_recordingBitmap;
     struct MergedMenu {
-        QMenu* menu;
+        QPointer<QMenu> menu;   // the child window owns it
         int group;
         bool allowed;
     };
