@@ -318,8 +318,9 @@ int FindWordOutsideComments(const QString& word, const QString& text)
     const bool wordIsBoundary = IsBoundary(word[0]);
     bool inComment = false;
     qsizetype scanned = 0;   // text before this index has been walked for comment state
-    for (qsizetype at = text.indexOf(word, 0, Qt::CaseSensitive); at >= 0;
-         at = text.indexOf(word, at + 1, Qt::CaseSensitive)) {
+    // Any letter case: the body parser looks for "begin" in sources that mostly spell it BEGIN.
+    for (qsizetype at = text.indexOf(word, 0, Qt::CaseInsensitive); at >= 0;
+         at = text.indexOf(word, at + 1, Qt::CaseInsensitive)) {
         while (scanned < at) {
             const QStringView two = QStringView(text).mid(scanned, 2);
             if (!inComment && two == QLatin1String("/*")) {

@@ -59,7 +59,8 @@ int GetServerProtocol(const QString& serverName, const QString& connectionString
 // BOOLEAN, so that a recreated Firebird 3 column keeps its type.
 QString FieldTypeToSQL(int dialect, int fieldType, int precision, int subType, int length, int scale);
 
-// Position of `word` in `text` outside /* */ comments and as a whole word; 0 when none.
+// Position of `word` in `text`, in any letter case, outside /* */ comments and as a whole word; 0 when
+// none.
 int FindWordOutsideComments(const QString& word, const QString& text);
 // Every character of `chars` that stands outside double-quoted parts replaced by `replacement`.
 QString ReplaceCharsOutsideQuotes(const QString& text, const QString& chars, QChar replacement);

@@ -365,10 +365,9 @@ void TDBObjects::FillList(TDBListKind Kind, TObjectNameList& List)
     switch (Kind) {
     case lkTables: {
         const bool showSystem = Options().ShowSystemTables;
-        // Views are recognised by their BLR: a view need not name a base relation.
-        run(QStringLiteral("select t.rdb$dbkey_length, t.rdb$relation_name, rdb$description, rdb$owner_name, "
-                           "rdb$system_flag from rdb$relations t where rdb$view_blr is null "
-                           "order by rdb$relation_name"),
+        run(QStringLiteral("select t.rdb$DBkey_length,t.RDB$RELATION_NAME,rdb$description,rdb$owner_name,"
+                           "rdb$system_flag from rdb$relations t where rdb$relation_name not in "
+                           "(select rdb$view_name from rdb$view_relations) order by rdb$relation_name"),
             [&] {
                 if (field("rdb$dbkey_length").AsInteger() != 8)
                     return;
@@ -396,11 +395,15 @@ void TDBObjects::FillList(TDBListKind Kind, TObjectNameList& List)
             });
         break;
     case lkTriggers:
-        run(QStringLiteral("select rdb$trigger_name, rdb$trigger_source, rdb$system_flag, rdb$trigger_inactive "
-                           "from rdb$triggers where rdb$trigger_name not in "
-                           "(select rdb$trigger_name from rdb$check_constraints) order by rdb$trigger_name"),
+        // Only the start of each source is needed; reading it as text spares a blob read per trigger.
+        run(QStringLiteral("select rdb$trigger_name, ")
+                + (fb3 ? QStringLiteral("cast(substring(rdb$trigger_source from 1 for 16) as varchar(16))")
+                       : QStringLiteral("rdb$trigger_source"))
+                + QStringLiteral(" as source_head, rdb$system_flag, rdb$trigger_inactive "
+                                 "from rdb$triggers where rdb$trigger_name not in "
+                                 "(select rdb$trigger_name from rdb$check_constraints) order by rdb$trigger_name"),
             [&] {
-                if (field("rdb$trigger_source").AsString().trimmed().toUpper().startsWith(QLatin1String("CHECK")))
+                if (field("source_head").AsString().trimmed().toUpper().startsWith(QLatin1String("CHECK")))
                     return;
                 if (isSystem("rdb$system_flag"))
                     return;

@@ -222,19 +222,32 @@ bool QIsNull(TIBSQL& q, const QString& field) { return q.FieldByName(field).IsNu
 
 void RunScript(const QString& text)
 {
-    // Set up as the data module's engine is: on the data module's connection and transaction,
-    // parameters not shown or scanned; statement errors propagate.
-    TIBSQL& q = DMQuery();
-    TKSNScript script(q.Database());
+    TDM& dm = RequireDM();
+    TKSNScript& script = *dm.Script;
+    TIBSQL& q = *dm.Query;
+    script.SetDatabase(q.Database());
     script.SetTransaction(q.Transaction());
-    script.SetUseExistingDBConnection(true);
-    script.SetShowParams(false);
-    script.SetParamCheck(false);
-    script.SetScriptText(q.Database() ? q.Database()->Encode(text) : text.toUtf8());
-    script.InitExecution(false);
+    // The engine is shared: its handler and error mode are this run's only.
+    const auto handler = script.OnError;
+    const bool raise = script.RaiseErrors;
+    const bool existing = script.UseExistingDBConnection();
     script.OnError = nullptr;
     script.RaiseErrors = true;
-    script.ExecuteScript();
+    script.SetUseExistingDBConnection(true);
+    script.SetScriptText(q.Database() ? q.Database()->Encode(text) : text.toUtf8());
+    script.InitExecution(false);
+    auto restore = [&] {
+        script.OnError = handler;
+        script.RaiseErrors = raise;
+        script.SetUseExistingDBConnection(existing);
+    };
+    try {
+        script.ExecuteScript();
+    } catch (...) {
+        restore();
+        throw;
+    }
+    restore();
 }
 
 // ---------------------------------------------------------------------------------------------------

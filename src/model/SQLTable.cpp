@@ -328,7 +328,7 @@ void TSQLTable::GetCreateTableDDL(QString& Text)
             // A domain carries its own array bounds and character set; repeating them after the
             // domain name is a syntax error.
             if (f->DataType.contains('<'))
-                line += " " + f->DataType.left(f->DataType.indexOf('<')).trimmed();
+                line += " " + Q(f->DataType.left(f->DataType.indexOf('<')).trimmed());
             else if (d >= 0 || (!DomainList && f->IsDomainBased))
                 line += " " + Q(f->DataType);
             else

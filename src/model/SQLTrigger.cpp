@@ -132,7 +132,10 @@ void TSQLTrigger::BuildTriggerDDL(const TSQLTrigger* Trigger, bool Create, QStri
     QString typeText;
     TriggerTypeText(Trigger, typeText);
     Text += Trigger->IsActive ? QStringLiteral("ACTIVE") : QStringLiteral("INACTIVE");
-    Text += QLatin1Char(' ') + typeText;
+    // Firebird's ALTER TRIGGER takes no database or DDL event: such a trigger keeps the events it was
+    // created with.
+    if (Create || Trigger->DBTriggerType == 0)
+        Text += QLatin1Char(' ') + typeText;
     Text += QStringLiteral(" POSITION ") + QString::number(Trigger->TriggerSequence);
     Text += CRLF + QStringLiteral("AS") + CRLF;
     Text += LocalDeclarationsText(Trigger->LocalParameters, Trigger->Source);

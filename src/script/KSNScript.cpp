@@ -103,6 +103,8 @@ void TKSNScript::InitExecution(bool stepByStep)
     HasErrors = false;
     m_reader.Reset(m_script);
     m_includeStack.clear();
+    // The caller's transaction may hold work of its own.
+    m_uncommittedWork = true;
 }
 
 void TKSNScript::GetNextStatement(QByteArray& statementWithEnd, QByteArray& statement)
@@ -165,7 +167,10 @@ bool TKSNScript::ExecuteNextStatement()
         SetParamCheck(first == "insert" || first == "update" || first == "select" || first == "delete");
         SetSQLBytes(statement);
         RunStatement(true);
-        if (m_autoDDL && Transaction() && Transaction()->Active()) {
+        // A transaction that did nothing since the last commit is not committed again: on a database
+        // with forced writes every commit is a disk flush, and comments and client commands would
+        // otherwise cost one each.
+        if (m_autoDDL && Transaction() && Transaction()->Active() && m_uncommittedWork) {
             m_committing = true;
             Tr()->Commit();
             m_uncommittedWork = false;
@@ -200,7 +205,7 @@ bool TKSNScript::ExecuteNextStatement()
         try {
             SetSQLBytes(statement);
             RunStatement(false);
-            if (m_autoDDL && Tr()->Active()) {
+            if (m_autoDDL && Tr()->Active() && m_uncommittedWork) {
                 m_committing = true;
                 Tr()->Commit();
                 m_uncommittedWork = false;
@@ -297,7 +302,7 @@ void TKSNScript::ExecSQL()
     if (m_words.isEmpty())
         return;
     const bool ddl = SameText(m_words[0], "create") || SameText(m_words[0], "alter");
-    if (ddl != m_lastWasDDL)
+    if (ddl != m_lastWasDDL && (m_uncommittedWork || !Tr()->Active()))
         CommitAndStart();
     m_lastWasDDL = ddl;
     if (m_bindVariables) {

@@ -111,13 +111,27 @@ QByteArray TKSNScript::MaskPasswords(const QByteArray& statement) const
         if (!SameText(ExtractQuotedWord(k, statement, delims), "password"))
             continue;
         const int pos = QuotedWordPosition(k + 1, statement, delims) - 1;
+        if (pos >= statement.size())
+            continue;
         QByteArray value = ExtractQuotedWord(k + 1, statement, delims);
         qsizetype len = value.size();
-        // An unquoted value keeps a terminator written right after it.
-        const QByteArray term = m_reader.Terminator();
-        if (!value.startsWith('\'') && !value.startsWith('"') && value.size() > term.size()
-            && value.toLower().endsWith(term.toLower()))
-            len -= term.size();
+        const char quote = statement[pos];
+        if (quote == '\'' || quote == '"') {
+            // A doubled quote inside the value does not end it.
+            qsizetype end = pos + 1;
+            for (;;) {
+                end = statement.indexOf(quote, end);
+                if (end < 0 || end + 1 >= statement.size() || statement[end + 1] != quote)
+                    break;
+                end += 2;
+            }
+            len = (end < 0 ? statement.size() : end + 1) - pos;
+        } else {
+            // An unquoted value keeps a terminator written right after it.
+            const QByteArray term = m_reader.Terminator();
+            if (value.size() > term.size() && value.toLower().endsWith(term.toLower()))
+                len -= term.size();
+        }
         out.replace(pos, len, "'****'");
     }
     return out;

@@ -148,7 +148,8 @@ QByteArray TKSNScript::StripComments(const QByteArray& statement)
             const int p = QuotedWordPosition(4, statement, kSqlDelimsTab);
             if (p >= 1 && p <= statement.size()) {
                 QByteArray list = TrimBlanks(statement.mid(p - 1));
-                if (SameText(ExtractQuotedWord(1, statement, kWhite), "create") && list.endsWith(')'))
+                const QByteArray verb = ExtractQuotedWord(1, statement, kWhite);
+                if ((SameText(verb, "create") || SameText(verb, "recreate")) && list.endsWith(')'))
                     list.chop(1);
                 CollectComments(list, TCommentRec::TableField);
             }
@@ -287,6 +288,8 @@ bool TKSNScript::HandleComment(const QByteArray& statement)
         } else {
             const int p = QuotedWordPosition(3, body, kBlankEq);
             const QByteArray expression = p >= 1 && p <= body.size() ? TrimBlanks(body.mid(p - 1)) : QByteArray();
+            if (name.isEmpty())
+                throw EInvalidParameters(QStringLiteral("Variable name expected after $set"));
             SetVariable(Text(name), EvaluateExpression(expression));
         }
     } else if (w1 == "$if") {
@@ -395,6 +398,8 @@ void TKSNScript::QueryAssignment(const QByteArray& body)
     }
     if (started)
         Tr()->Commit();
+    else
+        m_uncommittedWork = true;   // the query may have called a procedure that changes data
 }
 
 void TKSNScript::ExistenceTest(const QByteArray& directive, const QByteArray& kind, const QByteArray& name)
@@ -457,6 +462,9 @@ QString TKSNScript::EvaluateExpression(const QByteArray& text)
         TExpressionParser& parser;
         ~ClearOnExit() { parser.ClearExpressions(); }
     } clear{*m_parser};
+    // The parser gives no value for an empty text; a directive without its expression is a mistake.
+    if (TrimBlanks(text).isEmpty())
+        throw EInvalidParameters(QStringLiteral("Expression expected"));
     const int index = m_parser->AddExpression(Text(text));
     QList<TGeneratedVariable*> used;
     m_parser->GetExpressionVars(index, used);

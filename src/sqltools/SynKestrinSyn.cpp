@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 
+#include "core/DataM.h"
+
 namespace {
 
 const QColor kGreen(0x00, 0x80, 0x00);
@@ -21,19 +23,19 @@ TSynKestrinSyn::TSynKestrinSyn(QObject* owner) : TSynCustomHighlighter(owner)
         a->SetStyle(style);
         return a;
     };
-    m_comment = add("Comment", fsItalic);
-    m_linkWord = add("Hyperlink", fsBold);
+    m_comment = add("Comment", SynFontStyle::Italic);
+    m_linkWord = add("Hyperlink", SynFontStyle::Bold);
     m_linkWord->SetForeground(kGreen);
-    m_dataType = add("Data type", fsBold);
-    m_defaultPackage = add("Default packages", fsBold);
-    m_exception = add("Exception", fsItalic);
-    m_function = add("Function", fsBold);
+    m_dataType = add("Data type", SynFontStyle::Bold);
+    m_defaultPackage = add("Default packages", SynFontStyle::Bold);
+    m_exception = add("Exception", SynFontStyle::Italic);
+    m_function = add("Function", SynFontStyle::Bold);
     m_identifier = add("Identifier", 0);
-    m_key = add("Reserved word", fsBold);
+    m_key = add("Reserved word", SynFontStyle::Bold);
     m_number = add("Number", 0);
-    m_plsql = add("Reserved word (PL/SQL)", fsBold);
+    m_plsql = add("Reserved word (PL/SQL)", SynFontStyle::Bold);
     m_space = add("Space", 0);
-    m_sqlPlus = add("SQL*Plus command", fsBold);
+    m_sqlPlus = add("SQL*Plus command", SynFontStyle::Bold);
     m_string = add("String", 0);
     m_symbol = add("Symbol", 0);
     m_variable = add("Variable", 0);
@@ -117,14 +119,24 @@ TSynKestrinSyn* CreateSharedSyntax()
         s->SetSQLDialect(sqlInterbase6);
         s->LinkWordAttri()->SetBackground(QColor());
         s->LinkWordAttri()->SetForeground(kGreen);
-        s->LinkWordAttri()->SetStyle(fsBold);
+        s->LinkWordAttri()->SetStyle(SynFontStyle::Bold);
         SharedInstance() = s;
+        if (TDM* dm = DM())
+            dm->SetSyntaxKeywordsHook([](const QString& keywords) {
+                if (TSynKestrinSyn* shared = SharedSyntax()) {
+                    shared->SetInternalKeywordsText(keywords);
+                    shared->ReloadKeywords();
+                }
+            });
     }
     return SharedInstance();
 }
 
 void DestroySharedSyntax()
 {
+    if (SharedInstance())
+        if (TDM* dm = DM())
+            dm->SetSyntaxKeywordsHook({});
     delete SharedInstance();
     SharedInstance() = nullptr;
 }

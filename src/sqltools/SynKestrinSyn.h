@@ -88,8 +88,10 @@ private:
     TSynHighlighterAttributes* m_wordsToChange;
 };
 
-// The shared highlighter (the data module's component "Syntax"): created at start after the data
-// module, destroyed at the end; tests create and destroy it. Null when not created.
+// The shared highlighter (the data module's component "Syntax"): created at start right after the data
+// module, destroyed before it; tests create and destroy it. Null when not created. Creating it connects
+// it to the data module (when one exists), which gives it the keyword list of the current server kind
+// at once and on every switch of databases.
 TSynKestrinSyn* SharedSyntax();
 TSynKestrinSyn* CreateSharedSyntax();
 void DestroySharedSyntax();

@@ -49,6 +49,24 @@ const CharTables& Tables()
     return tables;
 }
 
+// The kinds the keyword test counts (comment words and SQL*Plus commands are not among them).
+bool IsKeywordKind(TtkTokenKind kind)
+{
+    switch (kind) {
+    case tkDatatype:
+    case tkDefaultPackage:
+    case tkException:
+    case tkFunction:
+    case tkKey:
+    case tkPLSQL:
+    case tkLinkWord:
+    case tkWordToChange:
+        return true;
+    default:
+        return false;
+    }
+}
+
 inline bool TableIdent(const CharTable& t, ushort c) { return c < 256 && t.ident[c]; }
 inline int TableHash(const CharTable& t, ushort c) { return c < 256 ? t.hash[c] : 0; }
 inline bool IsDigit(ushort c) { return c >= '0' && c <= '9'; }
@@ -138,11 +156,16 @@ TtkTokenKind TSynKestrinTokenizer::IdentKind(const QString& text)
             return tkLinkWord;
     } else if (IsLinkWord(text))
         return tkLinkWord;
-    const auto& bucket = m_buckets[KeywordHash(text.constData(), text.size())];
+    return TableKind(text.constData(), text.size());
+}
+
+TtkTokenKind TSynKestrinTokenizer::TableKind(const QChar* text, int length)
+{
+    const auto& bucket = m_buckets[KeywordHash(text, length)];
     for (const Entry& e : bucket) {
         if (e.word.size() > m_stringLen)
             break;
-        if (e.word.size() == m_stringLen && KeywordMatches(text.constData(), e.word))
+        if (e.word.size() == m_stringLen && KeywordMatches(text, e.word))
             return e.kind;
     }
     return tkIdentifier;
@@ -150,19 +173,7 @@ TtkTokenKind TSynKestrinTokenizer::IdentKind(const QString& text)
 
 bool TSynKestrinTokenizer::IsKeyword(const QString& text)
 {
-    switch (IdentKind(text)) {
-    case tkDatatype:
-    case tkDefaultPackage:
-    case tkException:
-    case tkFunction:
-    case tkKey:
-    case tkPLSQL:
-    case tkLinkWord:
-    case tkWordToChange:
-        return true;
-    default:
-        return false;
-    }
+    return IsKeywordKind(IdentKind(text));
 }
 
 bool TSynKestrinTokenizer::SetSQLDialect(TSQLLanguage value)
@@ -372,17 +383,7 @@ void TSynKestrinTokenizer::Next()
             m_tokenKind = tkComment;
             m_range = rsComment;
             m_run += 2;
-            while (m_run < m_line.size()) {
-                const ushort d = m_line.at(m_run).unicode();
-                if (d == 10 || d == 13)
-                    break;
-                if (d == '*' && At(m_run + 1) == '/') {
-                    m_run += 2;
-                    m_range = rsUnknown;
-                    break;
-                }
-                ++m_run;
-            }
+            CommentToEnd();
         } else
             symbol(n1 == '=' ? 2 : 1);
         return;
@@ -444,6 +445,11 @@ void TSynKestrinTokenizer::BlockCommentContinue()
         return;
     }
     m_tokenKind = tkComment;
+    CommentToEnd();
+}
+
+void TSynKestrinTokenizer::CommentToEnd()
+{
     while (m_run < m_line.size()) {
         const ushort d = m_line.at(m_run).unicode();
         if (d == 10 || d == 13)
@@ -546,13 +552,18 @@ void TSynKestrinTokenizer::IdentProc()
 {
     while (m_run < m_line.size() && IsWordChar(m_line.at(m_run)))
         ++m_run;
-    const QString token = GetToken();
-    if (IsLinkWord(token))
+    // The same tests as IsLinkWord, then IsKeyword, then IsWordToChange, without cutting the token
+    // out more than once (this runs for every word of every line shown).
+    const QChar* start = m_line.constData() + m_tokenPos;
+    const int length = m_run - m_tokenPos;
+    const bool linkTest = !m_linkSet.isEmpty();
+    if (linkTest && IsLinkWord(GetToken())) {
         m_tokenKind = tkLinkWord;
-    else if (IsKeyword(token))
+        return;
+    }
+    if (IsKeywordKind(TableKind(start, length))) {
         m_tokenKind = tkKey;
-    else if (IsWordToChange(token))
-        m_tokenKind = tkWordToChange;
-    else
-        m_tokenKind = tkIdentifier;
+        return;
+    }
+    m_tokenKind = !m_changeSet.isEmpty() && IsWordToChange(GetToken()) ? tkWordToChange : tkIdentifier;
 }

@@ -125,11 +125,15 @@ private:
     ushort At(int i) const { return i < m_line.size() ? m_line.at(i).unicode() : 0; }
     unsigned KeywordHash(const QChar* p, int avail);
     bool KeywordMatches(const QChar* p, const QString& word) const;
+    // The kind the keyword table gives a text (identifier when none), link words aside.
+    TtkTokenKind TableKind(const QChar* text, int length);
     void ClearKeywords();
     void LoadList(const QString& text, TtkTokenKind kind);
 
     void SpaceProc();
     void BlockCommentContinue();
+    // Runs to the end of the line or past "*/" (which ends the comment range).
+    void CommentToEnd();
     void SingleStringProc();
     void DoubleStringProc();
     void NumberProc();

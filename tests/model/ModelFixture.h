@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include "support/DbFixture.h"
 #include "core/DataM.h"
@@ -65,6 +66,14 @@ protected:
         }
     }
 
+    // A further database that lives as long as the test (after the data module is gone).
+    ksntest::TempDatabase& NewDatabase(const ksntest::DbOptions& options = ksntest::DbOptions())
+    {
+        extra.push_back(std::make_unique<ksntest::TempDatabase>(options));
+        return *extra.back();
+    }
+
+    std::vector<std::unique_ptr<ksntest::TempDatabase>> extra;
     std::unique_ptr<TDM> dm;
 };
 

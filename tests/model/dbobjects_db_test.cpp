@@ -4,6 +4,7 @@
 
 #include "CacheFixture.h"
 #include "core/Dialogs.h"
+#include "support/DialogAnswers.h"
 #include "core/Options.h"
 #include "model/MetadataCache.h"
 #include "platform/ibx/IBError.h"
@@ -204,30 +205,11 @@ TEST_F(Lists, ClosedDatabaseHasEmptyListsAndLoadsNothing)
     EXPECT_FALSE(m_objects->IsDatabaseOpen(-1));
 }
 
-// Answers every message box with one button and remembers the texts.
-class Answers : public TUserDialogs {
-public:
-    Answers() { m_previous = SetUserDialogs(this); }
-    ~Answers() override { SetUserDialogs(m_previous); }
-    int Message(const TMessageRequest& request) override
-    {
-        Asked << request.Text;
-        return Answer;
-    }
-    bool Password(TPasswordRequest&) override { return false; }
-
-    int Answer = mrNo;
-    QStringList Asked;
-
-private:
-    TUserDialogs* m_previous = nullptr;
-};
-
 class Opening : public ::testing::Test {
 protected:
     void TearDown() override { TIBSQL::BeforeExecuteHook = nullptr; }
     modeltest::Environment m_env;
-    Answers m_answers;
+    ksntest::DialogAnswers m_answers;
 };
 
 TEST_F(Opening, SysdbaNeverRunsTheRightsProbe)
@@ -251,13 +233,16 @@ TEST_F(Opening, FailedProbeAsksAndNoLeavesTheDatabaseClosed)
             throw EIBError(QStringLiteral("no permission for read access to TABLE RDB$RELATIONS"));
     };
     TDBObjects& o = m_env.Objects();
-    m_answers.Answer = mrNo;
+    m_answers.AnswerMessages({mrNo});
     EXPECT_FALSE(o.OpenDatabase(i));
-    EXPECT_EQ(m_answers.Asked, QStringList{TDBObjects::InsufficientRightsText});
+    ASSERT_EQ(m_answers.Messages().size(), 1);
+    EXPECT_EQ(m_answers.Messages()[0].Text, TDBObjects::InsufficientRightsText);
+    EXPECT_EQ(m_answers.Messages()[0].Type, TMsgDlgType::Warning);
+    EXPECT_EQ(m_answers.Messages()[0].Buttons, mbYesNo);
     EXPECT_FALSE(o.IsDatabaseOpen(i));
     EXPECT_FALSE(m_env.List().GetDatabase(i) && m_env.List().GetDatabase(i)->Connected());
 
-    m_answers.Answer = mrYes;
+    m_answers.AnswerMessages({mrYes});
     EXPECT_TRUE(o.OpenDatabase(i));
     EXPECT_TRUE(o.IsDatabaseOpen(i));
 }
@@ -267,7 +252,7 @@ TEST_F(Opening, OtherUserWhoseProbeSucceedsIsNotAsked)
     const int i = m_env.AddDatabase(QStringLiteral("db"), ksntest::DbOptions(), QStringLiteral("ALICE"));
     TDBObjects& o = m_env.Objects();
     EXPECT_TRUE(o.OpenDatabase(i));
-    EXPECT_TRUE(m_answers.Asked.isEmpty());
+    EXPECT_TRUE(m_answers.Messages().isEmpty());
 }
 
 TEST_F(Opening, InsertingAtIndexZeroMovesAnOpenDatabaseUp)

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "CacheFixture.h"
+#include "support/CaseName.h"
 #include "core/qelXMLTree.h"
 #include "model/MetadataCache.h"
 #include "model/SQLDomain.h"
@@ -108,16 +109,15 @@ TEST_P(RoundTrip, TextRunIntoASecondDatabaseGivesTheSameDefinition)
         const QString type = QStringLiteral("select rdb$trigger_type from rdb$triggers where rdb$trigger_name = '%1'")
                                  .arg(QString::fromUtf8(c.objectName));
         EXPECT_EQ(env.Db(second).Scalar(type), env.Db(first).Scalar(type));
+        // The ALTER form is accepted for every kind of trigger too.
+        QString alter;
+        TSQLTrigger::BuildTriggerDDL(static_cast<TSQLTrigger*>(copy.get()), false, alter);
+        env.Db(second).Exec(alter);
+        EXPECT_EQ(env.Db(second).Scalar(type), env.Db(first).Scalar(type));
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Definitions, RoundTrip, ::testing::ValuesIn(kCases), [](const auto& info) {
-    std::string n = info.param.name;
-    for (char& ch : n)
-        if (!isalnum(static_cast<unsigned char>(ch)))
-            ch = '_';
-    return n;
-});
+INSTANTIATE_TEST_SUITE_P(Definitions, RoundTrip, ::testing::ValuesIn(kCases), ksntest::CaseName());
 
 class Definitions : public ::testing::Test {
 protected:
@@ -183,8 +183,9 @@ TEST_F(Definitions, DomainMembersAsStored)
     EXPECT_EQ(d.DomainField.DefaultSource, QStringLiteral("1"));
     EXPECT_FALSE(d.DomainField.IsNull);
     EXPECT_EQ(d.Description, QStringLiteral("positive"));
-    EXPECT_EQ(d.DDL(), QStringLiteral("/* positive */\r\nCREATE DOMAIN D_POS AS INTEGER DEFAULT 1 NOT NULL\r\n"
-                                      " CHECK (value > 0)"));
+    EXPECT_EQ(d.DomainField.DataType.toUpper(), QStringLiteral("INTEGER"));
+    EXPECT_EQ(d.DDL(), QStringLiteral("/* positive */\r\nCREATE DOMAIN D_POS AS ") + d.DomainField.DataType
+                           + QStringLiteral(" DEFAULT 1 NOT NULL\r\n CHECK (value > 0)"));
 }
 
 TEST_F(Definitions, DomainWithoutASelectedDatabaseRaises)
@@ -368,13 +369,7 @@ TEST_P(Missing, RaisesNotFound)
     EXPECT_FALSE(env.Module().IBTran->Active());
 }
 
-INSTANTIATE_TEST_SUITE_P(Definitions, Missing, ::testing::ValuesIn(kMissing), [](const auto& info) {
-    std::string n = info.param.name;
-    for (char& ch : n)
-        if (!isalnum(static_cast<unsigned char>(ch)))
-            ch = '_';
-    return n;
-});
+INSTANTIATE_TEST_SUITE_P(Definitions, Missing, ::testing::ValuesIn(kMissing), ksntest::CaseName());
 
 TEST_F(Definitions, XmlFormsRoundTrip)
 {
@@ -401,6 +396,31 @@ TEST_F(Definitions, XmlFormsRoundTrip)
         EXPECT_EQ(copy->Name, original->Name);
         EXPECT_EQ(copy->DDL(), original->DDL()) << o.name;
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(DialectOne, DomainAndGeneratorOfADialectOneDatabase)
+{
+    modeltest::Environment env;
+    ksntest::DbOptions options;
+    options.dialect = 1;
+    const int i = env.AddDatabase(QStringLiteral("old"), options);
+    env.Db(i).Exec(QStringLiteral("create domain D_WHEN date default 'NOW'"));
+    env.Db(i).Exec(QStringLiteral("create generator G_OLD"));
+    env.Db(i).Exec(QStringLiteral("set generator G_OLD to 77"));
+    env.Select(i);
+    TSQLDomain d;
+    d.SetName(QStringLiteral("D_WHEN"));
+    d.LoadFromDB();
+    EXPECT_EQ(d.DomainField.DataType.toUpper(), QStringLiteral("DATE"));
+    EXPECT_EQ(d.DomainField.DefaultSource, QStringLiteral("'NOW'"));
+    TSQLGenerator g;
+    g.SetName(QStringLiteral("G_OLD"));
+    g.LoadFromDB();
+    EXPECT_EQ(g.Value, 77);
 }
 
 } // namespace

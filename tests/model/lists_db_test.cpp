@@ -71,7 +71,7 @@ TEST_F(ListsDb, DomainListHoldsEveryUserDomainOnce)
     EXPECT_FALSE(dm->IBTran->Active());
 
     // The domain text written from the list runs on a fresh database and reads back the same.
-    ksntest::TempDatabase other;
+    ksntest::TempDatabase& other = NewDatabase();
     QString text;
     BuildFieldDomainDDL(t, text);
     other.Exec(text);

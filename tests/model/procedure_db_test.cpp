@@ -84,7 +84,7 @@ QString Params(const TSQLParamList& list)
 {
     QStringList out;
     for (const TSQLParam* p : list)
-        out << QStringList{p->ParameterName, p->DataType, p->Charset, p->NotNull ? "not null" : "",
+        out << QStringList{p->ParameterName, p->DataType.toUpper(), p->Charset, p->NotNull ? "not null" : "",
                            p->DefaultSource, p->Description, p->Declaration}
                    .join('|');
     return out.join('\n');
@@ -111,15 +111,15 @@ TEST_F(ProcedureDb, ProceduresComeBackTheSame)
     Use(db1);
     auto plain = Load<TSQLProcedure>("P_PLAIN");
     EXPECT_EQ(plain->Description, "Adds one");
-    EXPECT_EQ(Params(plain->InputParameters), "A|Integer|||| the input |\nlower|Varchar(10)|UTF8||||\nNOTE|Blob SUB_TYPE 1|UTF8||||");
-    EXPECT_EQ(Params(plain->OutputParameters), "R|Integer|||||\nS|Varchar(20)|WIN1252||||");
-    EXPECT_EQ(Params(plain->LocalParameters), "x|integer||||counter|\ny|varchar(5)|utf8||||");
+    EXPECT_EQ(Params(plain->InputParameters), "A|INTEGER|||| the input |\nlower|VARCHAR(10)|UTF8||||\nNOTE|BLOB SUB_TYPE 1|UTF8||||");
+    EXPECT_EQ(Params(plain->OutputParameters), "R|INTEGER|||||\nS|VARCHAR(20)|WIN1252||||");
+    EXPECT_EQ(Params(plain->LocalParameters), "x|INTEGER||||counter|\ny|VARCHAR(5)|utf8||||");
     EXPECT_EQ(plain->Source, "  x = :a + 1;\n  r = x;\n  s = :\"lower\";\n  suspend;\n");
-    EXPECT_TRUE(plain->DDL().contains("S Varchar(20) CHARACTER SET WIN1252)")) << qPrintable(plain->DDL());
+    EXPECT_TRUE(plain->DDL().contains("S VARCHAR(20) CHARACTER SET WIN1252)", Qt::CaseInsensitive)) << qPrintable(plain->DDL());
 
     auto fb3 = Load<TSQLProcedure>("P_FB3");
-    EXPECT_EQ(Params(fb3->InputParameters), "A|Integer||not null|= 5||\nB|Varchar(10)|UTF8||default 'x''y'||");
-    EXPECT_EQ(Params(fb3->OutputParameters), "R|Integer||not null|||");
+    EXPECT_EQ(Params(fb3->InputParameters), "A|INTEGER||not null|= 5||\nB|VARCHAR(10)|UTF8||default 'x''y'||");
+    EXPECT_EQ(Params(fb3->OutputParameters), "R|INTEGER||not null|||");
     ASSERT_EQ(fb3->LocalParameters.Count(), 5);
     EXPECT_EQ(fb3->LocalParameters[0]->Declaration, "declare x integer = 1;");
     EXPECT_TRUE(fb3->LocalParameters[3]->Declaration.startsWith("declare procedure sub (i integer)"));

@@ -208,6 +208,15 @@ TEST_F(ModelText, CreateTableTextWithoutKeys)
                     ");\r\n\r\n");
 }
 
+TEST_F(ModelText, ExternalTableText)
+{
+    std::unique_ptr<TSQLTable> t(SmallTable());
+    t->ExternalFile = "\"/data/o'brien.dat\"";
+    QString text;
+    t->GetCreateTableDDL(text);
+    EXPECT_TRUE(text.startsWith("CREATE TABLE T EXTERNAL FILE '/data/o''brien.dat'  (\r\n")) << qPrintable(text);
+}
+
 TEST_F(ModelText, CreateTableTextKeysAndNames)
 {
     std::unique_ptr<TSQLTable> t(SmallTable());

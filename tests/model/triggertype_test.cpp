@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "QtPrint.h"
+#include "support/CaseName.h"
 #include "model/SQLTrigger.h"
 
 namespace {
@@ -50,14 +51,7 @@ TEST_P(TriggerTypeTest, DecodesAndWritesTheStoredType)
     EXPECT_EQ(TSQLTrigger::TriggerTypeCaption(c.storedType), QString::fromLatin1(c.caption));
 }
 
-INSTANTIATE_TEST_SUITE_P(Types, TriggerTypeTest, ::testing::ValuesIn(kTypes),
-                         [](const auto& info) {
-                             std::string n = info.param.name;
-                             for (char& ch : n)
-                                 if (!isalnum(static_cast<unsigned char>(ch)))
-                                     ch = '_';
-                             return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(Types, TriggerTypeTest, ::testing::ValuesIn(kTypes), ksntest::CaseName());
 
 TEST(TriggerDDL, InactiveTableTriggerAtPositionZero)
 {
@@ -87,6 +81,8 @@ TEST(TriggerDDL, DatabaseTriggerHasNoTableAndADescriptionCannotCloseItsComment)
     EXPECT_TRUE(ddl.contains(QStringLiteral("CREATE TRIGGER ON_CONN\r\nACTIVE ON CONNECT POSITION 0\r\n")));
     EXPECT_FALSE(ddl.contains(QStringLiteral("FOR ")));
     EXPECT_EQ(ddl.count(QStringLiteral("*/")), 1);
+    TSQLTrigger::BuildTriggerDDL(&t, false, ddl);
+    EXPECT_TRUE(ddl.contains(QStringLiteral("ALTER TRIGGER ON_CONN\r\nACTIVE POSITION 0\r\nAS\r\n")));
 }
 
 TEST(TriggerAssign, CopiesEventsDatabaseTypeAndLocalCharsets)

@@ -62,8 +62,13 @@ TEST(Directives, ExpressionErrorsAreStatementErrors)
     TempDatabase db;
     ScriptHarness h;
     h.engine.SetVariable("txt", "abc");
-    h.RunOn(db, "/*$set a = (1 + 2*/\n/*$set b = txt + 1*/\n/*$set c = 1 + 1*/\n/*$set d = 1/0*/\n");
-    ASSERT_EQ(h.errors.size(), 3);
+    h.RunOn(db, "/*$set a = (1 + 2*/\n/*$set b = txt + 1*/\n/*$set c = 1 + 1*/\n/*$set d = 1/0*/\n"
+                "/*$set e*/\n/*$set*/\n/*$if */\n");
+    ASSERT_EQ(h.errors.size(), 6);
+    EXPECT_EQ(h.errors[3], "FAILED - Expression expected");
+    EXPECT_EQ(h.errors[4], "FAILED - Variable name expected after $set");
+    EXPECT_EQ(h.errors[5], "FAILED - Expression expected");
+    EXPECT_FALSE(h.engine.HasVariable("e"));
     EXPECT_EQ(h.errors[0], "FAILED - Unequal brackets");
     EXPECT_EQ(h.errors[1], "FAILED - 'abc' is not a valid floating point value");
     EXPECT_TRUE(h.errors[2].startsWith("FAILED - "));

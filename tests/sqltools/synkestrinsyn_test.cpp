@@ -230,10 +230,10 @@ TEST(Highlighter, AttributesAndDefaults)
     ASSERT_EQ(s.Attributes().size(), names.size());
     for (int i = 0; i < names.size(); ++i)
         EXPECT_EQ(s.Attributes()[i]->Name(), names[i]);
-    EXPECT_EQ(s.CommentAttri()->Style(), unsigned(fsItalic));
-    EXPECT_EQ(s.LinkWordAttri()->Style(), unsigned(fsBold));
+    EXPECT_EQ(s.CommentAttri()->Style(), unsigned(SynFontStyle::Italic));
+    EXPECT_EQ(s.LinkWordAttri()->Style(), unsigned(SynFontStyle::Bold));
     EXPECT_EQ(s.LinkWordAttri()->Foreground(), QColor(0, 0x80, 0));
-    EXPECT_EQ(s.KeyAttri()->Style(), unsigned(fsBold));
+    EXPECT_EQ(s.KeyAttri()->Style(), unsigned(SynFontStyle::Bold));
     EXPECT_EQ(s.SQLDialect(), sqlSybase);
     EXPECT_EQ(s.InternalKeywords().size(), 373);
     EXPECT_EQ(s.DefaultFilter(), "SQL Files (*.sql)|*.sql");
@@ -264,6 +264,34 @@ TEST(Highlighter, SharedInstanceIsInterbaseWithGreenLinks)
     EXPECT_EQ(s->DefaultFilter(), "SQL files (*.sql)|*.sql");
     DestroySharedSyntax();
     EXPECT_EQ(SharedSyntax(), nullptr);
+}
+
+} // namespace
+
+#include "core/DataM.h"
+
+namespace {
+
+// The keyword list of every server kind, as the data module hands it over, becomes the InterBase
+// language's table word for word.
+TEST(Highlighter, KeywordListOfEveryServerKind)
+{
+    struct Kind {
+        int kind;
+        int words;
+    };
+    const Kind kinds[] = {{0, 266}, {1, 266}, {2, 266}, {3, 280}, {4, 283}, {5, 287}, {6, 296}, {7, 296}, {8, 266}};
+    TSynKestrinSyn s;
+    s.SetSQLDialect(sqlInterbase6);
+    for (const Kind& k : kinds) {
+        s.SetInternalKeywordsText(GetServerKeywords(k.kind));
+        s.ReloadKeywords();
+        EXPECT_EQ(s.InternalKeywords().size(), k.words) << "server kind " << k.kind;
+        for (const QString& w : s.InternalKeywords())
+            ASSERT_TRUE(s.IsKeyword(w.toLower())) << w.toStdString();
+        EXPECT_EQ(s.IsKeyword("boolean"), k.kind == 5) << "server kind " << k.kind;
+        EXPECT_EQ(s.IsKeyword("coalesce"), k.kind == 6 || k.kind == 7) << "server kind " << k.kind;
+    }
 }
 
 } // namespace

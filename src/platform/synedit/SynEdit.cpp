@@ -48,10 +48,10 @@ int Utf8Length(const QChar* p, int n)
 QFont StyledFont(const QFont& base, TFontStyles s)
 {
     QFont f(base);
-    f.setBold(s & fsBold);
-    f.setItalic(s & fsItalic);
-    f.setUnderline(s & fsUnderline);
-    f.setStrikeOut(s & fsStrikeOut);
+    f.setBold(s & SynFontStyle::Bold);
+    f.setItalic(s & SynFontStyle::Italic);
+    f.setUnderline(s & SynFontStyle::Underline);
+    f.setStrikeOut(s & SynFontStyle::StrikeOut);
     return f;
 }
 
@@ -247,6 +247,9 @@ TSynEdit::TSynEdit(QWidget* parent) : QsciScintilla(parent)
     setEdgeMode(EdgeLine);
     setTabWidth(8);
     setCaretLineVisible(false);
+    // The horizontal scroll bar follows the longest line shown instead of a fixed 2000 pixels.
+    SendScintilla(SCI_SETSCROLLWIDTH, 1UL);
+    SendScintilla(SCI_SETSCROLLWIDTHTRACKING, 1UL);
     viewport()->setMouseTracking(true);
 
     m_font = QFontDatabase::systemFont(QFontDatabase::FixedFont);

@@ -14,9 +14,10 @@
 #include <QPointer>
 #include <Qsci/qsciscintilla.h>
 #include <functional>
+
+#include "platform/synedit/SynEditHighlighter.h"
 #include <vector>
 
-class TSynCustomHighlighter;
 class TSynLexerAdapter;
 class TSynEditPlugin;
 

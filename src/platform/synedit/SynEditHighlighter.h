@@ -14,12 +14,13 @@
 
 class TSynCustomHighlighter;
 
-enum TFontStyle : unsigned {
-    fsBold = 1,
-    fsItalic = 2,
-    fsUnderline = 4,
-    fsStrikeOut = 8,
-};
+// Font style bits of an attribute (the same bits the stored colour settings use).
+namespace SynFontStyle {
+inline constexpr unsigned Bold = 1;
+inline constexpr unsigned Italic = 2;
+inline constexpr unsigned Underline = 4;
+inline constexpr unsigned StrikeOut = 8;
+} // namespace SynFontStyle
 using TFontStyles = unsigned;
 
 // Colours and font style of one kind of token. An invalid colour means "none": the editor's own colour.

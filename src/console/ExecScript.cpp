@@ -1,0 +1,178 @@
+#include "ExecScript.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "platform/ibx/IBError.h"
+#include "script/ScriptReader.h"
+
+namespace {
+
+const QByteArray kErrorHead = "// $$ ********  ERROR  *************  $$";
+
+// The console has no login window: a CONNECT without PASSWORD asks on the terminal, without echo.
+// Without a terminal it connects without a password (the client library then takes ISC_PASSWORD).
+bool AskPassword(TIBDatabase& db, QStringList& params)
+{
+    if (!isatty(STDIN_FILENO))
+        return true;
+    std::fprintf(stderr, "Password for %s: ", db.DatabaseName().toLocal8Bit().constData());
+    std::fflush(stderr);
+    termios saved{};
+    const bool canHide = tcgetattr(STDIN_FILENO, &saved) == 0;
+    if (canHide) {
+        termios quiet = saved;
+        quiet.c_lflag &= ~tcflag_t(ECHO);
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+    }
+    QByteArray password;
+    for (int c = std::fgetc(stdin); c != EOF && c != '\n'; c = std::fgetc(stdin))
+        password.append(char(c));
+    if (canHide)
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+    std::fputc('\n', stderr);
+    if (password.endsWith('\r'))
+        password.chop(1);
+    params.append(QStringLiteral("password=") + QString::fromLocal8Bit(password));
+    return true;
+}
+
+} // namespace
+
+void WriteLine(const QByteArray& line)
+{
+    std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
+    std::fputc('\n', stdout);
+}
+
+TConsoleScript::TConsoleScript()
+    : m_database(std::make_unique<TIBDatabase>()), m_transaction(std::make_unique<TIBTransaction>(m_database.get())),
+      m_engine(std::make_unique<TKSNScript>())
+{
+    m_database->SetDefaultTransaction(m_transaction.get());
+    m_database->OnLogin = AskPassword;
+    m_engine->OnProcessStatement = [this](const QByteArray& text, int line) { StatementHandler(text, line); };
+    m_engine->OnError = [this](const QString& message) { ErrorHandler(message); };
+}
+
+TConsoleScript::~TConsoleScript()
+{
+    m_engine.reset();
+    m_transaction.reset();
+    if (m_database)
+        m_database->ForceClose();
+}
+
+bool TConsoleScript::LoadScript(const QString& fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    m_engine->SetScript(TScriptReader::SplitLines(file.readAll()));
+    const int slash = fileName.lastIndexOf(QLatin1Char('/'));
+    m_engine->IncludePath = slash < 0 ? QString() : fileName.left(slash + 1);
+    return true;
+}
+
+void TConsoleScript::AddLines(const QByteArray& text, const QByteArray& prefix, bool print)
+{
+    for (QByteArray line : text.split('\n')) {
+        if (line.endsWith('\r'))
+            line.chop(1);
+        m_log.append(prefix + line);
+        if (print)
+            WriteLine(prefix + line);
+    }
+}
+
+void TConsoleScript::StatementHandler(const QByteArray& text, int)
+{
+    AddLines(text, QByteArray(), Verbose);
+}
+
+void TConsoleScript::ErrorHandler(const QString& message)
+{
+    m_errorSeen = true;
+    m_log.append(kErrorHead);
+    if (Verbose)
+        WriteLine(kErrorHead);
+    AddLines(message.toUtf8(), "//", Verbose);
+    m_log.append("//");
+    if (!IgnoreErrors)
+        m_engine->Terminated = true;
+}
+
+void TConsoleScript::ReportFailure(const QString& message)
+{
+    AddLines(message.toUtf8(), QByteArray(), Verbose);
+}
+
+bool TConsoleScript::WriteLog()
+{
+    if (LogFile.isEmpty())
+        return true;
+    // The log holds the script's statements: readable by its owner only. An existing file is replaced
+    // and made private too.
+    const QByteArray path = QFile::encodeName(LogFile);
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    ::fchmod(fd, 0600);
+    QFile file;
+    if (!file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
+    for (const QByteArray& line : m_log) {
+        file.write(line);
+        file.write("\n");
+    }
+    return file.error() == QFileDevice::NoError;
+}
+
+int TConsoleScript::Run()
+{
+    m_engine->SetDatabase(m_database.get());
+    m_engine->SetTransaction(m_transaction.get());
+    if (!DatabasePath.isEmpty()) {
+        m_database->SetDatabaseName(DatabasePath);
+        m_database->SetLoginPrompt(false);
+        // Never logged or printed.
+        QStringList params;
+        if (!UserName.isEmpty())
+            params << QStringLiteral("isc_dpb_user_name=") + UserName;
+        if (PasswordGiven)
+            params << QStringLiteral("isc_dpb_password=") + Password;
+        m_database->SetParams(params);
+        try {
+            m_database->Open();
+        } catch (const std::exception& e) {
+            const auto* ib = dynamic_cast<const EIBError*>(&e);
+            ReportFailure(ib ? ib->Message() : QString::fromUtf8(e.what()));
+            return ExitFailed;
+        }
+        m_engine->SetUseExistingDBConnection(true);
+    }
+    int status = ExitOk;
+    try {
+        m_engine->InitExecution(false);
+        m_engine->ExecuteScript();
+        if (m_errorSeen && !IgnoreErrors)
+            status = ExitFailed;
+    } catch (const std::exception& e) {
+        const auto* ib = dynamic_cast<const EIBError*>(&e);
+        const auto* ip = dynamic_cast<const EInvalidParameters*>(&e);
+        ReportFailure(ib ? ib->Message() : ip ? ip->Message() : QString::fromUtf8(e.what()));
+        status = ExitFailed;
+    }
+    // The log of what ran is written also when the run broke off.
+    if (!WriteLog()) {
+        std::fprintf(stderr, "Cannot write the log file %s\n", QFile::encodeName(LogFile).constData());
+        status = ExitFailed;
+    }
+    return status;
+}

@@ -1,0 +1,51 @@
+#pragma once
+// TConsoleScript: the driver of the command-line script runner. It runs one script file with the
+// script engine, on the database given with -d or on the one the script connects itself, and keeps
+// the execution log that -l writes and -v echoes.
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <cstdio>
+#include <memory>
+
+#include "script/KSNScript.h"
+
+class TConsoleScript {
+public:
+    enum ExitStatus { ExitOk = 0, ExitFailed = 1, ExitNothingRun = 2 };
+
+    TConsoleScript();
+    ~TConsoleScript();
+
+    bool Verbose = false;
+    bool IgnoreErrors = false;
+    QString DatabasePath;
+    QString UserName;
+    QString Password;
+    bool PasswordGiven = false;   // -p was given (else the client library's ISC_PASSWORD applies)
+    QString LogFile;
+
+    // Reads the script file; false when it cannot be read.
+    bool LoadScript(const QString& fileName);
+    // Runs the script and writes the log; the result is the program's exit status.
+    int Run();
+
+    TKSNScript& Engine() { return *m_engine; }
+    const QList<QByteArray>& Log() const { return m_log; }
+
+private:
+    void StatementHandler(const QByteArray& text, int lineNumb);
+    void ErrorHandler(const QString& message);
+    void ReportFailure(const QString& message);
+    void AddLines(const QByteArray& text, const QByteArray& prefix, bool print);
+    bool WriteLog();
+
+    std::unique_ptr<TIBDatabase> m_database;
+    std::unique_ptr<TIBTransaction> m_transaction;
+    std::unique_ptr<TKSNScript> m_engine;
+    QList<QByteArray> m_log;
+    bool m_errorSeen = false;
+};
+
+// Console output of the runner: one line each, on standard output.
+void WriteLine(const QByteArray& line);

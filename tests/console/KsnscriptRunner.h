@@ -1,0 +1,65 @@
+#pragma once
+// Runs the built ksnscript program as a user would, for the console tests.
+#include <QByteArray>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+#include <gtest/gtest.h>
+
+namespace ksntest {
+
+inline const QByteArray kBanner = "Kestrin Stand-Alone Script Execution Tool\n"
+                           "Quorvel Development\n"
+                           "Supports script execution control commands. See web site for details.\n"
+                           "\n";
+
+inline const QByteArray kUsage = "Usage: ksnscript [options] <script file name>\n"
+                          "where [options] are:\n"
+                          "-h[elp]              - shows this screen\n"
+                          "-v[erbose]           - shows execution log on the screen\n"
+                          "-l[log] filename     - output file name for execution log\n"
+                          "-d[atabase] dbpath   - path to the database\n"
+                          "-u[ser] username     - User name to connect to the database\n"
+                          "-p[assowrd] password - Password to connect to the database\n"
+                          "-i[gnore]            - ignores errors\n"
+                          "Options are useful when your script file does not include \n"
+                          "CONNECT or CREATE DATABASE statement.\n";
+
+inline const QByteArray kErrorHead = "// $$ ********  ERROR  *************  $$";
+
+struct Result {
+    int exitCode = -1;
+    QByteArray out;
+};
+
+inline Result Ksnscript(const QStringList& args, const QString& workDir = QString(),
+                 const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment())
+{
+    QProcess p;
+    p.setProcessEnvironment(env);
+    if (!workDir.isEmpty())
+        p.setWorkingDirectory(workDir);
+    p.setProcessChannelMode(QProcess::SeparateChannels);
+    p.start(QStringLiteral(KSN_BINARY_DIR "/src/ksnscript"), args);
+    p.closeWriteChannel();
+    EXPECT_TRUE(p.waitForFinished(120000));
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput()};
+}
+
+inline QString WriteFile(const QString& path, const QByteArray& text)
+{
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(text);
+    return path;
+}
+
+inline QByteArray ReadFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace ksntest

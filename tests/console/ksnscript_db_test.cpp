@@ -1,0 +1,222 @@
+// The ksnscript program driven as a user drives it: arguments, standard output, log file, exit status
+// and the database afterwards.
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "KsnscriptRunner.h"
+#include "support/DbFixture.h"
+
+using namespace ksntest;
+
+namespace {
+
+// A database with table t, detached so that the program can open it.
+struct Target {
+    TempDatabase db;
+    Target()
+    {
+        db.Exec("create table t (a integer)");
+        db.Detach();
+    }
+    QString Rows()
+    {
+        const QString r = db.Scalar("select list(a) from (select a from t order by a)");
+        db.Detach();
+        return r;
+    }
+};
+
+const QByteArray kScriptWithError = "insert into t values (1);\n"
+                                    "insert into nosuch values (2);\n"
+                                    "insert into t values (3);\n";
+
+} // namespace
+
+TEST(Ksnscript, NoArgumentsPrintsTheUsage)
+{
+    const Result r = Ksnscript({});
+    EXPECT_EQ(r.out, kBanner + kUsage);
+    EXPECT_EQ(r.exitCode, 0);
+}
+
+TEST(Ksnscript, HelpAloneAndBeforeAScript)
+{
+    Result r = Ksnscript({"-h"});
+    EXPECT_EQ(r.out, kBanner + "Script file \"-h\" not found.\nUse \"ksnscript -h\" to get help screen.\n");
+    EXPECT_EQ(r.exitCode, 0);
+
+    Target target;
+    QTemporaryDir dir;
+    const QString script = WriteFile(dir.filePath("s.sql"), "insert into t values (1);\n");
+    r = Ksnscript({"-HELP", "-d", target.db.Path(), script});
+    EXPECT_EQ(r.out, kBanner + kUsage);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(target.Rows(), "");   // nothing ran
+}
+
+TEST(Ksnscript, MissingScriptOrFolder)
+{
+    QTemporaryDir dir;
+    for (const QString& name : {dir.filePath("missing.sql"), dir.path()}) {
+        const Result r = Ksnscript({"-v", name});
+        EXPECT_EQ(r.out, kBanner + "Script file \"" + name.toUtf8() + "\" not found.\n"
+                             "Use \"ksnscript -h\" to get help screen.\n");
+        EXPECT_EQ(r.exitCode, 2);
+    }
+}
+
+TEST(Ksnscript, InvalidCommandLinesRunNothing)
+{
+    Target target;
+    QTemporaryDir dir;
+    const QString script = WriteFile(dir.filePath("s.sql"), "insert into t values (1);\n");
+    struct Case {
+        const char* name;
+        QStringList args;
+        QByteArray line;
+    };
+    const Case cases[] = {
+        {"argument without a dash", {"-d", target.db.Path(), "oops", script}, "invalid option \"oops\"."},
+        {"empty argument", {"", script}, "invalid option \"\"."},
+        {"log option would take the script", {"-d", target.db.Path(), "-l", script}, "invalid option \"-l\"."},
+        {"database option would take the script", {"-d", script}, "invalid option \"-d\"."},
+    };
+    for (const Case& c : cases) {
+        const Result r = Ksnscript(c.args);
+        EXPECT_EQ(r.out, kBanner + c.line + "\n") << c.name;
+        EXPECT_EQ(r.exitCode, 2) << c.name;
+    }
+    EXPECT_EQ(ReadFile(script), "insert into t values (1);\n");   // -l did not overwrite it
+    EXPECT_EQ(target.Rows(), "");
+}
+
+TEST(Ksnscript, UnknownOptionLetterIsIgnored)
+{
+    Target target;
+    QTemporaryDir dir;
+    const QString script = WriteFile(dir.filePath("s.sql"), "insert into t values (1);\n");
+    const Result r = Ksnscript({"-xyz", "-Database", target.db.Path(), script});
+    EXPECT_EQ(r.out, kBanner);   // without -v only the banner
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(target.Rows(), "1");
+}
+
+TEST(Ksnscript, VerboseOnTheGivenDatabaseNeverShowsThePassword)
+{
+    Target target;
+    QTemporaryDir dir;
+    const QString script = WriteFile(dir.filePath("s.sql"), "insert into t values (1);\ninsert into t\nvalues (2);\n");
+    const QString log = dir.filePath("run.log");
+    const Result r = Ksnscript({"-v", "-d", target.db.Path(), "-u", "SYSDBA", "-p", "TopSecret", "-l", log, script});
+    EXPECT_EQ(r.out, kBanner + "insert into t values (1);\ninsert into t\nvalues (2);\n");
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(ReadFile(log), "insert into t values (1);\ninsert into t\nvalues (2);\n");
+    EXPECT_FALSE(r.out.contains("TopSecret"));
+    EXPECT_FALSE(ReadFile(log).contains("TopSecret"));
+    struct stat st {};
+    ASSERT_EQ(stat(QFile::encodeName(log).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(target.Rows(), "1,2");
+}
+
+TEST(Ksnscript, ErrorStopsTheRunWithoutIgnore)
+{
+    Target target;
+    QTemporaryDir dir;
+    const QString script = WriteFile(dir.filePath("s.sql"), kScriptWithError);
+    const QString log = dir.filePath("run.log");
+    const Result r = Ksnscript({"-d", target.db.Path(), "-l", log, script});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out, kBanner);
+    const QList<QByteArray> lines = ReadFile(log).split('\n');
+    ASSERT_GE(lines.size(), 5);
+    EXPECT_EQ(lines[0], "insert into t values (1);");
+    EXPECT_EQ(lines[1], "insert into nosuch values (2);");
+    EXPECT_EQ(lines[2], kErrorHead);
+    EXPECT_EQ(lines[3], "//FAILED - Dynamic SQL Error");
+    // The log ends with the error block; the statement after the error is absent.
+    EXPECT_EQ(lines[lines.size() - 2], "//");
+    EXPECT_EQ(lines.last(), "");
+    EXPECT_FALSE(ReadFile(log).contains("values (3)"));
+    EXPECT_EQ(target.Rows(), "1");   // what ran before is committed
+}
+
+TEST(Ksnscript, IgnoreErrorsGoesOn)
+{
+    Target target;
+    QTemporaryDir dir;
+    const QString script = WriteFile(dir.filePath("s.sql"), kScriptWithError);
+    const QString log = dir.filePath("run.log");
+    const Result r = Ksnscript({"-i", "-v", "-d", target.db.Path(), "-l", log, script});
+    EXPECT_EQ(r.exitCode, 0);
+    const QByteArray text = ReadFile(log);
+    EXPECT_TRUE(text.contains(kErrorHead + "\n//FAILED - Dynamic SQL Error\n"));
+    EXPECT_TRUE(text.endsWith("//\ninsert into t values (3);\n"));
+    // Verbose prints the error block without its closing line.
+    EXPECT_TRUE(r.out.contains(kErrorHead + "\n//FAILED - Dynamic SQL Error\n"));
+    EXPECT_FALSE(r.out.contains("\n//\n"));
+    EXPECT_EQ(target.Rows(), "1,3");
+}
+
+TEST(Ksnscript, FailedConnectionRunsNothingAndWritesNoLog)
+{
+    QTemporaryDir dir;
+    const QString script = WriteFile(dir.filePath("s.sql"), "create table t (a integer);\n");
+    const QString log = dir.filePath("run.log");
+    const QString missing = dir.filePath("missing.fdb");
+    Result r = Ksnscript({"-d", missing, "-l", log, script});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out, kBanner);
+    EXPECT_FALSE(QFile::exists(log));
+    r = Ksnscript({"-v", "-d", missing, "-l", log, script});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.out.startsWith(kBanner));
+    EXPECT_GT(r.out.size(), kBanner.size());   // the server's message
+    EXPECT_TRUE(r.out.contains(QFile::encodeName(missing)) || r.out.contains("I/O error")) << r.out.constData();
+    EXPECT_FALSE(QFile::exists(log));
+}
+
+TEST(Ksnscript, IncludePathIsTheScriptsFolder)
+{
+    Target target;
+    QTemporaryDir dir, elsewhere;
+    WriteFile(dir.filePath("part.sql"), "insert into t values (2);\n");
+    const QString script = WriteFile(dir.filePath("main.sql"), "insert into t values (1);\n/*$include part.sql*/\n");
+    const Result r = Ksnscript({"-d", target.db.Path(), script}, elsewhere.path());
+    EXPECT_EQ(r.exitCode, 0) << r.out.constData();
+    EXPECT_EQ(target.Rows(), "1,2");
+}
+
+TEST(Ksnscript, ScriptThatConnectsItselfAndMasksItsPassword)
+{
+    QTemporaryDir dir;
+    const QString db = dir.filePath("made.fdb");
+    const QString script = WriteFile(dir.filePath("s.sql"),
+                                     "SET SQL DIALECT 3;\nCREATE DATABASE '" + db.toUtf8()
+                                         + "' USER 'SYSDBA' PASSWORD 'TopSecret';\n"
+                                           "create table t (a integer);\ninsert into t values (5);\nexit;\n"
+                                           "insert into t values (6);\n");
+    const QString log = dir.filePath("run.log");
+    const Result r = Ksnscript({"-v", "-l", log, script});
+    EXPECT_EQ(r.exitCode, 0) << r.out.constData();
+    EXPECT_FALSE(r.out.contains("TopSecret"));
+    EXPECT_TRUE(ReadFile(log).contains("PASSWORD '****';"));
+    EXPECT_FALSE(ReadFile(log).contains("TopSecret"));
+    TIBDatabase check;
+    check.SetDatabaseName(db);
+    check.SetParams(EmbeddedParams());
+    check.Open();
+    TIBTransaction tr(&check);
+    tr.StartTransaction();
+    TIBSQL q(&check);
+    q.SetTransaction(&tr);
+    q.SetSQL("select list(a) from t");
+    q.ExecQuery();
+    EXPECT_EQ(q.Field(0).AsString(), "5");
+    q.Close();
+    tr.Commit();
+    check.Close();
+}

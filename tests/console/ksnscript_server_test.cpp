@@ -1,0 +1,132 @@
+// ksnscript against the loopback server: -d with "host/port:path", passwords, ISC_PASSWORD.
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "KsnscriptRunner.h"
+#include "platform/ibx/IBSQL.h"
+#include "support/DbFixture.h"
+
+using namespace ksntest;
+
+namespace {
+
+// A database on the server with table t; dropped afterwards.
+struct ServerDatabase {
+    ServerInfo server;
+    QTemporaryDir dir;
+    QString name;
+
+    bool Create()
+    {
+        server = RequireServer();
+        if (!server.valid())
+            return false;
+        name = server.ConnectionString(dir.filePath("console.fdb"));
+        TIBDatabase db;
+        db.SetDatabaseName(name);
+        db.SetParams({"user_name=" + server.user, "password=" + server.password, "page_size=4096"});
+        db.CreateDatabase();
+        TIBTransaction tr(&db);
+        tr.StartTransaction();
+        TIBSQL::ExecuteImmediate(&db, &tr, "create table t (a integer)");
+        tr.Commit();
+        db.Close();
+        return true;
+    }
+    QString Rows()
+    {
+        TIBDatabase db;
+        db.SetDatabaseName(name);
+        db.SetParams({"user_name=" + server.user, "password=" + server.password});
+        db.Open();
+        TIBTransaction tr(&db);
+        tr.StartTransaction();
+        TIBSQL q(&db);
+        q.SetTransaction(&tr);
+        q.SetSQL("select list(a) from (select a from t order by a)");
+        q.ExecQuery();
+        const QString r = q.Field(0).AsString();
+        q.Close();
+        tr.Commit();
+        db.Close();
+        return r;
+    }
+    ~ServerDatabase()
+    {
+        if (name.isEmpty())
+            return;
+        try {
+            TIBDatabase db;
+            db.SetDatabaseName(name);
+            db.SetParams({"user_name=" + server.user, "password=" + server.password});
+            db.Open();
+            db.DropDatabase();
+        } catch (const std::exception&) {
+        }
+    }
+};
+
+} // namespace
+
+TEST(KsnscriptServer, WrongPasswordRunsNothingAndWritesNoLog)
+{
+    ServerDatabase target;
+    if (!target.Create())
+        return;
+    const QString script = WriteFile(target.dir.filePath("s.sql"), "insert into t values (1);\n");
+    const QString log = target.dir.filePath("run.log");
+    const QString wrong = target.server.password + "x";
+    const Result r = Ksnscript({"-v", "-d", target.name, "-u", target.server.user, "-p", wrong, "-l", log, script});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.out.contains("Your user name and password are not defined")) << r.out.constData();
+    EXPECT_FALSE(r.out.contains(wrong.toUtf8()));
+    EXPECT_FALSE(QFile::exists(log));
+    EXPECT_EQ(target.Rows(), "");
+}
+
+TEST(KsnscriptServer, RunsOnTheServerDatabase)
+{
+    ServerDatabase target;
+    if (!target.Create())
+        return;
+    const QString script = WriteFile(target.dir.filePath("s.sql"), "insert into t values (1);\n");
+    const QString log = target.dir.filePath("run.log");
+    const Result r = Ksnscript({"-v", "-d", target.name, "-u", target.server.user, "-p", target.server.password,
+                                "-l", log, script});
+    EXPECT_EQ(r.exitCode, 0) << r.out.constData();
+    EXPECT_FALSE(r.out.contains(target.server.password.toUtf8()));
+    EXPECT_FALSE(ReadFile(log).contains(target.server.password.toUtf8()));
+    EXPECT_EQ(target.Rows(), "1");
+}
+
+TEST(KsnscriptServer, UserWithoutPasswordTakesIscPassword)
+{
+    ServerDatabase target;
+    if (!target.Create())
+        return;
+    const QString script = WriteFile(target.dir.filePath("s.sql"), "insert into t values (2);\n");
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("ISC_PASSWORD", target.server.password);
+    const Result r = Ksnscript({"-d", target.name, "-u", target.server.user, script}, QString(), env);
+    EXPECT_EQ(r.exitCode, 0) << r.out.constData();
+    EXPECT_EQ(target.Rows(), "2");
+}
+
+TEST(KsnscriptServer, ScriptConnectsWithAMaskedPassword)
+{
+    ServerDatabase target;
+    if (!target.Create())
+        return;
+    const QByteArray password = target.server.password.toUtf8();
+    const QString script = WriteFile(target.dir.filePath("s.sql"),
+                                     "CONNECT '" + target.name.toUtf8() + "' USER '" + target.server.user.toUtf8()
+                                         + "' PASSWORD '" + password + "';\ninsert into t values (3);\n");
+    const QString log = target.dir.filePath("run.log");
+    const Result r = Ksnscript({"-v", "-l", log, script});
+    EXPECT_EQ(r.exitCode, 0) << r.out.constData();
+    EXPECT_FALSE(r.out.contains(password));
+    EXPECT_TRUE(ReadFile(log).contains("PASSWORD '****';"));
+    EXPECT_FALSE(ReadFile(log).contains(password));
+    EXPECT_EQ(target.Rows(), "3");
+}

@@ -1,0 +1,107 @@
+// The engine's word helpers that need no database: client-command words, password masking, comment
+// collection and removal.
+#include <gtest/gtest.h>
+
+#include "script/KSNScript.h"
+
+namespace {
+
+struct SplitCase {
+    const char* name;
+    QByteArray text;
+    QList<QByteArray> words;
+};
+
+class SplitWordsTest : public ::testing::TestWithParam<SplitCase> {};
+
+TEST_P(SplitWordsTest, Words)
+{
+    TKSNScript engine;
+    engine.SplitWords(GetParam().text);
+    EXPECT_EQ(engine.Words(), GetParam().words);
+}
+
+const SplitCase kSplitCases[] = {
+    {"connect", "CONNECT 'a b.fdb' USER 'SYSDBA' PASSWORD \"pw\"",
+     {"CONNECT", "'a b.fdb'", "USER", "'SYSDBA'", "PASSWORD", "\"pw\""}},
+    {"line break without blank joins", "set\r\nterm ^", {"set\r\nterm", "^"}},
+    {"quote ends at either kind", "x 'a\"b' y", {"x", "'a\"b", "' y"}},
+    {"word after quote ends at tab", "'a'b\tc d", {"'a'b", "c", "d"}},
+    {"leading and trailing blanks", "  set  term  ;  ", {"set", "term", ";"}},
+    {"empty", "", {}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Engine, SplitWordsTest, ::testing::ValuesIn(kSplitCases),
+                         [](const auto& info) {
+                             std::string n(info.param.name);
+                             for (char& c : n)
+                                 if (!std::isalnum(static_cast<unsigned char>(c)))
+                                     c = '_';
+                             return n;
+                         });
+
+TEST(Engine, Unquote)
+{
+    EXPECT_EQ(TKSNScript::Unquote("'abc'"), QByteArray("abc"));
+    EXPECT_EQ(TKSNScript::Unquote("\"abc\""), QByteArray("abc"));
+    EXPECT_EQ(TKSNScript::Unquote("abc"), QByteArray("abc"));
+    EXPECT_EQ(TKSNScript::Unquote("'"), QByteArray(""));
+}
+
+TEST(Engine, MaskPasswords)
+{
+    TKSNScript engine;
+    EXPECT_EQ(engine.MaskPasswords("CONNECT 'x.fdb' USER 'SYSDBA' PASSWORD 'it''s';"),
+              QByteArray("CONNECT 'x.fdb' USER 'SYSDBA' PASSWORD '****';"));
+    EXPECT_EQ(engine.MaskPasswords("CONNECT 'x.fdb' USER 'SYSDBA' PASSWORD 'open"),
+              QByteArray("CONNECT 'x.fdb' USER 'SYSDBA' PASSWORD '****'"));
+    EXPECT_EQ(engine.MaskPasswords("connect x.fdb user sysdba password masterkey;"),
+              QByteArray("connect x.fdb user sysdba password '****';"));
+    EXPECT_EQ(engine.MaskPasswords("create database 'a' user 'u' password \"p w\" page_size 4096;"),
+              QByteArray("create database 'a' user 'u' password '****' page_size 4096;"));
+    EXPECT_EQ(engine.MaskPasswords("insert into t (password) values ('x');"),
+              QByteArray("insert into t (password) values ('x');"));
+}
+
+TEST(Engine, SplitAtTopLevel)
+{
+    EXPECT_EQ(TKSNScript::SplitAtTopLevel("a numeric(15,2), b", ','), QByteArray("a numeric(15,2)"));
+    EXPECT_EQ(TKSNScript::SplitAtTopLevel("a char(1) default ',' /* x, y */, b", ','),
+              QByteArray("a char(1) default ',' /* x, y */"));
+    EXPECT_EQ(TKSNScript::SplitAtTopLevel("no comma", ','), QByteArray("no comma"));
+}
+
+TEST(Engine, StripCommentsCollectsFieldComments)
+{
+    TKSNScript engine;
+    const QByteArray stripped = engine.StripComments("create table t (\r\n"
+                                                     "  a integer, /* for a */\r\n"
+                                                     "  \"B c\" varchar(5) /* for B c */,\r\n"
+                                                     "  d numeric(15,2) /* for d */\r\n"
+                                                     ")");
+    EXPECT_EQ(stripped, QByteArray("create table t (\r\n  a integer, \r\n  \"B c\" varchar(5) ,\r\n"
+                                   "  d numeric(15,2) \r\n)"));
+    const QList<TCommentRec>& c = engine.FieldComments();
+    ASSERT_EQ(c.size(), 3);
+    EXPECT_EQ(c[0].Name, "a");
+    EXPECT_EQ(c[0].Comment, " for a ");
+    EXPECT_EQ(c[1].Name, "\"B c\"");
+    EXPECT_EQ(c[2].Name, "d");
+    EXPECT_EQ(c[2].Comment, " for d ");
+
+    engine.StripComments("recreate table t (a integer /* last */)");
+    ASSERT_EQ(engine.FieldComments().size(), 1);
+    EXPECT_EQ(engine.FieldComments()[0].Comment, " last ");
+
+    engine.StripComments("create procedure p (x integer /* in */, y integer)\r\n"
+                         "returns (z integer /* out */) as begin end");
+    ASSERT_EQ(engine.FieldComments().size(), 2);
+    EXPECT_EQ(engine.FieldComments()[0].Kind, TCommentRec::InputParameter);
+    EXPECT_EQ(engine.FieldComments()[1].Name, "z");
+    EXPECT_EQ(engine.FieldComments()[1].Kind, TCommentRec::OutputParameter);
+
+    engine.SetUseComment(false);
+    EXPECT_EQ(engine.StripComments("select 1 /* x */ from t /* open"), QByteArray("select 1  from t "));
+}
+
+} // namespace

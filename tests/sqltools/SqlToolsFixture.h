@@ -1,0 +1,51 @@
+#pragma once
+// For the sqltools tests over a real database: a temporary HOME with the options store, the registry
+// with one registered fresh database (detached from the fixture, connected through the registry), the
+// data module and the shared highlighter connected to it.
+#include <gtest/gtest.h>
+#include <memory>
+
+#include "core/DBList.h"
+#include "core/DataM.h"
+#include "sqltools/SynKestrinSyn.h"
+#include "support/DbFixture.h"
+#include "support/TempHome.h"
+
+namespace sqltoolstest {
+
+class RegisteredDatabase {
+public:
+    explicit RegisteredDatabase(const QStringList& ddl = {})
+    {
+        db.ExecAll(ddl);
+        db.Detach();
+        list = std::make_unique<TDBList>();
+        index = list->Add("test");
+        list->SetDBPath(index, db.Path());
+        list->SetUserName(index, "SYSDBA");
+        list->SetUserPassword(index, "any");   // the embedded engine checks none
+        list->SetSQLDialect(index, 3);
+        dm = std::make_unique<TDM>();
+        CreateSharedSyntax();
+    }
+    ~RegisteredDatabase()
+    {
+        DestroySharedSyntax();
+        dm.reset();
+        list.reset();
+    }
+    // Connects through the registry and switches the data module to the database.
+    void Select()
+    {
+        ASSERT_TRUE(list->Connect(index));
+        dm->SelectDatabase(index);
+    }
+
+    ksntest::TempHome home;
+    ksntest::TempDatabase db;
+    std::unique_ptr<TDBList> list;
+    std::unique_ptr<TDM> dm;
+    int index = -1;
+};
+
+} // namespace sqltoolstest
