@@ -1,6 +1,10 @@
 #include "shell/ShellCommands.h"
 
+#include <QPushButton>
+
 #include "core/Dialogs.h"
+#include "sqltools/ShowProcText.h"
+#include "sqltools/SynEditKestrin.h"
 
 QString NotBuiltYetText(const QString& actionCaption)
 {
@@ -18,8 +22,8 @@ void ShowNotBuiltYet(const QString& actionCaption)
 
 void ShowRecordedScript(QWidget* parent, const QString& script)
 {
-    Q_UNUSED(parent);
-    Q_UNUSED(script);
-    // The SQL text preview window comes with the SQL editing tools.
-    ShowNotBuiltYet(QStringLiteral("Show Recorded Script"));
+    TSQLTextPreview preview(parent);
+    preview.SQLText()->SetText(script);
+    preview.OpenAsScript()->setVisible(true);
+    preview.exec();
 }
