@@ -22,6 +22,17 @@ namespace shelltest {
 class Workbench {
 public:
     Workbench() { dbList = std::make_unique<TDBList>(); }
+    // For a test that prepares files before the options store starts: call StartStore() first.
+    explicit Workbench(bool startStore) : home(startStore)
+    {
+        if (startStore)
+            dbList = std::make_unique<TDBList>();
+    }
+    void StartStore()
+    {
+        home.Start();
+        dbList = std::make_unique<TDBList>();
+    }
     ~Workbench()
     {
         if (explorer)

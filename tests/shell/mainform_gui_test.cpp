@@ -2,6 +2,7 @@
 // confirmation, window-bar buttons, key preview, event 2100 and closing with a window that refuses.
 #include <QAction>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QMdiArea>
 #include <QMenuBar>
 #include <QPointer>
@@ -9,9 +10,17 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+#include <QTimer>
+
 #include "core/CustomEvents.h"
+#include "core/Logger.h"
+#include "sqltools/ShowProcText.h"
+#include "sqltools/SynEditKestrin.h"
 #include "shell/ShellCommands.h"
 #include "shell/base/BaseMDIForm.h"
+#include "support/DbFixture.h"
 #include "ShellFixture.h"
 
 namespace {
@@ -298,6 +307,50 @@ TEST(MainFormGui, ClosingTheExplorerHidesItAndTheButtonBringsItBack)
     EXPECT_FALSE(wb.main->ExplorerWindow()->isVisible());
     wb.main->findChild<QToolButton*>("GoToExplorerBtn")->click();
     EXPECT_TRUE(wb.main->ExplorerWindow()->isVisible());
+}
+
+TEST(MainFormGui, FirstShowAfterASystemWideStartSwitchesToTheUsersFolder)
+{
+    Workbench wb(false);
+    ASSERT_TRUE(QDir().mkpath(wb.home.SystemDir()));
+    QFile options(wb.home.SystemDir() + "/.kestrin_options");
+    ASSERT_TRUE(options.open(QIODevice::WriteOnly));
+    options.write("[General]\r\nConfirmExit=0\r\n");
+    options.close();
+    wb.StartStore();
+    ASSERT_TRUE(UsingSystemConfig());
+    EXPECT_FALSE(Options().General.ConfirmExit);
+
+    wb.Start();
+    EXPECT_FALSE(UsingSystemConfig());
+    EXPECT_EQ(QDir(ConfigDir()).absolutePath(), QDir(wb.home.UserConfig()).absolutePath());
+    EXPECT_TRUE(QDir(wb.home.UserConfig()).exists());
+}
+
+TEST(MainFormGui, ShowRecordedScriptShowsTheScriptInThePreview)
+{
+    ksntest::TempDatabase db;
+    Workbench wb;
+    wb.Register("Work", db.Path());
+    wb.Start();
+    wb.Expand(wb.DatabaseNode("Work"));
+    wb.Tree()->setCurrentItem(wb.DatabaseNode("Work"));
+    wb.main->Action("MacroStartAction")->trigger();
+    ActionLogger()->LogStatement(0, "create table T (A integer)", ";");
+    QCoreApplication::processEvents();
+
+    QString shown;
+    bool openAsScriptVisible = false;
+    QTimer::singleShot(0, [&] {
+        if (auto* preview = qobject_cast<TSQLTextPreview*>(QApplication::activeModalWidget())) {
+            shown = preview->SQLText()->Text();
+            openAsScriptVisible = preview->OpenAsScript()->isVisible();
+            preview->reject();
+        }
+    });
+    wb.main->Action("MacroShowAction")->trigger();
+    EXPECT_TRUE(shown.contains("create table T (A integer);")) << shown.toStdString();
+    EXPECT_TRUE(openAsScriptVisible);
 }
 
 } // namespace
