@@ -95,6 +95,19 @@ const TObjectNameList& KindList(TDBObjects& objects, int kind)
     }
 }
 
+// A computed text column has no character length in the system tables; its length in characters
+// then comes from its length in bytes, so that it does not show as VARCHAR(0).
+int CharacterLength(TIBSQL& q)
+{
+    const TIBXSQLVAR& chars = q.FieldByName(QStringLiteral("rdb$character_length"));
+    if (!chars.IsNull())
+        return chars.AsInteger();
+    const int bytes = q.FieldByName(QStringLiteral("rdb$field_length")).AsInteger();
+    const TIBXSQLVAR& perChar = q.FieldByName(QStringLiteral("KsnBytesPerChar"));
+    const int bpc = perChar.IsNull() ? 1 : qMax(1, perChar.AsInteger());
+    return bytes / bpc;
+}
+
 // Runs a query of the explorer on the data module's shared query, in a transaction of its own, and
 // hands every row to `row`.
 template <class RowFn>
@@ -152,7 +165,7 @@ TDBExplorer::TDBExplorer(TMainForm* mainForm, QWidget* parent) : QWidget(parent)
     connect(ui->IconView, &QListWidget::itemSelectionChanged, this, &TDBExplorer::ObjectSelectionChanged);
     ui->TreeSplit->setStretchFactor(0, 0);
     ui->TreeSplit->setStretchFactor(1, 1);
-    ui->TreeSplit->setSizes({280, 600});
+    ui->TreeSplit->setSizes({330, 600});
 
     for (const auto& ai : ActionImages)
         if (QAction* a = Action(ai.action))
@@ -506,7 +519,9 @@ void TDBExplorer::LoadFields(QTreeWidgetItem* node, const QString& table)
             "select rf.rdb$field_name,b.*,(select b.rdb$field_name from rdb$relation_constraints a left join "
             "rdb$index_segments b on a.rdb$index_name=b.rdb$index_name where "
             "rdb$relation_name=rf.rdb$relation_name and rdb$constraint_type='PRIMARY KEY' and "
-            "b.rdb$field_name=rf.rdb$field_name) PKField from RDB$Relation_Fields rf left join rdb$fields b on "
+            "b.rdb$field_name=rf.rdb$field_name) PKField,(select cs.rdb$bytes_per_character from "
+            "rdb$character_sets cs where cs.rdb$character_set_id=b.rdb$character_set_id) KsnBytesPerChar "
+            "from RDB$Relation_Fields rf left join rdb$fields b on "
             "rf.rdb$field_source=b.rdb$field_name where rdb$relation_name=%1 order by rdb$field_position")
             .arg(SqlLiteral(table)),
         [&](TIBSQL& q) {
@@ -516,7 +531,7 @@ void TDBExplorer::LoadFields(QTreeWidgetItem* node, const QString& table)
             const QString type = FieldTypeToSQL(dialect, q.FieldByName(QStringLiteral("rdb$field_type")).AsInteger(),
                                                 precision,
                                                 q.FieldByName(QStringLiteral("rdb$field_sub_type")).AsInteger(),
-                                                q.FieldByName(QStringLiteral("rdb$character_length")).AsInteger(),
+                                                CharacterLength(q),
                                                 q.FieldByName(QStringLiteral("rdb$field_scale")).AsInteger());
             const QString pk = q.FieldByName(QStringLiteral("PKField")).AsString();
             QTreeWidgetItem* item = tree->AddItem(node, name.trimmed(), name == pk ? 18 : 103);

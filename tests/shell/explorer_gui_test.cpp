@@ -25,7 +25,8 @@ void BuildSchema(ksntest::TempDatabase& db)
         "constraint PK_EMP primary key (EMP_NO), "
         "constraint FK_EMP_DEPT foreign key (DEPT_ID) references DEPT(ID), "
         "constraint CHK_NOTE check (NOTE <> 'x'))",
-        "create table \"it's\" (A integer not null primary key, B bigint)",
+        "create table \"it's\" (A integer not null primary key, B bigint, "
+        "C computed by (cast(A as varchar(10)) || 'x'))",
         "alter table \"it's\" add constraint \"fk'q\" foreign key (A) references DEPT(ID)",
         "create index IDX_EMP_NOTE on EMP(NOTE)",
         "alter index IDX_EMP_NOTE inactive",
@@ -153,6 +154,7 @@ TEST_F(ExplorerGui, TableFieldsShowTypeTextAndThePrimaryKeyMark)
         {"DEPT", "BUDGET", "NUMERIC(10,2)", 103},
         {"it's", "A", "INTEGER", 18},
         {"it's", "B", "BIGINT", 103},
+        {"it's", "C", "VARCHAR(11)", 103},   // computed: no character length stored
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.table) + "." + c.field);

@@ -46,7 +46,12 @@ TEST(Kestrin4Program, DashVWritesTheStartLinesInOrder)
     p.kill();
     p.waitForFinished(10000);
 
-    EXPECT_EQ(ReadAll(log), (StartLines.join("\r\n") + "\r\n").toUtf8());
+    // Editor controls add lines of their own ("SynEdit Create Start" ...) wherever one is created.
+    QStringList lines = QString::fromUtf8(ReadAll(log)).split("\r\n");
+    ASSERT_EQ(lines.takeLast(), "");
+    lines.removeIf([](const QString& l) { return l.startsWith("SynEdit"); });
+    EXPECT_EQ(lines, StartLines);
+    EXPECT_TRUE(ReadAll(log).endsWith(last));
     // The options store created the user's folder before anything else.
     EXPECT_TRUE(QFile::exists(home.path() + "/.Kestrin/.kestrin_options"));
 }
