@@ -52,6 +52,8 @@ int main(int argc, char* argv[])
         mainForm.SetExplorer(explorer);
         explorer->parentWidget()->show();
         result = app.exec();
+        // Windows closed in the last moments of the loop are freed before what they use goes.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         // The explorer saves its view settings and frees the object lists while the data module and
         // the registry still exist.
         delete explorer->parentWidget();
