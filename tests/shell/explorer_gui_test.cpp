@@ -3,6 +3,7 @@
 // connection that fails, Close Database, the status panels and the macro-recording command.
 #include <QAction>
 #include <QListWidget>
+#include <QMenu>
 #include <gtest/gtest.h>
 
 #include "core/Logger.h"
@@ -318,6 +319,39 @@ TEST_F(ExplorerGui, StartStopRecordingTwiceReturnsToNotRecording)
     EXPECT_FALSE(ActionLogger()->IsRecording(0));
     EXPECT_FALSE(start->isChecked());
     EXPECT_EQ(wb.Panel(spRecording), "");
+}
+
+TEST_F(ExplorerGui, ContextMenuFollowsTheLevelOfTheNodeUnderTheMouse)
+{
+    QTreeWidgetItem* work = OpenWork();
+    QTreeWidgetItem* tables = Folder("Tables");
+    wb.Expand(Workbench::Child(tables, "EMP"));
+    struct Case {
+        QTreeWidgetItem* node;
+        const char* menu;   // nullptr: none opens
+    } cases[] = {
+        {wb.explorer->RootNode(), "DBPopup"},
+        {work, "DBPopup"},
+        {tables, "FolderPopup"},
+        {Workbench::Child(tables, "EMP"), "ObjectsPopup"},
+        {Workbench::Child(Workbench::Child(tables, "EMP"), "Fields"), nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.node->text(0).toStdString());
+        wb.Tree()->scrollToItem(c.node);
+        const QPoint pos = wb.Tree()->visualItemRect(c.node).center();
+        wb.explorer->DBTreeContextPopup(pos);
+        EXPECT_EQ(wb.Tree()->currentItem(), c.node);
+        for (const char* name : {"DBPopup", "FolderPopup", "ObjectsPopup"}) {
+            auto* menu = wb.explorer->findChild<QMenu*>(name);
+            ASSERT_NE(menu, nullptr);
+            EXPECT_EQ(menu->isVisible(), c.menu && QString(name) == c.menu) << name;
+            menu->hide();
+        }
+    }
+    auto* folderMenu = wb.explorer->findChild<QMenu*>("FolderPopup");
+    ASSERT_EQ(folderMenu->actions().size(), 1);
+    EXPECT_EQ(folderMenu->actions()[0]->text(), "&New...");
 }
 
 } // namespace
