@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <memory>
 
 #include "platform/ibx/IBSQL.h"
@@ -25,7 +26,14 @@ QByteArray Insert(int i)
 
 enum class Way { Engine, Immediate, PerText };
 
-double Run(Way way, int rows)
+struct Times {
+    double wall = 1e99;   // seconds
+    double cpu = 1e99;    // process CPU seconds (the embedded engine runs in this process too)
+};
+
+double CpuSeconds() { return double(std::clock()) / CLOCKS_PER_SEC; }
+
+Times Run(Way way, int rows)
 {
     QTemporaryDir dir;
     TIBDatabase db;
@@ -47,6 +55,7 @@ double Run(Way way, int rows)
 
     QElapsedTimer timer;
     timer.start();
+    const double cpu0 = CpuSeconds();
     if (way == Way::Engine) {
         TKSNScript engine(&db);
         engine.SetTransaction(&tr);
@@ -71,10 +80,15 @@ double Run(Way way, int rows)
         }
         tr.Commit();
     }
-    const double seconds = timer.nsecsElapsed() / 1e9;
+    Times t;
+    t.wall = timer.nsecsElapsed() / 1e9;
+    t.cpu = CpuSeconds() - cpu0;
     db.DropDatabase();
-    return seconds;
+    return t;
 }
+
+
+Times Better(const Times& a, const Times& b) { return {std::min(a.wall, b.wall), std::min(a.cpu, b.cpu)}; }
 
 } // namespace
 
@@ -83,20 +97,21 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const int rows = argc > 1 ? atoi(argv[1]) : 100000;
     // Two rounds in alternating order; the better time of each counts (the first runs warm the cache).
-    double immediate = 1e99, perText = 1e99, engine = 1e99;
+    Times immediate, perText, engine;
     for (int round = 0; round < 2; ++round) {
         if (round == 0)
-            engine = std::min(engine, Run(Way::Engine, rows));
-        immediate = std::min(immediate, Run(Way::Immediate, rows));
-        perText = std::min(perText, Run(Way::PerText, rows));
+            engine = Better(engine, Run(Way::Engine, rows));
+        immediate = Better(immediate, Run(Way::Immediate, rows));
+        perText = Better(perText, Run(Way::PerText, rows));
         if (round == 1)
-            engine = std::min(engine, Run(Way::Engine, rows));
+            engine = Better(engine, Run(Way::Engine, rows));
     }
-    std::printf("rows: %d\n", rows);
-    std::printf("bare loop, execute immediate: %8.0f rows/s\n", rows / immediate);
-    std::printf("bare loop, statement per text: %7.0f rows/s\n", rows / perText);
-    std::printf("script engine:                %8.0f rows/s\n", rows / engine);
-    std::printf("engine time / immediate:      %8.2f (goal <= 1.30)\n", engine / immediate);
-    std::printf("engine time / per text:       %8.2f\n", engine / perText);
+    std::printf("rows: %d                      wall rows/s   cpu s\n", rows);
+    std::printf("bare loop, execute immediate: %8.0f   %6.2f\n", rows / immediate.wall, immediate.cpu);
+    std::printf("bare loop, statement per text:%8.0f   %6.2f\n", rows / perText.wall, perText.cpu);
+    std::printf("script engine:                %8.0f   %6.2f\n", rows / engine.wall, engine.cpu);
+    std::printf("engine / immediate: wall %.2f, cpu %.2f (goal <= 1.30)\n", engine.wall / immediate.wall,
+                engine.cpu / immediate.cpu);
+    std::printf("engine / per text:  wall %.2f, cpu %.2f\n", engine.wall / perText.wall, engine.cpu / perText.cpu);
     return 0;
 }

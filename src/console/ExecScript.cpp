@@ -20,8 +20,7 @@ bool AskPassword(TIBDatabase& db, QStringList& params)
 {
     if (!isatty(STDIN_FILENO))
         return true;
-    std::fprintf(stderr, "Password for %s: ", db.DatabaseName().toLocal8Bit().constData());
-    std::fflush(stderr);
+    // Echo goes off before the prompt shows, so that nothing typed after it can appear.
     termios saved{};
     const bool canHide = tcgetattr(STDIN_FILENO, &saved) == 0;
     if (canHide) {
@@ -29,6 +28,8 @@ bool AskPassword(TIBDatabase& db, QStringList& params)
         quiet.c_lflag &= ~tcflag_t(ECHO);
         tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
     }
+    std::fprintf(stderr, "Password for %s: ", db.DatabaseName().toLocal8Bit().constData());
+    std::fflush(stderr);
     QByteArray password;
     for (int c = std::fgetc(stdin); c != EOF && c != '\n'; c = std::fgetc(stdin))
         password.append(char(c));

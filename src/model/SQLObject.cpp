@@ -369,6 +369,8 @@ void TSQLParamList::LoadFromXML(TqelXMLNode* Node)
         const int i = AddParam(XAttrText(n, "ParameterName"), XAttrText(n, "DataType"),
                                XAttrInt(n, "DataTypeCode"));
         TSQLParam* p = m_items[i];
+        // A domain or TYPE OF COLUMN declaration may be longer than a formatted type.
+        p->DataType = XAttrText(n, "DataType");
         p->Description = Cut(XChildValue(n, "Description"), 1024);
         p->Charset = Cut(XAttrText(n, "Charset"), 31);
         p->NotNull = XAttrBool(n, "NotNull");

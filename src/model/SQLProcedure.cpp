@@ -117,7 +117,15 @@ void TSQLProcedure::LoadFromDB(QString& ErrorText)
         const int at = p->DataType.indexOf("SUB_TYPE", 0, Qt::CaseInsensitive);
         if (at >= 0 && subType == 0)
             p->DataType = p->DataType.left(at);
-        if (type == 14 || type == 37 || (type == 261 && subType == 1))
+        // A parameter declared with a domain or TYPE OF keeps that declaration: the base type would
+        // drop the domain's NOT NULL, default and check.
+        const QString source = DsText(ds, "rdb$field_source");
+        const bool typeOf = DsInt(ds, "rdb$parameter_mechanism") == 1;
+        if (typeOf && !DsIsNull(ds, "rdb$relation_name") && !DsIsNull(ds, "rdb$field_name"))
+            p->DataType = "TYPE OF COLUMN " + Q(DsText(ds, "rdb$relation_name")) + "." + Q(DsText(ds, "rdb$field_name"));
+        else if (!source.startsWith("RDB$"))
+            p->DataType = (typeOf ? "TYPE OF " : "") + Q(source);
+        else if (type == 14 || type == 37 || (type == 261 && subType == 1))
             p->Charset = DsText(ds, "ParamCharset").trimmed().left(31);
         p->NotNull = DsInt(ds, "rdb$null_flag") == 1;
         p->DefaultSource = DsRawText(ds, "rdb$default_source").trimmed();

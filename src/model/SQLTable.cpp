@@ -336,7 +336,7 @@ void TSQLTable::GetCreateTableDDL(QString& Text)
             if (!byDomain && (upper.contains("CHAR") || upper.contains("BLOB"))) {
                 if (!f->CharsetName.isEmpty() && f->CharsetName != "NONE" && f->CharsetName != dbCharset)
                     line += " CHARACTER SET " + f->CharsetName;
-                else if (upper.contains("CHAR") && f->CharsetName.isEmpty())
+                else if (upper.contains("CHAR") && f->CharsetName.isEmpty() && !dbCharset.isEmpty())
                     line += " CHARACTER SET " + dbCharset;
             }
             if (f->IsIdentity)

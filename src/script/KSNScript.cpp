@@ -26,11 +26,10 @@ TKSNScript::TKSNScript(TIBDatabase* db)
 
 TKSNScript::~TKSNScript()
 {
-    // The helper statement must go before a connection the engine owns.
-    m_helper.reset();
+    if (m_ownTransaction)
+        SetTransaction(nullptr);
     if (m_ownDatabase) {
         SetDatabase(nullptr);
-        SetTransaction(nullptr);
         m_ownDatabase->ForceClose();
     }
 }
@@ -52,7 +51,9 @@ TIBTransaction* TKSNScript::Tr()
             SetTransaction(db->DefaultTransaction());
         } else {
             m_ownTransaction = std::make_unique<TIBTransaction>(db);
-            db->SetDefaultTransaction(m_ownTransaction.get());
+            // A caller's database must not keep a pointer to a transaction that goes with the engine.
+            if (db == m_ownDatabase.get())
+                db->SetDefaultTransaction(m_ownTransaction.get());
             SetTransaction(m_ownTransaction.get());
         }
     }
@@ -167,18 +168,7 @@ bool TKSNScript::ExecuteNextStatement()
         SetParamCheck(first == "insert" || first == "update" || first == "select" || first == "delete");
         SetSQLBytes(statement);
         RunStatement(true);
-        // A transaction that did nothing since the last commit is not committed again: on a database
-        // with forced writes every commit is a disk flush, and comments and client commands would
-        // otherwise cost one each.
-        if (m_autoDDL && Transaction() && Transaction()->Active() && m_uncommittedWork) {
-            m_committing = true;
-            Tr()->Commit();
-            m_uncommittedWork = false;
-            m_committing = false;
-            Tr()->StartTransaction();
-        }
-        if (Database() && Database()->Connected())
-            StartTransaction();
+        FinishStatement();
     } catch (const std::exception& e) {
         const QString message = ExceptionMessage(e);
         if (!IsObjectInUse(message)) {
@@ -196,6 +186,7 @@ bool TKSNScript::ExecuteNextStatement()
         }
         // Another attachment holds the object: a fresh attachment usually gets past it. A failing
         // reconnect leaves this function to the caller.
+        m_committing = false;
         if (Tr()->Active())
             Tr()->Rollback();
         m_uncommittedWork = false;
@@ -205,20 +196,28 @@ bool TKSNScript::ExecuteNextStatement()
         try {
             SetSQLBytes(statement);
             RunStatement(false);
-            if (m_autoDDL && Tr()->Active() && m_uncommittedWork) {
-                m_committing = true;
-                Tr()->Commit();
-                m_uncommittedWork = false;
-                m_committing = false;
-                Tr()->StartTransaction();
-            }
-            if (Db()->Connected())
-                StartTransaction();
+            FinishStatement();
         } catch (const std::exception& e2) {
             HandleStatementError(e2);
         }
     }
     return true;
+}
+
+void TKSNScript::FinishStatement()
+{
+    // A transaction that did nothing since the last commit is not committed again: on a database with
+    // forced writes every commit is a disk flush, and comments and client commands would otherwise
+    // cost one each.
+    if (m_autoDDL && Transaction() && Transaction()->Active() && m_uncommittedWork) {
+        m_committing = true;
+        Tr()->Commit();
+        m_uncommittedWork = false;
+        m_committing = false;
+        Tr()->StartTransaction();
+    }
+    if (Database() && Database()->Connected())
+        StartTransaction();
 }
 
 void TKSNScript::RunStatement(bool bindAndDescribe)
@@ -311,8 +310,18 @@ void TKSNScript::ExecSQL()
     }
     if (OnExecuteSQL)
         OnExecuteSQL(*this);
-    ExecQuery();
-    TIBSQL::Close();
+    // Data statements without parameters and without RETURNING go to the server in one call: a script
+    // of many INSERTs spends a quarter of its time on separate prepare and execute calls otherwise.
+    const bool dataStatement = SameText(m_words[0], "insert") || SameText(m_words[0], "update")
+                               || SameText(m_words[0], "delete");
+    if (dataStatement && ParamCheck() && Params().Count() == 0 && !SQLBytes().toLower().contains("returning")) {
+        if (BeforeExecuteHook)
+            BeforeExecuteHook(*this);
+        ExecuteImmediate(Db(), Tr(), SQLBytes());
+    } else {
+        ExecQuery();
+        TIBSQL::Close();
+    }
     m_uncommittedWork = true;
 }
 

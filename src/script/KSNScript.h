@@ -144,6 +144,7 @@ private:
     void StartTransaction();
     void CommitAndStart();
     void RunStatement(bool bindAndDescribe);
+    void FinishStatement();
     bool IsObjectInUse(const QString& message) const;
     bool RetryLosesNothing() const;
     void ReportError(const QString& message);
@@ -201,5 +202,4 @@ private:
     std::unique_ptr<TExpressionParser> m_parser;
     std::unique_ptr<TIBDatabase> m_ownDatabase;
     std::unique_ptr<TIBTransaction> m_ownTransaction;
-    std::unique_ptr<TIBSQL> m_helper;
 };

@@ -200,25 +200,24 @@ QByteArray TKSNScript::StripComments(const QByteArray& statement)
 // committed again.
 QString TKSNScript::HelperQuery(const QByteArray& sql, const QList<QByteArray>& values)
 {
-    if (!m_helper)
-        m_helper = std::make_unique<TIBSQL>();
-    m_helper->SetDatabase(Db());
-    m_helper->SetTransaction(Tr());
+    // A statement of its own per use: it must not stay bound to a database the caller may free.
+    TIBSQL helper(Db());
+    helper.SetTransaction(Tr());
     const bool started = !Tr()->Active();
     if (started)
         Tr()->StartTransaction();
     QString result;
     try {
-        m_helper->SetParamCheck(true);
-        m_helper->SetSQLBytes(sql);
+        helper.SetParamCheck(true);
+        helper.SetSQLBytes(sql);
         if (!values.isEmpty()) {
-            for (int i = 0; i < values.size() && i < m_helper->Params().Count(); ++i)
-                m_helper->Params()[i].SetAsBytes(values[i]);
+            for (int i = 0; i < values.size() && i < helper.Params().Count(); ++i)
+                helper.Params()[i].SetAsBytes(values[i]);
         }
-        m_helper->ExecQuery();
-        if (m_helper->Open() && !m_helper->Eof() && m_helper->FieldCount() > 0)
-            result = m_helper->Field(0).AsString();
-        m_helper->Close();
+        helper.ExecQuery();
+        if (helper.Open() && !helper.Eof() && helper.FieldCount() > 0)
+            result = helper.Field(0).AsString();
+        helper.Close();
     } catch (...) {
         if (started && Tr()->Active())
             Tr()->Rollback();
@@ -373,24 +372,22 @@ void TKSNScript::QueryAssignment(const QByteArray& body)
             name.remove(0, 1);
         names.append(name);
     }
-    if (!m_helper)
-        m_helper = std::make_unique<TIBSQL>();
-    m_helper->SetDatabase(Db());
-    m_helper->SetTransaction(Tr());
+    TIBSQL helper(Db());
+    helper.SetTransaction(Tr());
     const bool started = !Tr()->Active();
     if (started)
         Tr()->StartTransaction();
     try {
-        m_helper->SetParamCheck(false);
-        m_helper->SetSQLBytes(query);
-        m_helper->ExecQuery();
-        const bool row = m_helper->Open() && !m_helper->Eof();
-        const int columns = row ? m_helper->FieldCount() : 0;
+        helper.SetParamCheck(false);
+        helper.SetSQLBytes(query);
+        helper.ExecQuery();
+        const bool row = helper.Open() && !helper.Eof();
+        const int columns = row ? helper.FieldCount() : 0;
         // Without a row the variables become empty, like the NULL an empty select gives, rather than
         // keeping a value from before.
         for (int i = 0; i < names.size(); ++i)
-            SetVariable(Text(names[i]), i < columns ? m_helper->Field(i).AsString() : QString());
-        m_helper->Close();
+            SetVariable(Text(names[i]), i < columns ? helper.Field(i).AsString() : QString());
+        helper.Close();
     } catch (...) {
         if (started && Tr()->Active())
             Tr()->Rollback();

@@ -220,3 +220,29 @@ TEST(Ksnscript, ScriptThatConnectsItselfAndMasksItsPassword)
     tr.Commit();
     check.Close();
 }
+
+// On a terminal a CONNECT without PASSWORD asks for it without echo. The terminal is a pseudo-terminal
+// made by script(1).
+TEST(Ksnscript, ConnectWithoutPasswordAsksOnTheTerminal)
+{
+    Target target;
+    QTemporaryDir dir;
+    const QString script = WriteFile(dir.filePath("s.sql"), "CONNECT '" + target.db.Path().toUtf8()
+                                                                + "' USER 'SYSDBA' ROLE 'NONE';\n"
+                                                                  "insert into t values (7);\n");
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start("script", {"-qec", QStringLiteral(KSN_BINARY_DIR "/src/ksnscript -v ") + script, "/dev/null"});
+    ASSERT_TRUE(p.waitForStarted());
+    QByteArray out;
+    while (!out.contains("Password for ") && p.waitForReadyRead(30000))
+        out += p.readAll();
+    ASSERT_TRUE(out.contains("Password for " + QFile::encodeName(target.db.Path()))) << out.constData();
+    p.write("SecretTyped\n");
+    ASSERT_TRUE(p.waitForFinished(60000));
+    out += p.readAll();
+    EXPECT_FALSE(out.contains("SecretTyped")) << out.constData();
+    EXPECT_TRUE(out.contains("insert into t values (7);")) << out.constData();
+    EXPECT_EQ(p.exitCode(), 0);
+    EXPECT_EQ(target.Rows(), "7");
+}

@@ -12,8 +12,12 @@ using modeltest::RunScriptOn;
 
 namespace {
 
-const char* const kProcedures = R"(
+const char* const kBase = R"(
+create domain d_pos as integer not null check (value > 0);
 create table t (a integer, b varchar(10));
+)";
+
+const char* const kProcedures = R"(
 set term ^ ;
 /* Adds one */
 create procedure p_plain (a integer /* the input */, "lower" varchar(10), note blob sub_type 1)
@@ -50,6 +54,13 @@ begin
   /* end; begin */
   select o from sub(:a) into :r;
   r = f(r) + x;
+  suspend;
+end^
+create procedure p_typed (a d_pos, b type of d_pos, c type of column t.b)
+returns (r d_pos)
+as
+begin
+  r = a + b;
   suspend;
 end^
 create procedure p_empty
@@ -92,9 +103,10 @@ QString Params(const TSQLParamList& list)
 
 TEST_F(ProcedureDb, ProceduresComeBackTheSame)
 {
+    RunScriptOn(db1, kBase);
     RunScriptOn(db1, kProcedures);
-    RunScriptOn(db2, "create table t (a integer, b varchar(10));");
-    for (const char* name : {"P_PLAIN", "P_FB3", "P_EMPTY"}) {
+    RunScriptOn(db2, kBase);
+    for (const char* name : {"P_PLAIN", "P_FB3", "P_TYPED", "P_EMPTY"}) {
         Use(db1);
         auto first = Load<TSQLProcedure>(name);
         const QString text = first->DDL();
@@ -127,10 +139,14 @@ TEST_F(ProcedureDb, ProceduresComeBackTheSame)
     EXPECT_EQ(fb3->Source, "  /* end; begin */\n  select o from sub(:a) into :r;\n  r = f(r) + x;\n  suspend;\n");
 
     EXPECT_EQ(Load<TSQLProcedure>("P_EMPTY")->Source, "");
+    auto typed = Load<TSQLProcedure>("P_TYPED");
+    EXPECT_EQ(Params(typed->InputParameters), "A|D_POS|||||\nB|TYPE OF D_POS|||||\nC|TYPE OF COLUMN T.B|||||");
+    EXPECT_EQ(Params(typed->OutputParameters), "R|D_POS|||||");
 }
 
 TEST_F(ProcedureDb, PackagedAndMissingProceduresAreNotFound)
 {
+    RunScriptOn(db1, kBase);
     RunScriptOn(db1, kProcedures);
     Use(db1);
     TSQLProcedure p;
@@ -143,8 +159,9 @@ TEST_F(ProcedureDb, PackagedAndMissingProceduresAreNotFound)
 
 TEST_F(ProcedureDb, ViewsComeBackTheSame)
 {
+    RunScriptOn(db1, kBase);
     RunScriptOn(db1, kProcedures);
-    RunScriptOn(db2, "create table t (a integer, b varchar(10));");
+    RunScriptOn(db2, kBase);
     for (const char* name : {"V_T", "V_PLAIN"}) {
         Use(db1);
         auto first = Load<TSQLView>(name);
@@ -170,6 +187,7 @@ TEST_F(ProcedureDb, ViewsComeBackTheSame)
 
 TEST_F(ProcedureDb, DuplicateProcedureAndView)
 {
+    RunScriptOn(db1, kBase);
     RunScriptOn(db1, kProcedures);
     Use(db1);
     for (auto pair : {std::pair<TSQLObject*, const char*>{new TSQLProcedure, "P_FB3"},
@@ -190,6 +208,7 @@ TEST_F(ProcedureDb, DuplicateProcedureAndView)
 
 TEST_F(ProcedureDb, XmlFormsRoundTrip)
 {
+    RunScriptOn(db1, kBase);
     RunScriptOn(db1, kProcedures);
     Use(db1);
     auto p = Load<TSQLProcedure>("P_FB3");

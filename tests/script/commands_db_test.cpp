@@ -247,3 +247,19 @@ TEST(Commands, FailedSetNamesReconnectStopsTheRun)
     EXPECT_TRUE(h.engine.Terminated);
     EXPECT_EQ(db.Scalar("select count(*) from t"), "0");
 }
+
+TEST(Commands, SetNamesOnAGivenConnectionKeepsThatConnection)
+{
+    // On a connection the caller gave, CONNECT changes nothing; SET NAMES after it reconnects that
+    // connection with the new character set instead of attaching to the CONNECT's database.
+    TempDatabase given, other;
+    given.Exec("create table mine (a integer)");
+    other.Detach();
+    ScriptHarness h;
+    h.RunOn(given, ConnectTo(other.Path()) + "set names win1250;\n" + kReadCharset
+                       + "/*$set select count(*) from rdb$relations where rdb$relation_name = 'MINE' into n*/\n");
+    EXPECT_TRUE(h.errors.isEmpty()) << h.errors.join('\n').toStdString();
+    EXPECT_EQ(h.engine.Variable("cs"), "WIN1250");
+    EXPECT_EQ(h.engine.Variable("n"), "1");
+    EXPECT_TRUE(given.Db().Connected());
+}

@@ -250,3 +250,16 @@ TEST(Directives, IncludeFiles)
     EXPECT_EQ(s.errors[0], "File " + lib.filePath("self.sql") + " not included: more than 32 nested include files.");
     EXPECT_EQ(db.Scalar("select count(*) from t"), "32");
 }
+
+TEST(Directives, DescriptionsInsideAnOpenTransaction)
+{
+    // Without AUTODDL the comment is written in the transaction that created the table.
+    TempDatabase db;
+    ScriptHarness h;
+    h.RunOn(db, "set autoddl off;\n/* described */\ncreate table x (a integer /* col */);\n"
+                "insert into x values (1);\n");
+    EXPECT_TRUE(h.errors.isEmpty()) << h.errors.join('\n').toStdString();
+    EXPECT_EQ(TableDescription(db, "X"), "described");
+    EXPECT_EQ(ColumnDescription(db, "X", "A"), " col ");
+    EXPECT_EQ(db.Scalar("select count(*) from x"), "1");
+}

@@ -5,20 +5,9 @@
 #include <QFileInfo>
 
 #include "IBCharset.h"
+#include "IBParamLines.h"
 
 namespace {
-
-// Parameter lines may carry the "isc_dpb_" prefix; names compare without regard to case.
-QString NormalizedParamName(const QString& line, QString* value)
-{
-    const int eq = line.indexOf(QLatin1Char('='));
-    QString name = (eq < 0 ? line : line.left(eq)).trimmed().toLower();
-    if (value)
-        *value = eq < 0 ? QString() : line.mid(eq + 1);
-    if (name.startsWith(QLatin1String("isc_dpb_")))
-        name = name.mid(8);
-    return name;
-}
 
 void AddString(QByteArray& dpb, char item, const QByteArray& value)
 {
@@ -44,6 +33,11 @@ TIBDatabase::TIBDatabase() = default;
 TIBDatabase::~TIBDatabase()
 {
     ForceClose();
+    const auto clients = m_clients;
+    m_clients.clear();
+    for (const auto& c : clients)
+        if (c.forget)
+            c.forget();
 }
 
 void TIBDatabase::SetDatabaseName(const QString& name)
@@ -55,29 +49,12 @@ void TIBDatabase::SetDatabaseName(const QString& name)
 
 QString TIBDatabase::ParamValue(const QString& name) const
 {
-    QString wanted = name.trimmed().toLower();
-    if (wanted.startsWith(QLatin1String("isc_dpb_")))
-        wanted = wanted.mid(8);
-    for (const QString& line : m_params) {
-        QString value;
-        if (NormalizedParamName(line, &value) == wanted)
-            return value;
-    }
-    return QString();
+    return IBParamLines::Value(m_params, name);
 }
 
 void TIBDatabase::SetParamValue(const QString& name, const QString& value)
 {
-    QString wanted = name.trimmed().toLower();
-    if (wanted.startsWith(QLatin1String("isc_dpb_")))
-        wanted = wanted.mid(8);
-    for (int i = 0; i < m_params.size(); ++i) {
-        if (NormalizedParamName(m_params[i], nullptr) == wanted) {
-            m_params[i] = wanted + QLatin1Char('=') + value;
-            return;
-        }
-    }
-    m_params << wanted + QLatin1Char('=') + value;
+    IBParamLines::SetValue(m_params, name, value);
 }
 
 void TIBDatabase::SetSQLDialect(int dialect)
@@ -112,7 +89,7 @@ QByteArray TIBDatabase::BuildDPB(bool forCreate) const
         if (line.trimmed().isEmpty())
             continue;
         QString value;
-        const QString name = NormalizedParamName(line, &value);
+        const QString name = IBParamLines::Name(line, &value);
         if (name == QLatin1String("user_name") || name == QLatin1String("user"))
             AddString(dpb, isc_dpb_user_name, value.toUtf8());
         else if (name == QLatin1String("password"))
@@ -187,7 +164,7 @@ void TIBDatabase::NotifyClose()
 {
     const auto clients = m_clients;
     for (const auto& c : clients)
-        c.second();
+        c.beforeClose();
 }
 
 void TIBDatabase::Close()
@@ -263,16 +240,16 @@ void TIBDatabase::DropDatabase()
     m_handle = 0;
 }
 
-void TIBDatabase::AddClient(void* client, std::function<void()> beforeClose)
+void TIBDatabase::AddClient(void* client, std::function<void()> beforeClose, std::function<void()> forget)
 {
     RemoveClient(client);
-    m_clients.append(qMakePair(client, std::move(beforeClose)));
+    m_clients.append(Client{client, std::move(beforeClose), std::move(forget)});
 }
 
 void TIBDatabase::RemoveClient(void* client)
 {
     for (int i = m_clients.size() - 1; i >= 0; --i)
-        if (m_clients[i].first == client)
+        if (m_clients[i].client == client)
             m_clients.removeAt(i);
 }
 
@@ -290,8 +267,18 @@ TIBTransaction::~TIBTransaction()
         isc_rollback_transaction(status, &m_handle);
         m_handle = 0;
     }
-    if (m_database)
-        m_database->RemoveClient(this);
+    Detach();
+}
+
+// Leaves the database: it must not keep this transaction as its default once it is gone.
+void TIBTransaction::Detach()
+{
+    if (!m_database)
+        return;
+    m_database->RemoveClient(this);
+    if (m_database->DefaultTransaction() == this)
+        m_database->SetDefaultTransaction(nullptr);
+    m_database = nullptr;
 }
 
 void TIBTransaction::SetDefaultDatabase(TIBDatabase* db)
@@ -300,18 +287,20 @@ void TIBTransaction::SetDefaultDatabase(TIBDatabase* db)
         return;
     if (Active())
         throw EIBError(QStringLiteral("Cannot change the database of an active transaction"));
-    if (m_database)
-        m_database->RemoveClient(this);
+    Detach();
     m_database = db;
     if (m_database) {
         // A database that closes rolls back what is still open on it.
-        m_database->AddClient(this, [this] {
-            if (Active()) {
-                ISC_STATUS_ARRAY status;
-                isc_rollback_transaction(status, &m_handle);
-                m_handle = 0;
-            }
-        });
+        m_database->AddClient(
+            this,
+            [this] {
+                if (Active()) {
+                    ISC_STATUS_ARRAY status;
+                    isc_rollback_transaction(status, &m_handle);
+                    m_handle = 0;
+                }
+            },
+            [this] { m_database = nullptr; });
         if (!m_database->DefaultTransaction())
             m_database->SetDefaultTransaction(this);
     }

@@ -347,7 +347,7 @@ QByteArray TIBXSQLVAR::AsBytes() const
     }
     case SQL_BLOB: {
         TIBDatabase* db = m_owner->m_database;
-        TIBTransaction* tr = m_owner->m_transaction;
+        TIBTransaction* tr = m_owner->Transaction();
         if (!db || !tr || !tr->Active())
             throw EIBError(QStringLiteral("Transaction is not active"));
         ISC_STATUS_ARRAY status;
@@ -627,9 +627,7 @@ void TIBSQL::SetDatabase(TIBDatabase* db)
         m_database->RemoveClient(this);
     m_database = db;
     if (m_database) {
-        m_database->AddClient(this, [this] { FreeHandle(); });
-        if (!m_transaction)
-            m_transaction = m_database->DefaultTransaction();
+        m_database->AddClient(this, [this] { FreeHandle(); }, [this] { m_database = nullptr; });
     }
 }
 
@@ -680,9 +678,9 @@ void TIBSQL::CheckDatabase() const
 
 void TIBSQL::CheckTransaction() const
 {
-    if (!m_transaction)
+    if (!Transaction())
         throw EIBError(QStringLiteral("Transaction not assigned"));
-    if (!m_transaction->Active())
+    if (!Transaction()->Active())
         throw EIBError(QStringLiteral("Transaction is not active"));
 }
 
@@ -735,7 +733,7 @@ void TIBSQL::Prepare()
     isc_dsql_allocate_statement(status, m_database->HandlePtr(), &m_stmt);
     EIBError::Check(status, cs);
     const unsigned short dialect = (unsigned short)m_database->SQLDialect();
-    isc_dsql_prepare(status, m_transaction->HandlePtr(), &m_stmt, 0, m_processed.constData(), dialect, nullptr);
+    isc_dsql_prepare(status, Transaction()->HandlePtr(), &m_stmt, 0, m_processed.constData(), dialect, nullptr);
     if (status[1]) {
         EIBError error = EIBError::FromStatus(status, cs);
         FreeHandle();
@@ -845,7 +843,7 @@ void TIBSQL::BindParams()
             ISC_STATUS_ARRAY status;
             isc_blob_handle blob = 0;
             ISC_QUAD id{0, 0};
-            isc_create_blob2(status, m_database->HandlePtr(), m_transaction->HandlePtr(), &blob, &id, 0, nullptr);
+            isc_create_blob2(status, m_database->HandlePtr(), Transaction()->HandlePtr(), &blob, &id, 0, nullptr);
             EIBError::Check(status, m_database->CharacterSet());
             for (int pos = 0; pos < bytes.size(); pos += 32768) {
                 const int len = qMin(32768, int(bytes.size()) - pos);
@@ -922,7 +920,7 @@ void TIBSQL::ExecQuery()
     ISC_STATUS_ARRAY status;
     m_recordCount = 0;
     if (m_type == SQLSelect || m_type == SQLSelectForUpdate) {
-        isc_dsql_execute(status, m_transaction->HandlePtr(), &m_stmt, dialect, in);
+        isc_dsql_execute(status, Transaction()->HandlePtr(), &m_stmt, dialect, in);
         EIBError::Check(status, cs);
         m_open = true;
         m_eof = false;
@@ -931,14 +929,14 @@ void TIBSQL::ExecQuery()
             Next();
     } else if (m_out->da && m_out->da->sqld > 0) {
         // EXECUTE PROCEDURE (or a RETURNING clause): one row of outputs.
-        isc_dsql_execute2(status, m_transaction->HandlePtr(), &m_stmt, dialect, in, m_out->da);
+        isc_dsql_execute2(status, Transaction()->HandlePtr(), &m_stmt, dialect, in, m_out->da);
         EIBError::Check(status, cs);
         m_open = false;
         m_eof = false;
         m_bof = true;
         m_recordCount = 1;
     } else {
-        isc_dsql_execute2(status, m_transaction->HandlePtr(), &m_stmt, dialect, in, nullptr);
+        isc_dsql_execute2(status, Transaction()->HandlePtr(), &m_stmt, dialect, in, nullptr);
         EIBError::Check(status, cs);
         m_open = false;
         m_eof = true;
@@ -992,7 +990,7 @@ TIBXSQLDA& TIBSQL::Params() { return m_params; }
 
 TIBXSQLDA& TIBSQL::Fields()
 {
-    if (!m_stmt && !m_sql.isEmpty() && m_database && m_database->Connected() && m_transaction && m_transaction->Active())
+    if (!m_stmt && !m_sql.isEmpty() && m_database && m_database->Connected() && Transaction() && Transaction()->Active())
         Prepare();
     return m_fields;
 }

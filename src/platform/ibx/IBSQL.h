@@ -112,7 +112,11 @@ public:
 
     TIBDatabase* Database() const { return m_database; }
     void SetDatabase(TIBDatabase* db);
-    TIBTransaction* Transaction() const { return m_transaction; }
+    // The transaction set for this statement, else the database's default transaction of the moment.
+    TIBTransaction* Transaction() const
+    {
+        return m_transaction ? m_transaction : (m_database ? m_database->DefaultTransaction() : nullptr);
+    }
     void SetTransaction(TIBTransaction* tr) { m_transaction = tr; }
 
     // The statement text. As text it is converted with the connection's character set; as bytes it is

@@ -4,21 +4,9 @@
 
 #include <QThread>
 
-namespace {
+#include "IBParamLines.h"
 
-QString NormalizedName(const QString& line, QString* value)
-{
-    const int eq = line.indexOf(QLatin1Char('='));
-    QString name = (eq < 0 ? line : line.left(eq)).trimmed().toLower();
-    if (value)
-        *value = eq < 0 ? QString() : line.mid(eq + 1);
-    for (const char* prefix : {"isc_spb_", "isc_dpb_"})
-        if (name.startsWith(QLatin1String(prefix)))
-            name = name.mid(8);
-    return name;
-}
-
-} // namespace
+using IBParamLines::Name;
 
 TIBCustomService::TIBCustomService() = default;
 
@@ -48,13 +36,7 @@ void TIBCustomService::SetProtocol(int protocol)
 
 QString TIBCustomService::ParamValue(const QString& name) const
 {
-    const QString wanted = NormalizedName(name, nullptr);
-    for (const QString& line : m_params) {
-        QString value;
-        if (NormalizedName(line, &value) == wanted)
-            return value;
-    }
-    return QString();
+    return IBParamLines::Value(m_params, name);
 }
 
 QString TIBCustomService::ServiceManagerName() const
@@ -94,7 +76,7 @@ QByteArray TIBCustomService::BuildSPB() const
     spb.append(char(isc_spb_current_version));
     for (const QString& line : m_params) {
         QString value;
-        const QString name = NormalizedName(line, &value);
+        const QString name = Name(line, &value);
         if (name == QLatin1String("user_name"))
             AddString(spb, isc_spb_user_name, value.toUtf8());
         else if (name == QLatin1String("password"))

@@ -267,7 +267,8 @@ TSynEdit::~TSynEdit()
 
 void TSynEdit::SetHighlighter(TSynCustomHighlighter* h)
 {
-    if (h == m_highlighter)
+    // A highlighter being destroyed has already cleared m_highlighter: detach all the same.
+    if (h && h == m_highlighter)
         return;
     if (m_highlighter)
         disconnect(m_highlighter, nullptr, this, nullptr);

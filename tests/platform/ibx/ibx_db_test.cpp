@@ -395,3 +395,53 @@ TEST(DataSet, BuffersTheWholeResult)
 }
 
 } // namespace
+
+namespace {
+
+TEST(Transactions, ADestroyedDefaultTransactionIsForgotten)
+{
+    TempDatabase db;
+    TIBDatabase other;
+    other.SetDatabaseName(db.Path());
+    other.SetParams(ksntest::EmbeddedParams());
+    db.Detach();
+    other.Open();
+    {
+        TIBTransaction tr(&other);
+        EXPECT_EQ(other.DefaultTransaction(), &tr);
+    }
+    EXPECT_EQ(other.DefaultTransaction(), nullptr);
+    TIBSQL q(&other);
+    q.SetSQL("select 1 from rdb$database");
+    EXPECT_THROW(q.ExecQuery(), EIBError);  // no transaction: a clear error, not a stale pointer
+    TIBTransaction later(&other);
+    later.StartTransaction();
+    q.ExecQuery();  // the statement follows the database's default of the moment
+    EXPECT_EQ(q.Field(0).AsInteger(), 1);
+}
+
+} // namespace
+
+namespace {
+
+TEST(Lifetime, StatementsAndTransactionsMayOutliveTheirDatabase)
+{
+    TempDatabase scratch;
+    scratch.Detach();
+    auto db = std::make_unique<TIBDatabase>();
+    db->SetDatabaseName(scratch.Path());
+    db->SetParams(ksntest::EmbeddedParams());
+    db->Open();
+    TIBTransaction tr(db.get());
+    tr.StartTransaction();
+    TIBSQL q(db.get());
+    q.SetSQL("select 1 from rdb$database");
+    q.ExecQuery();
+    db.reset();  // closes: the cursor and the transaction end with it
+    EXPECT_EQ(q.Database(), nullptr);
+    EXPECT_EQ(tr.DefaultDatabase(), nullptr);
+    EXPECT_FALSE(tr.Active());
+    EXPECT_THROW(q.ExecQuery(), EIBError);
+}
+
+} // namespace

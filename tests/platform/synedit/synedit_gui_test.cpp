@@ -145,6 +145,22 @@ TEST(SynEditDisplay, AttributesBecomeStylesAndPluginsPaintAfter)
     e.viewport()->repaint();   // the plug-in is gone: nothing calls it
 }
 
+TEST(SynEditDisplay, HighlighterDestroyedFirstLeavesAPlainEditor)
+{
+    auto* h = new WordHighlighter;
+    TSynEdit e;
+    e.resize(300, 100);
+    e.SetHighlighter(h);
+    e.show();
+    e.SetText("ab cd");
+    delete h;
+    EXPECT_EQ(e.Highlighter(), nullptr);
+    EXPECT_EQ(e.lexer(), nullptr);
+    e.SetText("ef gh");
+    e.viewport()->repaint();
+    EXPECT_EQ(e.Text(), "ef gh");
+}
+
 TEST(SynEditOptions, GutterEdgeAndFlags)
 {
     TSynEdit e;

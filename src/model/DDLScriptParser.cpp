@@ -1,0 +1,1092 @@
+#include "model/DDLScriptParser.h"
+
+#include "model/CompareShared.h"
+#include "model/DDLStatementReader.h"
+#include "model/ScriptModel.h"
+#include "model/ScriptText.h"
+
+using namespace scripttext;
+
+QString GeneratorEntry(const TBaseRecord& schema, int i)
+{
+    return schema.Generators.Name(i) + u'=' + schema.Generators[i];
+}
+
+void DisposeSchema(TBaseRecord& schema)
+{
+    schema.Domains.Clear();
+    schema.Generators.Clear();
+    schema.Exceptions.Clear();
+    schema.Indices.Clear();
+    schema.Tables.Clear();
+    schema.Views.Clear();
+    schema.UDFs.Clear();
+    schema.Procedures.Clear();
+    schema.Triggers.Clear();
+    schema.Grants.Clear();
+    schema.Roles.clear();
+    schema.Unknown.clear();
+}
+
+namespace {
+
+bool IsQuoted(const QString& word)
+{
+    return word.startsWith(u'"') || word.startsWith(u'\'');
+}
+
+// An unquoted word in lower case, for keyword tests; a quoted word never equals a keyword.
+QString Keyword(const QString& word)
+{
+    return IsQuoted(word) ? QString() : word.toLower();
+}
+
+// A clause as written, on one line: comments go first, a "--" comment would otherwise swallow the
+// rest of the line it is joined into.
+QString OneLine(const QString& text)
+{
+    QString s = StripComments(text);
+    s.replace(QLatin1String("\r\n"), QLatin1String(" "));
+    s.replace(u'\r', u' ').replace(u'\n', u' ');
+    return TrimBlanks(s);
+}
+
+// Every "--" comment replaced by blanks of the same length, so that positions stay those of the
+// statement when its line breaks are joined.
+QString BlankLineComments(QString text)
+{
+    ScanSql(text, 0, [](int) { return false; }, [&](int begin, int end) {
+        if (text[begin] == u'-')
+            for (int k = begin; k < end; ++k)
+                text[k] = u' ';
+    });
+    return text;
+}
+
+// A text taken to the end of a statement (a body, a select, a message), trimmed, and without a "--"
+// comment on its last line: a generator writes the terminator right after it.
+QString StatementTail(const QString& text)
+{
+    const QString s = TrimBlanks(text);
+    int cut = -1;
+    ScanSql(s, 0, [](int) { return false; }, [&](int begin, int end) {
+        if (end == s.size() && s[begin] == u'-')
+            cut = begin;
+    });
+    return cut < 0 ? s : TrimBlanks(s.left(cut));
+}
+
+// Tabs and non-breaking blanks (byte 160) become blanks, but only in the SQL text itself: inside
+// quoted strings and comments they are data, and in a UTF-8 script read as 8-bit text byte 160 is
+// part of many letters (Cyrillic among them).
+QString BlankTabsOutsideQuotes(QString text)
+{
+    ScanSql(text, 0, [&](int i) {
+        if (text[i] == u'\t' || text[i].unicode() == 0xA0)
+            text[i] = u' ';
+        return false;
+    });
+    return text;
+}
+
+// The words of `text` separated by blanks and line breaks, without the PASSWORD clause, joined by
+// single blanks: a connect statement must never carry the password into a generated script.
+QStringList WordsWithoutPassword(const QString& text)
+{
+    QStringList words;
+    bool skipNext = false;
+    for (int n = 1;; ++n) {
+        const QString w = Word(n, text, kLineBlank);
+        if (w.isEmpty())
+            break;
+        if (skipNext) {
+            skipNext = false;
+            continue;
+        }
+        if (Keyword(w) == u"password") {
+            skipNext = true;
+            continue;
+        }
+        words << w;
+    }
+    return words;
+}
+
+// Position just past the bracket group that starts at the first non-blank character at or after
+// `from`, or `from` itself when no bracket group starts there.
+int PastBracketGroup(const QString& text, int from)
+{
+    int i = from;
+    while (i < text.size() && text[i].unicode() <= ' ')
+        ++i;
+    if (i < text.size() && text[i] == u'(') {
+        const int close = MatchingBracket(text, i);
+        return close < 0 ? int(text.size()) : close + 1;
+    }
+    return from;
+}
+
+// The referential action after ON DELETE / ON UPDATE: "cascade", or two words ("set null",
+// "no action", "set default").
+QString ReadRule(const QString& text, int from)
+{
+    const QString w1 = Word(1, text.mid(from), kLineBlankParen).toLower();
+    if (w1.isEmpty() || w1 == u"cascade")
+        return w1;
+    const QString w2 = Word(2, text.mid(from), kLineBlankParen).toLower();
+    return w2.isEmpty() ? w1 : w1 + u' ' + w2;
+}
+
+void AppendName(QString& list, const QString& name)
+{
+    const QStringList names = list.split(u',', Qt::SkipEmptyParts);
+    for (const QString& n : names)
+        if (n.compare(name, Qt::CaseInsensitive) == 0)
+            return;
+    if (!list.isEmpty())
+        list += u',';
+    list += name;
+}
+
+void RemoveName(QString& list, const QString& name)
+{
+    QStringList names = list.split(u',', Qt::SkipEmptyParts);
+    names.removeIf([&](const QString& n) { return n.compare(name, Qt::CaseInsensitive) == 0; });
+    list = names.join(u',');
+}
+
+// Items of a table's bracket list (or of an ALTER TABLE), split at commas outside brackets, quotes
+// and comments; each with the comments that follow its comma (or that it ends with) as description.
+struct TTableItem
+{
+    QString Text;
+    QString Description;
+};
+
+QList<TTableItem> SplitTableItems(QString rest)
+{
+    QList<TTableItem> items;
+    while (!TrimBlanks(rest).isEmpty()) {
+        TTableItem item;
+        item.Text = CopyUpToDelimiter(rest, u',');
+        const bool comma = item.Text.size() < rest.size();
+        rest = comma ? rest.mid(item.Text.size() + 1) : QString();
+        if (comma)
+            rest = SplitLeadingComments(rest, item.Description);
+        item.Text = TrimBlanks(item.Text);
+        if (item.Text.endsWith(QLatin1String("*/"))) {
+            const int open = item.Text.indexOf(QLatin1String("/*"));
+            item.Description = item.Text.mid(open);
+            item.Text = TrimBlanks(item.Text.left(open));
+        }
+        if (!item.Text.isEmpty())
+            items.append(item);
+    }
+    return items;
+}
+
+class TDDLParser
+{
+public:
+    TDDLParser(const QStringList& lines, TBaseRecord& schema) : m_reader(lines), m_schema(schema) {}
+
+    void Run()
+    {
+        m_schema.Dialect = 1;
+        m_schema.Names.clear();
+        QString raw;
+        int lastLine = 0;
+        while (!CompareStopRequested.load() && m_reader.Next(raw, lastLine)) {
+            if (CompareProgressHook)
+                CompareProgressHook(CompareProgressBase.load() + m_reader.LineIndex(), CompareProgressMax.load());
+            Statement(raw);
+        }
+    }
+
+private:
+    // ---- per statement ----------------------------------------------------------------------------
+
+    void Statement(const QString& raw)
+    {
+        QString text = BlankTabsOutsideQuotes(raw);
+        m_comments.clear();
+        text = SplitLeadingComments(text, m_comments);
+        if (text.isEmpty())
+            return;
+        QString oneLine = BlankLineComments(text);
+        oneLine.replace(QLatin1String("\r\n"), QLatin1String("  "));
+        oneLine.replace(u'\r', u' ').replace(u'\n', u' ');
+        m_head = ReadStatementHead(oneLine);
+        m_line = m_head.Text;
+        m_stmt = RewriteLikeHead(m_head, text);
+        m_raw = raw;
+        Dispatch();
+    }
+
+    QString LineWord(int n) const { return Word(n, m_line, kBlankParen); }
+    QString LineWordL(int n) const { return LineWord(n).toLower(); }
+    int LineWordPos(int n) const { return WordStart(n, m_line, kBlankParen); }
+    int LineWordEnd(int n) const
+    {
+        const int p = LineWordPos(n);
+        return p >= m_line.size() ? int(m_line.size()) : p + int(LineWord(n).size());
+    }
+    QString ObjectName(int n = 3) const { return UnquoteScriptName(LineWord(n)); }
+    QString Terminator() const { return m_reader.Terminator(); }
+    bool Replaces() const { return m_head.Form != TStatementHead::Plain; }
+
+    // A list entry for a CREATE statement: a new one, or for CREATE OR ALTER and RECREATE the
+    // existing one emptied in place (so the object keeps its position).
+    template <typename T>
+    T* CreateEntry(TNamedList<T>& list, const QString& name)
+    {
+        if (Replaces()) {
+            const int i = list.IndexOf(name);
+            if (i >= 0)
+                return list.Reset(i);
+        }
+        return list.Add(name);
+    }
+
+    void Dispatch()
+    {
+        const QString& w1 = m_head.Word1;
+        const QString& w2 = m_head.Word2;
+        const QString key = w1 + u' ' + w2;
+        if (key == u"set term") {
+            const QString terminator = Word(3, m_line, kBlanks);
+            if (!terminator.isEmpty())
+                m_reader.SetTerminator(terminator);
+        } else if (key == u"set names") {
+            m_schema.Names = Word(3, m_line, kBlanks);
+        } else if (key == u"set sql") {
+            m_schema.Dialect = StrToInt(LineWord(4));
+        } else if (w1 == u"connect") {
+            m_schema.Connect = WordsWithoutPassword(m_line).join(u' ');
+        } else if (key == u"create database" || key == u"create schema") {
+            CreateDatabase();
+        } else if (key == u"create generator" || key == u"create sequence") {
+            // Firebird 3 sets the current value of CREATE ... START WITH n to n, as SET GENERATOR does.
+            int end = 0;
+            const bool start = FindKeyword(m_line, QStringLiteral("start with"), Terminator(), 0, &end) >= 0;
+            const QString startValue = start ? Word(1, m_line.mid(end), kBlanks) : QStringLiteral("0");
+            QString* value = m_schema.Generators.Find(ObjectName());
+            if (!value)
+                value = m_schema.Generators.Add(ObjectName());
+            *value = startValue;
+        } else if (key == u"set generator") {
+            if (QString* value = m_schema.Generators.Find(ObjectName()))
+                *value = LineWord(5);
+        } else if (key == u"alter sequence" || key == u"alter generator") {
+            if (LineWordL(4) == u"restart" && LineWordL(5) == u"with")
+                if (QString* value = m_schema.Generators.Find(ObjectName()))
+                    *value = LineWord(6);
+        } else if (w1 == u"drop" && Drop(w2)) {
+        } else if (key == u"create exception" || key == u"alter exception") {
+            Exception(w1 == u"alter");
+        } else if (key == u"create domain") {
+            CreateDomain();
+        } else if (key == u"alter domain") {
+            AlterDomain();
+        } else if (w1 == u"create" && (w2 == u"index" || LineWordL(3) == u"index" || LineWordL(4) == u"index")) {
+            CreateIndex();
+        } else if (key == u"alter index") {
+            if (Index_Rec* index = m_schema.Indices.Find(ObjectName()))
+                index->Active = LineWordL(4) == u"active";
+        } else if (key == u"create view" || key == u"alter view") {
+            CreateView(w1 == u"alter");
+        } else if (key == u"create table") {
+            CreateTable();
+        } else if (key == u"alter table") {
+            AlterTable();
+        } else if (key == u"create procedure") {
+            Procedure(CreateEntry(m_schema.Procedures, ObjectName()), true);
+        } else if (key == u"alter procedure") {
+            if (Proc_Rec* proc = m_schema.Procedures.Find(ObjectName()))
+                Procedure(proc, false);
+        } else if (key == u"create trigger") {
+            Trigger(CreateEntry(m_schema.Triggers, ObjectName()), true);
+        } else if (key == u"alter trigger") {
+            if (Trigger_Rec* trigger = m_schema.Triggers.Find(ObjectName()))
+                Trigger(trigger, false);
+        } else if (key == u"declare external" && LineWordL(3) == u"function") {
+            ExternalFunction();
+        } else if (key == u"create role") {
+            const QString role = ObjectName();
+            if (!m_schema.Roles.contains(role, Qt::CaseInsensitive))
+                m_schema.Roles.append(role);
+        } else if (w1 == u"grant") {
+            Grant(false);
+        } else if (w1 == u"revoke") {
+            Grant(true);
+        } else if (!IsSessionOrDataStatement(w1)) {
+            QString comments;
+            QString statement = SplitLeadingComments(m_raw, comments);
+            // CREATE USER, ALTER USER, ALTER DATABASE ... : their passwords stay out of the record.
+            if (w2 == u"user" || w2 == u"database" || w2 == u"mapping")
+                statement = RemovePassword(statement);
+            m_schema.Unknown.append(TrimBlanks(statement));
+        }
+    }
+
+    // DROP of a kind the record holds; an absent object is no error. False for other kinds.
+    bool Drop(const QString& kind)
+    {
+        const QString name = ObjectName(kind == u"external" ? 4 : 3);
+        if (kind == u"generator" || kind == u"sequence")
+            m_schema.Generators.Remove(name);
+        else if (kind == u"exception")
+            m_schema.Exceptions.Remove(name);
+        else if (kind == u"domain")
+            m_schema.Domains.Remove(name);
+        else if (kind == u"index")
+            m_schema.Indices.Remove(name);
+        else if (kind == u"view")
+            m_schema.Views.Remove(name);
+        else if (kind == u"table")
+            m_schema.Tables.Remove(name);
+        else if (kind == u"procedure")
+            m_schema.Procedures.Remove(name);
+        else if (kind == u"trigger")
+            m_schema.Triggers.Remove(name);
+        else if (kind == u"external")
+            m_schema.UDFs.Remove(name);
+        else if (kind == u"role")
+            m_schema.Roles.removeIf([&](const QString& r) { return r.compare(name, Qt::CaseInsensitive) == 0; });
+        else
+            return false;
+        return true;
+    }
+
+    // Statements that carry no metadata: transaction control, client settings and data.
+    static bool IsSessionOrDataStatement(const QString& w1)
+    {
+        static const QStringList kWords = {
+            QStringLiteral("commit"),  QStringLiteral("rollback"), QStringLiteral("set"),
+            QStringLiteral("insert"),  QStringLiteral("update"),   QStringLiteral("delete"),
+            QStringLiteral("merge"),   QStringLiteral("select"),   QStringLiteral("execute"),
+            QStringLiteral("show"),    QStringLiteral("input"),    QStringLiteral("output"),
+            QStringLiteral("quit"),    QStringLiteral("exit"),     QStringLiteral("savepoint"),
+            QStringLiteral("release"), QStringLiteral("with"),     QStringLiteral("edit"),
+            QStringLiteral("shell"),   QStringLiteral("help"),     QStringLiteral("in")};
+        return kWords.contains(w1);
+    }
+
+    // The statement without a PASSWORD clause (CREATE USER, ALTER USER, CREATE DATABASE ...); line
+    // breaks outside the clause are kept.
+    static QString RemovePassword(const QString& text)
+    {
+        const int p = FindKeyword(text, QStringLiteral("password"), QStringLiteral(";"));
+        if (p < 0)
+            return text;
+        const int valueStart = p + 8;
+        const QString value = Word(1, text.mid(valueStart), kLineBlank);
+        const int valuePos = WordStart(1, text.mid(valueStart), kLineBlank);
+        const int end = valueStart + (value.isEmpty() ? 0 : valuePos + int(value.size()));
+        return RemovePassword(text.left(p) + text.mid(end));
+    }
+
+    void CreateDatabase()
+    {
+        // "connect <path> [user <name>]": page size, character set, files and the password stay out.
+        QString connect = QStringLiteral("connect ") + Word(3, m_line, kBlanks);
+        const QStringList words = WordsWithoutPassword(m_line);
+        for (int i = 3; i + 1 < words.size(); ++i)
+            if (Keyword(words[i]) == u"user") {
+                connect += QStringLiteral(" user ") + words[i + 1];
+                break;
+            }
+        m_schema.Connect = connect;
+    }
+
+    void Exception(bool alter)
+    {
+        const QString name = ObjectName();
+        Except_Rec* rec = Replaces() ? CreateEntry(m_schema.Exceptions, name) : m_schema.Exceptions.FindOrAdd(name);
+        rec->Message = StatementTail(m_stmt.mid(LineWordPos(4)));
+        // ALTER EXCEPTION without a comment in front keeps the description it had.
+        if (!alter || !m_comments.isEmpty())
+            rec->Description = m_comments;
+    }
+
+    void CreateDomain()
+    {
+        const QString name = ObjectName();
+        const int i = m_schema.Domains.IndexOf(name);
+        Domain_Rec* d = i >= 0 ? m_schema.Domains.Reset(i) : m_schema.Domains.Add(name);
+        d->Description = m_comments;
+        const int typeStart = LineWordPos(LineWordL(4) == u"as" ? 5 : 4);
+        QString rest = m_line.mid(typeStart);
+        QString restStmt = m_stmt.mid(typeStart);  // same positions, line breaks kept
+        const QString term = Terminator();
+        const auto cut = [&](const QString& keyword, QString* value, QString* valueWithBreaks) {
+            int end = 0;
+            const int p = FindKeyword(rest, keyword, term, 0, &end);
+            if (p < 0)
+                return false;
+            if (value)
+                *value = TrimBlanks(rest.mid(end));
+            if (valueWithBreaks)
+                *valueWithBreaks = TrimBlanks(StripComments(restStmt.mid(end)));
+            rest.truncate(p);
+            restStmt.truncate(p);
+            return true;
+        };
+        cut(QStringLiteral("collate"), &d->Collation, nullptr);
+        cut(QStringLiteral("check"), nullptr, &d->CheckText);
+        d->NotNull = cut(QStringLiteral("not null"), nullptr, nullptr);
+        cut(QStringLiteral("default"), &d->DefaultText, nullptr);
+        d->TypeWritten = TrimBlanks(StripComments(rest));
+        d->TypeText = NormalizeStatement(rest);
+    }
+
+    void AlterDomain()
+    {
+        const int i = m_schema.Domains.IndexOf(ObjectName());
+        if (i < 0)
+            return;
+        Domain_Rec* d = m_schema.Domains.Object(i);
+        const QList<Token> tokens = Tokenize(m_line);
+        const int n = int(tokens.size());
+        // Clauses end at the next clause word outside brackets.
+        const auto clauseEnd = [&](int from) {
+            for (int k = from; k < n; ++k) {
+                if (tokens[k].depth != 0)
+                    continue;
+                const QString w = Keyword(TokenText(m_line, tokens[k]));
+                if (w == u"set" || w == u"add" || w == u"drop" || w == u"type")
+                    return k;
+            }
+            return n;
+        };
+        const auto textUntil = [&](int from, int endToken, bool withBreaks) {
+            const int end = endToken < n ? tokens[endToken].pos : int(m_line.size());
+            return TrimBlanks(withBreaks ? StripComments(m_stmt.mid(from, end - from)) : m_line.mid(from, end - from));
+        };
+        const auto word = [&](int k) { return k < n ? Keyword(TokenText(m_line, tokens[k])) : QString(); };
+        for (int k = 3; k < n;) {  // tokens 0..2: ALTER DOMAIN name
+            const QString w = word(k);
+            if (tokens[k].depth != 0) {
+                ++k;
+            } else if (w == u"set" && word(k + 1) == u"default") {
+                const int end = clauseEnd(k + 2);
+                d->DefaultText = k + 2 < n ? textUntil(tokens[k + 2].pos, end, false) : QString();
+                k = end;
+            } else if (w == u"set" && word(k + 1) == u"not") {
+                d->NotNull = true;
+                k += 3;
+            } else if (w == u"add") {
+                int c = k + 1;
+                if (word(c) == u"constraint")
+                    ++c;
+                if (word(c) == u"check")
+                    ++c;
+                const int end = clauseEnd(c);
+                // From the end of CHECK on, so that the condition keeps its brackets, as in CREATE DOMAIN.
+                const int from = tokens[c - 1].pos + tokens[c - 1].len;
+                d->CheckText = textUntil(from, end, true);
+                k = end;
+            } else if (w == u"drop") {
+                const QString what = word(k + 1);
+                if (what == u"default") {
+                    d->DefaultText.clear();
+                } else if (what == u"not") {
+                    d->NotNull = false;
+                    ++k;
+                } else {
+                    d->CheckText.clear();
+                }
+                k += 2;
+            } else if (w == u"type") {
+                const int end = clauseEnd(k + 1);
+                if (k + 1 < n) {
+                    d->TypeWritten = textUntil(tokens[k + 1].pos, end, false);
+                    d->TypeText = NormalizeStatement(d->TypeWritten);
+                }
+                k = end;
+            } else if (w == u"to" && k + 1 < n) {
+                m_schema.Domains.Rename(i, UnquoteScriptName(TokenText(m_line, tokens[k + 1])));
+                k += 2;
+            } else {
+                ++k;
+            }
+        }
+    }
+
+    void CreateIndex()
+    {
+        auto rec = std::make_unique<Index_Rec>();
+        rec->Description = m_comments;
+        int k = 2;
+        if (LineWordL(k) == u"unique") {
+            rec->Unique = true;
+            ++k;
+        }
+        if (LineWordL(k) == u"desc" || LineWordL(k) == u"descending") {
+            rec->Descending = true;
+            ++k;
+        } else if (LineWordL(k) == u"asc" || LineWordL(k) == u"ascending") {
+            ++k;
+        }
+        const QString name = ObjectName(k + 1);  // word k is INDEX
+        const QString on = TrimLeftNonPrintable(m_line.mid(LineWordPos(k + 3)));
+        rec->OnWritten = TrimBlanks(StripComments(m_stmt.mid(LineWordPos(k + 3))));
+        rec->OnText = NormalizeStatement(on);
+        m_schema.Indices.Add(name, std::move(rec));
+    }
+
+    void CreateView(bool alter)
+    {
+        const QString name = ObjectName();
+        View_Rec* view;
+        if (alter || Replaces()) {
+            const int i = m_schema.Views.IndexOf(name);
+            if (alter && i < 0)
+                return;
+            view = i >= 0 ? m_schema.Views.Reset(i) : m_schema.Views.Add(name);
+        } else {
+            view = m_schema.Views.Add(name);
+        }
+        view->Description = m_comments;
+        int asEnd = 0;
+        const int as = FindKeyword(m_stmt, QStringLiteral("as"), Terminator(), 0, &asEnd);
+        const int headerEnd = as < 0 ? int(m_stmt.size()) : as;
+        view->SelectText = as < 0 ? QString() : StatementTail(m_stmt.mid(asEnd));
+        const int nameEnd = std::min(LineWordEnd(3), headerEnd);
+        view->ColumnListWritten = OneLine(m_stmt.mid(nameEnd, headerEnd - nameEnd));
+        view->ColumnList = view->ColumnListWritten.toLower();
+    }
+
+    // ---- tables ------------------------------------------------------------------------------------
+
+    void CreateTable()
+    {
+        const QString name = UnquoteScriptName(Word(3, m_stmt, kLineBlankParen));
+        Table_Rec* table = CreateEntry(m_schema.Tables, name);
+        table->Description = m_comments;
+        QString rest = m_stmt.mid(WordStart(4, m_stmt, kLineBlankParen));
+        if (Keyword(Word(1, rest, kLineBlankParen)) == u"external") {
+            int fileWord = 2;
+            if (Keyword(Word(2, rest, kLineBlankParen)) == u"file")
+                fileWord = 3;
+            rest = rest.mid(WordStart(fileWord, rest, kLineBlankParen));
+            int open = ScanSql(rest, 0, [&](int i) { return rest[i] == u'('; });
+            if (open < 0)
+                open = int(rest.size());
+            table->ExternalFile = TrimBlanks(rest.left(open));
+            rest = rest.mid(open + 1);
+        }
+        rest = StatementTail(rest);
+        if (rest.endsWith(u')'))
+            rest.chop(1);
+        for (const TTableItem& item : SplitTableItems(rest))
+            TableItem(*table, item.Text, item.Description);
+    }
+
+    void AlterTable()
+    {
+        const QString text = StripComments(m_stmt);
+        Table_Rec* table = m_schema.Tables.Find(UnquoteScriptName(Word(3, text, kLineBlankParen)));
+        if (!table)
+            return;
+        const QString rest = text.mid(WordStart(4, text, kLineBlankParen));
+        for (const TTableItem& item : SplitTableItems(rest)) {
+            const QList<Token> tokens = Tokenize(item.Text);
+            if (tokens.isEmpty())
+                continue;
+            const auto word = [&](int k) {
+                return k < tokens.size() ? Keyword(TokenText(item.Text, tokens[k])) : QString();
+            };
+            const auto name = [&](int k) {
+                return k < tokens.size() ? UnquoteScriptName(TokenText(item.Text, tokens[k])) : QString();
+            };
+            const QString w = word(0);
+            if (w == u"drop") {
+                if (word(1) == u"constraint")
+                    table->Constraints.Remove(name(2));
+                else
+                    table->Columns.Remove(name(1));
+            } else if (w == u"add" && tokens.size() > 1) {
+                TableItem(*table, item.Text.mid(tokens[1].pos), QString());
+            } else if (w == u"alter") {
+                const int c = word(1) == u"column" ? 2 : 1;
+                const int i = table->Columns.IndexOf(name(c));
+                if (i < 0 || c + 1 >= tokens.size())
+                    continue;
+                Domain_Rec* column = table->Columns.Object(i);
+                const QString what = word(c + 1);
+                if (what == u"type" && c + 2 < tokens.size()) {
+                    column->TypeWritten = TrimBlanks(item.Text.mid(tokens[c + 2].pos));
+                    column->TypeText = NormalizeStatement(column->TypeWritten);
+                } else if (what == u"to" && c + 2 < tokens.size()) {
+                    table->Columns.Rename(i, name(c + 2));
+                } else if (what == u"set" && word(c + 2) == u"default" && c + 3 < tokens.size()) {
+                    column->DefaultText = TrimBlanks(item.Text.mid(tokens[c + 3].pos));
+                } else if (what == u"drop" && word(c + 2) == u"default") {
+                    column->DefaultText.clear();
+                }
+            }
+        }
+    }
+
+    // One item of a table definition: a column or a table constraint.
+    void TableItem(Table_Rec& table, const QString& item, const QString& description)
+    {
+        const QList<Token> tokens = Tokenize(item);
+        if (tokens.isEmpty())
+            return;
+        QString constraintName;
+        int k = 0;
+        if (Keyword(TokenText(item, tokens[0])) == u"constraint" && tokens.size() > 2) {
+            constraintName = UnquoteScriptName(TokenText(item, tokens[1]));
+            k = 2;
+        }
+        const QString w = Keyword(TokenText(item, tokens[k]));
+        const QString tail = item.mid(tokens[k].pos + tokens[k].len);
+        const QString term = Terminator();
+        auto rec = std::make_unique<Constr_Rec>();
+        rec->Name = constraintName;
+        rec->Description = description;
+        if (w == u"primary" || w == u"unique" || w == u"check") {
+            QString columns = tail;
+            if (w == u"primary") {
+                int end = 0;
+                columns = FindKeyword(tail, QStringLiteral("key"), term, 0, &end) < 0 ? QString() : tail.mid(end);
+            }
+            rec->Kind = w == u"primary" ? ckPrimaryKey : w == u"unique" ? ckUnique : ckCheck;
+            rec->ColumnsWritten = OneLine(columns);
+            rec->Columns = NormalizeStatement(columns);
+        } else if (w == u"foreign") {
+            int end = 0;
+            const QString afterKey =
+                FindKeyword(tail, QStringLiteral("key"), term, 0, &end) < 0 ? QString() : tail.mid(end);
+            rec->Kind = ckForeignKey;
+            ForeignKey(*rec, afterKey);
+        } else {
+            Column(table, item, tokens, description);
+            return;
+        }
+        AddConstraint(table, std::move(rec));
+    }
+
+    // Keyed by its name, or unnamed by its columns ("FK" and the columns for a foreign key).
+    static Constr_Rec* AddConstraint(Table_Rec& table, std::unique_ptr<Constr_Rec> rec)
+    {
+        QString key = rec->Name;
+        if (key.isEmpty())
+            key = rec->Kind == ckForeignKey ? QLatin1String("FK") + rec->Columns : rec->Columns;
+        return table.Constraints.Add(key, std::move(rec));
+    }
+
+    // "(a, b) REFERENCES t (x) ON DELETE CASCADE ON UPDATE SET NULL"
+    void ForeignKey(Constr_Rec& rec, const QString& text)
+    {
+        const QString term = Terminator();
+        int refEnd = 0;
+        const int ref = FindKeyword(text, QStringLiteral("references"), term, 0, &refEnd);
+        const QString columns = ref < 0 ? text : text.left(ref);
+        rec.ColumnsWritten = OneLine(columns);
+        rec.Columns = NormalizeStatement(columns);
+        if (ref >= 0)
+            References(rec, text, refEnd);
+    }
+
+    // The referenced table (with its columns) and the rules, from `from` (just after REFERENCES).
+    void References(Constr_Rec& rec, const QString& text, int from)
+    {
+        const QString term = Terminator();
+        const QString rest = text.mid(from);
+        const int nameStart = WordStart(1, rest, kLineBlankParen);
+        const int nameEnd = nameStart + int(Word(1, rest, kLineBlankParen).size());
+        const int refEnd = PastBracketGroup(rest, nameEnd);
+        rec.RefTableWritten = OneLine(rest.left(refEnd));
+        rec.RefTable = NormalizeStatement(rec.RefTableWritten);
+        int end = 0;
+        if (FindKeyword(rest, QStringLiteral("on delete"), term, refEnd, &end) >= 0)
+            rec.OnDelete = ReadRule(rest, end);
+        if (FindKeyword(rest, QStringLiteral("on update"), term, refEnd, &end) >= 0)
+            rec.OnUpdate = ReadRule(rest, end);
+    }
+
+    void Column(Table_Rec& table, const QString& item, const QList<Token>& tokens, const QString& description)
+    {
+        auto column = std::make_unique<Domain_Rec>();
+        column->Description = description;
+        const QString columnWritten = TokenText(item, tokens[0]);
+        const QString columnKey = NormalizeStatement(u'(' + columnWritten + u')');
+        const int n = int(tokens.size());
+        const auto word = [&](int k) {
+            return k < n && tokens[k].depth == 0 ? Keyword(TokenText(item, tokens[k])) : QString();
+        };
+        // The type runs up to the first clause word outside brackets.
+        int k = 1;
+        for (; k < n; ++k) {
+            const QString w = word(k);
+            if (w == u"default" || w == u"not" || w == u"constraint" || w == u"collate" || w == u"references" ||
+                w == u"check" || w == u"primary" || w == u"unique" || (w == u"generated" && word(k + 1) == u"by"))
+                break;
+        }
+        if (n > 1) {
+            const int typeEnd = k < n ? tokens[k].pos : int(item.size());
+            column->TypeWritten = OneLine(item.mid(tokens[1].pos, typeEnd - tokens[1].pos));
+            column->TypeText = NormalizeStatement(column->TypeWritten);
+        }
+        QString constraintName;
+        Constr_Rec* lastForeignKey = nullptr;
+        // Index of the first token at or after `pos`.
+        const auto tokenAt = [&](int pos) {
+            int t = k;
+            while (t < n && tokens[t].pos < pos)
+                ++t;
+            return t;
+        };
+        while (k < n) {
+            const QString w = word(k);
+            if (w == u"collate" && k + 1 < n) {
+                column->Collation = TokenText(item, tokens[k + 1]);
+                k += 2;
+            } else if (w == u"default" && k + 1 < n) {
+                const int valueEnd = PastBracketGroup(item, tokens[k].pos + tokens[k].len);
+                if (valueEnd > tokens[k].pos + tokens[k].len) {  // DEFAULT (expression)
+                    column->DefaultText = TrimBlanks(item.mid(tokens[k].pos + tokens[k].len,
+                                                              valueEnd - tokens[k].pos - tokens[k].len));
+                    k = tokenAt(valueEnd);
+                } else {
+                    column->DefaultText = TokenText(item, tokens[k + 1]);
+                    k += 2;
+                }
+            } else if (w == u"not") {
+                column->NotNull = true;
+                k += word(k + 1) == u"null" ? 2 : 1;
+            } else if (w == u"generated" && word(k + 1) == u"by") {
+                // GENERATED BY DEFAULT AS IDENTITY [(START WITH n ...)] is one clause.
+                int last = k + 1;
+                while (last < n && word(last) != u"identity")
+                    ++last;
+                const int clauseEnd =
+                    last < n ? PastBracketGroup(item, tokens[last].pos + tokens[last].len) : int(item.size());
+                column->IdentityText = OneLine(item.mid(tokens[k].pos, clauseEnd - tokens[k].pos));
+                k = tokenAt(clauseEnd);
+            } else if (w == u"constraint" && k + 1 < n) {
+                constraintName = UnquoteScriptName(TokenText(item, tokens[k + 1]));
+                k += 2;
+            } else if (w == u"unique" || w == u"primary" || w == u"check" || w == u"references") {
+                auto rec = std::make_unique<Constr_Rec>();
+                rec->Name = constraintName;
+                constraintName.clear();
+                const int after = tokens[k].pos + tokens[k].len;
+                if (w == u"check") {
+                    const int end = PastBracketGroup(item, after);
+                    rec->Kind = ckCheck;
+                    rec->ColumnsWritten = OneLine(item.mid(after, end - after));
+                    rec->Columns = NormalizeStatement(rec->ColumnsWritten);
+                    k = tokenAt(end);
+                } else if (w == u"references") {
+                    rec->Kind = ckForeignKey;
+                    rec->ColumnsWritten = u'(' + columnWritten + u')';
+                    rec->Columns = columnKey;
+                    const QString rest = item.mid(after);
+                    const int nameEnd = WordStart(1, rest, kLineBlankParen) +
+                                        int(Word(1, rest, kLineBlankParen).size());
+                    const int refEnd = after + PastBracketGroup(rest, nameEnd);
+                    rec->RefTableWritten = OneLine(item.mid(after, refEnd - after));
+                    rec->RefTable = NormalizeStatement(rec->RefTableWritten);
+                    k = tokenAt(refEnd);
+                } else {
+                    rec->Kind = w == u"unique" ? ckUnique : ckPrimaryKey;
+                    rec->ColumnsWritten = u'(' + columnWritten + u')';
+                    rec->Columns = columnKey;
+                    k += w == u"primary" && word(k + 1) == u"key" ? 2 : 1;
+                }
+                Constr_Rec* added = AddConstraint(table, std::move(rec));
+                lastForeignKey = added->Kind == ckForeignKey ? added : nullptr;
+            } else if (w == u"on" && lastForeignKey && (word(k + 1) == u"delete" || word(k + 1) == u"update")) {
+                const QString rule = ReadRule(item, tokens[k + 1].pos + tokens[k + 1].len);
+                (word(k + 1) == u"delete" ? lastForeignKey->OnDelete : lastForeignKey->OnUpdate) = rule;
+                k += 2 + int(rule.count(u' ')) + 1;
+            } else if (w == u"using" && word(k + 1) == u"index") {
+                k += 3;  // the index of a key constraint
+            } else {
+                break;  // any other word ends the column
+            }
+        }
+        table.Columns.Add(UnquoteScriptName(columnWritten), std::move(column));
+    }
+
+    // ---- procedures, triggers, external functions --------------------------------------------------
+
+    // The body after the first AS; the header before it on one line. False without AS.
+    bool SplitAtAs(QString& header, QString* body)
+    {
+        int asEnd = 0;
+        const int as = FindKeyword(m_stmt, QStringLiteral("as"), Terminator(), 0, &asEnd);
+        header = m_line.left(as < 0 ? int(m_line.size()) : as);
+        if (body && as >= 0)
+            *body = StatementTail(m_stmt.mid(asEnd));
+        return as >= 0;
+    }
+
+    void Procedure(Proc_Rec* proc, bool create)
+    {
+        if (create)
+            proc->Description = m_comments;
+        QString header;
+        proc->Body.clear();
+        SplitAtAs(header, &proc->Body);
+        const int nameEnd = std::min(LineWordEnd(3), int(header.size()));
+        const QString rest = header.mid(nameEnd);
+        int end = 0;
+        const int returns = FindKeyword(rest, QStringLiteral("returns"), Terminator(), 0, &end);
+        proc->InputParams = TrimBlanks(returns < 0 ? rest : rest.left(returns));
+        proc->OutputParams = returns < 0 ? QString() : TrimBlanks(rest.mid(end));
+    }
+
+    void Trigger(Trigger_Rec* trigger, bool create)
+    {
+        if (create) {
+            trigger->Description = m_comments;
+            trigger->Active = true;
+            trigger->Event.clear();
+            trigger->Position = 0;
+            trigger->TableName.clear();
+        }
+        QString header;
+        QString body;
+        if (SplitAtAs(header, &body) || create)
+            trigger->Body = body;
+        header = StripComments(header.mid(std::min(LineWordEnd(3), int(header.size()))));
+        // The header words after the name, in any of the orders Firebird accepts:
+        //   FOR t [ACTIVE|INACTIVE] BEFORE INSERT OR UPDATE [POSITION n]
+        //   [ACTIVE|INACTIVE] BEFORE INSERT [POSITION n] ON t
+        //   [ACTIVE|INACTIVE] ON CONNECT [POSITION n]
+        QStringList words;
+        for (int n = 1;; ++n) {
+            const QString w = Word(n, header, kLineBlank);
+            if (w.isEmpty())
+                break;
+            words << w;
+        }
+        const auto lower = [&](int k) { return k < words.size() ? Keyword(words[k]) : QString(); };
+        for (int k = 0; k < words.size();) {
+            const QString w = lower(k);
+            if ((w == u"for" || (w == u"on" && !trigger->Event.isEmpty())) && k + 1 < words.size()) {
+                if (create)
+                    trigger->TableName = UnquoteScriptName(words[k + 1]);
+                k += 2;
+            } else if (w == u"active" || w == u"inactive") {
+                trigger->Active = w == u"active";
+                ++k;
+            } else if (w == u"before" || w == u"after" || w == u"on") {
+                QStringList event{w};
+                ++k;
+                while (k < words.size() && lower(k) != u"position" && lower(k) != u"on" && lower(k) != u"for")
+                    event << lower(k++);
+                trigger->Event = event.join(u' ');
+            } else if (w == u"position" && k + 1 < words.size()) {
+                trigger->Position = StrToInt(words[k + 1]);
+                k += 2;
+            } else {
+                ++k;
+            }
+        }
+    }
+
+    void ExternalFunction()
+    {
+        auto rec = std::make_unique<Udf_Rec>();
+        rec->Description = m_comments;
+        const QString term = Terminator();
+        QString* fields[] = {&rec->Params, &rec->Returns, &rec->EntryPoint, &rec->ModuleName};
+        static const QString kKeywords[] = {QStringLiteral("returns"), QStringLiteral("entry_point"),
+                                            QStringLiteral("module_name")};
+        int start = LineWordPos(5);
+        for (int f = 0; f < 4 && start < m_line.size(); ++f) {
+            int end = 0;
+            const int next = f < 3 ? FindKeyword(m_line, kKeywords[f], term, start, &end) : -1;
+            *fields[f] = TrimBlanks(m_line.mid(start, next < 0 ? -1 : next - start));
+            if (next < 0)
+                break;
+            start = end;
+        }
+        m_schema.UDFs.Add(ObjectName(4), std::move(rec));
+    }
+
+    // ---- grants ------------------------------------------------------------------------------------
+
+    // GRANT privileges ON [TABLE|PROCEDURE|...] object TO grantees [WITH GRANT OPTION]
+    // GRANT role TO grantees [WITH ADMIN OPTION]
+    // REVOKE [GRANT OPTION FOR] ... FROM grantees: takes the same bits away again.
+    void Grant(bool revoke)
+    {
+        const QString semicolon = QStringLiteral(";");
+        QString text = m_line.mid(LineWordEnd(1));
+        int toEnd = 0;
+        const int to = FindKeyword(text, revoke ? QStringLiteral("from") : QStringLiteral("to"), semicolon, 0, &toEnd);
+        if (to < 0)
+            return;
+        QString grantees = text.mid(toEnd);
+        QString left = text.left(to);
+        quint8 optionBits = 0;
+        bool optionFor = false;
+        if (revoke) {
+            int end = 0;
+            if (FindKeyword(left, QStringLiteral("grant option for"), semicolon, 0, &end) >= 0) {
+                optionBits = gpWithGrantOption;
+                optionFor = true;
+                left = left.mid(end);
+            } else if (FindKeyword(left, QStringLiteral("admin option for"), semicolon, 0, &end) >= 0) {
+                optionBits = gpWithAdminOption;
+                optionFor = true;
+                left = left.mid(end);
+            }
+        }
+        int withEnd = 0;
+        const int with = FindKeyword(grantees, QStringLiteral("with"), semicolon, 0, &withEnd);
+        if (with >= 0) {
+            optionBits |= Keyword(Word(1, grantees.mid(withEnd), kLineBlank)) == u"grant"
+                              ? gpWithGrantOption : gpWithAdminOption;
+            grantees.truncate(with);
+        }
+        const int grantedBy = FindKeyword(grantees, QStringLiteral("granted by"), semicolon);
+        if (grantedBy >= 0)
+            grantees.truncate(grantedBy);
+
+        quint8 kind = gkRole;
+        QString objectName;
+        quint8 privileges = 0;
+        QStringList updateColumns, referenceColumns;
+        int onEnd = 0;
+        const int on = FindKeyword(left, QStringLiteral("on"), semicolon, 0, &onEnd);
+        if (on >= 0) {
+            const QString object = TrimBlanks(left.mid(onEnd));
+            const QString first = Keyword(Word(1, object, kLineBlank));
+            static const QStringList kKindWords = {
+                QStringLiteral("view"),     QStringLiteral("function"),  QStringLiteral("package"),
+                QStringLiteral("generator"), QStringLiteral("sequence"), QStringLiteral("exception"),
+                QStringLiteral("domain")};
+            kind = gkOther;
+            int nameWord = 1;
+            if (first == u"table") {
+                kind = gkTable;
+                nameWord = 2;
+            } else if (first == u"procedure") {
+                kind = gkProcedure;
+                nameWord = 2;
+            } else if (kKindWords.contains(first)) {
+                nameWord = 2;
+            }
+            objectName = UnquoteScriptName(Word(nameWord, object, kLineBlank));
+            const QString privText = left.left(on);
+            QStringList* columns = &referenceColumns;
+            for (const Token& t : Tokenize(privText)) {
+                const QString w = TokenText(privText, t);
+                if (t.depth > 0) {
+                    columns->append(UnquoteScriptName(w));
+                    continue;
+                }
+                const QString p = Keyword(w);
+                if (p == u"select") privileges |= gpSelect;
+                else if (p == u"delete") privileges |= gpDelete;
+                else if (p == u"insert") privileges |= gpInsert;
+                else if (p == u"update") privileges |= gpUpdate, columns = &updateColumns;
+                else if (p == u"references" || p == u"reference") privileges |= gpReference, columns = &referenceColumns;
+                else if (p == u"execute") privileges |= gpExecute;
+                else if (p == u"all") privileges |= gpAll;
+            }
+        } else {
+            objectName = UnquoteScriptName(Word(1, TrimBlanks(left), kLineBlank));
+        }
+        if (objectName.isEmpty())
+            return;
+
+        QString rest = grantees;
+        while (!TrimBlanks(rest).isEmpty()) {
+            const QString one = CopyUpToDelimiter(rest, u',');
+            rest = one.size() < rest.size() ? rest.mid(one.size() + 1) : QString();
+            const QString w1 = Word(1, one, kLineBlank);
+            const QString w2 = Word(2, one, kLineBlank);
+            if (w1.isEmpty())
+                continue;
+            const QString granteeName = UnquoteScriptName(w2.isEmpty() ? w1 : w2);
+            if (revoke) {
+                // REVOKE GRANT OPTION FOR ... takes only the option away.
+                RevokeFrom(granteeName, objectName, optionFor ? quint8(0) : privileges, optionBits,
+                           updateColumns, referenceColumns);
+                continue;
+            }
+            GrantUser* user = m_schema.Grants.FindOrAdd(granteeName);
+            if (user->GranteeType.isEmpty() && !w2.isEmpty())
+                user->GranteeType = w1.toUpper();
+            Grant_Rec* grant = user->Objects.Find(objectName);
+            if (!grant) {
+                grant = user->Objects.Add(objectName);
+                grant->ObjectKind = kind;
+            }
+            grant->Privileges |= privileges | optionBits;
+            for (const QString& c : updateColumns)
+                AppendName(grant->UpdateColumns, c);
+            for (const QString& c : referenceColumns)
+                AppendName(grant->ReferenceColumns, c);
+        }
+    }
+
+    void RevokeFrom(const QString& granteeName, const QString& objectName, quint8 privileges, quint8 optionBits,
+                    const QStringList& updateColumns, const QStringList& referenceColumns)
+    {
+        const int u = m_schema.Grants.IndexOf(granteeName);
+        if (u < 0)
+            return;
+        if (objectName == u"ALL") {  // REVOKE ALL ON ALL FROM grantee
+            m_schema.Grants.Delete(u);
+            return;
+        }
+        GrantUser* user = m_schema.Grants.Object(u);
+        const int g = user->Objects.IndexOf(objectName);
+        if (g < 0)
+            return;
+        Grant_Rec* grant = user->Objects.Object(g);
+        const bool optionOnly = optionBits != 0 && privileges == 0;
+        if (optionOnly) {
+            grant->Privileges &= quint8(~optionBits);
+        } else if (grant->ObjectKind == gkRole) {
+            user->Objects.Delete(g);
+        } else {
+            if (!updateColumns.isEmpty() || !referenceColumns.isEmpty()) {
+                // Privileges on some columns only: the privilege goes when its last column goes.
+                for (const QString& c : updateColumns)
+                    RemoveName(grant->UpdateColumns, c);
+                for (const QString& c : referenceColumns)
+                    RemoveName(grant->ReferenceColumns, c);
+                if (!grant->UpdateColumns.isEmpty())
+                    privileges &= quint8(~gpUpdate);
+                if (!grant->ReferenceColumns.isEmpty())
+                    privileges &= quint8(~gpReference);
+            } else {
+                if (privileges & gpUpdate)
+                    grant->UpdateColumns.clear();
+                if (privileges & gpReference)
+                    grant->ReferenceColumns.clear();
+            }
+            grant->Privileges &= quint8(~privileges);
+            if ((grant->Privileges & gpAll) == 0)
+                user->Objects.Delete(g);
+        }
+        if (user->Objects.IsEmpty())
+            m_schema.Grants.Delete(u);
+    }
+
+    TDDLStatementReader m_reader;
+    TBaseRecord& m_schema;
+    TStatementHead m_head;
+    QString m_stmt;      // statement with line breaks, leading comments split off
+    QString m_line;      // the same on one line (each CR LF two blanks: positions match m_stmt)
+    QString m_raw;       // the statement as read
+    QString m_comments;  // its leading comments
+};
+
+}  // namespace
+
+void ParseDDLScript(const QStringList& lines, TBaseRecord& schema)
+{
+    TDDLParser(lines, schema).Run();
+}

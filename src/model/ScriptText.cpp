@@ -1,0 +1,184 @@
+#include "model/ScriptText.h"
+
+#include "model/ScriptModel.h"
+
+namespace scripttext {
+
+namespace {
+
+// Index just past the quoted string that starts at `pos`; doubled quotes stay inside.
+int PastQuoted(const QString& text, int pos)
+{
+    const QChar q = text[pos];
+    int j = pos;
+    for (;;) {
+        const int close = text.indexOf(q, j + 1);
+        if (close < 0)
+            return int(text.size());
+        j = close + 1;
+        if (j < text.size() && text[j] == q)
+            continue;
+        return j;
+    }
+}
+
+}  // namespace
+
+Span WordSpan(int n, const QString& text, const TCharSet& delims)
+{
+    const int size = text.size();
+    int i = 0;
+    for (int k = 1; i < size; ++k) {
+        while (i < size && delims.Contains(text[i].unicode()))
+            ++i;
+        if (i >= size)
+            break;
+        const int start = i;
+        if (text[i] == u'\'' || text[i] == u'"') {
+            i = PastQuoted(text, i);
+        } else {
+            while (i < size && !delims.Contains(text[i].unicode()))
+                ++i;
+        }
+        if (k == n)
+            return {start, i - start};
+    }
+    return {};
+}
+
+QString Word(int n, const QString& text, const TCharSet& delims)
+{
+    const Span s = WordSpan(n, text, delims);
+    return s.pos < 0 ? QString() : text.mid(s.pos, s.len);
+}
+
+int WordStart(int n, const QString& text, const TCharSet& delims)
+{
+    const Span s = WordSpan(n, text, delims);
+    return s.pos < 0 ? int(text.size()) : s.pos;
+}
+
+int WordEnd(int n, const QString& text, const TCharSet& delims)
+{
+    const Span s = WordSpan(n, text, delims);
+    return s.pos < 0 ? int(text.size()) : s.pos + s.len;
+}
+
+int SkipQuoted(const QString& text, int pos)
+{
+    const QChar c = text[pos];
+    if (c == u'\'' || c == u'"') {
+        const int close = text.indexOf(c, pos + 1);
+        return close < 0 ? -1 : close + 1;
+    }
+    if (c == u'/' && pos + 1 < text.size() && text[pos + 1] == u'*') {
+        const int close = text.indexOf(QLatin1String("*/"), pos + 2);
+        return close < 0 ? -1 : close + 2;
+    }
+    if (c == u'-' && pos + 1 < text.size() && text[pos + 1] == u'-') {
+        int eol = pos + 2;
+        while (eol < text.size() && text[eol] != u'\r' && text[eol] != u'\n')
+            ++eol;
+        return eol;
+    }
+    return pos;
+}
+
+QList<Token> Tokenize(const QString& text)
+{
+    QList<Token> out;
+    const int size = text.size();
+    int depth = 0;
+    int i = 0;
+    while (i < size) {
+        const QChar c = text[i];
+        const char16_t u = c.unicode();
+        if (u <= ' ' || u == ',') {
+            ++i;
+        } else if (u == '(') {
+            ++depth;
+            ++i;
+        } else if (u == ')') {
+            if (depth > 0)
+                --depth;
+            ++i;
+        } else if ((u == '/' && i + 1 < size && text[i + 1] == u'*') ||
+                   (u == '-' && i + 1 < size && text[i + 1] == u'-')) {
+            const int next = SkipQuoted(text, i);
+            i = next < 0 ? size : next;
+        } else if (u == '\'' || u == '"') {
+            const int j = PastQuoted(text, i);
+            out.append({i, j - i, depth});
+            i = j;
+        } else {
+            const int start = i;
+            while (i < size) {
+                const char16_t v = text[i].unicode();
+                if (v <= ' ' || v == ',' || v == '(' || v == ')')
+                    break;
+                if ((v == '/' && i + 1 < size && text[i + 1] == u'*') ||
+                    (v == '-' && i + 1 < size && text[i + 1] == u'-'))
+                    break;
+                ++i;
+            }
+            out.append({start, i - start, depth});
+        }
+    }
+    return out;
+}
+
+int MatchingBracket(const QString& text, int open)
+{
+    int depth = 0;
+    return ScanSql(text, open, [&](int i) {
+        if (text[i] == u'(')
+            ++depth;
+        else if (text[i] == u')')
+            return --depth == 0;
+        return false;
+    });
+}
+
+int FindKeyword(const QString& text, const QString& keyword, const QString& neighbour, int from, int* end)
+{
+    const QStringList parts = keyword.split(u' ', Qt::SkipEmptyParts);
+    if (parts.isEmpty())
+        return -1;
+    QString buffer = from > 0 ? text.mid(from) : text;
+    for (int start = 0;;) {
+        QString rest = start > 0 ? buffer.mid(start) : buffer;
+        int idx = 0;
+        const int p = FindStatementEnd(rest, parts.first(), neighbour, nullptr, idx);
+        if (p == 0)
+            return -1;
+        const int first = start + p - 1;
+        int j = first + int(parts.first().size());
+        bool ok = true;
+        for (int k = 1; k < parts.size() && ok; ++k) {
+            const int wordStart = j;
+            while (j < buffer.size() && buffer[j].unicode() <= ' ')
+                ++j;
+            const QString& w = parts[k];
+            ok = j > wordStart && buffer.mid(j, w.size()).compare(w, Qt::CaseInsensitive) == 0 &&
+                 (j + w.size() == buffer.size() || IsScriptDelimiter(buffer[j + w.size()]));
+            j += int(w.size());
+        }
+        if (ok) {
+            if (end)
+                *end = from + j;
+            return from + first;
+        }
+        start = first + 1;
+    }
+}
+
+int StrToInt(const QString& s)
+{
+    bool ok = false;
+    const int v = s.trimmed().toInt(&ok);
+    if (!ok)
+        throw EScriptConvertError(s);
+    return v;
+}
+
+}  // namespace scripttext
