@@ -10,11 +10,14 @@
 #include "core/FrameRegistry.h"
 #include "core/Options.h"
 #include "core/SQLUtils.h"
+#include "core/ServerList.h"
 #include "core/gui/WidgetDialogs.h"
 #include "shell/DBExplorer.h"
 #include "shell/MainForm.h"
 #include "shell/base/ImageList.h"
 #include "shell/base/StartLog.h"
+#include "platform/synedit/SynEdit.h"
+#include "sqltools/SynKestrinSyn.h"
 
 int main(int argc, char* argv[])
 {
@@ -31,10 +34,14 @@ int main(int argc, char* argv[])
     TFrameRegistry frames;
     CurrentSQLDialect = 3;
     auto dbList = std::make_unique<TDBList>();
+    auto brAliases = std::make_unique<TBRAliasList>();
+    auto servers = std::make_unique<TServerList>();
     // The log goes beside the program; a program installed where it cannot write logs into the
     // configuration folder instead.
     if (StartLogRequested(QCoreApplication::arguments()))
         OpenStartLog(QCoreApplication::applicationDirPath(), UserConfigDir());
+    // Every editor control reports its creation and character width to the start-up log.
+    SetSynEditLogHook([](const QString& line) { StartLog(line); });
 
     int result = 0;
     {
@@ -45,6 +52,8 @@ int main(int argc, char* argv[])
         TMainForm mainForm;
         StartLog(QStringLiteral("Creating data module"));
         auto dm = std::make_unique<TDM>();
+        // The data module's shared highlighter: it takes the keyword list of each database switched to.
+        CreateSharedSyntax();
         StartLog(QStringLiteral("Creating database explorer"));
         auto* explorer = new TDBExplorer(&mainForm);
         mainForm.show();
@@ -57,8 +66,11 @@ int main(int argc, char* argv[])
         // The explorer saves its view settings and frees the object lists while the data module and
         // the registry still exist.
         delete explorer->parentWidget();
+        DestroySharedSyntax();
         dm.reset();
     }
+    servers.reset();
+    brAliases.reset();
     dbList.reset();
     CloseStartLog();
     return result;
