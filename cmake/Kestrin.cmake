@@ -63,6 +63,6 @@ function(ksn_tests prefix dir)
       TEST_PREFIX "${prefix}."
       DISCOVERY_MODE PRE_TEST
       DISCOVERY_TIMEOUT 60
-      PROPERTIES LABELS ${label} ENVIRONMENT "${env}" TIMEOUT 600)
+      PROPERTIES LABELS ${label} ENVIRONMENT "${env}" TIMEOUT 300)
   endforeach()
 endfunction()

@@ -1,10 +1,15 @@
 // Test main for tests that need no display: a QCoreApplication for Qt's event machinery.
 #include <QCoreApplication>
 #include <gtest/gtest.h>
+#include <ibase.h>
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    // Close whatever a test left attached before the process ends, so that the embedded engine's own
+    // shutdown never runs from static destructors.
+    fb_shutdown(0, fb_shutrsn_app_stopped);
+    return result;
 }

@@ -2,6 +2,7 @@
 // (a person may run them under Xvfb with QT_QPA_PLATFORM=xcb to watch).
 #include <QApplication>
 #include <gtest/gtest.h>
+#include <ibase.h>
 
 int main(int argc, char** argv)
 {
@@ -9,5 +10,9 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    // Close whatever a test left attached before the process ends, so that the embedded engine's own
+    // shutdown never runs from static destructors.
+    fb_shutdown(0, fb_shutrsn_app_stopped);
+    return result;
 }

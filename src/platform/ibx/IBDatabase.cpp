@@ -33,6 +33,11 @@ TIBDatabase::TIBDatabase() = default;
 TIBDatabase::~TIBDatabase()
 {
     ForceClose();
+    const auto clients = m_clients;
+    m_clients.clear();
+    for (const auto& c : clients)
+        if (c.forget)
+            c.forget();
 }
 
 void TIBDatabase::SetDatabaseName(const QString& name)
@@ -159,7 +164,7 @@ void TIBDatabase::NotifyClose()
 {
     const auto clients = m_clients;
     for (const auto& c : clients)
-        c.second();
+        c.beforeClose();
 }
 
 void TIBDatabase::Close()
@@ -235,16 +240,16 @@ void TIBDatabase::DropDatabase()
     m_handle = 0;
 }
 
-void TIBDatabase::AddClient(void* client, std::function<void()> beforeClose)
+void TIBDatabase::AddClient(void* client, std::function<void()> beforeClose, std::function<void()> forget)
 {
     RemoveClient(client);
-    m_clients.append(qMakePair(client, std::move(beforeClose)));
+    m_clients.append(Client{client, std::move(beforeClose), std::move(forget)});
 }
 
 void TIBDatabase::RemoveClient(void* client)
 {
     for (int i = m_clients.size() - 1; i >= 0; --i)
-        if (m_clients[i].first == client)
+        if (m_clients[i].client == client)
             m_clients.removeAt(i);
 }
 
@@ -286,13 +291,16 @@ void TIBTransaction::SetDefaultDatabase(TIBDatabase* db)
     m_database = db;
     if (m_database) {
         // A database that closes rolls back what is still open on it.
-        m_database->AddClient(this, [this] {
-            if (Active()) {
-                ISC_STATUS_ARRAY status;
-                isc_rollback_transaction(status, &m_handle);
-                m_handle = 0;
-            }
-        });
+        m_database->AddClient(
+            this,
+            [this] {
+                if (Active()) {
+                    ISC_STATUS_ARRAY status;
+                    isc_rollback_transaction(status, &m_handle);
+                    m_handle = 0;
+                }
+            },
+            [this] { m_database = nullptr; });
         if (!m_database->DefaultTransaction())
             m_database->SetDefaultTransaction(this);
     }

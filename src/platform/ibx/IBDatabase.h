@@ -72,8 +72,9 @@ public:
     unsigned int* HandlePtr() { return &m_handle; }
     unsigned int Handle() const { return m_handle; }
 
-    // Called before the database detaches (statements and transactions close themselves).
-    void AddClient(void* client, std::function<void()> beforeClose);
+    // Statements and transactions register here: beforeClose runs before the database detaches (they close
+    // themselves); forget runs when the database object is destroyed (they drop their pointer to it).
+    void AddClient(void* client, std::function<void()> beforeClose, std::function<void()> forget = {});
     void RemoveClient(void* client);
 
 private:
@@ -88,7 +89,12 @@ private:
     int m_dbSqlDialect = 3;
     unsigned int m_handle = 0;
     TIBTransaction* m_defaultTransaction = nullptr;
-    QList<QPair<void*, std::function<void()>>> m_clients;
+    struct Client {
+        void* client;
+        std::function<void()> beforeClose;
+        std::function<void()> forget;
+    };
+    QList<Client> m_clients;
 };
 
 class TIBTransaction {

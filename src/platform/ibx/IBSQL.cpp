@@ -627,7 +627,7 @@ void TIBSQL::SetDatabase(TIBDatabase* db)
         m_database->RemoveClient(this);
     m_database = db;
     if (m_database) {
-        m_database->AddClient(this, [this] { FreeHandle(); });
+        m_database->AddClient(this, [this] { FreeHandle(); }, [this] { m_database = nullptr; });
     }
 }
 

@@ -421,3 +421,27 @@ TEST(Transactions, ADestroyedDefaultTransactionIsForgotten)
 }
 
 } // namespace
+
+namespace {
+
+TEST(Lifetime, StatementsAndTransactionsMayOutliveTheirDatabase)
+{
+    TempDatabase scratch;
+    scratch.Detach();
+    auto db = std::make_unique<TIBDatabase>();
+    db->SetDatabaseName(scratch.Path());
+    db->SetParams(ksntest::EmbeddedParams());
+    db->Open();
+    TIBTransaction tr(db.get());
+    tr.StartTransaction();
+    TIBSQL q(db.get());
+    q.SetSQL("select 1 from rdb$database");
+    q.ExecQuery();
+    db.reset();  // closes: the cursor and the transaction end with it
+    EXPECT_EQ(q.Database(), nullptr);
+    EXPECT_EQ(tr.DefaultDatabase(), nullptr);
+    EXPECT_FALSE(tr.Active());
+    EXPECT_THROW(q.ExecQuery(), EIBError);
+}
+
+} // namespace

@@ -1,0 +1,77 @@
+// Kestrin4: the workbench. The process-wide objects are built here in start-up order and freed in
+// reverse at the end: options store, quoting dialect, registries, start-up log; then the main window,
+// the data module and the database explorer.
+#include <QApplication>
+#include <QDir>
+#include <memory>
+
+#include "core/DBList.h"
+#include "core/DataM.h"
+#include "core/FrameRegistry.h"
+#include "core/Options.h"
+#include "core/SQLUtils.h"
+#include "core/ServerList.h"
+#include "core/gui/WidgetDialogs.h"
+#include "shell/DBExplorer.h"
+#include "shell/MainForm.h"
+#include "shell/base/ImageList.h"
+#include "shell/base/StartLog.h"
+#include "platform/synedit/SynEdit.h"
+#include "sqltools/SynKestrinSyn.h"
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Kestrin4"));
+
+    std::unique_ptr<TOptionsStore> options;
+    try {
+        options = std::make_unique<TOptionsStore>();
+    } catch (const EConfigError& e) {
+        qCritical("%s", qPrintable(e.Message()));
+        return 1;
+    }
+    TFrameRegistry frames;
+    CurrentSQLDialect = 3;
+    auto dbList = std::make_unique<TDBList>();
+    auto brAliases = std::make_unique<TBRAliasList>();
+    auto servers = std::make_unique<TServerList>();
+    // The log goes beside the program; a program installed where it cannot write logs into the
+    // configuration folder instead.
+    if (StartLogRequested(QCoreApplication::arguments()))
+        OpenStartLog(QCoreApplication::applicationDirPath(), UserConfigDir());
+    // Every editor control reports its creation and character width to the start-up log.
+    SetSynEditLogHook([](const QString& line) { StartLog(line); });
+
+    int result = 0;
+    {
+        StartLog(QStringLiteral("Initializing application"));
+        MainImages::Init();
+        TWidgetDialogs dialogs;
+        StartLog(QStringLiteral("Creating main form"));
+        TMainForm mainForm;
+        StartLog(QStringLiteral("Creating data module"));
+        auto dm = std::make_unique<TDM>();
+        // The data module's shared highlighter: it takes the keyword list of each database switched to.
+        CreateSharedSyntax();
+        StartLog(QStringLiteral("Creating database explorer"));
+        auto* explorer = new TDBExplorer(&mainForm);
+        mainForm.show();
+        // The explorer becomes the first child window once the main window is on screen.
+        mainForm.SetExplorer(explorer);
+        explorer->parentWidget()->show();
+        result = app.exec();
+        // Windows closed in the last moments of the loop are freed before what they use goes.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        // The explorer saves its view settings and frees the object lists while the data module and
+        // the registry still exist.
+        delete explorer->parentWidget();
+        DestroySharedSyntax();
+        dm.reset();
+    }
+    servers.reset();
+    brAliases.reset();
+    dbList.reset();
+    CloseStartLog();
+    return result;
+}

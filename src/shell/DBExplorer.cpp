@@ -1,0 +1,912 @@
+#include "shell/DBExplorer.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QHeaderView>
+#include <QListWidget>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QToolBar>
+#include <QTreeWidget>
+
+#include "core/CustomEvents.h"
+#include "core/DBList.h"
+#include "core/Dialogs.h"
+#include "core/FormPositions.h"
+#include "core/gui/FormStore.h"
+#include "core/Logger.h"
+#include "core/Options.h"
+#include "core/SQLUtils.h"
+#include "model/DBObjects.h"
+#include "model/ModelData.h"
+#include "model/ModelSupport.h"
+#include "model/SQLTrigger.h"
+#include "platform/clx/IniFiles.h"
+#include "platform/eltree/ElStatusBar.h"
+#include "platform/eltree/ElTree.h"
+#include "platform/ibx/IBError.h"
+#include "platform/ibx/IBSQL.h"
+#include "shell/MainForm.h"
+#include "shell/ShellCommands.h"
+#include "shell/base/ImageList.h"
+#include "shell/base/StartLog.h"
+#include "ui_DBExplorer.h"
+
+namespace {
+
+constexpr struct {
+    const char* action;
+    int image;
+} ActionImages[] = {
+    {"RegDBAction", 47},         {"EditDBRegAction", 49},     {"UnregDBAction", 48},
+    {"CreateDBAction", 50},      {"DropDBAction", 51},        {"DatabaseCloseAction", 52},
+    {"NewObjectAction", 8},      {"EditObjectAction", 9},     {"DropObjectAction", 10},
+    {"ObjectMetadataAction", 61}, {"ExecProcAction", 55},     {"DataViewAction", 56},
+    {"OpenSQLEditorAction", 54}, {"MetaExtractAction", 57},   {"ViewRefreshAction", 53},
+    {"TreeProperties", 0},       {"BackupAction", 58},        {"RestoreAction", 59},
+    {"DBStatAction", 60},        {"ServerLogAction", 80},     {"UserManagerAction", 81},
+};
+
+// Commands whose windows come with later parts of the workbench: they stay in the menus and say so.
+constexpr const char* WaitingActions[] = {
+    "RegDBAction", "EditDBRegAction", "UnregDBAction", "CreateDBAction", "DropDBAction",
+    "DatabasePropertiesAction", "NewObjectAction", "EditObjectAction", "DropObjectAction",
+    "DuplicateObjectAction", "ObjectMetadataAction", "ExecProcAction", "DataViewAction",
+    "OpenSQLEditorAction", "MetaExtractAction", "TreeProperties", "BackupAction", "RestoreAction",
+    "DBStatAction", "DBShutdownAction", "DBRestartAction", "SrvPropertiesAction", "ServerLogAction",
+    "UserManagerAction",
+};
+
+// Table sub-folders: caption and image.
+constexpr struct {
+    const char* caption;
+    int image;
+} TableFolders[] = {{"Fields", 13}, {"Triggers", 14}, {"Indicies", 77}, {"Foreign Keys", 76}};
+
+constexpr int ObjectImageBase = 68;
+
+QString SqlLiteral(const QString& text)
+{
+    QString t = text;
+    t.replace(QLatin1Char('\''), QLatin1String("''"));
+    return QLatin1Char('\'') + t + QLatin1Char('\'');
+}
+
+int FolderKind(const QString& caption)
+{
+    for (int k = 0; k < 8; ++k)
+        if (caption == QLatin1String(ObjectFolderCaptions[k]))
+            return k;
+    return -1;
+}
+
+const TObjectNameList& KindList(TDBObjects& objects, int kind)
+{
+    switch (kind) {
+    case 0: return objects.GetTables();
+    case 1: return objects.GetViews();
+    case 2: return objects.GetProcedures();
+    case 3: return objects.GetTriggers();
+    case 4: return objects.GetDomains();
+    case 5: return objects.GetGenerators();
+    case 6: return objects.GetUDFs();
+    default: return objects.GetExceptions();
+    }
+}
+
+// A computed text column has no character length in the system tables; its length in characters
+// then comes from its length in bytes, so that it does not show as VARCHAR(0).
+int CharacterLength(TIBSQL& q)
+{
+    const TIBXSQLVAR& chars = q.FieldByName(QStringLiteral("rdb$character_length"));
+    if (!chars.IsNull())
+        return chars.AsInteger();
+    const int bytes = q.FieldByName(QStringLiteral("rdb$field_length")).AsInteger();
+    const TIBXSQLVAR& perChar = q.FieldByName(QStringLiteral("KsnBytesPerChar"));
+    const int bpc = perChar.IsNull() ? 1 : qMax(1, perChar.AsInteger());
+    return bytes / bpc;
+}
+
+// Runs a query of the explorer on the data module's shared query, in a transaction of its own, and
+// hands every row to `row`.
+template <class RowFn>
+void RunTreeQuery(const QString& sql, RowFn row)
+{
+    model::LoadTransaction tr(false);
+    TIBSQL& q = model::DMQuery();
+    q.Close();
+    q.SetSQL(sql);
+    q.ExecQuery();
+    while (!q.Eof()) {
+        row(q);
+        q.Next();
+    }
+    q.Close();
+    tr.Commit();
+}
+
+class BusyCursor {
+public:
+    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
+};
+
+} // namespace
+
+TDBExplorer::TDBExplorer(TMainForm* mainForm, QWidget* parent) : QWidget(parent), m_mainForm(mainForm)
+{
+    StartLog(QStringLiteral("Before inherited create"));
+    ui = new Ui::TDBExplorer;
+    ui->setupUi(this);
+    StartLog(QStringLiteral("After inherited create"));
+
+    setWindowIcon(MainImages::Icon(65));
+    TElTree* tree = ui->DBTree;
+    tree->SetImageProvider([](int i) { return MainImages::Icon(i); });
+    tree->setColumnCount(2);
+    tree->setHeaderHidden(true);
+    tree->header()->setSectionsClickable(false);
+    tree->header()->setStretchLastSection(true);
+    tree->setColumnWidth(0, 200);
+    tree->setColumnWidth(1, 500);
+    tree->OnExpanding = [this](QTreeWidgetItem* node) { return DBTreeExpanding(node); };
+    connect(tree, &QTreeWidget::currentItemChanged, this, [this] { DBTreeChange(); });
+    connect(tree, &QWidget::customContextMenuRequested, this, &TDBExplorer::DBTreeContextPopup);
+
+    ui->ObjectsView->setHeaderLabels({QStringLiteral("Object Name"), QStringLiteral("Additional"),
+                                      QStringLiteral("Description")});
+    ui->ObjectsView->setColumnWidth(0, 150);
+    ui->ObjectsView->setColumnWidth(1, 200);
+    ui->ObjectsView->setColumnWidth(2, 300);
+    ui->ObjectsView->header()->setSectionsClickable(false);
+    ui->ObjectsView->header()->setSectionsMovable(false);
+    connect(ui->ObjectsView, &QTreeWidget::itemSelectionChanged, this, &TDBExplorer::ObjectSelectionChanged);
+    connect(ui->IconView, &QListWidget::itemSelectionChanged, this, &TDBExplorer::ObjectSelectionChanged);
+    ui->TreeSplit->setStretchFactor(0, 0);
+    ui->TreeSplit->setStretchFactor(1, 1);
+    ui->TreeSplit->setSizes({330, 600});
+
+    for (const auto& ai : ActionImages)
+        if (QAction* a = Action(ai.action))
+            a->setIcon(MainImages::Icon(ai.image));
+    // The explorer's shortcuts work while the focus is in the explorer, not in other child windows.
+    for (QAction* a : findChildren<QAction*>()) {
+        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        addAction(a);
+    }
+    for (const char* name : WaitingActions)
+        connect(Action(name), &QAction::triggered, this, &TDBExplorer::NotBuiltYet);
+    connect(ui->DatabaseCloseAction, &QAction::triggered, this, &TDBExplorer::DatabaseCloseActionExecute);
+    connect(ui->ViewListAction, &QAction::triggered, this, &TDBExplorer::ViewListActionExecute);
+    connect(ui->ViewDetailsAction, &QAction::triggered, this, &TDBExplorer::ViewDetailsActionExecute);
+    connect(ui->ViewSortByObjectType, &QAction::triggered, this, &TDBExplorer::ViewSortActionExecute);
+    connect(ui->ViewSortByName, &QAction::triggered, this, &TDBExplorer::ViewSortActionExecute);
+    connect(ui->ViewMetaAction, &QAction::triggered, this, &TDBExplorer::ViewMetaActionExecute);
+    connect(ui->ShowSpeedBarAction, &QAction::triggered, this, &TDBExplorer::ShowSpeedBarActionExecute);
+    connect(ui->ViewRefreshAction, &QAction::triggered, this, &TDBExplorer::ViewRefreshActionExecute);
+    ui->ViewListAction->setChecked(true);
+    ui->ViewSortByObjectType->setChecked(true);
+    ui->ViewMetaAction->setChecked(true);
+    ui->ShowSpeedBarAction->setChecked(true);
+    BuildMenus();
+
+    FormCreate();
+}
+
+TDBExplorer::~TDBExplorer()
+{
+    try {
+        SaveViewSettings();
+    } catch (const std::exception& e) {
+        qWarning("Explorer view settings not saved: %s", e.what());
+    }
+    if (TActionLogger* logger = ActionLogger())
+        logger->SetNotifyTarget(nullptr);
+    m_dbObjects.reset();
+    delete ui;
+}
+
+void TDBExplorer::FormCreate()
+{
+    StartLog(QStringLiteral("DBExplorer create"));
+    ui->DBTree->clear();
+    ui->PagesMeta->setCurrentWidget(ui->MetadataPage);
+    ui->PagesMeta->setVisible(true);
+    m_root = ui->DBTree->AddItem(nullptr, QStringLiteral("Databases"), 65);
+    m_dbObjects = std::make_unique<TDBObjects>();
+    m_dbObjects->GetStatusText = [this] { return m_mainForm ? m_mainForm->StatusText() : QString(); };
+    m_dbObjects->SetStatusText = [this](const QString& html) { SetStatusPanel(spStatusText, html); };
+    m_dbObjects->SetBusyCursor = [](bool busy) {
+        if (busy)
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+        else
+            QApplication::restoreOverrideCursor();
+    };
+    if (TActionLogger* logger = ActionLogger())
+        logger->SetNotifyTarget(this);
+    m_treeUpdate = false;
+}
+
+void TDBExplorer::BuildMenus()
+{
+    auto fill = [this](QMenu* menu, std::initializer_list<const char*> names) {
+        for (const char* n : names) {
+            if (!*n)
+                menu->addSeparator();
+            else
+                menu->addAction(Action(n));
+        }
+    };
+    m_viewMenu = new QMenu(QStringLiteral("&View"), this);
+    m_viewMenu->setObjectName(QStringLiteral("ViewMenu"));
+    fill(m_viewMenu, {"ViewListAction", "ViewDetailsAction", "", "ViewSortByObjectType", "ViewSortByName", "",
+                      "ViewMetaAction", "ShowSpeedBarAction", "", "ViewRefreshAction", "", "TreeProperties"});
+    m_databasesMenu = new QMenu(QStringLiteral("&Databases"), this);
+    m_databasesMenu->setObjectName(QStringLiteral("DatabasesMenu"));
+    fill(m_databasesMenu, {"RegDBAction", "EditDBRegAction", "UnregDBAction", "", "CreateDBAction",
+                           "DropDBAction", "", "DatabaseCloseAction", "DatabasePropertiesAction", "",
+                           "OpenSQLEditorAction", "MetaExtractAction"});
+    m_objectsMenu = new QMenu(QStringLiteral("&Objects"), this);
+    m_objectsMenu->setObjectName(QStringLiteral("ObjectsMenu"));
+    fill(m_objectsMenu, {"NewObjectAction", "EditObjectAction", "DropObjectAction", "DuplicateObjectAction", "",
+                         "ObjectMetadataAction", "", "ExecProcAction", "DataViewAction"});
+    m_servicesMenu = new QMenu(QStringLiteral("&Services"), this);
+    m_servicesMenu->setObjectName(QStringLiteral("ServicesMenu"));
+    fill(m_servicesMenu, {"BackupAction", "RestoreAction", "DBStatAction", "", "DBShutdownAction",
+                          "DBRestartAction", "", "SrvPropertiesAction", "ServerLogAction", "UserManagerAction"});
+
+    m_dbPopup = new QMenu(this);
+    m_dbPopup->setObjectName(QStringLiteral("DBPopup"));
+    fill(m_dbPopup, {"DatabaseCloseAction", "", "BackupAction", "RestoreAction", "", "CreateDBAction",
+                     "DropDBAction", "", "RegDBAction", "EditDBRegAction", "UnregDBAction", "",
+                     "DatabasePropertiesAction"});
+    m_folderPopup = new QMenu(this);
+    m_folderPopup->setObjectName(QStringLiteral("FolderPopup"));
+    fill(m_folderPopup, {"NewObjectAction"});
+    m_objectsPopup = new QMenu(this);
+    m_objectsPopup->setObjectName(QStringLiteral("ObjectsPopup"));
+    fill(m_objectsPopup, {"NewObjectAction", "EditObjectAction", "DropObjectAction", "ObjectMetadataAction", "",
+                          "ExecProcAction", "", "DuplicateObjectAction"});
+    auto popupAt = [this](QWidget* view, const QPoint& pos) { m_objectsPopup->popup(view->mapToGlobal(pos)); };
+    connect(ui->ObjectsView, &QWidget::customContextMenuRequested, this,
+            [=, this](const QPoint& p) { popupAt(ui->ObjectsView->viewport(), p); });
+    connect(ui->IconView, &QWidget::customContextMenuRequested, this,
+            [=, this](const QPoint& p) { popupAt(ui->IconView->viewport(), p); });
+
+    if (m_mainForm) {
+        m_mainForm->AddMergedMenu(m_viewMenu, 4);
+        m_mainForm->AddMergedMenu(m_databasesMenu, 6);
+        m_mainForm->AddMergedMenu(m_objectsMenu, 7);
+        m_mainForm->AddMergedMenu(m_servicesMenu, 8);
+        // "View" stays hidden until the options are first applied.
+        m_mainForm->SetMergedMenuAllowed(m_viewMenu, false);
+    }
+}
+
+TElTree* TDBExplorer::DBTree() const
+{
+    return ui->DBTree;
+}
+
+QAction* TDBExplorer::Action(const char* objectName) const
+{
+    return findChild<QAction*>(QLatin1String(objectName));
+}
+
+void TDBExplorer::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!m_shown) {
+        m_shown = true;
+        FormShow();
+    }
+}
+
+void TDBExplorer::FormShow()
+{
+    StartLog(QStringLiteral("DBExplorer show"));
+    // The position is that of the explorer's window inside the main window.
+    QWidget* window = qobject_cast<QMdiSubWindow*>(parentWidget()) ? parentWidget() : this;
+    m_formStore = new TFormStore(window);
+    m_formStore->setObjectName(QStringLiteral("FormStore"));
+    m_formStore->SetSectionName(QLatin1String(FormPositionsSection));
+    m_formStore->SetFormClassName(QStringLiteral("TDBExplorer"));
+    m_formStore->SetIniFileName(ConfigDir() + QLatin1String(FormPositionsFileName));
+    m_formStore->LoadPosition();
+    StartLog(QStringLiteral("DBExplorer form positions loaded"));
+    ApplyOptions();
+    StartLog(QStringLiteral("Options applied"));
+    LoadDatabaseNodes();
+    StartLog(QStringLiteral("Databases are loaded to the tree"));
+    ui->DBTree->setFocus();
+    ui->SQLText->setReadOnly(true);
+    LoadViewSettings();
+    StartLog(QStringLiteral("DBExolorer settings are loaded"));
+}
+
+void TDBExplorer::closeEvent(QCloseEvent* event)
+{
+    // The explorer lives until the program ends: closing only hides its window.
+    event->ignore();
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
+        sub->hide();
+}
+
+bool TDBExplorer::event(QEvent* event)
+{
+    switch (int(event->type())) {
+    case OptionsChangedEvent:
+        ApplyOptions();
+        break;
+    case MacroRecordedEvent:
+        if (m_mainForm) {
+            m_mainForm->Action("MacroShowAction")->setEnabled(true);
+            m_mainForm->Action("MacroClearAction")->setEnabled(true);
+        }
+        break;
+    default:
+        break;
+    }
+    return QWidget::event(event);
+}
+
+int TDBExplorer::NodeDatabaseIndex(const QTreeWidgetItem* node) const
+{
+    if (!node || !DBList())
+        return 0;
+    const QTreeWidgetItem* n = node;
+    while (n->parent() && n->parent()->parent())
+        n = n->parent();
+    return DBList()->IndexOf(n->text(0)) + 1;
+}
+
+int TDBExplorer::SelectedDatabaseIndex() const
+{
+    return NodeDatabaseIndex(ui->DBTree->currentItem());
+}
+
+QTreeWidgetItem* TDBExplorer::DatabaseNode(int dbIndex) const
+{
+    if (!m_root || !DBList() || dbIndex < 0 || dbIndex >= DBList()->Count())
+        return nullptr;
+    return FindChildNode(m_root, DBList()->GetAlias(dbIndex));
+}
+
+void TDBExplorer::LoadDatabaseNodes()
+{
+    TDBList* list = DBList();
+    if (!list)
+        return;
+    for (int i = 0; i < list->Count(); ++i) {
+        QTreeWidgetItem* node = ui->DBTree->AddItem(m_root, list->GetAlias(i), 66);
+        ui->DBTree->AddItem(node, QLatin1String(PlaceholderCaption), -1);
+    }
+    ui->DBTree->ExpandQuietly(m_root, true);
+    TElTree::SetState(m_root, nsLoaded);
+}
+
+void TDBExplorer::SetStatusPanel(int panel, const QString& text)
+{
+    if (m_mainForm)
+        m_mainForm->StatusBar()->SetPanelText(panel, text);
+}
+
+bool TDBExplorer::DBTreeExpanding(QTreeWidgetItem* node)
+{
+    if (!node || TElTree::State(node) >= nsLoaded)
+        return true;
+    const int level = TElTree::Level(node);
+    const int dbIndex = NodeDatabaseIndex(node) - 1;
+    switch (level) {
+    case elDatabase:
+        if (!OpenDatabaseNode(node, dbIndex))
+            return false;
+        break;
+    case elFolder:
+        if (dbIndex < 0)
+            return false;
+        m_dbObjects->SetCurrentDatabase(dbIndex);
+        FillFolder(node);
+        break;
+    case elTableFolder:
+        if (dbIndex < 0)
+            return false;
+        m_dbObjects->SetCurrentDatabase(dbIndex);
+        FillTableFolder(node, dbIndex);
+        break;
+    case elTableFolder + 1:
+        // The trigger-type nodes keep their type as their state; there is nothing to load.
+        return true;
+    default:
+        break;
+    }
+    TElTree::SetState(node, nsLoaded);
+    return true;
+}
+
+bool TDBExplorer::OpenDatabaseNode(QTreeWidgetItem* node, int dbIndex)
+{
+    if (dbIndex < 0)
+        return false;
+    SetStatusPanel(spStatusText, QStringLiteral("Connecting to the database..."));
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    bool opened = false;
+    QString error;
+    try {
+        opened = m_dbObjects->OpenDatabase(dbIndex);
+    } catch (const EIBError& e) {
+        error = e.Message();
+    } catch (const std::exception& e) {
+        error = QString::fromLocal8Bit(e.what());
+    }
+    if (!opened) {
+        SetStatusPanel(spStatusText, QString());
+        if (!error.isEmpty())
+            MessageBox(QLatin1String(ConnectFailedLead) + QLatin1Char('\n') + error, QStringLiteral("Error"),
+                       TMsgDlgType::Error, mbOK);
+        return false;
+    }
+    TElTree* tree = ui->DBTree;
+    tree->BeginUpdate();
+    TElTree::DeleteChildren(node);
+    for (int k = 0; k < 8; ++k) {
+        QTreeWidgetItem* folder = tree->AddItem(node, QLatin1String(ObjectFolderCaptions[k]), ObjectImageBase + k);
+        TElTree::SetForceExpandable(folder, true);
+    }
+    tree->EndUpdate();
+    tree->SetImageIndex(node, 67);
+    SetStatusPanel(spStatusText, QStringLiteral("Connected to '%1'").arg(DBList()->GetAlias(dbIndex)));
+    ui->ObjectsView->clear();
+    ui->IconView->clear();
+    AddViewItem(QStringLiteral("Please select database object type"), -1, QString(), QString(), false);
+    return true;
+}
+
+void TDBExplorer::FillFolder(QTreeWidgetItem* node)
+{
+    TElTree* tree = ui->DBTree;
+    tree->BeginUpdate();
+    TElTree::SetState(node, nsLoading);
+    TElTree::DeleteChildren(node);
+    const int kind = FolderKind(node->text(0));
+    if (kind >= 0) {
+        const TObjectNameList& names = KindList(*m_dbObjects, kind);
+        for (int i = 0; i < names.Count(); ++i) {
+            QTreeWidgetItem* item = tree->AddItem(node, names[i], ObjectImageBase + kind);
+            if (kind != 0)
+                continue;
+            for (const auto& f : TableFolders) {
+                QTreeWidgetItem* sub = tree->AddItem(item, QLatin1String(f.caption), f.image);
+                tree->AddItem(sub, QLatin1String(PlaceholderCaption), -1);
+            }
+        }
+    }
+    tree->EndUpdate();
+}
+
+void TDBExplorer::FillTableFolder(QTreeWidgetItem* node, int dbIndex)
+{
+    Q_UNUSED(dbIndex);
+    TElTree::DeleteChildren(node);
+    const QString table = ExtractObjectName(node->parent()->text(0));
+    const QString caption = node->text(0);
+    try {
+        BusyCursor busy;
+        if (caption == QLatin1String("Fields"))
+            LoadFields(node, table);
+        else if (caption == QLatin1String("Triggers"))
+            LoadTriggers(node, table);
+        else if (caption == QLatin1String("Indicies"))
+            LoadIndices(node, table);
+        else if (caption == QLatin1String("Foreign Keys"))
+            LoadForeignKeys(node, table);
+    } catch (const EIBError& e) {
+        // The sub-folder stays empty; the server's message is shown as it came.
+        MessageBox(e.Message(), QStringLiteral("Error"), TMsgDlgType::Error, mbOK);
+    } catch (const std::exception& e) {
+        MessageBox(QString::fromLocal8Bit(e.what()), QStringLiteral("Error"), TMsgDlgType::Error, mbOK);
+    }
+}
+
+void TDBExplorer::LoadFields(QTreeWidgetItem* node, const QString& table)
+{
+    model::KeywordsHold keywords;
+    const int dialect = ModelData::Dialect();
+    TElTree* tree = ui->DBTree;
+    RunTreeQuery(
+        QStringLiteral(
+            "select rf.rdb$field_name,b.*,(select b.rdb$field_name from rdb$relation_constraints a left join "
+            "rdb$index_segments b on a.rdb$index_name=b.rdb$index_name where "
+            "rdb$relation_name=rf.rdb$relation_name and rdb$constraint_type='PRIMARY KEY' and "
+            "b.rdb$field_name=rf.rdb$field_name) PKField,(select cs.rdb$bytes_per_character from "
+            "rdb$character_sets cs where cs.rdb$character_set_id=b.rdb$character_set_id) KsnBytesPerChar "
+            "from RDB$Relation_Fields rf left join rdb$fields b on "
+            "rf.rdb$field_source=b.rdb$field_name where rdb$relation_name=%1 order by rdb$field_position")
+            .arg(SqlLiteral(table)),
+        [&](TIBSQL& q) {
+            const bool hasPrecision = q.FieldIndex(QStringLiteral("rdb$field_Precision")) >= 0;
+            const int precision = hasPrecision ? q.FieldByName(QStringLiteral("rdb$field_precision")).AsInteger() : -1;
+            const QString name = q.FieldByName(QStringLiteral("rdb$field_name")).AsString();
+            const QString type = FieldTypeToSQL(dialect, q.FieldByName(QStringLiteral("rdb$field_type")).AsInteger(),
+                                                precision,
+                                                q.FieldByName(QStringLiteral("rdb$field_sub_type")).AsInteger(),
+                                                CharacterLength(q),
+                                                q.FieldByName(QStringLiteral("rdb$field_scale")).AsInteger());
+            const QString pk = q.FieldByName(QStringLiteral("PKField")).AsString();
+            QTreeWidgetItem* item = tree->AddItem(node, name.trimmed(), name == pk ? 18 : 103);
+            item->setText(1, type);
+        });
+}
+
+void TDBExplorer::LoadTriggers(QTreeWidgetItem* node, const QString& table)
+{
+    TElTree* tree = ui->DBTree;
+    tree->BeginUpdate();
+    QTreeWidgetItem* typeNodes[6];
+    for (int t = 0; t < 6; ++t) {
+        typeNodes[t] = tree->AddItem(node, QLatin1String(TriggerTypeNames[t]), 14);
+        TElTree::SetState(typeNodes[t], t + 1);
+    }
+    try {
+        RunTreeQuery(QStringLiteral("select * from rdb$triggers where rdb$relation_name=%1 and rdb$trigger_name not "
+                                    "in (select rdb$trigger_name from rdb$check_constraints) order by "
+                                    "rdb$trigger_name ")
+                         .arg(SqlLiteral(table)),
+                     [&](TIBSQL& q) {
+                         const QString name = q.FieldByName(QStringLiteral("rdb$Trigger_name")).AsString().trimmed();
+                         const qint64 type = q.FieldByName(QStringLiteral("rdb$Trigger_type")).AsInt64();
+                         const bool inactive = q.FieldByName(QStringLiteral("rdb$Trigger_Inactive")).AsInteger() != 0;
+                         // A trigger of several actions is shown under every action it covers.
+                         TSQLTrigger probe;
+                         probe.TriggerStyle = 255;
+                         probe.SetTriggerType(type);
+                         QList<int> styles;
+                         if (probe.DBTriggerType == 0) {
+                             if (!probe.UTStyles.isEmpty()) {
+                                 styles = probe.UTStyles.values();
+                                 std::sort(styles.begin(), styles.end());
+                             } else if (type >= 1 && type <= 6) {
+                                 styles << int(type - 1);
+                             }
+                         }
+                         for (int s : std::as_const(styles))
+                             if (s >= 0 && s < 6)
+                                 tree->AddItem(typeNodes[s], name, inactive ? 32 : 71);
+                     });
+    } catch (...) {
+        for (auto* t : typeNodes)
+            tree->ExpandQuietly(t, true);
+        tree->EndUpdate();
+        throw;
+    }
+    for (auto* t : typeNodes)
+        tree->ExpandQuietly(t, true);
+    tree->EndUpdate();
+}
+
+void TDBExplorer::LoadIndices(QTreeWidgetItem* node, const QString& table)
+{
+    TElTree* tree = ui->DBTree;
+    RunTreeQuery(QStringLiteral("select rdb$index_name,rdb$index_inactive from rdb$indices where rdb$relation_name=%1")
+                     .arg(SqlLiteral(table)),
+                 [&](TIBSQL& q) {
+                     // A NULL inactive flag means active.
+                     const TIBXSQLVAR& flag = q.FieldByName(QStringLiteral("rdb$index_inactive"));
+                     const bool inactive = !flag.IsNull() && flag.AsInteger() != 0;
+                     const QString name = q.FieldByName(QStringLiteral("RDB$index_name")).AsString();
+                     tree->AddItem(node, name.trimmed(), inactive ? 31 : 77);
+                 });
+}
+
+void TDBExplorer::LoadForeignKeys(QTreeWidgetItem* node, const QString& table)
+{
+    TElTree* tree = ui->DBTree;
+    RunTreeQuery(QStringLiteral("select * from rdb$relation_constraints where rdb$relation_name=%1 and "
+                                "rdb$constraint_type='FOREIGN KEY'")
+                     .arg(SqlLiteral(table)),
+                 [&](TIBSQL& q) {
+                     const QString name = q.FieldByName(QStringLiteral("RDB$CONSTRAINT_name")).AsString();
+                     tree->AddItem(node, name.trimmed(), 76);
+                 });
+}
+
+void TDBExplorer::DBTreeContextPopup(const QPoint& pos)
+{
+    QTreeWidgetItem* node = ui->DBTree->itemAt(pos);
+    if (!node)
+        return;
+    ui->DBTree->setCurrentItem(node);
+    QMenu* menu = nullptr;
+    switch (TElTree::Level(node)) {
+    case elRoot:
+    case elDatabase:
+        menu = m_dbPopup;
+        break;
+    case elFolder:
+        menu = m_folderPopup;
+        break;
+    case elObject:
+        menu = m_objectsPopup;
+        break;
+    default:
+        break;
+    }
+    if (menu)
+        menu->popup(ui->DBTree->viewport()->mapToGlobal(pos));
+}
+
+void TDBExplorer::DBTreeChange()
+{
+    if (m_treeUpdate)
+        return;
+    QTreeWidgetItem* node = ui->DBTree->currentItem();
+    if (!node)
+        return;
+    const int level = TElTree::Level(node);
+    const int dbIndex = NodeDatabaseIndex(node) - 1;
+    const bool open = dbIndex >= 0 && m_dbObjects->IsDatabaseOpen(dbIndex);
+    TActionLogger* logger = ActionLogger();
+    const bool recording = dbIndex >= 0 && logger && dbIndex < logger->Count() && logger->IsRecording(dbIndex);
+
+    // 1. Database commands and the main window's tools.
+    ui->EditDBRegAction->setEnabled(level == elDatabase);
+    ui->DropDBAction->setEnabled(level == elDatabase);
+    ui->UnregDBAction->setEnabled(level == elDatabase);
+    ui->DatabaseCloseAction->setEnabled(level == elDatabase && open);
+    const bool inOpenDatabase = level >= elDatabase && open;
+    if (m_mainForm) {
+        m_mainForm->Action("ToDoListAction")->setEnabled(level > elRoot);
+        m_mainForm->Action("GrantManagerAction")->setEnabled(inOpenDatabase);
+        QAction* macroStart = m_mainForm->Action("MacroStartAction");
+        macroStart->setEnabled(inOpenDatabase);
+        const bool hasScript = macroStart->isEnabled() && recording && !logger->GetScript(dbIndex).isEmpty();
+        m_mainForm->Action("MacroShowAction")->setEnabled(hasScript);
+        m_mainForm->Action("MacroClearAction")->setEnabled(hasScript);
+        const bool showRecording = macroStart->isEnabled() && recording;
+        macroStart->setChecked(showRecording);
+        SetStatusPanel(spRecording, showRecording ? QLatin1String(RecordingPanelHtml) : QString());
+    }
+    // 2. The right pane's object commands.
+    UpdateObjectActions();
+    // 3.
+    ui->ViewRefreshAction->setEnabled(level > elDatabase);
+    // 4. Status panels and the commands of an open database.
+    if (inOpenDatabase) {
+        TIBDatabase* db = DBList()->GetDatabase(dbIndex);
+        SetStatusPanel(spDialect, QStringLiteral("SQL Dialect: %1").arg(db ? db->SQLDialect() : DBList()->GetSQLDialect(dbIndex)));
+        SetStatusPanel(spAlias, DBList()->GetAlias(dbIndex));
+        SetStatusPanel(spStatusText, DBList()->GetDBPath(dbIndex).toHtmlEscaped());
+        m_dbObjects->SetCurrentDatabase(dbIndex);
+    } else if (level == elDatabase && dbIndex >= 0) {
+        SetStatusPanel(spStatusText, QStringLiteral("Registered Path: ") + DBList()->GetDBPath(dbIndex).toHtmlEscaped());
+    } else {
+        SetStatusPanel(spDialect, QString());
+        SetStatusPanel(spAlias, QString());
+        SetStatusPanel(spStatusText, QString());
+    }
+    for (const char* name : {"OpenSQLEditorAction", "MetaExtractAction", "DatabasePropertiesAction"})
+        Action(name)->setEnabled(inOpenDatabase);
+    if (m_mainForm)
+        m_mainForm->Action("ExtractMetaTools")->setEnabled(inOpenDatabase);
+    // 5 to 9. The right pane.
+    FillObjectView(node, level, dbIndex, open);
+    ui->DataViewAction->setEnabled(false);
+}
+
+void TDBExplorer::AddViewItem(const QString& caption, int image, const QString& additional,
+                              const QString& description, bool withColumns)
+{
+    const QIcon icon = image >= 0 ? MainImages::Icon(image) : QIcon();
+    if (ui->RightPages->currentWidget() == ui->ListPage) {
+        auto* item = new QTreeWidgetItem(ui->ObjectsView);
+        item->setText(0, caption);
+        item->setIcon(0, icon);
+        item->setData(0, Qt::UserRole, image);
+        if (withColumns) {
+            item->setText(1, additional);
+            item->setText(2, description);
+        }
+    } else {
+        auto* item = new QListWidgetItem(icon, caption, ui->IconView);
+        item->setData(Qt::UserRole, image);
+    }
+}
+
+void TDBExplorer::FillObjectView(QTreeWidgetItem* node, int level, int dbIndex, bool open)
+{
+    ui->ObjectsView->clear();
+    ui->IconView->clear();
+    const bool details = ui->RightPages->currentWidget() == ui->ListPage;
+    ui->ObjectsView->setUpdatesEnabled(false);
+    ui->IconView->setUpdatesEnabled(false);
+    auto addKind = [&](int kind, bool summaries) {
+        const TObjectNameList& names = KindList(*m_dbObjects, kind);
+        for (int i = 0; i < names.Count(); ++i) {
+            QString info;
+            if (details && summaries)
+                m_dbObjects->GetObjectInfo(kind, names[i], info);
+            AddViewItem(names[i], ObjectImageBase + kind, DescriptionFirstPart(info), DescriptionThirdPart(info),
+                        details && summaries);
+        }
+    };
+    try {
+        if (level == elDatabase) {
+            if (open && TElTree::State(node) >= nsLoaded) {
+                BusyCursor busy;
+                for (int kind = 0; kind < 8; ++kind)
+                    addKind(kind, kind <= 5);
+            } else {
+                AddViewItem(QStringLiteral("Database not opened..."), -1, QString(), QString(), false);
+            }
+        } else if (level == elFolder && open) {
+            const int kind = FolderKind(node->text(0));
+            if (kind >= 0) {
+                BusyCursor busy;
+                addKind(kind, true);
+            }
+        }
+    } catch (const EIBError& e) {
+        MessageBox(e.Message(), QStringLiteral("Error"), TMsgDlgType::Error, mbOK);
+    }
+    if (ui->ViewSortByName->isChecked()) {
+        ui->ObjectsView->sortItems(0, Qt::AscendingOrder);
+        ui->IconView->sortItems();
+    }
+    ui->ObjectsView->setUpdatesEnabled(true);
+    ui->IconView->setUpdatesEnabled(true);
+}
+
+void TDBExplorer::ObjectSelectionChanged()
+{
+    UpdateObjectActions();
+}
+
+void TDBExplorer::UpdateObjectActions()
+{
+    m_selectedName.clear();
+    m_selectedImage = -1;
+    if (ui->RightPages->currentWidget() == ui->ListPage) {
+        if (QTreeWidgetItem* item = ui->ObjectsView->currentItem(); item && item->isSelected()) {
+            m_selectedName = item->text(0);
+            m_selectedImage = item->data(0, Qt::UserRole).toInt();
+        }
+    } else if (QListWidgetItem* item = ui->IconView->currentItem(); item && item->isSelected()) {
+        m_selectedName = item->text();
+        m_selectedImage = item->data(Qt::UserRole).toInt();
+    }
+    const bool isObject = m_selectedImage >= ObjectImageBase && m_selectedImage < ObjectImageBase + 8;
+    QTreeWidgetItem* node = ui->DBTree->currentItem();
+    ui->NewObjectAction->setEnabled(node && TElTree::Level(node) > elDatabase);
+    for (const char* name : {"EditObjectAction", "DropObjectAction", "DuplicateObjectAction", "ObjectMetadataAction"})
+        Action(name)->setEnabled(isObject);
+    ui->ExecProcAction->setEnabled(m_selectedImage == ObjectImageBase + 2);
+    ui->DataViewAction->setEnabled(m_selectedImage == ObjectImageBase || m_selectedImage == ObjectImageBase + 1);
+}
+
+void TDBExplorer::ApplyOptions()
+{
+    if (m_mainForm)
+        m_mainForm->SetMergedMenuAllowed(m_viewMenu, true);
+    ui->RightPages->setCurrentWidget(ui->ViewListAction->isChecked() ? ui->IconPage : ui->ListPage);
+}
+
+QString TDBExplorer::ViewSettingsFileName() const
+{
+    return ConfigDir() + QStringLiteral(".database_explorer_settings");
+}
+
+void TDBExplorer::LoadViewSettings()
+{
+    const QString file = ViewSettingsFileName();
+    TMemIniFile ini(file);
+    const bool showList = ini.ReadBool(QStringLiteral("View"), QStringLiteral("ShowList"), true);
+    if (showList)
+        ViewListActionExecute();
+    else
+        ViewDetailsActionExecute();
+    ui->ViewMetaAction->setChecked(ini.ReadBool(QStringLiteral("View"), QStringLiteral("ShowObjectExtras"), true));
+    ui->PagesMeta->setVisible(ui->ViewMetaAction->isChecked());
+    m_previewHeight = ini.ReadInteger(QStringLiteral("View"), QStringLiteral("ObjectExtrasPosition"), 160);
+    const int total = qMax(ui->MetaPreviewSplit->height(), m_previewHeight + 100);
+    ui->MetaPreviewSplit->setSizes({total - m_previewHeight, m_previewHeight});
+}
+
+void TDBExplorer::SaveViewSettings()
+{
+    if (!TOptionsStore::Instance())
+        return;
+    const QString file = UserConfigDir() + QStringLiteral(".database_explorer_settings");
+    TMemIniFile ini(file);
+    ini.WriteBool(QStringLiteral("View"), QStringLiteral("ShowList"), ui->ViewListAction->isChecked());
+    ini.WriteBool(QStringLiteral("View"), QStringLiteral("ShowObjectExtras"), ui->ViewMetaAction->isChecked());
+    const int height = ui->PagesMeta->isVisible() ? ui->PagesMeta->height() : m_previewHeight;
+    ini.WriteInteger(QStringLiteral("View"), QStringLiteral("ObjectExtrasPosition"), height > 0 ? height : m_previewHeight);
+    ini.UpdateFile();
+}
+
+void TDBExplorer::DatabaseCloseActionExecute()
+{
+    QTreeWidgetItem* node = ui->DBTree->currentItem();
+    if (!node || TElTree::Level(node) != elDatabase)
+        return;
+    const int dbIndex = NodeDatabaseIndex(node) - 1;
+    if (dbIndex < 0)
+        return;
+    m_treeUpdate = true;
+    m_dbObjects->CloseDatabase(dbIndex);
+    TElTree* tree = ui->DBTree;
+    tree->BeginUpdate();
+    tree->SetImageIndex(node, 66);
+    TElTree::DeleteChildren(node);
+    tree->AddItem(node, QLatin1String(PlaceholderCaption), -1);
+    tree->CollapseAll(node);
+    TElTree::SetState(node, nsNotLoaded);
+    tree->EndUpdate();
+    ui->ObjectsView->clear();
+    ui->IconView->clear();
+    m_treeUpdate = false;
+    DBTreeChange();
+}
+
+void TDBExplorer::ViewListActionExecute()
+{
+    ui->ViewListAction->setChecked(true);
+    ui->ViewDetailsAction->setChecked(false);
+    ui->RightPages->setCurrentWidget(ui->IconPage);
+    DBTreeChange();
+}
+
+void TDBExplorer::ViewDetailsActionExecute()
+{
+    ui->ViewDetailsAction->setChecked(true);
+    ui->ViewListAction->setChecked(false);
+    ui->RightPages->setCurrentWidget(ui->ListPage);
+    DBTreeChange();
+}
+
+void TDBExplorer::ViewSortActionExecute()
+{
+    const bool byName = sender() == ui->ViewSortByName;
+    ui->ViewSortByName->setChecked(byName);
+    ui->ViewSortByObjectType->setChecked(!byName);
+    DBTreeChange();
+}
+
+void TDBExplorer::ViewMetaActionExecute()
+{
+    ui->PagesMeta->setVisible(ui->ViewMetaAction->isChecked());
+}
+
+void TDBExplorer::ShowSpeedBarActionExecute()
+{
+    if (m_mainForm)
+        m_mainForm->WindowsTabs()->setVisible(ui->ShowSpeedBarAction->isChecked());
+}
+
+void TDBExplorer::ViewRefreshActionExecute()
+{
+    QTreeWidgetItem* node = ui->DBTree->currentItem();
+    if (!node || TElTree::Level(node) <= elDatabase)
+        return;
+    const QString selected = m_selectedName;
+    m_dbObjects->SetReloadRequested(true);
+    DBTreeChange();
+    if (selected.isEmpty())
+        return;
+    if (ui->RightPages->currentWidget() == ui->ListPage) {
+        const auto found = ui->ObjectsView->findItems(selected, Qt::MatchExactly, 0);
+        if (!found.isEmpty())
+            ui->ObjectsView->setCurrentItem(found.first());
+    } else {
+        const auto found = ui->IconView->findItems(selected, Qt::MatchExactly);
+        if (!found.isEmpty())
+            ui->IconView->setCurrentItem(found.first());
+    }
+}
+
+void TDBExplorer::NotBuiltYet()
+{
+    const auto* a = qobject_cast<QAction*>(sender());
+    ShowNotBuiltYet(a ? a->text() : QString());
+}

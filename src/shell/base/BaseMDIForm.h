@@ -1,0 +1,75 @@
+#pragma once
+// TBaseMDIForm: the base of every tool window that lives inside the main window, except the database
+// explorer. It gives the window a button on the main window's window bar (caption and image taken
+// once, at the first show, from GetTabCaption and GetTabImageIndex), a tool bar with Properties and
+// Close, the key preview that runs the first action of ActionList whose shortcut matches a key press,
+// the options-changed event (2100) and freeing on close.
+//
+// Descendants put their own widgets into ClientArea() (for a .ui form: ui->setupUi(ClientArea())), add
+// their actions with AddAction, and override the virtual operations they need. Closing frees the
+// window later (deleteLater); a descendant refuses to close by overriding FormCloseQuery.
+#include <QList>
+#include <QWidget>
+
+class QAction;
+class QKeyEvent;
+class QToolBar;
+class QMdiSubWindow;
+
+namespace Ui { class TBaseMDIForm; }
+
+class TBaseMDIForm : public QWidget {
+    Q_OBJECT
+public:
+    explicit TBaseMDIForm(QWidget* parent = nullptr);
+    ~TBaseMDIForm() override;
+
+    // Makes this a child window of the main window, which shows it.
+    void ShowAsChild();
+
+    QToolBar* ToolBar() const;
+    QWidget* ClientArea() const;
+    QAction* BaseExitAction() const;
+    QAction* BasePropertiesAction() const;
+
+    // The actions the key preview searches, in list order: the two base actions, then those added.
+    const QList<QAction*>& ActionList() const { return m_actionList; }
+    void AddAction(QAction* action);
+
+    // The key preview: runs the first action in ActionList whose shortcut equals the key with its
+    // modifiers; returns it, or nullptr when none matched (or the action is disabled).
+    QAction* FormKeyDown(const QKeyEvent* event);
+    // True once the window agreed to close.
+    bool IsClosed() const { return m_closed; }
+
+    // Closes the window (its sub-window when it is a child window).
+    void CloseWindow();
+
+    virtual void ShowProperties() {}
+    virtual void OptionsChanged() {}
+    virtual QString GetTabCaption() const { return QStringLiteral("<Unknown>"); }
+    virtual int GetTabImageIndex() const { return -1; }
+
+public slots:
+    void BaseExitActionExecute();
+    void CloseWindowActionExecute();
+    void BasePropertiesActionExecute();
+
+protected:
+    // Called when the window is asked to close; false keeps it open.
+    virtual bool FormCloseQuery() { return true; }
+    // The first show; descendants with a show handler of their own call this first.
+    virtual void FormShow();
+    bool event(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    QMdiSubWindow* SubWindow() const;
+
+    Ui::TBaseMDIForm* ui;
+    QList<QAction*> m_actionList;
+    bool m_shown = false;
+    bool m_tabAdded = false;
+    bool m_closed = false;
+};

@@ -1,0 +1,150 @@
+#include "shell/base/ImageList.h"
+
+#include <QDir>
+#include <QFile>
+#include <QHash>
+
+static void InitShellImageResources()
+{
+    // The resources live in a static library: without this call the linker may leave them out.
+    Q_INIT_RESOURCE(ShellImages);
+}
+
+namespace MainImages {
+namespace {
+
+struct Entry {
+    int index;
+    const char* theme;      // freedesktop icon name, or nullptr
+    const char* resource;   // our own picture under :/images/, or nullptr
+};
+
+// Indexes as the windows use them; only numbers that some window refers to have an entry.
+constexpr Entry Table[] = {
+    {0, "document-properties", nullptr},
+    {1, "window-close", nullptr},
+    {5, "draw-cuboid", nullptr},               // database designer
+    {6, "view-process-tree", nullptr},         // database comparer
+    {7, "window-duplicate", nullptr},          // cascade
+    {8, "document-new", nullptr},
+    {9, "document-edit", nullptr},
+    {10, "edit-delete", nullptr},
+    {13, nullptr, "fields.svg"},
+    {14, nullptr, "triggers.svg"},
+    {18, nullptr, "column-pk.svg"},
+    {31, nullptr, "index-inactive.svg"},
+    {32, nullptr, "trigger-inactive.svg"},
+    {39, "system-run", nullptr},               // execute script
+    {47, "list-add", nullptr},                 // register database
+    {48, "list-remove", nullptr},              // unregister database
+    {49, "document-edit", nullptr},            // change registration
+    {50, "document-new", nullptr},             // create database
+    {51, "edit-delete", nullptr},              // drop database
+    {52, "document-close", nullptr},           // close database
+    {53, "view-refresh", nullptr},
+    {54, "text-x-sql", nullptr},               // SQL editor
+    {55, "media-playback-start", nullptr},     // execute procedure
+    {56, "x-office-spreadsheet", nullptr},     // data view
+    {57, "document-export", nullptr},          // extract metadata
+    {58, "document-save-as", nullptr},         // backup
+    {59, "document-import", nullptr},          // restore
+    {60, "view-statistics", nullptr},          // statistics
+    {61, "format-text-code", nullptr},         // object metadata
+    {62, "code-context", nullptr},             // keyboard templates
+    {63, "debug-run", nullptr},                // debugger
+    {65, nullptr, "databases.svg"},
+    {66, nullptr, "database.svg"},
+    {67, nullptr, "database-open.svg"},
+    {68, nullptr, "table.svg"},
+    {69, nullptr, "view.svg"},
+    {70, nullptr, "procedure.svg"},
+    {71, nullptr, "trigger.svg"},
+    {72, nullptr, "domain.svg"},
+    {73, nullptr, "generator.svg"},
+    {74, nullptr, "udf.svg"},
+    {75, nullptr, "exception.svg"},
+    {76, nullptr, "foreign-key.svg"},
+    {77, nullptr, "index.svg"},
+    {80, "view-list-text", nullptr},           // server log
+    {81, "system-users", nullptr},             // user manager
+    {97, "object-locked", nullptr},            // grant manager
+    {103, nullptr, "column.svg"},
+    {110, nullptr, "recording.svg"},           // start/stop recording
+    {111, "document-preview", nullptr},        // show recorded script
+    {112, "edit-clear-history", nullptr},      // clear recorded script
+    {113, "view-pim-tasks", nullptr},          // to-do list
+    {115, "view-pim-tasks", nullptr},          // to-do list window
+};
+
+const Entry* Find(int index)
+{
+    for (const Entry& e : Table)
+        if (e.index == index)
+            return &e;
+    return nullptr;
+}
+
+QHash<int, QIcon>& Cache()
+{
+    static QHash<int, QIcon> cache;
+    return cache;
+}
+
+bool initialized = false;
+
+} // namespace
+
+void Init()
+{
+    if (initialized)
+        return;
+    initialized = true;
+    InitShellImageResources();
+    QStringList paths = QIcon::themeSearchPaths();
+    if (!paths.contains(QStringLiteral("/usr/share/icons")))
+        paths << QStringLiteral("/usr/share/icons");
+    QIcon::setThemeSearchPaths(paths);
+    for (const char* theme : {"breeze", "Adwaita"}) {
+        if (QFile::exists(QStringLiteral("/usr/share/icons/%1/index.theme").arg(QLatin1String(theme)))) {
+            QIcon::setThemeName(QLatin1String(theme));
+            QIcon::setFallbackThemeName(QStringLiteral("hicolor"));
+            break;
+        }
+    }
+}
+
+bool Has(int index)
+{
+    return Find(index) != nullptr;
+}
+
+QIcon Icon(int index)
+{
+    auto& cache = Cache();
+    auto it = cache.constFind(index);
+    if (it != cache.constEnd())
+        return *it;
+    Init();
+    QIcon icon;
+    if (const Entry* e = Find(index)) {
+        if (e->resource)
+            icon = QIcon(QStringLiteral(":/images/") + QLatin1String(e->resource));
+        else
+            icon = QIcon::fromTheme(QLatin1String(e->theme));
+    }
+    cache.insert(index, icon);
+    return icon;
+}
+
+QPixmap Pixmap(int index, int size)
+{
+    return Icon(index).pixmap(size, size);
+}
+
+QIcon Logo()
+{
+    Init();
+    return QIcon(QStringLiteral(":/images/logo.svg"));
+}
+
+} // namespace MainImages

@@ -1,0 +1,22 @@
+#pragma once
+// What a child window needs of the main window, as an interface: the child-window base sits below the
+// windows that derive from it (editors, SQL tools) and so cannot know the main window itself. The main
+// window installs itself as the host when it is created and removes itself when destroyed.
+#include <QString>
+
+class QWidget;
+class TBaseMDIForm;
+
+class TMDIHost {
+public:
+    virtual ~TMDIHost() = default;
+    // Makes the window a child window of the main window and shows it.
+    virtual void ShowChildWindow(QWidget* window) = 0;
+    // The window bar's button of a child window: added at its first show, removed when it is destroyed.
+    virtual void AddWindowTab(TBaseMDIForm* window, const QString& caption, int imageIndex) = 0;
+    virtual void RemoveWindowTab(TBaseMDIForm* window) = 0;
+};
+
+// The installed host; nullptr when there is no main window (a child window then shows on its own).
+TMDIHost* MDIHost();
+void SetMDIHost(TMDIHost* host);
