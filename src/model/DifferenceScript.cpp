@@ -40,13 +40,6 @@ QString StripDescriptionMarks(const QString& text)
     return text.mid(2, qMax(0, int(text.size()) - 4)).trimmed();
 }
 
-QString StringLiteral(const QString& text)
-{
-    QString doubled = text;
-    doubled.replace(QLatin1Char('\''), QStringLiteral("''"));
-    return QLatin1Char('\'') + doubled + QLatin1Char('\'');
-}
-
 bool AlterableType(const QString& from, const QString& to)
 {
     try {
@@ -190,7 +183,6 @@ private:
     QString m_term = QStringLiteral(";");
     QString m_deferredKeys;
     QString m_deferredDrops;
-    bool m_columnsChanged = false;
 };
 
 void TDifferenceWriter::Run(QIODevice& source, QIODevice& target, bool paranoia)
@@ -289,8 +281,7 @@ void TDifferenceWriter::AlterDomain(const QString& name, const Domain_Rec& a, co
     if (a.TypeText != b.TypeText)
         clauses << K(QStringLiteral(" type ")) + b.TypeWritten;
     if (a.DefaultText != b.DefaultText) {
-        // Firebird takes SET DEFAULT as a replacement and refuses it together with DROP DEFAULT.
-        if (!a.DefaultText.isEmpty() && b.DefaultText.isEmpty())
+        if (!a.DefaultText.isEmpty())
             clauses << K(QStringLiteral(" drop default "));
         if (!b.DefaultText.isEmpty())
             clauses << K(QStringLiteral(" set default ")) + b.DefaultText;
@@ -432,7 +423,6 @@ void TDifferenceWriter::AlterTable(const QString& name, const Table_Rec& a, cons
             continue;
         body << K(QStringLiteral("drop ")) + Q(a.Columns.Name(i));
         after << QString();
-        m_columnsChanged = true;
     }
     for (int i = 0; i < b.Columns.Count(); ++i) {
         CheckStop();
@@ -444,7 +434,6 @@ void TDifferenceWriter::AlterTable(const QString& name, const Table_Rec& a, cons
                                               K(QStringLiteral("table ")) + Q(name) + QLatin1Char('.') + Q(column));
             continue;
         }
-        m_columnsChanged = true;
         if (old && typesAlterable(*old, c) && sameRest(*old, c)) {
             body << K(QStringLiteral("alter column ")) + Q(column) + K(QStringLiteral(" type ")) + c.TypeWritten;
         } else {

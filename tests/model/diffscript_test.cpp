@@ -6,6 +6,7 @@
 #include "model/CompareShared.h"
 #include "model/DDLScriptParser.h"
 #include "model/DifferenceScript.h"
+#include "model/ScriptModel.h"
 
 #include <QBuffer>
 
@@ -122,6 +123,25 @@ TEST_F(DiffScript, StopRequestEndsTheScript)
     const QString d = Diff(kSchema, "");
     EXPECT_TRUE(d.endsWith(QStringLiteral("/*User terminated*/"))) << qPrintable(d);
     EXPECT_FALSE(d.contains(QStringLiteral("drop"), Qt::CaseInsensitive)) << qPrintable(d);
+}
+
+TEST_F(DiffScript, GeneratorValues)
+{
+    const QByteArray a = "create generator g_same;\nset generator g_same to 3;\ncreate generator g_set;\n"
+                         "create generator g_gone;\n";
+    const QByteArray b = "create generator g_same;\nset generator g_same to 3;\ncreate generator g_set;\n"
+                         "set generator g_set to 9;\ncreate generator g_zero;\ncreate generator g_new;\n"
+                         "set generator g_new to -4;\n";
+    for (bool paranoia : {false, true}) {
+        const QString d = Diff(a, b, paranoia).toLower();
+        EXPECT_FALSE(d.contains(QStringLiteral("g_same"))) << qPrintable(d);
+        EXPECT_TRUE(d.contains(QStringLiteral("set generator g_set to 9"))) << qPrintable(d);
+        EXPECT_TRUE(d.contains(QStringLiteral("create generator g_zero"))) << qPrintable(d);
+        EXPECT_FALSE(d.contains(QStringLiteral("set generator g_zero"))) << qPrintable(d);
+        EXPECT_TRUE(d.contains(QStringLiteral("set generator g_new to -4"))) << qPrintable(d);
+        EXPECT_TRUE(d.contains(QStringLiteral("drop generator g_gone"))) << qPrintable(d);
+    }
+    EXPECT_THROW(Diff("", "create generator g;\nset generator g to x1;\n"), EScriptConvertError);
 }
 
 TEST_F(DiffScript, ObjectMaskLimitsTheKinds)
