@@ -8,6 +8,8 @@
 #include "model/DifferenceScript.h"
 #include "model/ScriptModel.h"
 
+#include "support/TempHome.h"
+
 #include <QBuffer>
 
 namespace {
@@ -68,6 +70,28 @@ TEST_F(DiffScript, NamesQuotedInDialect3OnlyWhenNeeded)
     EXPECT_TRUE(d1.contains(QStringLiteral("table Mixed (A integer)"), Qt::CaseInsensitive)) << qPrintable(d1);
     EXPECT_EQ(QuoteScriptName(QStringLiteral(" ok "), 1), QStringLiteral("ok"));
     EXPECT_EQ(QuoteScriptName(QStringLiteral("a\"b"), 3), QStringLiteral("\"a\"\"b\""));
+}
+
+TEST_F(DiffScript, WithoutNoQuotesEveryNameIsQuoted)
+{
+    ksntest::TempHome home;
+    MutableOptions().General.NoQuotes = false;
+    const QByteArray a = "SET SQL DIALECT 3;\ncreate domain d as integer;\ncreate table t (a d, b integer);\n";
+    const QByteArray b = "SET SQL DIALECT 3;\ncreate domain d as integer not null;\n"
+                         "create table t (a d, b integer, c integer);\ncreate generator g;\n";
+    for (bool paranoia : {false, true}) {
+        const QString d = Diff(a, b, paranoia);
+        EXPECT_TRUE(d.contains(QStringLiteral("\"T\""))) << qPrintable(d);
+        EXPECT_TRUE(d.contains(QStringLiteral("\"C\" INTEGER"), Qt::CaseInsensitive)) << qPrintable(d);
+        EXPECT_TRUE(d.contains(QStringLiteral("generator \"G\""), Qt::CaseInsensitive)) << qPrintable(d);
+        EXPECT_TRUE(d.contains(QStringLiteral("domain \"D\""), Qt::CaseInsensitive)) << qPrintable(d);
+        if (paranoia) {  // columns moved off the re-created domain and back, names quoted too
+            EXPECT_TRUE(d.contains(QStringLiteral("alter table \"T\"\r\nalter \"A\" type integer^")))
+                << qPrintable(d);
+            EXPECT_TRUE(d.contains(QStringLiteral("alter table \"T\"\r\nalter \"A\" type \"D\"^")))
+                << qPrintable(d);
+        }
+    }
 }
 
 TEST_F(DiffScript, DescriptionChangesWriteTheDirectives)
