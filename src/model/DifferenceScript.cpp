@@ -367,6 +367,11 @@ void TDifferenceWriter::CreateTable(const QString& name, const Table_Rec& t)
         const Constr_Rec& c = t.Constraints[i];
         if (c.Kind == ckForeignKey) {
             m_deferredKeys += ForeignKey(name, c);
+        } else if (c.Kind == ckCheck) {
+            // A check may read other tables (a subquery), which need not exist yet: it is added with
+            // the foreign keys, once every table is there.
+            m_deferredKeys += K(QStringLiteral("alter table ")) + Q(name) + K(QStringLiteral(" add ")) + ConstraintItem(c)
+                              + (c.Description.isEmpty() ? QString() : QLatin1Char(' ') + c.Description) + m_term + kCrLf;
         } else {
             items << ConstraintItem(c);
             after << c.Description;
@@ -1110,7 +1115,12 @@ void TDifferenceWriter::ParanoiaMode()
     // 7. Procedures neutralised, added ones created as stubs, removed ones dropped
     if (On(16)) {
         QString stubs;
-        const QString empty = K(QStringLiteral(" as begin exit; end"));
+        // Firebird 3 compiles a SELECT from a procedure only when the procedure can suspend: a stub
+        // with output parameters must keep it selectable for the stubs of its callers.
+        auto empty = [](const Proc_Rec& p) {
+            return K(p.OutputParams.isEmpty() ? QStringLiteral(" as begin exit; end")
+                                              : QStringLiteral(" as begin suspend; end"));
+        };
         for (int i = 0; i < S.Procedures.Count(); ++i) {
             CheckStop();
             const QString& name = S.Procedures.Name(i);
@@ -1118,17 +1128,17 @@ void TDifferenceWriter::ParanoiaMode()
             const Proc_Rec* b = T.Procedures.Find(name);
             if (!b || ProceduresEqual(a, *b))
                 continue;
-            W(ProcedureHead(QStringLiteral("alter procedure "), name, a, true) + empty + m_term + kCrLf);
+            W(ProcedureHead(QStringLiteral("alter procedure "), name, a, true) + empty(a) + m_term + kCrLf);
             if (NormalizeStatement(a.InputParams) != NormalizeStatement(b->InputParams)
                 || NormalizeStatement(a.OutputParams) != NormalizeStatement(b->OutputParams))
-                stubs += ProcedureHead(QStringLiteral("alter procedure "), name, *b, true) + empty + m_term + kCrLf;
+                stubs += ProcedureHead(QStringLiteral("alter procedure "), name, *b, true) + empty(*b) + m_term + kCrLf;
         }
         W(stubs);
         for (int i = 0; i < T.Procedures.Count(); ++i) {
             CheckStop();
             if (!S.Procedures.Find(T.Procedures.Name(i)))
                 W(ProcedureHead(QStringLiteral("create procedure "), T.Procedures.Name(i), T.Procedures[i], true)
-                  + empty + m_term + kCrLf);
+                  + empty(T.Procedures[i]) + m_term + kCrLf);
         }
         for (int i = 0; i < S.Procedures.Count(); ++i) {
             CheckStop();
