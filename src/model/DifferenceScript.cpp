@@ -163,7 +163,7 @@ private:
     void Generators();
     void Exceptions();
     void Indices();
-    void Functions();
+    void Functions(bool paranoia);
     void Procedures();
     void Triggers();
     void Roles();
@@ -610,7 +610,7 @@ void TDifferenceWriter::NormalMode()
     if (On(4))
         Indices();
     if (On(128))
-        Functions();
+        Functions(false);
     W(K(QStringLiteral("commit work")) + QStringLiteral(";") + kCrLf);
     W(K(QStringLiteral("set term ")) + QStringLiteral("^;") + kCrLf);
     m_term = QStringLiteral("^");
@@ -795,12 +795,12 @@ void TDifferenceWriter::Indices()
     }
 }
 
-void TDifferenceWriter::Functions()
+void TDifferenceWriter::Functions(bool paranoia)
 {
     for (int i = 0; i < T.UDFs.Count(); ++i) {
         CheckStop();
         if (!S.UDFs.Find(T.UDFs.Name(i)))
-            DeclareFunction(T.UDFs.Name(i), T.UDFs[i], false);
+            DeclareFunction(T.UDFs.Name(i), T.UDFs[i], paranoia);
     }
     for (int i = 0; i < S.UDFs.Count(); ++i) {
         CheckStop();
@@ -813,7 +813,7 @@ void TDifferenceWriter::Functions()
         W(K(QStringLiteral("drop external function ")) + Q(name));
         End();
         if (b)
-            DeclareFunction(name, *b, false);
+            DeclareFunction(name, *b, paranoia);
     }
 }
 
@@ -1149,26 +1149,8 @@ void TDifferenceWriter::ParanoiaMode()
         }
     }
     // 8. External functions
-    if (On(128)) {
-        for (int i = 0; i < T.UDFs.Count(); ++i) {
-            CheckStop();
-            if (!S.UDFs.Find(T.UDFs.Name(i)))
-                DeclareFunction(T.UDFs.Name(i), T.UDFs[i], true);
-        }
-        for (int i = 0; i < S.UDFs.Count(); ++i) {
-            CheckStop();
-            const QString& name = S.UDFs.Name(i);
-            const Udf_Rec* b = T.UDFs.Find(name);
-            if (b && FunctionsEqual(S.UDFs[i], *b)) {
-                DescChange(S.UDFs[i].Description, b->Description, K(QStringLiteral("external function ")) + Q(name));
-                continue;
-            }
-            W(K(QStringLiteral("drop external function ")) + Q(name));
-            End();
-            if (b)
-                DeclareFunction(name, *b, true);
-        }
-    }
+    if (On(128))
+        Functions(true);
     // 9. Indices removed or changed are dropped
     if (On(4))
         for (int i = 0; i < S.Indices.Count(); ++i) {
