@@ -164,6 +164,7 @@ private:
     void Exceptions();
     void Indices();
     void Functions(bool paranoia);
+    void ChangedDomains();
     void Procedures();
     void Triggers();
     void Roles();
@@ -633,6 +634,13 @@ void TDifferenceWriter::Domains()
         if (!S.Domains.Find(T.Domains.Name(i)))
             CreateDomain(T.Domains.Name(i), T.Domains[i]);
     }
+    ChangedDomains();
+}
+
+// Domains of the source: dropped when the target lacks them, altered where that is possible, otherwise
+// dropped and created again. Both modes write this part the same way.
+void TDifferenceWriter::ChangedDomains()
+{
     for (int i = 0; i < S.Domains.Count(); ++i) {
         CheckStop();
         const QString& name = S.Domains.Name(i);
@@ -1204,24 +1212,7 @@ void TDifferenceWriter::ParanoiaMode()
         QString moveOff, moveBack;
         ColumnTypesForDomains(moveOff, moveBack);
         W(moveOff);
-        for (int i = 0; i < S.Domains.Count(); ++i) {
-            CheckStop();
-            const QString& name = S.Domains.Name(i);
-            const Domain_Rec& a = S.Domains[i];
-            const Domain_Rec* b = T.Domains.Find(name);
-            if (!b) {
-                W(K(QStringLiteral("drop domain ")) + Q(name));
-                End();
-            } else if (DomainsEqual(a, *b)) {
-                DescChange(a.Description, b->Description, K(QStringLiteral("domain ")) + Q(name));
-            } else if (DomainAlterable(a, *b)) {
-                AlterDomain(name, a, *b);
-            } else {
-                W(K(QStringLiteral("drop domain ")) + Q(name));
-                End();
-                CreateDomain(name, *b);
-            }
-        }
+        ChangedDomains();
         W(moveBack);
     }
     // 15. Views created

@@ -8,7 +8,7 @@
 #include "model/CompareShared.h"
 #include "model/DifferenceScript.h"
 
-#include <QBuffer>
+#include "DiffFixture.h"
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -74,16 +74,7 @@ QString Extract(const QString& database)
 QByteArray Difference(const QByteArray& sa, const QByteArray& sb, bool paranoia, bool normalized = true,
                       QStringList* loss = nullptr)
 {
-    QByteArray a = sa, b = sb, out;
-    QBuffer source(&a), target(&b), output(&out);
-    source.open(QIODevice::ReadOnly);
-    target.open(QIODevice::ReadOnly);
-    output.open(QIODevice::WriteOnly);
-    if (paranoia)
-        MakeParanoiaDifferenceScript(source, target, output, normalized, loss);
-    else
-        MakeDifferenceScript(source, target, output, normalized, loss);
-    return out;
+    return DifferenceOf(sa, sb, paranoia, normalized, loss);
 }
 
 const QByteArray kHead = "SET SQL DIALECT 3;\n";

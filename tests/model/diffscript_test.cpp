@@ -10,23 +10,14 @@
 
 #include "support/TempHome.h"
 
-#include <QBuffer>
+#include "DiffFixture.h"
 
 namespace {
 
 QString Diff(const QByteArray& sa, const QByteArray& sb, bool paranoia = false, bool normalized = true,
              QStringList* loss = nullptr)
 {
-    QByteArray a = sa, b = sb, out;
-    QBuffer source(&a), target(&b), output(&out);
-    source.open(QIODevice::ReadOnly);
-    target.open(QIODevice::ReadOnly);
-    output.open(QIODevice::WriteOnly);
-    if (paranoia)
-        MakeParanoiaDifferenceScript(source, target, output, normalized, loss);
-    else
-        MakeDifferenceScript(source, target, output, normalized, loss);
-    return QString::fromLatin1(out);
+    return QString::fromLatin1(DifferenceOf(sa, sb, paranoia, normalized, loss));
 }
 
 class DiffScript : public ::testing::Test

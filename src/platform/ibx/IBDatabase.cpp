@@ -128,12 +128,8 @@ void TIBDatabase::Open()
 {
     if (Connected())
         return;
-    if (m_loginPrompt && ParamValue(QStringLiteral("password")).isEmpty() && OnLogin) {
-        QStringList params = m_params;
-        if (!OnLogin(*this, params))
-            throw EIBError(QStringLiteral("Login cancelled"));
-        m_params = params;
-    }
+    if (OnLogin)
+        IBParamLines::CompleteLogin(m_loginPrompt, m_params, [this](QStringList& params) { return OnLogin(*this, params); });
     const QByteArray dpb = BuildDPB(false);
     const QByteArray path = m_databaseName.toUtf8();
     ISC_STATUS_ARRAY status;

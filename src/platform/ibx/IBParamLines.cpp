@@ -1,5 +1,7 @@
 #include "IBParamLines.h"
 
+#include "IBError.h"
+
 namespace IBParamLines {
 
 QString Name(const QString& line, QString* value)
@@ -35,6 +37,16 @@ void SetValue(QStringList& lines, const QString& name, const QString& value)
         }
     }
     lines << wanted + QLatin1Char('=') + value;
+}
+
+void CompleteLogin(bool prompt, QStringList& lines, const std::function<bool(QStringList&)>& ask)
+{
+    if (!prompt || !ask || !Value(lines, QStringLiteral("password")).isEmpty())
+        return;
+    QStringList answered = lines;
+    if (!ask(answered))
+        throw EIBError(QStringLiteral("Login cancelled"));
+    lines = answered;
 }
 
 } // namespace IBParamLines

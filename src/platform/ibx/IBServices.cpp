@@ -92,12 +92,8 @@ void TIBCustomService::Attach()
 {
     if (Active())
         return;
-    if (m_loginPrompt && ParamValue(QStringLiteral("password")).isEmpty() && OnLogin) {
-        QStringList params = m_params;
-        if (!OnLogin(*this, params))
-            throw EIBError(QStringLiteral("Login cancelled"));
-        m_params = params;
-    }
+    if (OnLogin)
+        IBParamLines::CompleteLogin(m_loginPrompt, m_params, [this](QStringList& params) { return OnLogin(*this, params); });
     const QByteArray name = ServiceManagerName().toUtf8();
     const QByteArray spb = BuildSPB();
     ISC_STATUS_ARRAY status;
