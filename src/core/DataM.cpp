@@ -271,6 +271,7 @@ void TDM::SetSyntaxKeywordsHook(std::function<void(const QString&)> hook)
 void TDM::SetSyntaxKeywords(const QString& keywords)
 {
     m_syntaxKeywords = WithoutTrailingBreaks(keywords);
+    SetQuotingKeywords(m_syntaxKeywords);
     if (m_syntaxHook)
         m_syntaxHook(m_syntaxKeywords);
 }

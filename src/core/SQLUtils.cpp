@@ -1,8 +1,11 @@
 #include "SQLUtils.h"
 
+#include <QReadWriteLock>
 #include <QRegularExpression>
+#include <QSet>
 #include <ibase.h>
 
+#include "DataM.h"
 #include "Keywords.h"
 #include "Options.h"
 #include "platform/ibx/IBDataSet.h"
@@ -182,6 +185,58 @@ bool IsValidIdentifier(const QString& name)
     return true;
 }
 
+namespace {
+
+// Read by quoting on any thread (extractions run on workers); written when the data module switches
+// server kinds.
+struct QuotingKeywords {
+    QReadWriteLock lock;
+    QSet<QString> words;
+    bool set = false;
+};
+
+QuotingKeywords& QuotingKeywordSet()
+{
+    static QuotingKeywords k;
+    return k;
+}
+
+QSet<QString> KeywordSetOf(const QString& lines)
+{
+    QSet<QString> words;
+    for (const QString& w : lines.split(QRegularExpression(QStringLiteral("[\\r\\n]+")), Qt::SkipEmptyParts))
+        words.insert(w.trimmed().toUpper());
+    words.remove(QString());
+    return words;
+}
+
+} // namespace
+
+void SetQuotingKeywords(const QString& keywordLines)
+{
+    QSet<QString> words = KeywordSetOf(keywordLines);
+    QuotingKeywords& k = QuotingKeywordSet();
+    QWriteLocker guard(&k.lock);
+    k.words = std::move(words);
+    k.set = true;
+}
+
+bool IsQuotingKeyword(const QString& upperName)
+{
+    QuotingKeywords& k = QuotingKeywordSet();
+    {
+        QReadLocker guard(&k.lock);
+        if (k.set)
+            return k.words.contains(upperName);
+    }
+    QWriteLocker guard(&k.lock);
+    if (!k.set) {
+        k.words = KeywordSetOf(GetServerKeywords(skFirebird10));
+        k.set = true;
+    }
+    return k.words.contains(upperName);
+}
+
 QString QuoteIdentifier(const QString& name, TNameKind kind)
 {
     if (CurrentSQLDialect != 3)
@@ -189,7 +244,12 @@ QString QuoteIdentifier(const QString& name, TNameKind kind)
     const bool plain = IsValidIdentifier(name);
     const bool keepCase = kind == TNameKind::Stored || !Options().General.NoQuotes;
     const bool quote = !plain || (keepCase && name != name.toUpper());
-    return quote ? Quoted(name) : name;
+    if (quote)
+        return Quoted(name);
+    const QString upper = name.toUpper();
+    if (!name.isEmpty() && IsQuotingKeyword(upper))
+        return Quoted(keepCase ? name : upper);
+    return name;
 }
 
 QString QuoteIdentifierIfQuotedIn(const QString& name, const QString& statementText)

@@ -26,7 +26,8 @@ enum class TNameKind { Typed, Stored };
 // A letter A-Z/a-z, then letters, digits, "_" or "$". The empty text counts as plain.
 bool IsValidIdentifier(const QString& name);
 // The name for SQL text: only in dialect 3 (CurrentSQLDialect) is it put in double quotes, with inner
-// double quotes doubled, when the rule of its kind asks for it.
+// double quotes doubled, when the rule of its kind asks for it or when it is a keyword (a typed keyword
+// left to the server's upper-casing is quoted in upper case, so it still names the same object).
 QString QuoteIdentifier(const QString& name, TNameKind kind = TNameKind::Typed);
 // The debugger's variant: quoted in dialect 3 when it is not plain, or when it has lower-case letters
 // and its quoted form occurs in the statement text.
@@ -34,6 +35,11 @@ QString QuoteIdentifierIfQuotedIn(const QString& name, const QString& statementT
 // Inverse of quoting: a name that begins with a double quote loses its enclosing quotes and has its
 // doubled quotes undoubled; any other name is returned unchanged.
 QString UnquoteIdentifier(const QString& name);
+// Keywords of the current server kind (the data module sets them with its syntax list; until then the
+// Firebird list). In dialect 3 a name that is one of them is quoted whatever its kind and NoQuotes say:
+// `drop table ORDER` is refused as "Token unknown" where `drop table "ORDER"` names the same table.
+void SetQuotingKeywords(const QString& keywordLines);
+bool IsQuotingKeyword(const QString& upperName);
 // QuoteIdentifier of each name, joined with "," (no blanks).
 QString JoinQuotedNames(const QStringList& names, TNameKind kind = TNameKind::Typed);
 

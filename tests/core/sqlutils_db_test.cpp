@@ -109,6 +109,17 @@ TEST(SQLUtilsDb, EverySystemTableIsKnown)
     EXPECT_FALSE(IsSystemTable("CUSTOMER"));
 }
 
+TEST(SQLUtilsDb, KeywordNamesAreQuotedSoTheServerTakesThem)
+{
+    ksntest::TempHome home;
+    TempDatabase db;
+    db.Exec("create table \"ORDER\" (\"DATE\" integer)");
+    EXPECT_EQ(db.Scalar("select count(" + QuoteIdentifier("DATE", TNameKind::Stored) + ") from " +
+                        QuoteIdentifier("ORDER", TNameKind::Stored)), "0");
+    db.Exec("drop table " + QuoteIdentifier("order", TNameKind::Typed));
+    EXPECT_EQ(db.Scalar("select count(*) from rdb$relations where rdb$relation_name = 'ORDER'"), "0");
+}
+
 TEST(SQLUtilsDb, StoredNamesAddressTheirObjectsExactly)
 {
     ksntest::TempHome home;   // NoQuotes on, the default

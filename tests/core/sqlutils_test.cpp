@@ -50,7 +50,12 @@ INSTANTIATE_TEST_SUITE_P(SQLUtils, Quoting, ::testing::Values(
     QuoteCase{"embedded quote is doubled", 3, true, T, "a\"b", "\"a\"\"b\""},
     QuoteCase{"stored embedded quote is doubled", 3, false, S, "\"", "\"\"\"\""},
     QuoteCase{"non-ASCII letter is not plain", 3, true, T, "ÄRGER", "\"ÄRGER\""},
-    QuoteCase{"empty name stays empty", 3, false, S, "", ""}),
+    QuoteCase{"empty name stays empty", 3, false, S, "", ""},
+    QuoteCase{"stored keyword is quoted", 3, true, S, "ORDER", "\"ORDER\""},
+    QuoteCase{"typed keyword left to upper-casing is quoted upper case", 3, true, T, "order", "\"ORDER\""},
+    QuoteCase{"typed upper-case keyword is quoted", 3, false, T, "ORDER", "\"ORDER\""},
+    QuoteCase{"keyword inside a name is not a keyword", 3, true, S, "ORDERS", "ORDERS"},
+    QuoteCase{"dialect 1 leaves a keyword bare", 1, true, S, "ORDER", "ORDER"}),
     ksntest::CaseName());
 
 TEST(SQLUtils, UnquoteInvertsQuoting)
