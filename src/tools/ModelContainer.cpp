@@ -112,14 +112,20 @@ void TModelContainer::DrawPageGuides()
     m_canvas.Pen().Color = clGray;
     m_canvas.Pen().Width = 1;
     m_canvas.Pen().Mode = TPenMode::Copy;
-    for (int x = stepX; x < width(); x += stepX) {
-        m_canvas.MoveTo(x, 0);
-        m_canvas.LineTo(x, height());
-    }
-    for (int y = stepY; y < height(); y += stepY) {
-        m_canvas.MoveTo(0, y);
-        m_canvas.LineTo(width(), y);
-    }
+    // The guides lie on the diagram, so they scale and scroll with it; they cover the part of the
+    // diagram that is in view, also when it is scrolled or zoomed.
+    const QPoint from = ModelPoint(QPoint(0, 0));
+    const QPoint to = ModelPoint(QPoint(width(), height()));
+    for (int x = stepX; m_canvas.MapX(x) < width(); x += stepX)
+        if (m_canvas.MapX(x) >= 0) {
+            m_canvas.MoveTo(x, std::max(0, from.y()));
+            m_canvas.LineTo(x, to.y() + 1);
+        }
+    for (int y = stepY; m_canvas.MapY(y) < height(); y += stepY)
+        if (m_canvas.MapY(y) >= 0) {
+            m_canvas.MoveTo(std::max(0, from.x()), y);
+            m_canvas.LineTo(to.x() + 1, y);
+        }
     m_canvas.Pen().Style = TPenStyle::Solid;
 }
 

@@ -206,6 +206,8 @@ struct CursorCase {
     Qt::CursorShape shape;
 };
 
+void PrintTo(const CursorCase& c, std::ostream* os) { *os << c.name; }
+
 const CursorCase kCursorCases[] = {
     {"left", {100, 200}, Qt::SizeHorCursor},       {"right", {300, 200}, Qt::SizeHorCursor},
     {"top", {200, 101}, Qt::SizeVerCursor},        {"bottom", {200, 299}, Qt::SizeVerCursor},
@@ -275,11 +277,23 @@ TEST_F(Container, PaintDrawsTheObjectsAndThePageGuides)
     c.resize(1000, 1200);
     c.Repaint();
     // An A4 page at 600 dpi against the screen: a guide at 8.27 inches across, 11.69 inches down.
-    const int x = RoundHalfEven(RoundHalfEven(210 / 25.4 * 600) / (600.0 / ScreenPixelsPerInch()));
-    bool guide = false;
-    for (int y = 0; y < 40 && !guide; ++y)
-        guide = c.Buffer().pixelColor(x, y) == QColor(0x80, 0x80, 0x80);
-    EXPECT_TRUE(guide) << x;
+    const int step = RoundHalfEven(RoundHalfEven(210 / 25.4 * 600) / (600.0 / ScreenPixelsPerInch()));
+    auto guideAt = [this](int x, int fromY, int toY) {
+        for (int y = fromY; y < toY; ++y)
+            if (c.Buffer().pixelColor(x, y) == QColor(0x80, 0x80, 0x80))
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(guideAt(step, 0, 40)) << step;
+    EXPECT_TRUE(guideAt(step, 1160, 1200));
+    EXPECT_FALSE(guideAt(step - 5, 0, 1100));
+    // Zoomed out and scrolled, the guides scale and move with the diagram and still fill the view.
+    c.SetZoomScale(50);
+    c.SetScrollOffset({-100, -200});
+    c.Repaint();
+    for (int k : {1, 2})
+        EXPECT_TRUE(guideAt(step * k / 2 - 100, 1160, 1200)) << k;
+    EXPECT_TRUE(guideAt(step / 2 - 100, 0, 20));
     EXPECT_NE(withoutGuides.size(), c.Buffer().size());
 }
 

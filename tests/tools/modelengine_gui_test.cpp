@@ -24,6 +24,8 @@ struct MapCase {
     QPoint in, out;
 };
 
+void PrintTo(const MapCase& c, std::ostream* os) { *os << c.name; }
+
 const MapCase kMapCases[] = {
     {"zoom 150 with offsets", 150, 10, 20, {100, 100}, {160, 170}},
     {"zoom 100 is the offset alone", 100, -50, 7, {3, 4}, {-47, 11}},
@@ -160,6 +162,8 @@ struct EdgeCase {
     quint8 edges;
 };
 
+void PrintTo(const EdgeCase& c, std::ostream* os) { *os << c.name; }
+
 const EdgeCase kEdgeCases[] = {
     {"left", 1, {100, 150}, true, reLeft},
     {"top", 1, {150, 102}, true, reTop},
@@ -200,6 +204,8 @@ struct LayoutCase {
     TRect first, second;          // the other boxes (Left, Top, Width, Height in the fields)
     QPoint firstAt, secondAt;     // where their connections attach to the box in the middle
 };
+
+void PrintTo(const LayoutCase& c, std::ostream* os) { *os << c.name; }
 
 // The box in the middle: Left 100, Top 100, Width 300, Height 300.
 const LayoutCase kLayoutCases[] = {
