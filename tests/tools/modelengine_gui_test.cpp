@@ -534,3 +534,47 @@ TEST(ModelClasses, IconedBoxIndentIsThePictureWidthTimesOnePointTwoRoundedToEven
 }
 
 } // namespace
+
+namespace {
+
+// ---- drawing of the named and iconed boxes
+
+bool AnyDark(const QImage& image, const QRect& area)
+{
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (qGray(image.pixel(x, y)) < 128)
+                return true;
+    return false;
+}
+
+TEST(ModelDrawing, IconedBoxDrawsItsPictureBeforeTheCaption)
+{
+    TModelContainer c;
+    QImage image(300, 100, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    TCanvas canvas(&image);
+    c.Canvas().SetCanvas(&canvas);
+    auto* box = Place<TIconedBox>(c, {0});
+    SetBox(box, 0, 10, 10, 200, 40);
+    box->fPicture.Graphic = QImage(10, 10, QImage::Format_RGB32);
+    box->fPicture.Graphic.fill(Qt::red);
+    box->PictureChange();
+    box->SetCaption("Hello");
+    box->Draw(0);
+    // The picture ends at the indent (12), centred in the height less 4 pixels.
+    EXPECT_EQ(image.pixelColor(12, 23), QColor(Qt::red));
+    EXPECT_EQ(image.pixelColor(21, 32), QColor(Qt::red));
+    EXPECT_TRUE(IsWhite(image, 22, 27));
+    // The caption starts right of the picture and stays short of the box's right half.
+    EXPECT_TRUE(AnyDark(image, QRect(24, 14, 80, 32)));
+    EXPECT_FALSE(AnyDark(image, QRect(150, 14, 50, 32)));
+    // Centred, it moves right.
+    image.fill(Qt::white);
+    box->TextAlign = 2;
+    box->Draw(0);
+    EXPECT_FALSE(AnyDark(image, QRect(24, 14, 40, 32)));
+    EXPECT_TRUE(AnyDark(image, QRect(80, 14, 80, 32)));
+}
+
+} // namespace
