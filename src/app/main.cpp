@@ -18,6 +18,7 @@
 #include "shell/base/StartLog.h"
 #include "platform/synedit/SynEdit.h"
 #include "sqltools/SynKestrinSyn.h"
+#include "tools/ModelKestrin.h"
 
 int main(int argc, char* argv[])
 {
@@ -47,6 +48,8 @@ int main(int argc, char* argv[])
     {
         StartLog(QStringLiteral("Initializing application"));
         MainImages::Init();
+        // The data modeller's classes by name and its pictures.
+        InitModelKestrin();
         TWidgetDialogs dialogs;
         StartLog(QStringLiteral("Creating main form"));
         TMainForm mainForm;
@@ -68,6 +71,7 @@ int main(int argc, char* argv[])
         delete explorer->parentWidget();
         DestroySharedSyntax();
         dm.reset();
+        DoneModelKestrin();
     }
     servers.reset();
     brAliases.reset();

@@ -24,6 +24,7 @@
 #include "shell/base/BaseMDIForm.h"
 #include "shell/base/ImageList.h"
 #include "shell/base/StartLog.h"
+#include "tools/Model.h"
 #include "ui_MainForm.h"
 
 namespace {
@@ -97,6 +98,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), ui(new Ui::TMainFor
     connect(ui->MacroClearAction, &QAction::triggered, this, &TMainForm::MacroClearActionExecute);
     connect(ui->ExtractMetaTools, &QAction::triggered, this, &TMainForm::ExtractMetaToolsExecute);
     connect(ui->AboutAction, &QAction::triggered, this, &TMainForm::AboutActionExecute);
+    connect(ui->ToolDesignerAction, &QAction::triggered, this, &TMainForm::ToolDesignerActionExecute);
     for (QAction* a : {ui->ExecScriptAction, ui->ToolDBComparer, ui->GrantManagerAction, ui->ToDoListAction,
                        ui->KeyboardTemplates, ui->ToolOptions})
         connect(a, &QAction::triggered, this, &TMainForm::NotBuiltYet);
@@ -436,6 +438,11 @@ void TMainForm::AboutActionExecute()
 {
     TAboutDlg dlg(this);
     dlg.exec();
+}
+
+void TMainForm::ToolDesignerActionExecute()
+{
+    (new TModelForm())->ShowAsChild();
 }
 
 void TMainForm::NotBuiltYet()

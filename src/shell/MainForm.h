@@ -74,6 +74,8 @@ public slots:
     void MacroClearActionExecute();
     void ExtractMetaToolsExecute();
     void AboutActionExecute();
+    // Opens the data modeller (its menu item is hidden and disabled).
+    void ToolDesignerActionExecute();
     void WindowTabClick();
     void GoToExplorerBtnClick();
 
