@@ -46,10 +46,14 @@ double ParseSeconds(int lines)
 {
     const QStringList body = Body(lines);
     TSQLText list;
-    QElapsedTimer t;
-    t.start();
-    ParseProcedureBody(list, body);
-    const double s = t.nsecsElapsed() / 1e9;
+    // The best of five runs: the first one also pays for loading and warming up.
+    double s = 1e9;
+    for (int run = 0; run < 5; ++run) {
+        QElapsedTimer t;
+        t.start();
+        ParseProcedureBody(list, body);
+        s = qMin(s, t.nsecsElapsed() / 1e9);
+    }
     std::printf("parse %6d lines: %8.4f s, %d nodes\n", int(body.size()), s, list.Count());
     return s;
 }
