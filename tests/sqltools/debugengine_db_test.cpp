@@ -568,3 +568,54 @@ TEST_F(DebugDb, TraceIntoRunsTheCalledProcedureInAChildAndReturnsItsOutputs)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(DebugDb, NoSessionStartsAfterAParseError)
+{
+    const Procedure p{"P", "", "R integer", {}, "begin\n  r = 1;\n  else r = 2;\nend"};
+    TDebugEngine e(&db.Db());
+    p.Prepare(e, emFast, "");
+    EXPECT_EQ(e.ParseResult(), TParseResult::Error);
+    e.Step();
+    e.Run();
+    EXPECT_FALSE(e.SessionActive);
+    QStringList expected{"ELSE found, but IF not found", "The procedure body could not be parsed: no debug session can start.",
+                         "The procedure body could not be parsed: no debug session can start."};
+    EXPECT_EQ(answers.Errors(), expected);
+}
+
+TEST_F(DebugDb, AnUnhandledErrorInATracedCallGoesToTheCallersHandler)
+{
+    const Procedure caller{"P", "A integer", "R integer", {},
+                           "begin\n  r = 0;\n  execute procedure SUB(:a) returning_values :r;\n  r = 5;\n"
+                           "  when exception E_BAD do r = -1;\nend"};
+    const Procedure sub{"SUB", "A integer", "R integer", {}, "begin\n  r = a;\n  if (a > 0) then exception E_BAD;\nend"};
+    TDebugEngine e(&db.Db());
+    caller.Prepare(e, emFast, "1");
+    e.LoadExceptionList();
+    std::unique_ptr<TDebugEngine> child;
+    e.OnTraceInto = [&](TDebugEngine& parent, const TTraceRequest& r) {
+        child = std::make_unique<TDebugEngine>(&db.Db());
+        child->AttachToCaller(&parent, r.ArgumentList, r.ReturnList);
+        sub.SetUp(*child);
+        child->Step();
+        return true;
+    };
+    e.Step();
+    e.Step();
+    e.Step(true);
+    ASSERT_TRUE(child);
+    child->Run();   // the EXCEPTION runs through the temporary procedure: the question is shared
+    EXPECT_EQ(answers.Count("temporary procedure"), 1);
+    EXPECT_EQ(answers.Count("no WHEN handles"), 0);
+    EXPECT_EQ(e.ChildDebugger, nullptr);
+    EXPECT_EQ(e.ErrorSQLCode, -836);
+    EXPECT_EQ(e.ErrorExceptionName, "e_bad");
+    e.Run();
+    EXPECT_FALSE(e.SessionActive);
+    EXPECT_EQ(e.Vars.Lookup("R")->Value, "-1");
+    EXPECT_EQ(LeftoverProcedures(db), QStringList());
+}
+
+} // namespace
