@@ -62,6 +62,18 @@ TDebugEngine::TDebugEngine(TIBDatabase* database)
 
 TDebugEngine::~TDebugEngine()
 {
+    // The window that owned the callbacks is going away with us: nothing may call back into it.
+    OnResultRow = nullptr;
+    OnTraceFinished = nullptr;
+    OnTakeInitialValues = nullptr;
+    ProcessEvents = nullptr;
+    if (SessionActive && m_database && m_database->Connected()) {
+        try {
+            ResetSession();   // rolls back and drops the session's temporary procedures
+        } catch (const EIBError&) {
+            // The connection failed: the server rolls the transaction back itself.
+        }
+    }
     if (ChildDebugger)
         ChildDebugger->ParentDebugger = nullptr;
     if (ParentDebugger && ParentDebugger->ChildDebugger == this)

@@ -619,3 +619,23 @@ TEST_F(DebugDb, AnUnhandledErrorInATracedCallGoesToTheCallersHandler)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(DebugDb, AnEngineDestroyedInASessionRollsBackAndLeavesNoProcedure)
+{
+    {
+        TDebugEngine e(&db.Db());
+        kInsertProc.Prepare(e, emSlow, "4");
+        e.Step();
+        e.Step();   // r = a, through the temporary procedure (committed)
+        e.Step();   // the INSERT, through the temporary procedure
+        EXPECT_TRUE(e.SessionActive);
+        ASSERT_TRUE(e.TempProcCreated);
+    }
+    // A step commits what ran before it: the INSERT ran after its own step's commit and is rolled back.
+    EXPECT_EQ(CommittedLogRows(), 0);
+    EXPECT_EQ(LeftoverProcedures(db), QStringList());
+}
+
+} // namespace
