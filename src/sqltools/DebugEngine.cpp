@@ -1,6 +1,7 @@
 #include "DebugEngine.h"
 
 #include <QRandomGenerator>
+#include <ibase.h>
 
 #include "core/Dialogs.h"
 #include "platform/ibx/IBError.h"
@@ -43,6 +44,28 @@ QString TaggedName(const QString& name, const QString& tag)
     if (name.endsWith(QLatin1Char('"')))
         return name.left(name.size() - 1) + tag + QLatin1Char('"');
     return name + tag;
+}
+
+// Firebird 3 writes WHEN GDSCODE with the error's symbolic name: the names handlers commonly use,
+// with the client library's own codes.
+long GdsCodeOfName(const QString& name)
+{
+#define KSN_GDS(n) {#n, isc_##n}
+    static const struct {
+        const char* name;
+        long code;
+    } codes[] = {
+        KSN_GDS(arith_except), KSN_GDS(convert_error), KSN_GDS(unique_key_violation), KSN_GDS(foreign_key),
+        KSN_GDS(not_valid), KSN_GDS(no_dup), KSN_GDS(lock_conflict), KSN_GDS(deadlock), KSN_GDS(update_conflict),
+        KSN_GDS(sing_select_err), KSN_GDS(check_constraint), KSN_GDS(except), KSN_GDS(integ_fail),
+        KSN_GDS(string_truncation), KSN_GDS(numeric_out_of_range), KSN_GDS(exception_integer_divide_by_zero),
+        KSN_GDS(lock_timeout), KSN_GDS(read_only_trans), KSN_GDS(dsql_error), KSN_GDS(random),
+    };
+#undef KSN_GDS
+    for (const auto& c : codes)
+        if (name.compare(QLatin1String(c.name), Qt::CaseInsensitive) == 0)
+            return c.code;
+    return 0;
 }
 
 const QString kCommitQuestion = QStringLiteral(
@@ -209,8 +232,11 @@ bool TDebugEngine::MatchWhen(const QString& conditions) const
         };
         if (word == QLatin1String("sqlcode") && ErrorSQLCode != 0 && number() == ErrorSQLCode)
             return true;
-        if (word == QLatin1String("gdscode") && ErrorGDSCode != 0 && number() == ErrorGDSCode)
-            return true;
+        if (word == QLatin1String("gdscode") && ErrorGDSCode != 0) {
+            const long byName = GdsCodeOfName(rest);
+            if ((byName != 0 ? byName : number()) == ErrorGDSCode)
+                return true;
+        }
         if (word == QLatin1String("exception") && ErrorSQLCode == -836
             && rest.compare(ErrorExceptionName, Qt::CaseInsensitive) == 0)
             return true;

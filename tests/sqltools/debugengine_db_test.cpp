@@ -285,6 +285,17 @@ const SessionCase kSessionCases[] = {
       "  end\n"
       "end"},
      "0", false},
+    {"when_gdscode_by_its_firebird_3_name",
+     {"P", "A integer", "R integer", {"X integer"},
+      "begin\n"
+      "  insert into LOG values (3, 'before');\n"
+      "  begin\n"
+      "    x = 1 / a;\n"
+      "    r = 1;\n"
+      "    when gdscode lock_conflict, gdscode arith_except do r = -4;\n"
+      "  end\n"
+      "end"},
+     "0", false},
     {"when_sqlcode_of_another_code_leaves_the_error_unhandled",
      {"P", "A integer", "R integer", {"X integer"},
       "begin\n"
