@@ -591,24 +591,22 @@ bool TDebugEngine::ConfirmTempProcedure()
     return root->m_tempProcAnswer == mrYes;
 }
 
-int TDebugEngine::ExecTempProcedure(TSQLString& node, int i, const QString& f)
+// The CREATE or ALTER text of the temporary procedure for one statement: the variables it mentions
+// come in and go out again (their outputs carry the tag); a condition sets the tag output to 0 or 1.
+// callArguments gets the ":name" list of the call.
+QString TDebugEngine::TempProcedureText(const QString& text, const QString& f, QStringList& callArguments) const
 {
-    if (!ConfirmTempProcedure()) {
-        m_stepDeclined = true;
-        return i;
-    }
-    QString t = TrimRight(node.Text);
+    QString t = text;
     TInOutVar used;
     Vars.CollectReferencedVariables(t, used);
-    QStringList in, out, assignments, call;
+    QStringList in, out, assignments;
     for (const TSQLVar& v : used) {
         in << v.Name + QLatin1Char(' ') + v.VarType;
         out << TaggedName(v.Name, ResultTag) + QLatin1Char(' ') + v.VarType;
         assignments << TaggedName(v.Name, ResultTag) + QLatin1Char('=') + v.Name + QLatin1Char(';');
-        call << QLatin1Char(':') + v.Name;
+        callArguments << QLatin1Char(':') + v.Name;
     }
-    const bool condition = f == QLatin1String("if") || f == QLatin1String("while");
-    if (condition) {
+    if (f == QLatin1String("if") || f == QLatin1String("while")) {
         const QString c = f == QLatin1String("while") ? t.mid(5) : t.mid(2, t.size() - 6);
         t = QStringLiteral("if ") + c + QStringLiteral(" then ") + ResultTag + QStringLiteral("=0; else ") + ResultTag
             + QStringLiteral("=1");
@@ -627,12 +625,24 @@ int TDebugEngine::ExecTempProcedure(TSQLString& node, int i, const QString& f)
     lines << QStringLiteral("as") << QStringLiteral("begin") << t + QLatin1Char(';');
     lines << assignments;
     lines << QStringLiteral("end");
+    return lines.join(kCRLF);
+}
+
+int TDebugEngine::ExecTempProcedure(TSQLString& node, int i, const QString& f)
+{
+    if (!ConfirmTempProcedure()) {
+        m_stepDeclined = true;
+        return i;
+    }
+    const bool condition = f == QLatin1String("if") || f == QLatin1String("while");
+    QStringList call;
+    const QString procedureText = TempProcedureText(TrimRight(node.Text), f, call);
 
     // A statement prepared on the old version would keep the procedure in use.
     m_select.Unprepare();
     try {
         m_proc.SetParamCheck(false);
-        m_proc.SetSQL(lines.join(kCRLF));
+        m_proc.SetSQL(procedureText);
         m_proc.ExecQuery();
         m_proc.SetParamCheck(true);
     } catch (const EIBError& e) {

@@ -172,6 +172,7 @@ private:
     int ExecCondition(TSQLString& node, const QString& f);
     int ExecForSelect(TSQLString& node, int i);
     int ExecTempProcedure(TSQLString& node, int i, const QString& f);
+    QString TempProcedureText(const QString& text, const QString& f, QStringList& callArguments) const;
 
     TIBDatabase* m_database = nullptr;
     std::unique_ptr<TIBTransaction> m_ownTransaction;
