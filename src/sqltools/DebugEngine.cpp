@@ -1,0 +1,1063 @@
+#include "DebugEngine.h"
+
+#include <QRandomGenerator>
+#include <ibase.h>
+
+#include "core/Dialogs.h"
+#include "platform/ibx/IBError.h"
+#include "script/StrWork.h"
+
+namespace {
+
+const QString kCRLF = QStringLiteral("\r\n");
+
+int DrawSessionNumber() { return int(QRandomGenerator::global()->bounded(1000000)); }
+
+QString TrimRight(const QString& s) { return TrimRightNonPrintable(s); }
+
+// Without one pair of parentheses around the whole text.
+QString StripParentheses(const QString& text)
+{
+    const QString t = text.trimmed();
+    if (t.startsWith(QLatin1Char('(')) && t.endsWith(QLatin1Char(')')))
+        return t.mid(1, t.size() - 2).trimmed();
+    return t;
+}
+
+QString WithoutColons(QString s)
+{
+    s.remove(QLatin1Char(':'));
+    return s;
+}
+
+QString WithoutLineBreaks(QString s)
+{
+    s.remove(QLatin1Char('\r'));
+    s.remove(QLatin1Char('\n'));
+    return s;
+}
+
+// The output name of a variable in the temporary procedure: its name with the tag, inside the quotes of
+// a quoted name.
+QString TaggedName(const QString& name, const QString& tag)
+{
+    if (name.endsWith(QLatin1Char('"')))
+        return name.left(name.size() - 1) + tag + QLatin1Char('"');
+    return name + tag;
+}
+
+// Firebird 3 writes WHEN GDSCODE with the error's symbolic name: the names handlers commonly use,
+// with the client library's own codes.
+long GdsCodeOfName(const QString& name)
+{
+#define KSN_GDS(n) {#n, isc_##n}
+    static const struct {
+        const char* name;
+        long code;
+    } codes[] = {
+        KSN_GDS(arith_except), KSN_GDS(convert_error), KSN_GDS(unique_key_violation), KSN_GDS(foreign_key),
+        KSN_GDS(not_valid), KSN_GDS(no_dup), KSN_GDS(lock_conflict), KSN_GDS(deadlock), KSN_GDS(update_conflict),
+        KSN_GDS(sing_select_err), KSN_GDS(check_constraint), KSN_GDS(except), KSN_GDS(integ_fail),
+        KSN_GDS(string_truncation), KSN_GDS(numeric_out_of_range), KSN_GDS(exception_integer_divide_by_zero),
+        KSN_GDS(lock_timeout), KSN_GDS(read_only_trans), KSN_GDS(dsql_error), KSN_GDS(random),
+    };
+#undef KSN_GDS
+    for (const auto& c : codes)
+        if (name.compare(QLatin1String(c.name), Qt::CaseInsensitive) == 0)
+            return c.code;
+    return 0;
+}
+
+const QString kCommitQuestion = QStringLiteral(
+    "This step runs through a temporary procedure: creating or altering it commits the work of this "
+    "debug session, and Reset cannot undo what is committed. Go on?");
+const QString kErrorEndQuestion = QStringLiteral(
+    "The procedure ended with an error that no WHEN handles. Commit the work of this debug session?\r\n"
+    "(No rolls it back, as the server does with a procedure that fails.)");
+
+} // namespace
+
+TDebugEngine::TDebugEngine(TIBDatabase* database)
+    : SessionNumber(DrawSessionNumber()), TempProcName(QStringLiteral("mmm$") + QString::number(SessionNumber))
+{
+    SetDatabase(database);
+}
+
+TDebugEngine::~TDebugEngine()
+{
+    // The window that owned the callbacks is going away with us: nothing may call back into it.
+    OnResultRow = nullptr;
+    OnTraceFinished = nullptr;
+    OnTakeInitialValues = nullptr;
+    ProcessEvents = nullptr;
+    if (SessionActive && m_database && m_database->Connected()) {
+        try {
+            ResetSession();   // rolls back and drops the session's temporary procedures
+        } catch (const EIBError&) {
+            // The connection failed: the server rolls the transaction back itself.
+        }
+    }
+    if (ChildDebugger)
+        ChildDebugger->ParentDebugger = nullptr;
+    if (ParentDebugger && ParentDebugger->ChildDebugger == this)
+        ParentDebugger->ChildDebugger = nullptr;
+    for (int i = 0; i < Nodes.Count(); ++i)
+        Nodes[i].Cursor.reset();
+}
+
+void TDebugEngine::SetDatabase(TIBDatabase* database)
+{
+    m_database = database;
+    m_ownTransaction = std::make_unique<TIBTransaction>(database);
+    m_proc.SetDatabase(database);
+    m_select.SetDatabase(database);
+    SetTransaction(m_ownTransaction.get());
+}
+
+void TDebugEngine::SetTransaction(TIBTransaction* tr)
+{
+    m_transaction = tr;
+    m_proc.SetTransaction(tr);
+    m_select.SetTransaction(tr);
+}
+
+TDebugEngine* TDebugEngine::Root()
+{
+    TDebugEngine* e = this;
+    while (e->ParentDebugger)
+        e = e->ParentDebugger;
+    return e;
+}
+
+void TDebugEngine::LoadExceptionList()
+{
+    TIBTransaction tr(m_database);
+    tr.StartTransaction();
+    TIBSQL q(m_database);
+    q.SetTransaction(&tr);
+    q.SetSQL(QStringLiteral("select rdb$exception_number, rdb$exception_name from rdb$exceptions"));
+    ExceptionList.clear();
+    for (q.ExecQuery(); !q.Eof(); q.Next())
+        ExceptionList << q.Field(0).AsString() + QLatin1Char('=') + q.Field(1).AsString().trimmed();
+    q.Close();
+    tr.Commit();
+}
+
+void TDebugEngine::SetInitialValue(const QString& name, const QString& value, bool isNull)
+{
+    const QString n = NormalizeVariableName(name);
+    for (InitialValue& v : m_initialValues)
+        if (v.Name == n) {
+            v.Value = value;
+            v.IsNull = isNull;
+            return;
+        }
+    m_initialValues.append({n, value, isNull});
+}
+
+TParseResult TDebugEngine::ParseProcedureBody(const QStringList& lines)
+{
+    TParseCallbacks cb;
+    cb.Busy = OnBusy;
+    cb.ProcessEvents = ProcessEvents;
+    m_parseResult = ::ParseProcedureBody(Nodes, lines, cb);
+    m_forProcedures = QStringList();
+    for (int i = 0; i < Nodes.Count(); ++i)
+        m_forProcedures << QString();
+    return m_parseResult;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Errors, counters, statistics
+
+void TDebugEngine::ClearPendingError()
+{
+    ErrorSQLCode = 0;
+    ErrorGDSCode = 0;
+    ErrorExceptionName.clear();
+}
+
+int TDebugEngine::ReportError(const EIBError& e, int i)
+{
+    ErrorSQLCode = int(e.SQLCode());
+    ErrorGDSCode = e.IBErrorCode();
+    ErrorExceptionName = ExceptionNameOf(e.Message());
+    MessageDlg(e.Message(), TMsgDlgType::Error, mbOK);
+    return FindHandler(i);
+}
+
+int TDebugEngine::FindHandler(int i) const
+{
+    // Forward along the flow (jumps preferred) to the first WHEN; every step moves forward except a
+    // loop end, whose header then jumps forward, so the walk ends.
+    for (int guard = 0; i >= 0 && i <= Nodes.LastIndex && guard <= 2 * (Nodes.LastIndex + 1); ++guard) {
+        const TSQLString& n = Nodes[i];
+        if (FindWord(n.Text, QStringLiteral("when"), 1) > 0)
+            return i;
+        i = n.JumpIndex >= 0 ? n.JumpIndex : n.NextIndex;
+    }
+    return Nodes.LastIndex + 1;
+}
+
+QString TDebugEngine::ExceptionNameOf(const QString& message) const
+{
+    const int p = FindWord(message, QStringLiteral("exception"), 1);
+    if (p == 0)
+        return QString();
+    static const TCharSet delims{'\r', '\n', ' '};
+    const QString number = ExtractQuotedWord(1, message.mid(p - 1 + 9), delims);
+    if (number.isEmpty())
+        return QString();
+    for (const QString& line : ExceptionList)
+        if (line.section(QLatin1Char('='), 0, 0).trimmed() == number)
+            return line.section(QLatin1Char('='), 1).trimmed().toLower();
+    return QString();
+}
+
+bool TDebugEngine::MatchWhen(const QString& conditions) const
+{
+    static const TCharSet blank{' ', '\r', '\n', '\t'};
+    for (const QString& raw : SplitArgumentList(conditions)) {
+        const QString item = raw.trimmed();
+        if (item.compare(QLatin1String("any"), Qt::CaseInsensitive) == 0)
+            return true;
+        const QString word = ExtractQuotedWord(1, item, blank).toLower();
+        const QString rest = item.mid(word.size()).trimmed();
+        auto number = [&rest]() {
+            bool ok = false;
+            const long long n = rest.toLongLong(&ok);
+            if (!ok)
+                throw EDebugConvertError(QStringLiteral("'%1' is not a valid integer value").arg(rest));
+            return n;
+        };
+        if (word == QLatin1String("sqlcode") && ErrorSQLCode != 0 && number() == ErrorSQLCode)
+            return true;
+        if (word == QLatin1String("gdscode") && ErrorGDSCode != 0) {
+            const long byName = GdsCodeOfName(rest);
+            if ((byName != 0 ? byName : number()) == ErrorGDSCode)
+                return true;
+        }
+        if (word == QLatin1String("exception") && ErrorSQLCode == -836
+            && rest.compare(ErrorExceptionName, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+void TDebugEngine::TakeCountersBefore()
+{
+    m_before = TTableCounters::Take(m_database);
+    m_clock.start();
+}
+
+void TDebugEngine::TakeCountersAfter()
+{
+    m_elapsed = int(m_clock.elapsed());
+    m_after = TTableCounters::Take(m_database);
+}
+
+void TDebugEngine::RecordTimeOnly(TSQLString& node)
+{
+    ++node.ExecCount;
+    node.TotalTime += m_elapsed;
+}
+
+void TDebugEngine::RecordFull(TSQLString& node)
+{
+    RecordTimeOnly(node);
+    node.InsertCount += int(CounterDelta(m_before, m_after, tcInserts));
+    node.DeleteCount += int(CounterDelta(m_before, m_after, tcDeletes));
+    node.UpdateCount += int(CounterDelta(m_before, m_after, tcUpdates));
+    node.SelectCount += int(CounterDelta(m_before, m_after, tcSeqReads) + CounterDelta(m_before, m_after, tcIdxReads));
+}
+
+void TDebugEngine::RecordDirect(TSQLString& node)
+{
+    // The direct query reads rdb$database once: that read is the debugger's, not the statement's.
+    RecordFull(node);
+    --node.SelectCount;
+}
+
+// Prepares the statement, binds the variables, executes it between the two counter readings.
+void TDebugEngine::RunQuery(TIBSQL& query, const QString& sql)
+{
+    query.SetSQL(sql);
+    query.Prepare();
+    Vars.BindParameters(query);
+    TakeCountersBefore();
+    query.ExecQuery();
+    TakeCountersAfter();
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// ExecuteStatement
+
+int TDebugEngine::ExecuteStatement(int i, bool trace)
+{
+    m_stepDeclined = false;
+    if (i < 0 || i > Nodes.LastIndex)
+        return 0;
+    TSQLString& node = Nodes[i];
+    if (TrimNonPrintable(node.Text).isEmpty())
+        return node.NextIndex;
+    const QString firstWord = FirstWordOf(node.Text);
+    const QString f = TrimNonPrintable(firstWord).toLower();
+    if (f == QLatin1String("when"))
+        return ExecWhen(node, i);
+    ClearPendingError();
+    const QString whole = TrimNonPrintable(node.Text).toLower();
+    if (whole == QLatin1String("suspend")) {
+        ++node.ExecCount;
+        AddResultRow(false);
+        return node.NextIndex;
+    }
+    if (whole == QLatin1String("exit")) {
+        ++node.ExecCount;
+        return Nodes.LastIndex + 1;
+    }
+    if (f == QLatin1String("for"))
+        return ExecForSelect(node, i);
+
+    const bool direct = (ExecMode == emFast || ExecMode == emAutomatic) && node.DirectOK;
+    if (direct || (trace && f == QLatin1String("execute"))) {
+        // A server error on a direct path: Fast reports it; Automatic switches the node to the temporary
+        // procedure for good and runs it there in this same step.
+        try {
+            TSQLVar* target = Vars.Lookup(firstWord);
+            if (direct && target)
+                return ExecAssignment(node, *target, firstWord);
+            if (direct && f == QLatin1String("select"))
+                return ExecSingletonSelect(node, i);
+            if (f == QLatin1String("execute")) {
+                bool handled = false;
+                const int next = ExecProcedure(node, i, trace, direct, handled);
+                if (handled)
+                    return next;
+            }
+            if (direct && (f == QLatin1String("insert") || f == QLatin1String("update") || f == QLatin1String("delete")))
+                return ExecDataStatement(node);
+            if (direct && (f == QLatin1String("if") || f == QLatin1String("while")))
+                return ExecCondition(node, f);
+        } catch (const EIBError& e) {
+            m_select.Close();
+            if (ExecMode == emFast)
+                return ReportError(e, i);
+            node.DirectOK = false;
+        }
+    }
+    return ExecTempProcedure(node, i, f);
+}
+
+int TDebugEngine::ExecWhen(TSQLString& node, int i)
+{
+    if (!ErrorPending())
+        return node.JumpIndex;
+    const int at = FindWord(node.Text, QStringLiteral("when"), 1);
+    const QString conditions = node.Text.mid(at + 3).trimmed();
+    ++node.ExecCount;
+    if (MatchWhen(conditions)) {
+        ClearPendingError();
+        return node.NextIndex;
+    }
+    // Not this handler: the error stays pending for the next WHEN after it, or ends the session
+    // unhandled, as the server would let it leave the procedure.
+    return node.JumpIndex >= 0 ? FindHandler(node.JumpIndex) : Nodes.LastIndex + 1;
+}
+
+int TDebugEngine::ExecAssignment(TSQLString& node, TSQLVar& target, const QString& firstWord)
+{
+    QString expression = TrimLeftNonPrintable(node.Text.mid(firstWord.size()));
+    expression.remove(0, 1);   // the "="
+    const QString sql = QStringLiteral("select cast(") + Vars.SubstituteVariables(expression, true) + QStringLiteral(" as ")
+                        + target.VarType + QStringLiteral(") from rdb$database");
+    RunQuery(m_select, sql);
+    RecordTimeOnly(node);
+    Vars.StoreColumnValues(target.Name, m_select);
+    m_select.Close();
+    return node.NextIndex;
+}
+
+int TDebugEngine::ExecSingletonSelect(TSQLString& node, int i)
+{
+    const QString text = TrimRight(node.Text);
+    const int into = FindWord(text, QStringLiteral("into"), 1);
+    if (into == 0)
+        throw EIBError(QStringLiteral("SELECT without INTO"));   // leave it to the temporary procedure
+    const QString query = text.left(into - 1);
+    const QString list = TrimRight(WithoutColons(WithoutLineBreaks(text.mid(into + 3))));
+    RunQuery(m_select, query);
+    const TInOutVar before = Vars;
+    Vars.StoreColumnValues(list, m_select);
+    if (!m_select.Eof() && m_select.Next()) {
+        m_select.Close();
+        Vars = before;
+        ErrorSQLCode = -811;
+        ErrorGDSCode = 335544652;
+        ErrorExceptionName.clear();
+        MessageDlg(QStringLiteral("Multiple row in singleton select"), TMsgDlgType::Error, mbOK);
+        return FindHandler(i);
+    }
+    RecordDirect(node);
+    m_select.Close();
+    return node.NextIndex;
+}
+
+int TDebugEngine::ExecProcedure(TSQLString& node, int i, bool trace, bool direct, bool& handled)
+{
+    QString text = TrimRight(node.Text);
+    QString returnList;
+    const int rv = FindWord(text, QStringLiteral("returning_values"), 1);
+    if (rv > 0) {
+        returnList = text.mid(rv - 1 + 16);
+        text = text.left(rv - 1);
+    }
+    returnList = WithoutColons(StripParentheses(WithoutLineBreaks(returnList)));
+    static const TCharSet delims{'\r', '\n', ' ', '('};
+    const QString name = ExtractQuotedWord(3, text, delims);
+    const int namePos = QuotedWordPosition(3, text, delims);
+    const QString arguments = StripParentheses(text.mid(namePos - 1 + name.size()));
+
+    if (trace && OnTraceInto) {
+        TTraceRequest request{name, WithoutColons(arguments), returnList};
+        if (OnTraceInto(*this, request)) {
+            handled = true;
+            return -1;
+        }
+    }
+    if (!direct && !trace)
+        return 0;
+    handled = true;
+    const QString args = Vars.PrefixVariableArguments(arguments);
+    const QString sql = QStringLiteral("execute procedure ") + name + (args.isEmpty() ? QString() : QStringLiteral(" (") + args + QLatin1Char(')'));
+    try {
+        RunQuery(m_select, sql);
+    } catch (const EIBError& e) {
+        // A called procedure's error is the statement's own: reported in every mode.
+        m_select.Close();
+        return ReportError(e, i);
+    }
+    RecordDirect(node);
+    Vars.StoreColumnValues(returnList, m_select);
+    m_select.Close();
+    return node.NextIndex;
+}
+
+int TDebugEngine::ExecDataStatement(TSQLString& node)
+{
+    RunQuery(m_select, Vars.SubstituteVariables(TrimRight(node.Text), false));
+    RecordDirect(node);
+    m_select.Close();
+    return node.NextIndex;
+}
+
+int TDebugEngine::ExecCondition(TSQLString& node, const QString& f)
+{
+    QString condition = Vars.ReplaceDateWords(Vars.SubstituteVariables(TrimRight(node.Text), true));
+    if (f == QLatin1String("while"))
+        condition = condition.mid(5);
+    else
+        condition = condition.mid(2, condition.size() - 6);
+    RunQuery(m_select, QStringLiteral("select 1 from rdb$database where ") + condition);
+    RecordDirect(node);
+    const int next = m_select.Eof() ? node.JumpIndex : node.NextIndex;
+    m_select.Close();
+    return next;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// FOR SELECT
+
+TDebugEngine::TForSelectProcedure TDebugEngine::BuildForSelectProcedure(const QString& select, const QString& intoList,
+                                                                       int i) const
+{
+    TForSelectProcedure p;
+    p.Name = QStringLiteral("f%1$%2").arg(i).arg(SessionNumber);
+    TInOutVar inputs;
+    Vars.CollectParameterVariables(select, inputs);
+    QStringList in, out, call;
+    for (const TSQLVar& v : inputs) {
+        in << v.Name + QLatin1Char(' ') + v.VarType;
+        call << QLatin1Char(':') + v.Name;
+    }
+    for (const QString& item : SplitArgumentList(intoList)) {
+        const QString name = WithoutColons(item).trimmed();
+        const TSQLVar* v = Vars.Lookup(name);
+        out << name + QLatin1Char(' ') + (v ? v->VarType : QString());
+    }
+    p.CreateText = QStringLiteral("create procedure ") + p.Name;
+    if (!in.isEmpty())
+        p.CreateText += QLatin1Char('(') + in.join(kCRLF + QLatin1Char(',')) + QLatin1Char(')');
+    p.CreateText += QStringLiteral(" returns(") + out.join(kCRLF + QLatin1Char(',')) + QLatin1Char(')') + kCRLF
+                    + QStringLiteral("as begin for ") + select + QStringLiteral(" into ") + intoList + kCRLF
+                    + QStringLiteral("do begin suspend; end end");
+    p.SelectText = QStringLiteral("select * from ") + p.Name;
+    if (!call.isEmpty())
+        p.SelectText += QLatin1Char('(') + call.join(QLatin1Char(',')) + QLatin1Char(')');
+    return p;
+}
+
+void TDebugEngine::ReleaseCursor(TSQLString& node, int i)
+{
+    if (!node.Cursor)
+        return;
+    node.Cursor->Close();
+    const QString proc = i < m_forProcedures.size() ? m_forProcedures[i] : QString();
+    if (!proc.isEmpty()) {
+        m_forProcedures[i].clear();
+        try {
+            node.Cursor->SetSQL(QStringLiteral("drop procedure ") + proc);
+            node.Cursor->ExecQuery();
+        } catch (const EIBError&) {
+            Root()->m_dropList << proc;   // dropped again when the session ends
+        }
+    }
+    node.Cursor.reset();
+}
+
+int TDebugEngine::ExecForSelect(TSQLString& node, int i)
+{
+    const QString header = TrimRight(node.Text);
+    const int into = FindWord(header, QStringLiteral("into"), 1);
+    const QString select = into > 0 ? header.mid(4, into - 1 - 4) : header.mid(4);
+    const QString intoList = into > 0 ? TrimRight(WithoutLineBreaks(header.mid(into + 3))) : QString();
+    const QString storeList = WithoutColons(intoList);
+
+    if (node.Cursor) {
+        try {
+            TakeCountersBefore();
+            const bool row = node.Cursor->Next();
+            TakeCountersAfter();
+            RecordFull(node);
+            if (!row) {
+                ReleaseCursor(node, i);
+                return node.JumpIndex;
+            }
+        } catch (const EIBError& e) {
+            ReleaseCursor(node, i);
+            return ReportError(e, i);
+        }
+        Vars.StoreColumnValues(storeList, *node.Cursor);
+        return node.NextIndex;
+    }
+
+    node.Cursor = std::make_unique<TIBSQL>(m_database);
+    TIBSQL& cursor = *node.Cursor;
+    cursor.SetTransaction(m_transaction);
+    cursor.SetSQL(select);
+    if (node.DirectOK) {
+        try {
+            cursor.Prepare();
+        } catch (const EIBError&) {
+            node.DirectOK = false;   // silently: the fallback procedure runs it
+        }
+    }
+    try {
+        if (!node.DirectOK) {
+            const TForSelectProcedure p = BuildForSelectProcedure(select, intoList, i);
+            cursor.SetParamCheck(false);
+            cursor.SetSQL(p.CreateText);
+            cursor.ExecQuery();
+            m_forProcedures[i] = p.Name;
+            cursor.SetParamCheck(true);
+            cursor.SetSQL(p.SelectText);
+        }
+        cursor.Prepare();
+        Vars.BindParameters(cursor);
+        TakeCountersBefore();
+        cursor.ExecQuery();
+        TakeCountersAfter();
+    } catch (const EIBError& e) {
+        ReleaseCursor(node, i);
+        return ReportError(e, i);
+    }
+    RecordDirect(node);
+    if (!cursor.Eof()) {
+        Vars.StoreColumnValues(storeList, cursor);
+        return node.NextIndex;
+    }
+    ReleaseCursor(node, i);
+    return node.JumpIndex;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// The temporary statement procedure
+
+bool TDebugEngine::ConfirmTempProcedure()
+{
+    TDebugEngine* root = Root();
+    if (root->m_tempProcAnswer == mrYes)
+        return true;
+    root->m_tempProcAnswer = MessageDlg(kCommitQuestion, TMsgDlgType::Confirmation, mbYesNo, mbNo) == mrYes ? mrYes : 0;
+    return root->m_tempProcAnswer == mrYes;
+}
+
+// The CREATE or ALTER text of the temporary procedure for one statement: the variables it mentions
+// come in and go out again (their outputs carry the tag); a condition sets the tag output to 0 or 1.
+// callArguments gets the ":name" list of the call.
+QString TDebugEngine::TempProcedureText(const QString& text, const QString& f, QStringList& callArguments) const
+{
+    QString t = text;
+    TInOutVar used;
+    Vars.CollectReferencedVariables(t, used);
+    QStringList in, out, assignments;
+    for (const TSQLVar& v : used) {
+        in << v.Name + QLatin1Char(' ') + v.VarType;
+        out << TaggedName(v.Name, ResultTag) + QLatin1Char(' ') + v.VarType;
+        assignments << TaggedName(v.Name, ResultTag) + QLatin1Char('=') + v.Name + QLatin1Char(';');
+        callArguments << QLatin1Char(':') + v.Name;
+    }
+    if (f == QLatin1String("if") || f == QLatin1String("while")) {
+        const QString c = f == QLatin1String("while") ? t.mid(5) : t.mid(2, t.size() - 6);
+        t = QStringLiteral("if ") + c + QStringLiteral(" then ") + ResultTag + QStringLiteral("=0; else ") + ResultTag
+            + QStringLiteral("=1");
+        out << ResultTag + QStringLiteral(" integer");
+        assignments.clear();
+    }
+    if (t.startsWith(QLatin1Char(':')))
+        t.remove(0, 1);
+
+    QStringList lines;
+    lines << (TempProcCreated ? QStringLiteral("alter procedure ") : QStringLiteral("create procedure ")) + TempProcName;
+    if (!in.isEmpty())
+        lines << QLatin1Char('(') + in.join(kCRLF + QLatin1Char(',')) + QLatin1Char(')');
+    if (!out.isEmpty())
+        lines << QStringLiteral("returns (") + out.join(kCRLF + QLatin1Char(',')) + QLatin1Char(')');
+    lines << QStringLiteral("as") << QStringLiteral("begin") << t + QLatin1Char(';');
+    lines << assignments;
+    lines << QStringLiteral("end");
+    return lines.join(kCRLF);
+}
+
+int TDebugEngine::ExecTempProcedure(TSQLString& node, int i, const QString& f)
+{
+    if (!ConfirmTempProcedure()) {
+        m_stepDeclined = true;
+        return i;
+    }
+    const bool condition = f == QLatin1String("if") || f == QLatin1String("while");
+    QStringList call;
+    const QString procedureText = TempProcedureText(TrimRight(node.Text), f, call);
+
+    // A statement prepared on the old version would keep the procedure in use.
+    m_select.Unprepare();
+    try {
+        m_proc.SetParamCheck(false);
+        m_proc.SetSQL(procedureText);
+        m_proc.ExecQuery();
+        m_proc.SetParamCheck(true);
+    } catch (const EIBError& e) {
+        m_proc.SetParamCheck(true);
+        const int next = ReportError(e, i);
+        m_transaction->CommitRetaining();
+        return next;
+    }
+    TempProcCreated = true;
+    // Firebird applies ALTER PROCEDURE only after a commit.
+    m_transaction->CommitRetaining();
+    m_proc.Close();
+    m_proc.SetSQL(QString());
+
+    const QString sql = QStringLiteral("execute procedure ") + TempProcName + QLatin1Char(' ')
+                        + (call.isEmpty() ? QString() : QLatin1Char('(') + call.join(QLatin1Char(',')) + QLatin1Char(')'));
+    try {
+        RunQuery(m_select, sql);
+    } catch (const EIBError& e) {
+        m_select.Close();
+        const int next = ReportError(e, i);
+        m_transaction->RollbackRetaining();
+        return next;
+    }
+    RecordFull(node);
+    int next = node.NextIndex;
+    if (condition)
+        next = m_select.FieldByName(ResultTag).AsInteger() == 0 ? node.NextIndex : node.JumpIndex;
+    else
+        Vars.StoreOutputsByName(m_select, true);
+    m_select.Close();
+    return next;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Session steps
+
+void TDebugEngine::AddResultRow(bool final)
+{
+    TResultRow row;
+    row.Final = final;
+    if (!final) {
+        int n = 0;
+        for (const TResultRow& r : ResultRows)
+            n += r.Final ? 0 : 1;
+        row.Number = n + 1;
+    }
+    for (const TSQLVar& v : Vars)
+        if (v.Kind == vkOutput)
+            row.Outputs << v;
+    ResultRows << row;
+    if (OnResultRow)
+        OnResultRow(row);
+}
+
+void TDebugEngine::TakeInitialValues()
+{
+    for (TSQLVar& v : Vars) {
+        v.IsNull = true;
+        for (const InitialValue& iv : m_initialValues)
+            if (iv.Name == v.Name) {
+                v.Value = iv.Value;
+                v.IsNull = iv.IsNull;
+            }
+    }
+    if (OnTakeInitialValues)
+        OnTakeInitialValues(*this);
+}
+
+void TDebugEngine::TakeArguments()
+{
+    const QStringList items = SplitArgumentList(ArgumentList);
+    int p = 0;
+    for (TSQLVar& v : Vars) {
+        v.IsNull = true;
+        if (v.Kind != vkInput)
+            continue;
+        const QString item = p < items.size() ? items[p].trimmed() : QString();
+        ++p;
+        const TSQLVar* callerVar = ParentDebugger ? ParentDebugger->Vars.Lookup(item) : nullptr;
+        if (callerVar) {
+            v.Value = callerVar->Value;
+            v.IsNull = callerVar->IsNull;
+        } else if (item.isEmpty() || item.compare(QLatin1String("null"), Qt::CaseInsensitive) == 0) {
+            v.IsNull = true;
+        } else {
+            QString value = item;
+            if (value.size() >= 2 && (value[0] == QLatin1Char('\'') || value[0] == QLatin1Char('"'))
+                && value.endsWith(value[0])) {
+                value = value.mid(1, value.size() - 2);
+                if (item[0] == QLatin1Char('\''))
+                    value.replace(QStringLiteral("''"), QStringLiteral("'"));
+            }
+            v.Value = value;
+            v.IsNull = false;
+        }
+    }
+}
+
+// A local declared "= 5" or "DEFAULT 5" starts with that value, evaluated as an assignment.
+void TDebugEngine::EvaluateStartExpressions()
+{
+    for (int k = 0; k < Vars.Count(); ++k) {
+        TSQLVar& v = Vars[k];
+        if (v.StartExpression.isEmpty())
+            continue;
+        QString e = v.StartExpression;
+        if (e.startsWith(QLatin1Char('=')))
+            e = e.mid(1);
+        else if (e.startsWith(QLatin1String("default"), Qt::CaseInsensitive))
+            e = e.mid(7);
+        TSQLString scratch;
+        scratch.Text = v.Name + QStringLiteral(" = ") + e.trimmed();
+        try {
+            ExecAssignment(scratch, v, v.Name);
+        } catch (const EIBError& err) {
+            m_select.Close();
+            MessageDlg(err.Message(), TMsgDlgType::Error, mbOK);
+        }
+    }
+}
+
+bool TDebugEngine::StartSession()
+{
+    if (m_parseResult == TParseResult::Error) {
+        MessageDlg(QStringLiteral("The procedure body could not be parsed: no debug session can start."),
+                   TMsgDlgType::Error, mbOK);
+        return false;
+    }
+    ClearPendingError();
+    for (int i = 0; i < Nodes.Count(); ++i)
+        Nodes[i].ClearStatistics();
+    ResultRows.clear();
+    if (ResultTag.isEmpty()) {
+        do {
+            ResultTag.clear();
+            for (int k = 0; k < 4; ++k)
+                ResultTag += QChar('a' + QRandomGenerator::global()->bounded(25));
+        } while (Vars.VariableExists(ResultTag));
+    }
+    if (ParentDebugger)
+        TakeArguments();
+    else
+        TakeInitialValues();
+    SessionActive = true;
+    if (!m_transaction->Active())
+        m_transaction->StartTransaction();
+    TempProcCreated = false;
+    if (!ParentDebugger) {
+        m_tempProcAnswer = 0;
+        m_dropList.clear();
+    }
+    Nodes.CurrentIndex = -1;
+    EvaluateStartExpressions();
+    return true;
+}
+
+// Closes the session's cursors and statements; the procedures the session created go to the list
+// that the root engine drops once its transaction has ended.
+void TDebugEngine::ReleaseSessionObjects(QStringList& dropList)
+{
+    for (int i = 0; i < Nodes.Count(); ++i)
+        if (Nodes[i].Cursor) {
+            Nodes[i].Cursor->Close();
+            Nodes[i].Cursor.reset();
+            if (i < m_forProcedures.size() && !m_forProcedures[i].isEmpty()) {
+                dropList << m_forProcedures[i];
+                m_forProcedures[i].clear();
+            }
+        }
+    m_select.Unprepare();
+    m_proc.Unprepare();
+    if (TempProcCreated)
+        dropList << TempProcName;
+    TempProcCreated = false;
+}
+
+void TDebugEngine::DropProcedures(const QStringList& names)
+{
+    if (names.isEmpty())
+        return;
+    TIBTransaction tr(m_database);
+    tr.StartTransaction();
+    for (const QString& name : names) {
+        try {
+            TIBSQL::ExecuteImmediate(m_database, &tr, QByteArray("drop procedure ") + name.toUtf8());
+        } catch (const EIBError&) {
+            // Never created (rolled back with the session) or already dropped: nothing is left.
+        }
+    }
+    tr.Commit();
+}
+
+void TDebugEngine::EndSession(bool unhandledError)
+{
+    Nodes.CurrentIndex = -1;
+    SessionActive = false;
+    AddResultRow(true);
+    if (ParentDebugger) {
+        ReleaseSessionObjects(Root()->m_dropList);
+        ReturnToCaller(unhandledError);
+        return;
+    }
+    ReleaseSessionObjects(m_dropList);
+    if (m_transaction->Active()) {
+        if (unhandledError && MessageDlg(kErrorEndQuestion, TMsgDlgType::Confirmation, mbYesNo) == mrNo)
+            m_transaction->Rollback();
+        else
+            m_transaction->Commit();
+    }
+    DropProcedures(m_dropList);
+    m_dropList.clear();
+}
+
+// The end of a traced call: its outputs go to the caller's RETURNING_VALUES variables and the caller
+// moves past the EXECUTE PROCEDURE; an error no WHEN handled fails the call in the caller instead.
+void TDebugEngine::ReturnToCaller(bool unhandledError)
+{
+    TDebugEngine* caller = ParentDebugger;
+    ParentDebugger = nullptr;
+    caller->ChildDebugger = nullptr;
+    const int at = caller->Nodes.CurrentIndex;
+    int next = at >= 0 && at <= caller->Nodes.LastIndex ? caller->Nodes[at].NextIndex : caller->Nodes.LastIndex + 1;
+    if (unhandledError) {
+        caller->ErrorSQLCode = ErrorSQLCode;
+        caller->ErrorGDSCode = ErrorGDSCode;
+        caller->ErrorExceptionName = ErrorExceptionName;
+        next = caller->FindHandler(at);
+    } else {
+        const QStringList returns = SplitArgumentList(ReturnList);
+        int a = 0;
+        for (const TSQLVar& v : Vars) {
+            if (v.Kind != vkOutput)
+                continue;
+            if (a < returns.size())
+                if (TSQLVar* target = caller->Vars.Lookup(returns[a].trimmed())) {
+                    target->Value = v.Value;
+                    target->IsNull = v.IsNull;
+                }
+            ++a;
+        }
+    }
+    while (next >= 0 && next <= caller->Nodes.LastIndex && caller->Nodes[next].Text.isEmpty())
+        next = caller->Nodes[next].NextIndex;
+    if (next > caller->Nodes.LastIndex)
+        caller->EndSession(caller->ErrorPending());
+    else
+        caller->Nodes.CurrentIndex = next;
+    SetTransaction(m_ownTransaction.get());
+    if (OnTraceFinished)
+        OnTraceFinished(*this);
+}
+
+void TDebugEngine::ResetSession()
+{
+    if (m_transaction->Active())
+        m_transaction->Rollback();
+    if (ParentDebugger) {
+        TDebugEngine* caller = ParentDebugger;
+        ReleaseSessionObjects(Root()->m_dropList);
+        ParentDebugger = nullptr;
+        caller->ChildDebugger = nullptr;
+        caller->ResetSession();
+        SetTransaction(m_ownTransaction.get());
+    }
+    if (ChildDebugger) {
+        ChildDebugger->ReleaseSessionObjects(m_dropList);
+        ChildDebugger->ParentDebugger = nullptr;
+        ChildDebugger->SetTransaction(ChildDebugger->m_ownTransaction.get());
+        ChildDebugger->SessionActive = false;
+        ChildDebugger->Nodes.CurrentIndex = -1;
+        ChildDebugger = nullptr;
+    }
+    EndSession();
+}
+
+bool TDebugEngine::CheckBreakpoint(int i)
+{
+    for (TBPoint& bp : Breakpoints) {
+        if (bp.StatementIndex != i)
+            continue;
+        bool holds = TrimNonPrintable(bp.Condition).isEmpty();
+        if (!holds) {
+            const QString condition = Vars.ReplaceDateWords(Vars.SubstituteVariables(TrimRight(bp.Condition), true));
+            m_select.SetSQL(QStringLiteral("select 1 from rdb$database where ") + condition);
+            Vars.BindParameters(m_select);
+            m_select.ExecQuery();
+            holds = !m_select.Eof();
+            m_select.Close();
+        }
+        if (holds)
+            ++bp.HitCount;
+        if (bp.PassCount < bp.HitCount) {
+            bp.HitCount = 0;
+            return true;
+        }
+        return false;
+    }
+    return false;
+}
+
+int TDebugEngine::NodeAtLine(int line) const
+{
+    int found = -1;
+    for (int i = 0; i <= Nodes.LastIndex && i < Nodes.Count(); ++i)
+        if (Nodes[i].Line <= line)
+            found = i;
+    return found;
+}
+
+void TDebugEngine::ToggleBreakpoint(int line)
+{
+    const int node = NodeAtLine(line);
+    if (node < 0)
+        return;
+    for (int k = 0; k < Breakpoints.size(); ++k)
+        if (Breakpoints[k].Line == Nodes[node].Line) {
+            Breakpoints.removeAt(k);
+            return;
+        }
+    TBPoint bp;
+    bp.Line = Nodes[node].Line;
+    bp.StatementIndex = node;
+    Breakpoints << bp;
+}
+
+void TDebugEngine::AttachToCaller(TDebugEngine* caller, const QString& arguments, const QString& returnList)
+{
+    ParentDebugger = caller;
+    caller->ChildDebugger = this;
+    SetSQLDialect(caller->SQLDialect());
+    ExecMode = caller->ExecMode;
+    ExceptionList = caller->ExceptionList;
+    ArgumentList = arguments;
+    ReturnList = returnList;
+    SetTransaction(caller->m_transaction);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Stepping
+
+namespace {
+const QString kTraceMode = QStringLiteral("Operation canceled! (debugger in trace mode) ");
+}
+
+// Runs one command; an error that ends it (a conversion error, a bad breakpoint condition, a lost
+// connection) is shown and nothing escapes to the window.
+template <class Command> void TDebugEngine::RunCommand(Command command)
+{
+    if (ChildDebugger) {
+        MessageDlg(kTraceMode, TMsgDlgType::Error, mbOK);
+        return;
+    }
+    try {
+        if (!SessionActive && !StartSession())
+            return;
+        command();
+    } catch (const EMessageError& e) {
+        MessageDlg(e.Message(), TMsgDlgType::Error, mbOK);
+    } catch (const EIBError& e) {
+        MessageDlg(e.Message(), TMsgDlgType::Error, mbOK);
+    }
+    Running = false;
+}
+
+void TDebugEngine::Step(bool trace)
+{
+    RunCommand([this, trace] {
+        const int i = Nodes.CurrentIndex;
+        int n = i;
+        if (i <= Nodes.LastIndex) {
+            Running = true;
+            n = ExecuteStatement(i, trace);
+            Running = false;
+            if (n == -1)
+                return;
+        }
+        while (n >= 0 && n <= Nodes.LastIndex && Nodes[n].Text.isEmpty())
+            n = Nodes[n].NextIndex;
+        if (n > Nodes.LastIndex)
+            EndSession(ErrorPending());
+        else
+            Nodes.CurrentIndex = n;
+    });
+}
+
+void TDebugEngine::Run(int targetIndex)
+{
+    RunCommand([this, targetIndex] {
+        int a = Nodes.CurrentIndex;
+        Running = true;
+        while (a <= Nodes.LastIndex) {
+            if (ProcessEvents)
+                ProcessEvents();
+            const int n = ExecuteStatement(a, false);
+            if (ProcessEvents)
+                ProcessEvents();
+            if (!SessionActive || m_stepDeclined)
+                break;
+            a = n;
+            if (a > Nodes.LastIndex) {
+                EndSession(ErrorPending());
+                break;
+            }
+            Nodes.CurrentIndex = a;
+            if (a == targetIndex || CheckBreakpoint(a))
+                break;
+        }
+    });
+}
+
+void TDebugEngine::RunToLine(int line)
+{
+    const int target = NodeAtLine(line);
+    if (target < 0)
+        return;
+    Run(target);
+}

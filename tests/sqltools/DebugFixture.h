@@ -1,0 +1,131 @@
+#pragma once
+// For the debugger engine's tests: an answering interface that answers by what is asked, and helpers
+// that set an engine up on a procedure given by its parts.
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include "core/Dialogs.h"
+#include "QtPrint.h"
+#include "sqltools/DebugEngine.h"
+#include "sqltools/DebugVars.h"
+
+namespace debugtest {
+
+// The temporary-procedure question gets TempProcAnswer, the question after an unhandled error
+// ErrorEndAnswer; error boxes are acknowledged. Everything is recorded.
+class Answers : public TUserDialogs {
+public:
+    Answers() { m_previous = SetUserDialogs(this); }
+    ~Answers() override { SetUserDialogs(m_previous); }
+    int TempProcAnswer = mrYes;
+    int ErrorEndAnswer = mrNo;
+    QList<TMessageRequest> Messages;
+    int Count(const QString& part) const
+    {
+        int n = 0;
+        for (const TMessageRequest& m : Messages)
+            n += m.Text.contains(part) ? 1 : 0;
+        return n;
+    }
+    QStringList Errors() const
+    {
+        QStringList e;
+        for (const TMessageRequest& m : Messages)
+            if (m.Type == TMsgDlgType::Error)
+                e << m.Text;
+        return e;
+    }
+    int Message(const TMessageRequest& r) override
+    {
+        Messages << r;
+        if (r.Text.contains(QLatin1String("temporary procedure")))
+            return TempProcAnswer;
+        if (r.Text.contains(QLatin1String("no WHEN handles")))
+            return ErrorEndAnswer;
+        return mrOk;
+    }
+    bool Password(TPasswordRequest&) override { return false; }
+
+private:
+    TUserDialogs* m_previous = nullptr;
+};
+
+// A procedure by its parts: "A integer, B varchar(10)" lists, locals as "NAME type [= expression]",
+// and the body from its BEGIN to its END.
+struct Procedure {
+    QString name = "P";
+    QString inputs;
+    QString outputs;
+    QStringList locals;
+    QString body;
+
+    QString CreateText() const
+    {
+        QString s = "create procedure " + name;
+        if (!inputs.isEmpty())
+            s += " (" + inputs + ")";
+        if (!outputs.isEmpty())
+            s += " returns (" + outputs + ")";
+        s += " as\n";
+        for (const QString& l : locals)
+            s += "declare variable " + l + ";\n";
+        return s + body;
+    }
+
+    // Variables (inputs, outputs, locals) and the parsed body into the engine.
+    void SetUp(TDebugEngine& e) const
+    {
+        auto add = [&e](const QString& list, unsigned char kind) {
+            for (const QString& item : SplitArgumentList(list)) {
+                const QString t = item.trimmed();
+                if (t.isEmpty())
+                    continue;
+                const int blank = t.indexOf(' ');
+                e.Vars.AddDebugVariable(t.left(blank), t.mid(blank + 1), kind);
+            }
+        };
+        add(inputs, vkInput);
+        add(outputs, vkOutput);
+        for (const QString& l : locals) {
+            const int blank = l.indexOf(' ');
+            QString type = l.mid(blank + 1);
+            QString start;
+            const int eq = type.indexOf('=');
+            if (eq > 0) {
+                start = type.mid(eq);
+                type = type.left(eq).trimmed();
+            }
+            e.Vars.AddDebugVariable(l.left(blank), type, vkLocal, start);
+        }
+        e.ParseProcedureBody(body.split('\n'));
+    }
+
+    // The engine in dialect 3 and the mode, set up with the procedure and the arguments.
+    void Prepare(TDebugEngine& e, int mode, const QString& arguments) const
+    {
+        e.SetSQLDialect(3);
+        e.ExecMode = mode;
+        SetUp(e);
+        SetArguments(e, arguments);
+    }
+
+    // The argument list (SQL literals) as the inputs' initial values.
+    void SetArguments(TDebugEngine& e, const QString& arguments) const
+    {
+        const QStringList items = SplitArgumentList(arguments);
+        int p = 0;
+        for (int i = 0; i < e.Vars.Count(); ++i) {
+            if (e.Vars[i].Kind != vkInput)
+                continue;
+            QString v = p < items.size() ? items[p].trimmed() : QString("null");
+            ++p;
+            const bool isNull = v.compare("null", Qt::CaseInsensitive) == 0;
+            if (v.startsWith('\''))
+                v = v.mid(1, v.size() - 2).replace("''", "'");
+            e.SetInitialValue(e.Vars[i].Name, v, isNull);
+        }
+    }
+};
+
+} // namespace debugtest

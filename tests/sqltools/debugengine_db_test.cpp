@@ -1,0 +1,652 @@
+// The debugger engine runs whole sessions headless; the server's own run of the same procedure on a
+// twin database is the oracle for outputs, SUSPEND rows and table contents.
+#include <QTimeZone>
+#include <gtest/gtest.h>
+
+#include "DebugFixture.h"
+#include "platform/ibx/IBSQL.h"
+#include "support/DbFixture.h"
+
+namespace {
+
+using debugtest::Answers;
+using debugtest::Procedure;
+
+const QStringList kSchema = {
+    "create table T (ID integer not null primary key, NAME varchar(20))",
+    "create table LOG (A integer, B varchar(40))",
+    "create table TYPED (BIG bigint, FLAG boolean, D date, TS timestamp, TM time, N numeric(18,4))",
+    "create exception E_BAD 'bad value'",
+    "create exception E_OTHER 'other'",
+    "insert into T values (1, 'one')",
+    "insert into T values (2, 'two')",
+    "insert into T values (3, 'three')",
+    "create procedure SUB (A integer) returns (R integer) as begin r = a * 10; insert into LOG values (:a, 'sub'); end",
+};
+
+// A value as text that both sides agree on: dates by their type, everything else as the server writes it.
+QString Canonical(const QString& type, const QDateTime& dt)
+{
+    if (type == "date")
+        return dt.date().toString(Qt::ISODate);
+    if (type == "time")
+        return dt.time().toString("HH:mm:ss.zzz");
+    return dt.toString("yyyy-MM-dd HH:mm:ss.zzz");
+}
+
+QString ServerValue(TIBXSQLVAR& f, const QString& type)
+{
+    if (f.IsNull())
+        return "<null>";
+    if (type == "date" || type == "time" || type == "timestamp") {
+        const QVariant v = f.AsVariant();
+        if (v.typeId() == QMetaType::QTime)
+            return Canonical(type, QDateTime(QDate(1899, 12, 30), v.toTime(), QTimeZone::utc()));
+        if (v.typeId() == QMetaType::QDate)
+            return Canonical(type, QDateTime(v.toDate(), QTime(0, 0), QTimeZone::utc()));
+        return Canonical(type, v.toDateTime());
+    }
+    return f.AsString();
+}
+
+QString EngineValue(const TSQLVar& v)
+{
+    if (v.IsNull)
+        return "<null>";
+    if (IsDateLike(v.VarType, 3))
+        return Canonical(v.VarType, DaysToWallClock(ValueToDays(v.Value)));
+    return v.Value;
+}
+
+QStringList TableRows(ksntest::TempDatabase& db)
+{
+    QStringList rows;
+    for (const char* table : {"T", "LOG", "TYPED"}) {
+        TIBTransaction tr(&db.Db());
+        tr.StartTransaction();
+        TIBSQL q(&db.Db());
+        q.SetTransaction(&tr);
+        q.SetSQL(QString("select * from %1 order by 1, 2").arg(table));
+        for (q.ExecQuery(); !q.Eof(); q.Next()) {
+            QStringList cells;
+            for (int i = 0; i < q.FieldCount(); ++i)
+                cells << (q.Field(i).IsNull() ? "<null>" : q.Field(i).AsString());
+            rows << QString(table) + ": " + cells.join("|");
+        }
+        q.Close();
+        tr.Commit();
+    }
+    return rows;
+}
+
+QStringList LeftoverProcedures(ksntest::TempDatabase& db)
+{
+    QStringList names;
+    TIBTransaction tr(&db.Db());
+    tr.StartTransaction();
+    TIBSQL q(&db.Db());
+    q.SetTransaction(&tr);
+    q.SetSQL("select trim(rdb$procedure_name) from rdb$procedures "
+             "where rdb$procedure_name starting with 'MMM$' or rdb$procedure_name similar to 'F[0-9]+$%' escape '!'");
+    for (q.ExecQuery(); !q.Eof(); q.Next())
+        names << q.Field(0).AsString();
+    q.Close();
+    tr.Commit();
+    return names;
+}
+
+struct Outcome {
+    bool failed = false;
+    QList<QStringList> rows;     // SUSPEND rows
+    QStringList outputs;         // outputs of an executable procedure
+    QStringList tables;
+};
+
+QString Show(const Outcome& o)
+{
+    QStringList s;
+    s << QString("failed=%1").arg(o.failed);
+    for (const QStringList& r : o.rows)
+        s << "row: " + r.join("|");
+    s << "outputs: " + o.outputs.join("|");
+    s << o.tables;
+    return s.join("\n");
+}
+
+struct SessionCase {
+    const char* name;
+    Procedure proc;
+    const char* arguments;
+    bool selectable;
+    // The work done before an unhandled error is committed by the steps that go through the temporary
+    // procedure (the user agreed to it), so only Fast mode can roll it back as the server does.
+    bool tablesAfterErrorOnlyFast = false;
+};
+
+std::vector<QString> OutputTypes(const Procedure& p)
+{
+    std::vector<QString> types;
+    for (const QString& item : SplitArgumentList(p.outputs))
+        types.push_back(item.trimmed().mid(item.trimmed().indexOf(' ') + 1).toLower());
+    return types;
+}
+
+Outcome ServerRun(ksntest::TempDatabase& db, const SessionCase& c)
+{
+    Outcome o;
+    const auto types = OutputTypes(c.proc);
+    TIBTransaction tr(&db.Db());
+    tr.StartTransaction();
+    TIBSQL q(&db.Db());
+    q.SetTransaction(&tr);
+    const QString args = *c.arguments ? QString("(%1)").arg(c.arguments) : QString();
+    q.SetSQL(c.selectable ? "select * from P" + args : "execute procedure P" + args);
+    try {
+        for (q.ExecQuery(); !q.Eof(); q.Next()) {
+            QStringList row;
+            for (int i = 0; i < q.FieldCount(); ++i)
+                row << ServerValue(q.Field(i), types[size_t(i)]);
+            if (c.selectable)
+                o.rows << row;
+            else
+                o.outputs = row;
+            if (!c.selectable)
+                break;
+        }
+        q.Close();
+        tr.Commit();
+    } catch (const EIBError&) {
+        o.failed = true;
+        o.rows.clear();
+        o.outputs.clear();
+        tr.Rollback();
+    }
+    o.tables = TableRows(db);
+    return o;
+}
+
+Outcome DebugRun(ksntest::TempDatabase& db, const SessionCase& c, int mode, Answers& answers)
+{
+    Outcome o;
+    TDebugEngine e(&db.Db());
+    c.proc.Prepare(e, mode, c.arguments);
+    e.LoadExceptionList();
+    EXPECT_EQ(e.ParseResult(), TParseResult::Ok);
+    e.Run();
+    // A run that stops early (a question answered No) leaves the session to finish here.
+    EXPECT_FALSE(e.SessionActive);
+    if (e.SessionActive)
+        e.ResetSession();
+    o.failed = answers.Count("no WHEN handles") > 0;
+    for (const TResultRow& r : e.ResultRows) {
+        QStringList row;
+        for (const TSQLVar& v : r.Outputs)
+            row << EngineValue(v);
+        if (!r.Final)
+            o.rows << row;
+        else if (!c.selectable && !o.failed)
+            o.outputs = row;
+    }
+    o.tables = TableRows(db);
+    return o;
+}
+
+const SessionCase kSessionCases[] = {
+    {"if_else_while_and_a_local_with_a_start_value",
+     {"P", "N integer", "R integer, S varchar(60)", {"I integer = 0", "K integer = 5"},
+      "begin\n"
+      "  r = 0;\n"
+      "  while (i < n) do\n"
+      "  begin\n"
+      "    i = i + 1;\n"
+      "    if (mod(i, 2) = 0) then\n"
+      "      r = r + i;\n"
+      "    else\n"
+      "      s = coalesce(s, '') || i || ';';\n"
+      "  end\n"
+      "  r = r + k;\n"
+      "end"},
+     "5", false},
+    {"for_select_of_three_rows_with_suspend",
+     {"P", "MINID integer", "ID integer, NM varchar(20), CNT integer", {},
+      "begin\n"
+      "  cnt = 0;\n"
+      "  for select id, name from T where id > :minid order by id\n"
+      "      into :id, :nm do\n"
+      "  begin\n"
+      "    cnt = cnt + 1;\n"
+      "    suspend;\n"
+      "  end\n"
+      "end"},
+     "0", true},
+    {"for_select_of_no_rows",
+     {"P", "MINID integer", "CNT integer", {},
+      "begin\n"
+      "  cnt = 0;\n"
+      "  for select id from T where id > :minid into :cnt do\n"
+      "    cnt = cnt + 100;\n"
+      "  insert into LOG values (:cnt, 'after');\n"
+      "end"},
+     "10", false},
+    {"singleton_selects_of_no_row_and_of_two_rows",
+     {"P", "", "NM varchar(20), R integer", {"X integer"},
+      "begin\n"
+      "  nm = 'unchanged';\n"
+      "  select name from T where id = 99 into :nm;\n"
+      "  r = 1;\n"
+      "  begin\n"
+      "    select id from T where id < 3 into :x;\n"
+      "    r = 2;\n"
+      "    when sqlcode -811 do r = -811;\n"
+      "  end\n"
+      "end"},
+     "", false},
+    {"insert_update_delete_and_execute_procedure",
+     {"P", "A integer, B varchar(20)", "R integer", {},
+      "begin\n"
+      "  insert into LOG values (:a, :b);\n"
+      "  update LOG set B = B || 'x' where A = :a;\n"
+      "  delete from T where ID = 3;\n"
+      "  update T set NAME = null where ID = 2;\n"
+      "  execute procedure SUB(:a) returning_values :r;\n"
+      "end"},
+     "7, 'O''Neil'", false},
+    {"exception_handled_by_name",
+     {"P", "A integer", "R integer", {},
+      "begin\n"
+      "  r = 0;\n"
+      "  begin\n"
+      "    if (a > 1) then exception E_BAD;\n"
+      "    r = 1;\n"
+      "    when exception E_OTHER do r = -2;\n"
+      "    when exception E_BAD do r = -1;\n"
+      "  end\n"
+      "end"},
+     "5", false},
+    {"no_exception_skips_the_handlers",
+     {"P", "A integer", "R integer", {},
+      "begin\n"
+      "  r = 0;\n"
+      "  begin\n"
+      "    if (a > 1) then exception E_BAD;\n"
+      "    r = 1;\n"
+      "    when exception E_BAD do r = -1;\n"
+      "  end\n"
+      "end"},
+     "0", false},
+    {"when_any_after_division_by_zero",
+     {"P", "A integer", "R integer", {"X integer"},
+      "begin\n"
+      "  insert into LOG values (1, 'before');\n"
+      "  begin\n"
+      "    x = 1 / a;\n"
+      "    r = 1;\n"
+      "    when any do r = -3;\n"
+      "  end\n"
+      "end"},
+     "0", false},
+    {"when_gdscode_by_its_firebird_3_name",
+     {"P", "A integer", "R integer", {"X integer"},
+      "begin\n"
+      "  insert into LOG values (3, 'before');\n"
+      "  begin\n"
+      "    x = 1 / a;\n"
+      "    r = 1;\n"
+      "    when gdscode lock_conflict, gdscode arith_except do r = -4;\n"
+      "  end\n"
+      "end"},
+     "0", false},
+    {"when_sqlcode_of_another_code_leaves_the_error_unhandled",
+     {"P", "A integer", "R integer", {"X integer"},
+      "begin\n"
+      "  insert into LOG values (2, 'before');\n"
+      "  x = 1 / a;\n"
+      "  r = 1;\n"
+      "  when sqlcode -803 do r = -803;\n"
+      "end"},
+     "0", false, true},
+    {"exit_ends_the_procedure",
+     {"P", "A integer", "R integer", {},
+      "begin\n"
+      "  r = 1;\n"
+      "  if (a = 0) then exit;\n"
+      "  r = 2;\n"
+      "end"},
+     "0", false},
+    {"bigint_boolean_and_dates",
+     {"P", "BIG bigint, FLAG boolean, D date, TS timestamp",
+      "BIG2 bigint, FLAG2 boolean, D2 date, TS2 timestamp, TM2 time, N2 numeric(18,4)", {},
+      "begin\n"
+      "  big2 = big + 2;\n"
+      "  flag2 = not flag;\n"
+      "  d2 = d + 1;\n"
+      "  ts2 = dateadd(90 minute to ts);\n"
+      "  tm2 = cast(ts2 as time);\n"
+      "  n2 = 1234567890.1234;\n"
+      "  if (flag2 is not distinct from false) then\n"
+      "    insert into TYPED values (:big2, :flag2, :d2, :ts2, :tm2, :n2);\n"
+      "end"},
+     "9007199254740993, true, '2004-02-28', '2004-01-01 23:00:00.5'", false},
+};
+
+struct ModeCase {
+    SessionCase c;
+    int mode;
+};
+
+class Sessions : public ::testing::TestWithParam<ModeCase> {};
+
+TEST_P(Sessions, EqualTheServersOwnRun)
+{
+    const SessionCase& c = GetParam().c;
+    const int mode = GetParam().mode;
+    ksntest::TempDatabase server, debug;
+    for (ksntest::TempDatabase* db : {&server, &debug}) {
+        db->ExecAll(kSchema);
+        db->Exec(c.proc.CreateText());
+    }
+    const Outcome expected = ServerRun(server, c);
+    // The oracle itself: a case meant to fail fails, and every other one gives something to compare.
+    EXPECT_EQ(expected.failed, QString(c.name).contains("unhandled"));
+    if (!expected.failed)
+        EXPECT_FALSE(c.selectable ? expected.rows.isEmpty() : expected.outputs.isEmpty());
+    Answers answers;
+    const Outcome got = DebugRun(debug, c, mode, answers);
+    EXPECT_EQ(got.failed, expected.failed) << Show(got).toStdString() << "\n--\n" << Show(expected).toStdString();
+    EXPECT_EQ(got.rows, expected.rows);
+    EXPECT_EQ(got.outputs, expected.outputs);
+    if (!expected.failed || !c.tablesAfterErrorOnlyFast || mode == emFast)
+        EXPECT_EQ(got.tables, expected.tables);
+    EXPECT_EQ(LeftoverProcedures(debug), QStringList());
+    // The question about commits is asked at most once per session, and only when a step needs it.
+    EXPECT_LE(answers.Count("temporary procedure"), 1);
+    if (mode == emSlow)
+        EXPECT_EQ(answers.Count("temporary procedure"), 1);
+}
+
+std::vector<ModeCase> AllModes()
+{
+    std::vector<ModeCase> v;
+    for (int mode : {emSlow, emFast, emAutomatic})
+        for (const SessionCase& c : kSessionCases)
+            v.push_back({c, mode});
+    return v;
+}
+
+std::string SessionName(const ::testing::TestParamInfo<ModeCase>& info)
+{
+    static const char* const modes[] = {"slow", "fast", "automatic"};
+    return std::string(info.param.c.name) + "_" + modes[info.param.mode];
+}
+
+INSTANTIATE_TEST_SUITE_P(Procedures, Sessions, ::testing::ValuesIn(AllModes()), SessionName);
+
+// ---------------------------------------------------------------------------------------------------------
+
+class DebugDb : public ::testing::Test {
+protected:
+    void SetUp() override { db.ExecAll(kSchema); }
+    // Rows of LOG as a second attachment sees them.
+    int CommittedLogRows()
+    {
+        TIBDatabase other;
+        other.SetDatabaseName(db.Path());
+        other.SetParams(ksntest::EmbeddedParams());
+        other.Open();
+        TIBTransaction tr(&other);
+        tr.StartTransaction();
+        TIBSQL q(&other);
+        q.SetTransaction(&tr);
+        q.SetSQL("select count(*) from LOG");
+        q.ExecQuery();
+        const int n = q.Field(0).AsInteger();
+        q.Close();
+        tr.Commit();
+        other.Close();
+        return n;
+    }
+    ksntest::TempDatabase db;
+    Answers answers;
+};
+
+const Procedure kInsertProc{"P", "A integer", "R integer", {}, "begin\n  r = a;\n  insert into LOG values (:a, 'x');\n  r = r + 1;\nend"};
+
+TEST_F(DebugDb, FastModeResetAfterAnInsertLeavesNoRow)
+{
+    TDebugEngine e(&db.Db());
+    kInsertProc.Prepare(e, emFast, "4");
+    e.Step();   // the first step executes nothing
+    EXPECT_TRUE(e.SessionActive);
+    EXPECT_EQ(e.Nodes.CurrentIndex, 0);
+    e.Step();
+    e.Step();   // the INSERT
+    EXPECT_EQ(e.Nodes.CurrentIndex, 2);
+    EXPECT_EQ(e.Nodes[1].InsertCount, 1);
+    EXPECT_EQ(e.Nodes[1].ExecCount, 1);
+    EXPECT_EQ(CommittedLogRows(), 0);
+    e.ResetSession();
+    EXPECT_FALSE(e.SessionActive);
+    EXPECT_EQ(e.Nodes.CurrentIndex, -1);
+    EXPECT_EQ(CommittedLogRows(), 0);
+    EXPECT_TRUE(answers.Messages.isEmpty());
+}
+
+TEST_F(DebugDb, SlowModeAsksFirstAndNoCommitsNothing)
+{
+    TDebugEngine e(&db.Db());
+    kInsertProc.Prepare(e, emSlow, "4");
+    answers.TempProcAnswer = mrNo;
+    e.Step();
+    e.Step();   // r = a: through the temporary procedure, declined
+    EXPECT_EQ(answers.Count("temporary procedure"), 1);
+    EXPECT_EQ(e.Nodes.CurrentIndex, 0);
+    EXPECT_TRUE(e.SessionActive);
+    EXPECT_EQ(e.Nodes[0].ExecCount, 0);
+    e.Run();    // asks again and stops before the same step
+    EXPECT_EQ(answers.Count("temporary procedure"), 2);
+    EXPECT_EQ(e.Nodes.CurrentIndex, 0);
+    EXPECT_EQ(CommittedLogRows(), 0);
+    EXPECT_EQ(LeftoverProcedures(db), QStringList());
+
+    answers.TempProcAnswer = mrYes;
+    e.Run();
+    EXPECT_FALSE(e.SessionActive);
+    EXPECT_EQ(e.Vars.Lookup("R")->Value, "5");
+    EXPECT_EQ(CommittedLogRows(), 1);
+    EXPECT_EQ(LeftoverProcedures(db), QStringList());
+}
+
+TEST_F(DebugDb, ResetInsideAFallbackLoopLeavesNoProcedure)
+{
+    // "select ? from rdb$database" cannot be prepared (the parameter has no type): the loop runs through
+    // a fallback procedure created for it.
+    const Procedure p{"P", "A integer", "R integer", {"X integer"},
+                      "begin\n  r = 0;\n  for select :a from T into :x do\n  begin\n    r = r + x;\n  end\nend"};
+    for (int mode : {emFast, emSlow}) {
+        TDebugEngine e(&db.Db());
+        p.Prepare(e, mode, "2");
+        e.Step();
+        e.Step();
+        e.Step();   // enters the loop
+        EXPECT_FALSE(e.Nodes[1].DirectOK);
+        ASSERT_TRUE(e.Nodes[1].Cursor);
+        e.Step();   // r = r + x (commits in the slow mode)
+        EXPECT_EQ(e.Vars.Lookup("R")->Value, "2");
+        e.ResetSession();
+        EXPECT_FALSE(e.Nodes[1].Cursor);
+        EXPECT_EQ(LeftoverProcedures(db), QStringList()) << "mode " << mode;
+    }
+    // The same loop run to its end.
+    TDebugEngine e(&db.Db());
+    p.Prepare(e, emAutomatic, "2");
+    e.Run();
+    EXPECT_EQ(e.Vars.Lookup("R")->Value, "6");
+    EXPECT_EQ(LeftoverProcedures(db), QStringList());
+    EXPECT_TRUE(answers.Errors().isEmpty()) << answers.Errors().join("\n").toStdString();
+}
+
+TEST_F(DebugDb, AutomaticModeFallsBackSilentlyOnceAndThenSkipsTheDirectPath)
+{
+    // ROW_COUNT exists only in PSQL: the direct SELECT of the assignment fails.
+    const Procedure p{"P", "", "R integer", {"I integer = 0"},
+                      "begin\n  r = 0;\n  while (i < 3) do\n  begin\n    i = i + 1;\n    r = r + row_count;\n  end\nend"};
+    QStringList executed;
+    TIBSQL::BeforeExecuteHook = [&executed](TIBSQL& q) { executed << q.SQL(); };
+    TDebugEngine e(&db.Db());
+    p.Prepare(e, emAutomatic, "");
+    e.Run();
+    TIBSQL::BeforeExecuteHook = nullptr;
+    EXPECT_FALSE(e.SessionActive);
+    EXPECT_TRUE(answers.Errors().isEmpty()) << answers.Errors().join("\n").toStdString();
+    const int node = 3;
+    ASSERT_EQ(e.Nodes[node].Text, "r = r + row_count");
+    EXPECT_FALSE(e.Nodes[node].DirectOK);
+    EXPECT_EQ(e.Nodes[node].ExecCount, 3);
+    EXPECT_TRUE(e.Nodes[2].DirectOK);
+    EXPECT_EQ(executed.filter("execute procedure " + e.TempProcName).size(), 3);
+    EXPECT_EQ(executed.filter("row_count").filter("rdb$database").size(), 0);
+    EXPECT_EQ(e.Vars.Lookup("R")->Value, "0");
+    EXPECT_EQ(LeftoverProcedures(db), QStringList());
+}
+
+TEST_F(DebugDb, BreakpointWithConditionAndPassCount)
+{
+    const Procedure p{"P", "X integer", "I integer", {},
+                      "begin\n  i = 0;\n  while (i < 10) do\n  begin\n    i = i + 1;\n  end\nend"};
+    TDebugEngine e(&db.Db());
+    p.Prepare(e, emFast, "1");
+    e.ToggleBreakpoint(4);
+    ASSERT_EQ(e.Breakpoints.size(), 1);
+    EXPECT_EQ(e.Breakpoints[0].StatementIndex, 2);
+    e.Breakpoints[0].Condition = "X > 0";
+    e.Breakpoints[0].PassCount = 2;
+    e.Run();
+    EXPECT_TRUE(e.SessionActive);
+    EXPECT_EQ(e.Nodes.CurrentIndex, 2);
+    EXPECT_EQ(e.Vars.Lookup("I")->Value, "2");   // held before the third pass
+    e.Run();
+    EXPECT_EQ(e.Nodes.CurrentIndex, 2);
+    EXPECT_EQ(e.Vars.Lookup("I")->Value, "5");   // three passes later
+    // A condition that never holds lets the run end.
+    e.Breakpoints[0].Condition = "X < 0";
+    e.Run();
+    EXPECT_FALSE(e.SessionActive);
+    EXPECT_EQ(e.Vars.Lookup("I")->Value, "10");
+    // Toggling the same line removes the breakpoint; a line above the first node does nothing.
+    e.ToggleBreakpoint(4);
+    EXPECT_TRUE(e.Breakpoints.isEmpty());
+    e.ToggleBreakpoint(0);
+    EXPECT_TRUE(e.Breakpoints.isEmpty());
+}
+
+TEST_F(DebugDb, TraceIntoRunsTheCalledProcedureInAChildAndReturnsItsOutputs)
+{
+    const Procedure caller{"P", "A integer", "R integer", {},
+                           "begin\n  execute procedure SUB(:a) returning_values :r;\n  r = r + 1;\nend"};
+    const Procedure sub{"SUB", "A integer", "R integer", {}, "begin\n  r = a * 10;\n  insert into LOG values (:a, 'sub');\nend"};
+    TDebugEngine e(&db.Db());
+    caller.Prepare(e, emFast, "3");
+    std::unique_ptr<TDebugEngine> child;
+    TTraceRequest seen;
+    e.OnTraceInto = [&](TDebugEngine& parent, const TTraceRequest& r) {
+        seen = r;
+        child = std::make_unique<TDebugEngine>(&db.Db());
+        child->AttachToCaller(&parent, r.ArgumentList, r.ReturnList);
+        sub.SetUp(*child);
+        child->Step();
+        return true;
+    };
+    bool finished = false;
+    e.Step();
+    e.Step(true);
+    ASSERT_TRUE(child);
+    EXPECT_EQ(seen.ProcedureName, "SUB");
+    EXPECT_EQ(seen.ArgumentList, "a");
+    EXPECT_EQ(seen.ReturnList, "r");
+    child->OnTraceFinished = [&finished](TDebugEngine&) { finished = true; };
+    EXPECT_EQ(e.ChildDebugger, child.get());
+    EXPECT_EQ(child->Vars.Lookup("A")->Value, "3");
+    e.Step();   // refused while a child runs
+    EXPECT_EQ(answers.Count("Operation canceled! (debugger in trace mode) "), 1);
+    child->Run();
+    EXPECT_TRUE(finished);
+    EXPECT_EQ(e.ChildDebugger, nullptr);
+    EXPECT_EQ(e.Vars.Lookup("R")->Value, "30");
+    EXPECT_EQ(e.Nodes.CurrentIndex, 1);
+    e.Run();
+    EXPECT_EQ(e.Vars.Lookup("R")->Value, "31");
+    EXPECT_EQ(CommittedLogRows(), 1);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(DebugDb, NoSessionStartsAfterAParseError)
+{
+    const Procedure p{"P", "", "R integer", {}, "begin\n  r = 1;\n  else r = 2;\nend"};
+    TDebugEngine e(&db.Db());
+    p.Prepare(e, emFast, "");
+    EXPECT_EQ(e.ParseResult(), TParseResult::Error);
+    e.Step();
+    e.Run();
+    EXPECT_FALSE(e.SessionActive);
+    QStringList expected{"ELSE found, but IF not found", "The procedure body could not be parsed: no debug session can start.",
+                         "The procedure body could not be parsed: no debug session can start."};
+    EXPECT_EQ(answers.Errors(), expected);
+}
+
+TEST_F(DebugDb, AnUnhandledErrorInATracedCallGoesToTheCallersHandler)
+{
+    const Procedure caller{"P", "A integer", "R integer", {},
+                           "begin\n  r = 0;\n  execute procedure SUB(:a) returning_values :r;\n  r = 5;\n"
+                           "  when exception E_BAD do r = -1;\nend"};
+    const Procedure sub{"SUB", "A integer", "R integer", {}, "begin\n  r = a;\n  if (a > 0) then exception E_BAD;\nend"};
+    TDebugEngine e(&db.Db());
+    caller.Prepare(e, emFast, "1");
+    e.LoadExceptionList();
+    std::unique_ptr<TDebugEngine> child;
+    e.OnTraceInto = [&](TDebugEngine& parent, const TTraceRequest& r) {
+        child = std::make_unique<TDebugEngine>(&db.Db());
+        child->AttachToCaller(&parent, r.ArgumentList, r.ReturnList);
+        sub.SetUp(*child);
+        child->Step();
+        return true;
+    };
+    e.Step();
+    e.Step();
+    e.Step(true);
+    ASSERT_TRUE(child);
+    child->Run();   // the EXCEPTION runs through the temporary procedure: the question is shared
+    EXPECT_EQ(answers.Count("temporary procedure"), 1);
+    EXPECT_EQ(answers.Count("no WHEN handles"), 0);
+    EXPECT_EQ(e.ChildDebugger, nullptr);
+    EXPECT_EQ(e.ErrorSQLCode, -836);
+    EXPECT_EQ(e.ErrorExceptionName, "e_bad");
+    e.Run();
+    EXPECT_FALSE(e.SessionActive);
+    EXPECT_EQ(e.Vars.Lookup("R")->Value, "-1");
+    EXPECT_EQ(LeftoverProcedures(db), QStringList());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(DebugDb, AnEngineDestroyedInASessionRollsBackAndLeavesNoProcedure)
+{
+    {
+        TDebugEngine e(&db.Db());
+        kInsertProc.Prepare(e, emSlow, "4");
+        e.Step();
+        e.Step();   // r = a, through the temporary procedure (committed)
+        e.Step();   // the INSERT, through the temporary procedure
+        EXPECT_TRUE(e.SessionActive);
+        ASSERT_TRUE(e.TempProcCreated);
+    }
+    // A step commits what ran before it: the INSERT ran after its own step's commit and is rolled back.
+    EXPECT_EQ(CommittedLogRows(), 0);
+    EXPECT_EQ(LeftoverProcedures(db), QStringList());
+}
+
+} // namespace
