@@ -164,6 +164,26 @@ QWidget* TServiceDialog::BuildVerbose()
     return w;
 }
 
+void TServiceDialog::AddOptionBox(QCheckBox* box, unsigned bit, bool inverted)
+{
+    m_optionBoxes.append(TOptionBox{box, bit, inverted});
+}
+
+unsigned TServiceDialog::BoxOptions() const
+{
+    unsigned o = 0;
+    for (const TOptionBox& b : m_optionBoxes)
+        if (b.Box->isChecked() != b.Inverted)
+            o |= b.Bit;
+    return o;
+}
+
+void TServiceDialog::ShowBoxOptions(unsigned options)
+{
+    for (const TOptionBox& b : m_optionBoxes)
+        b.Box->setChecked(bool(options & b.Bit) != b.Inverted);
+}
+
 void TServiceDialog::SetRunning(bool running)
 {
     // The run loop lets events through: a second click must not start a second run.
@@ -277,6 +297,12 @@ TBackupForm::TBackupForm(QWidget* parent) : TServiceDialog(parent)
     Limbo = Box(optionsBox, grid, "Limbo", QStringLiteral("Ignore Transaction In Limbo"), false, 0, 1);
     Checksums = Box(optionsBox, grid, "Checksums", QStringLiteral("Ignore Checksums"), false, 1, 1);
     ConvertToTables = Box(optionsBox, grid, "ConvertToTables", QStringLiteral("Convert To Tables"), false, 2, 1);
+    AddOptionBox(Transportable, BackupOption::NonTransportable, true);
+    AddOptionBox(OnlyMetadata, BackupOption::MetadataOnly);
+    AddOptionBox(Garbage, BackupOption::NoGarbageCollection, true);
+    AddOptionBox(Limbo, BackupOption::IgnoreLimbo);
+    AddOptionBox(Checksums, BackupOption::IgnoreChecksums);
+    AddOptionBox(ConvertToTables, BackupOption::ConvertExtTables);
     grid->addWidget(BuildVerbose(), 3, 0, 1, 2);
 
     auto* buttons = new QHBoxLayout;
@@ -339,31 +365,8 @@ void TBackupForm::AliasNameChange()
 void TBackupForm::ShowServiceOptions()
 {
     const TIBBackupService& b = *DM()->SRVBackup;
-    Transportable->setChecked(!(b.Options & BackupOption::NonTransportable));
-    OnlyMetadata->setChecked(b.Options & BackupOption::MetadataOnly);
-    Garbage->setChecked(!(b.Options & BackupOption::NoGarbageCollection));
-    Limbo->setChecked(b.Options & BackupOption::IgnoreLimbo);
-    Checksums->setChecked(b.Options & BackupOption::IgnoreChecksums);
-    ConvertToTables->setChecked(b.Options & BackupOption::ConvertExtTables);
+    ShowBoxOptions(b.Options);
     Verbose->setChecked(b.Verbose);
-}
-
-unsigned TBackupForm::OptionsFromBoxes() const
-{
-    unsigned o = 0;
-    if (!Transportable->isChecked())
-        o |= BackupOption::NonTransportable;
-    if (OnlyMetadata->isChecked())
-        o |= BackupOption::MetadataOnly;
-    if (!Garbage->isChecked())
-        o |= BackupOption::NoGarbageCollection;
-    if (Limbo->isChecked())
-        o |= BackupOption::IgnoreLimbo;
-    if (Checksums->isChecked())
-        o |= BackupOption::IgnoreChecksums;
-    if (ConvertToTables->isChecked())
-        o |= BackupOption::ConvertExtTables;
-    return o;
 }
 
 void TBackupForm::FileButtonClick()
@@ -387,7 +390,7 @@ void TBackupForm::accept()
         return;
     }
     TIBBackupService& b = *DM()->SRVBackup;
-    const unsigned options = OptionsFromBoxes();
+    const unsigned options = BoxOptions();
     b.DetachQuietly();
     b.Options = options;
     b.Verbose = Verbose->isChecked();
@@ -491,6 +494,12 @@ TRestoreForm::TRestoreForm(QWidget* parent) : TServiceDialog(parent)
     Deindex = Box(optionsBox, grid, "Deindex", QStringLiteral("Deactivate Indicies"), false, 1, 1);
     IgnoreVC = Box(optionsBox, grid, "IgnoreVC", QStringLiteral("Ignore Validity Conditions"), false, 2, 1);
     UseSpace = Box(optionsBox, grid, "UseSpace", QStringLiteral("Use All Space"), false, 3, 1);
+    AddOptionBox(OverDB, RestoreOption::Replace);
+    AddOptionBox(CommitAfterEach, RestoreOption::OneRelationAtATime);
+    AddOptionBox(CreateShadow, RestoreOption::NoShadow, true);
+    AddOptionBox(Deindex, RestoreOption::DeactivateIndexes);
+    AddOptionBox(IgnoreVC, RestoreOption::NoValidityCheck);
+    AddOptionBox(UseSpace, RestoreOption::UseAllSpace);
     grid->addWidget(BuildVerbose(), 4, 0, 1, 2);
 
     auto* buttons = new QHBoxLayout;
@@ -555,12 +564,7 @@ void TRestoreForm::AliasNameChange()
 void TRestoreForm::ShowServiceOptions()
 {
     const TIBRestoreService& r = *DM()->SRVRestore;
-    OverDB->setChecked(r.Options & RestoreOption::Replace);
-    CommitAfterEach->setChecked(r.Options & RestoreOption::OneRelationAtATime);
-    CreateShadow->setChecked(!(r.Options & RestoreOption::NoShadow));
-    Deindex->setChecked(r.Options & RestoreOption::DeactivateIndexes);
-    IgnoreVC->setChecked(r.Options & RestoreOption::NoValidityCheck);
-    UseSpace->setChecked(r.Options & RestoreOption::UseAllSpace);
+    ShowBoxOptions(r.Options);
     Verbose->setChecked(r.Verbose);
     // A page size stored from an older server (1024, 2048) shows as the smallest one offered.
     int index = 0;
@@ -572,18 +576,8 @@ void TRestoreForm::ShowServiceOptions()
 
 unsigned TRestoreForm::OptionsFromBoxes() const
 {
-    unsigned o = OverDB->isChecked() ? RestoreOption::Replace : RestoreOption::CreateNewDB;
-    if (CommitAfterEach->isChecked())
-        o |= RestoreOption::OneRelationAtATime;
-    if (!CreateShadow->isChecked())
-        o |= RestoreOption::NoShadow;
-    if (Deindex->isChecked())
-        o |= RestoreOption::DeactivateIndexes;
-    if (IgnoreVC->isChecked())
-        o |= RestoreOption::NoValidityCheck;
-    if (UseSpace->isChecked())
-        o |= RestoreOption::UseAllSpace;
-    return o;
+    // Without "Overwrite" the restore creates the database and refuses an existing file.
+    return BoxOptions() | (OverDB->isChecked() ? 0u : unsigned(RestoreOption::CreateNewDB));
 }
 
 void TRestoreForm::FileButtonClick()

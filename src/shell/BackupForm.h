@@ -3,6 +3,8 @@
 // of the data module with their options, the file lists, verbose output to a log window or a file, and
 // named settings kept as backup and restore aliases.
 #include <QDialog>
+#include <QList>
+#include <functional>
 
 class QCheckBox;
 class QComboBox;
@@ -43,9 +45,19 @@ protected:
                     const std::function<void()>& started);
     void SetRunning(bool running);
     virtual void FileButtonClick() = 0;
+    // The option check boxes: each sets one option bit when checked (or, inverted, when unchecked).
+    void AddOptionBox(QCheckBox* box, unsigned bit, bool inverted = false);
+    unsigned BoxOptions() const;
+    void ShowBoxOptions(unsigned options);
     void reject() override;
 
 private:
+    struct TOptionBox {
+        QCheckBox* Box;
+        unsigned Bit;
+        bool Inverted;
+    };
+    QList<TOptionBox> m_optionBoxes;
     TSQLTextPreview* m_log = nullptr;
 };
 
@@ -74,7 +86,6 @@ protected:
     void FileButtonClick() override;
 
 private:
-    unsigned OptionsFromBoxes() const;
     void StoreAlias(int dbIndex, unsigned options);
     bool m_shown = false;
 };

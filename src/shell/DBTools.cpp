@@ -68,6 +68,26 @@ QLabel* Value(QWidget* parent, QFormLayout* form, const QString& caption, const 
     return l;
 }
 
+// One request of the data module's configuration service on a registered database; an error is shown.
+bool RunConfigService(int dbIndex, const std::function<void(TIBConfigService&)>& request)
+{
+    TIBConfigService& cfg = *DM()->DBConfig;
+    cfg.DetachQuietly();
+    try {
+        TWaitCursor wait;
+        cfg.SetDatabaseName(ExtractDatabasePath(DBList()->GetDBPath(dbIndex)));
+        SetupRegisteredService(dbIndex, cfg);
+        cfg.Attach();
+        request(cfg);
+        cfg.Detach();
+        return true;
+    } catch (const EIBError& e) {
+        cfg.DetachQuietly();
+        MessageDlg(e.Message(), TMsgDlgType::Error, mbOK);
+        return false;
+    }
+}
+
 int SelectedDb(QComboBox* box) { return box->currentIndex() >= 0 ? box->currentData().toInt() : -1; }
 
 } // namespace
@@ -382,21 +402,9 @@ void TDBShutdown::accept()
     TIBDatabase* own = DBList()->GetDatabase(dbIndex);
     if (own && own->Connected() && CloseDatabase && !CloseDatabase(dbIndex))
         return;
-    TIBConfigService& cfg = *DM()->DBConfig;
-    cfg.DetachQuietly();
-    try {
-        TWaitCursor wait;
-        cfg.SetDatabaseName(ExtractDatabasePath(DBList()->GetDBPath(dbIndex)));
-        SetupRegisteredService(dbIndex, cfg);
-        cfg.Attach();
-        cfg.ShutdownDatabase(TShutdownMode(qMax(0, Options->checkedId())), Wait->value());
-        cfg.Detach();
-    } catch (const EIBError& e) {
-        cfg.DetachQuietly();
-        MessageDlg(e.Message(), TMsgDlgType::Error, mbOK);
-        return;
-    }
-    QDialog::accept();
+    const TShutdownMode mode = TShutdownMode(qMax(0, Options->checkedId()));
+    if (RunConfigService(dbIndex, [&](TIBConfigService& cfg) { cfg.ShutdownDatabase(mode, Wait->value()); }))
+        QDialog::accept();
 }
 
 void DatabaseOnline(int dbIndex)
@@ -409,17 +417,5 @@ void DatabaseOnline(int dbIndex)
     if (MessageDlg(QStringLiteral("Are you sure you want to bring online database \"%1\" ?").arg(alias),
                    TMsgDlgType::Confirmation, mbYes | mbNo) != mrYes)
         return;
-    TIBConfigService& cfg = *DM()->DBConfig;
-    cfg.DetachQuietly();
-    try {
-        TWaitCursor wait;
-        cfg.SetDatabaseName(ExtractDatabasePath(DBList()->GetDBPath(dbIndex)));
-        SetupRegisteredService(dbIndex, cfg);
-        cfg.Attach();
-        cfg.BringDatabaseOnline();
-        cfg.Detach();
-    } catch (const EIBError& e) {
-        cfg.DetachQuietly();
-        MessageDlg(e.Message(), TMsgDlgType::Error, mbOK);
-    }
+    RunConfigService(dbIndex, [](TIBConfigService& cfg) { cfg.BringDatabaseOnline(); });
 }

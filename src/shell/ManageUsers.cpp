@@ -243,6 +243,24 @@ bool TManageUsers::RunUserDialog(TAddUser& dlg)
     return dlg.exec() == QDialog::Accepted;
 }
 
+void TManageUsers::SetServiceUser(const TAddUser& dlg, bool withPassword)
+{
+    IBS->SetFirstName(dlg.FirstN->text());
+    IBS->SetMiddleName(dlg.MiddleN->text());
+    IBS->SetLastName(dlg.LastN->text());
+    IBS->SetUserName(dlg.UName->text());
+    if (withPassword)
+        IBS->SetPassword(dlg.Passwd->text());
+}
+
+void TManageUsers::PutNames(const TAddUser& dlg)
+{
+    MT->SetValue(QStringLiteral("FirstName"), dlg.FirstN->text());
+    MT->SetValue(QStringLiteral("MiddleName"), dlg.MiddleN->text());
+    MT->SetValue(QStringLiteral("LastName"), dlg.LastN->text());
+    MT->Post();
+}
+
 void TManageUsers::NewUserExecute()
 {
     TAddUser dlg(this);
@@ -250,11 +268,7 @@ void TManageUsers::NewUserExecute()
         return;
     try {
         TWaitCursor wait;
-        IBS->SetFirstName(dlg.FirstN->text());
-        IBS->SetMiddleName(dlg.MiddleN->text());
-        IBS->SetLastName(dlg.LastN->text());
-        IBS->SetUserName(dlg.UName->text());
-        IBS->SetPassword(dlg.Passwd->text());
+        SetServiceUser(dlg, true);
         IBS->AddUser();
     } catch (const EIBError& e) {
         Fail(e.Message());
@@ -262,10 +276,7 @@ void TManageUsers::NewUserExecute()
     }
     MT->Append();
     MT->SetValue(QStringLiteral("UserName"), dlg.UName->text());
-    MT->SetValue(QStringLiteral("FirstName"), dlg.FirstN->text());
-    MT->SetValue(QStringLiteral("MiddleName"), dlg.MiddleN->text());
-    MT->SetValue(QStringLiteral("LastName"), dlg.LastN->text());
-    MT->Post();
+    PutNames(dlg);
 }
 
 void TManageUsers::EditUserExecute()
@@ -279,22 +290,14 @@ void TManageUsers::EditUserExecute()
         return;
     try {
         TWaitCursor wait;
-        IBS->SetFirstName(dlg.FirstN->text());
-        IBS->SetMiddleName(dlg.MiddleN->text());
-        IBS->SetLastName(dlg.LastN->text());
-        IBS->SetUserName(dlg.UName->text());
-        if (dlg.PasswordModified())
-            IBS->SetPassword(dlg.Passwd->text());
+        SetServiceUser(dlg, dlg.PasswordModified());
         IBS->ModifyUser();
     } catch (const EIBError& e) {
         Fail(e.Message());
         return;
     }
     MT->Edit();
-    MT->SetValue(QStringLiteral("FirstName"), dlg.FirstN->text());
-    MT->SetValue(QStringLiteral("MiddleName"), dlg.MiddleN->text());
-    MT->SetValue(QStringLiteral("LastName"), dlg.LastN->text());
-    MT->Post();
+    PutNames(dlg);
 }
 
 void TManageUsers::DropUserExecute()

@@ -71,5 +71,8 @@ protected:
 
 private:
     bool RunUserDialog(TAddUser& dlg);
+    void SetServiceUser(const TAddUser& dlg, bool withPassword);
+    // The three names of the dialog into the current row, posted.
+    void PutNames(const TAddUser& dlg);
     void Fail(const QString& message);
 };
