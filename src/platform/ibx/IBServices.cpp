@@ -158,7 +158,7 @@ QStringList TIBCustomService::ReadAllLines(const std::function<void(const QStrin
     QStringList lines;
     while (!Eof()) {
         const QString line = GetNextLine();
-        if (Eof())
+        if (Eof() && line.isEmpty())
             break;
         lines.append(line);
         if (each)
@@ -204,32 +204,33 @@ QString TIBCustomService::GetNextLine()
     CheckActive();
     if (m_eof)
         return QString();
+    // A small answer buffer: over the network the whole buffer travels with every line, and a verbose
+    // backup has tens of thousands of lines (64 KB per line made it four times slower than gbak).
+    // A line longer than the buffer comes in parts; only its last part ends with the blank that
+    // stands for the line break.
     const char items[] = {char(isc_info_svc_line)};
-    if (m_lineBuffer.size() != 64 * 1024)
-        m_lineBuffer.resize(64 * 1024);
-    char* buffer = m_lineBuffer.data();
-    buffer[0] = char(isc_info_end);
-    ISC_STATUS_ARRAY status;
-    isc_svc_handle h = m_handle;
-    isc_service_query(status, &h, nullptr, 0, nullptr, sizeof items, items,
-                      static_cast<unsigned short>(m_lineBuffer.size() - 1), buffer);
-    if (status[0] == 1 && status[1]) {
-        m_eof = true;
-        EIBError::Check(status);
+    QByteArray line;
+    for (;;) {
+        char buffer[2048];
+        buffer[0] = char(isc_info_end);
+        ISC_STATUS_ARRAY status;
+        isc_svc_handle h = m_handle;
+        isc_service_query(status, &h, nullptr, 0, nullptr, sizeof items, items, sizeof buffer, buffer);
+        if (status[0] == 1 && status[1]) {
+            m_eof = true;
+            EIBError::Check(status);
+        }
+        const int len = buffer[0] == char(isc_info_svc_line) ? int(isc_vax_integer(buffer + 1, 2)) : 0;
+        if (len <= 0 || len > int(sizeof buffer) - 3) {
+            m_eof = true;
+            return QString::fromUtf8(line);
+        }
+        line.append(buffer + 3, len);
+        if (line.endsWith(' ')) {
+            line.chop(1);
+            return QString::fromUtf8(line);
+        }
     }
-    if (buffer[0] != char(isc_info_svc_line)) {
-        m_eof = true;
-        return QString();
-    }
-    int len = int(isc_vax_integer(buffer + 1, 2));
-    if (len <= 0) {
-        m_eof = true;
-        return QString();
-    }
-    // The server hands each line with its line break turned into one blank; an empty line is that blank.
-    if (buffer[3 + len - 1] == ' ')
-        --len;
-    return QString::fromUtf8(buffer + 3, len);
 }
 
 QByteArray TIBConfigService::Request() const

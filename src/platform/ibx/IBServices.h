@@ -80,7 +80,6 @@ private:
     bool m_loginPrompt = false;
     unsigned int m_handle = 0;
     bool m_eof = true;
-    QByteArray m_lineBuffer;
 };
 
 enum TShutdownMode : int { smForced = 0, smDenyTransaction = 1, smDenyAttachment = 2 };
