@@ -208,6 +208,14 @@ TDM::TDM()
     Script = m_script.get();
     DBConfig = m_dbConfig.get();
     DBConfig->SetProtocol(ptTCP);
+    SRVInfo = m_srvInfo.get();
+    SRVBackup = m_srvBackup.get();
+    SRVRestore = m_srvRestore.get();
+    SRVSecurity = m_srvSecurity.get();
+    SRVStat = m_srvStat.get();
+    SRVLog = m_srvLog.get();
+    for (TIBCustomService* s : std::initializer_list<TIBCustomService*>{SRVInfo, SRVBackup, SRVRestore, SRVSecurity, SRVStat, SRVLog})
+        s->SetProtocol(ptTCP);
     Script->SetUseExistingDBConnection(true);
     Script->SetShowParams(false);
     Script->SetParamCheck(false);

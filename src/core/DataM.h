@@ -60,6 +60,13 @@ public:
     TKSNScript* Script;
     // Configuration service of the server tools (protocol TCP at creation); SetupConfigService fills it.
     TIBConfigService* DBConfig;
+    // The other service components of the server tools, TCP at creation; each user sets them up.
+    TIBServerProperties* SRVInfo;
+    TIBBackupService* SRVBackup;
+    TIBRestoreService* SRVRestore;
+    TIBSecurityService* SRVSecurity;
+    TIBStatisticalService* SRVStat;
+    TIBLogService* SRVLog;
 
     // The settings database (option UseSettingsDB), dialect 3.
     TIBDatabase* AdminDB;
@@ -110,6 +117,12 @@ private:
     std::unique_ptr<TIBDatabaseInfo> m_dbInfo;
     std::unique_ptr<TKSNScript> m_script;
     std::unique_ptr<TIBConfigService> m_dbConfig;
+    std::unique_ptr<TIBServerProperties> m_srvInfo = std::make_unique<TIBServerProperties>();
+    std::unique_ptr<TIBBackupService> m_srvBackup = std::make_unique<TIBBackupService>();
+    std::unique_ptr<TIBRestoreService> m_srvRestore = std::make_unique<TIBRestoreService>();
+    std::unique_ptr<TIBSecurityService> m_srvSecurity = std::make_unique<TIBSecurityService>();
+    std::unique_ptr<TIBStatisticalService> m_srvStat = std::make_unique<TIBStatisticalService>();
+    std::unique_ptr<TIBLogService> m_srvLog = std::make_unique<TIBLogService>();
 };
 
 // Commits an active transaction; when the commit fails, rolls it back (errors of the rollback are

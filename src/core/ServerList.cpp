@@ -277,7 +277,7 @@ void TBRAliasList::Save()
 
 // ---------------------------------------------------------------------------------------------------------
 
-void SetupConfigService(int dbIndex, TIBConfigService& service)
+void SetupConfigService(int dbIndex, TIBCustomService& service)
 {
     TDBList* list = DBList();
     if (!list || !list->GetInfo(dbIndex))

@@ -12,7 +12,7 @@
 #include <memory>
 #include <vector>
 
-class TIBConfigService;
+class TIBCustomService;
 
 struct TServerInfo {
     QString ServerName;        // host name, or "Local Server"
@@ -100,7 +100,7 @@ private:
 TServerList* ServerList();
 TBRAliasList* BRAliasList();
 
-// Fills a configuration service from a registered database: server name and protocol from its
+// Fills a configuration (or any other) service from a registered database: server name and protocol from its
 // connection string (an empty server name for a local one), user, password and role of the registry; the
 // service's login prompt is on exactly when no password is registered.
-void SetupConfigService(int dbIndex, TIBConfigService& service);
+void SetupConfigService(int dbIndex, TIBCustomService& service);

@@ -27,6 +27,7 @@
 #include "platform/eltree/ElTree.h"
 #include "platform/ibx/IBError.h"
 #include "platform/ibx/IBSQL.h"
+#include "shell/ExplorerServices.h"
 #include "shell/MainForm.h"
 #include "shell/ShellCommands.h"
 #include "shell/base/ImageList.h"
@@ -177,6 +178,7 @@ TDBExplorer::TDBExplorer(TMainForm* mainForm, QWidget* parent) : QWidget(parent)
     }
     for (const char* name : WaitingActions)
         connect(Action(name), &QAction::triggered, this, &TDBExplorer::NotBuiltYet);
+    ConnectServiceCommands(this);
     connect(ui->DatabaseCloseAction, &QAction::triggered, this, &TDBExplorer::DatabaseCloseActionExecute);
     connect(ui->ViewListAction, &QAction::triggered, this, &TDBExplorer::ViewListActionExecute);
     connect(ui->ViewDetailsAction, &QAction::triggered, this, &TDBExplorer::ViewDetailsActionExecute);

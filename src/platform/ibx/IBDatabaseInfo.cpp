@@ -49,6 +49,31 @@ int TIBDatabaseInfo::ODSMinorVersion() { return IntItem(Request(isc_info_ods_min
 int TIBDatabaseInfo::PageSize() { return IntItem(Request(isc_info_page_size)); }
 int TIBDatabaseInfo::DBSQLDialect() { return IntItem(Request(isc_info_db_sql_dialect)); }
 
+namespace {
+qint64 Int64Item(const QByteArray& b)
+{
+    const int len = isc_vax_integer(b.constData() + 1, 2);
+    return qint64(isc_portable_integer(reinterpret_cast<const ISC_UCHAR*>(b.constData() + 3), short(len)));
+}
+} // namespace
+
+int TIBDatabaseInfo::Allocation() { return IntItem(Request(isc_info_allocation)); }
+bool TIBDatabaseInfo::ForcedWrites() { return IntItem(Request(isc_info_forced_writes)) != 0; }
+int TIBDatabaseInfo::SweepInterval() { return IntItem(Request(isc_info_sweep_interval)); }
+bool TIBDatabaseInfo::ReadOnly() { return IntItem(Request(isc_info_db_read_only)) != 0; }
+int TIBDatabaseInfo::NumBuffers() { return IntItem(Request(isc_info_num_buffers)); }
+qint64 TIBDatabaseInfo::CurrentMemory() { return Int64Item(Request(isc_info_current_memory)); }
+qint64 TIBDatabaseInfo::MaxMemory() { return Int64Item(Request(isc_info_max_memory)); }
+qint64 TIBDatabaseInfo::DatabaseSize() { return qint64(Allocation()) * qint64(PageSize()); }
+
+int TIBDatabaseInfo::BaseLevel()
+{
+    // isc_info_base_level answers two bytes: 1, then the level.
+    const QByteArray b = Request(isc_info_base_level);
+    const int len = isc_vax_integer(b.constData() + 1, 2);
+    return len >= 2 ? static_cast<unsigned char>(b[4]) : static_cast<unsigned char>(b[3]);
+}
+
 QString TIBDatabaseInfo::DBFileName()
 {
     // isc_info_db_id: item, length, count, then counted strings (file name first, then the site).

@@ -18,6 +18,16 @@ public:
     int PageSize();
     int DBSQLDialect();
     QString DBFileName();
+    int Allocation();           // pages allocated
+    int BaseLevel();
+    bool ForcedWrites();
+    int SweepInterval();
+    bool ReadOnly();
+    int NumBuffers();
+    qint64 CurrentMemory();
+    qint64 MaxMemory();
+    // Pages allocated times the page size, in bytes (64-bit: databases pass 2 GB).
+    qint64 DatabaseSize();
 
     // Per-table operation counts of this attachment, one line per table: "relation id=count".
     QStringList ReadIdxCount();

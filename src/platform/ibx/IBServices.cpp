@@ -92,6 +92,10 @@ void TIBCustomService::Attach()
 {
     if (Active())
         return;
+    // The client library of this platform speaks neither; say so before trying.
+    if (m_protocol == ptSPX || m_protocol == ptNamedPipe)
+        throw EIBError(QStringLiteral("The %1 protocol is not supported on this platform")
+                           .arg(m_protocol == ptSPX ? QStringLiteral("SPX") : QStringLiteral("named pipe")));
     if (OnLogin)
         IBParamLines::CompleteLogin(m_loginPrompt, m_params, [this](QStringList& params) { return OnLogin(*this, params); });
     const QByteArray name = ServiceManagerName().toUtf8();
@@ -116,6 +120,53 @@ void TIBCustomService::Detach()
     EIBError::Check(status);
 }
 
+void TIBCustomService::DetachQuietly() noexcept
+{
+    if (!Active())
+        return;
+    ISC_STATUS_ARRAY status;
+    isc_svc_handle h = m_handle;
+    isc_service_detach(status, &h);
+    m_handle = 0;
+    m_eof = true;
+}
+
+void TIBCustomService::AddString2(QByteArray& spb, char item, const QByteArray& value)
+{
+    if (value.size() > 65535)
+        throw EIBError(QStringLiteral("Service parameter value too long"));
+    spb.append(item);
+    spb.append(char(value.size() & 0xFF));
+    spb.append(char((value.size() >> 8) & 0xFF));
+    spb.append(value);
+}
+
+QByteArray TIBCustomService::QueryInfo(const QByteArray& items, int size)
+{
+    CheckActive();
+    QByteArray buffer(size, '\0');
+    ISC_STATUS_ARRAY status;
+    isc_svc_handle h = m_handle;
+    isc_service_query(status, &h, nullptr, 0, nullptr, static_cast<unsigned short>(items.size()), items.constData(),
+                      static_cast<unsigned short>(qMin(size, 65535)), buffer.data());
+    EIBError::Check(status);
+    return buffer;
+}
+
+QStringList TIBCustomService::ReadAllLines(const std::function<void(const QString& line)>& each)
+{
+    QStringList lines;
+    while (!Eof()) {
+        const QString line = GetNextLine();
+        if (Eof() && line.isEmpty())
+            break;
+        lines.append(line);
+        if (each)
+            each(line);
+    }
+    return lines;
+}
+
 void TIBCustomService::CheckActive() const
 {
     if (!Active())
@@ -125,6 +176,8 @@ void TIBCustomService::CheckActive() const
 void TIBCustomService::StartService(const QByteArray& request)
 {
     CheckActive();
+    if (OnServiceStart)
+        OnServiceStart(request);
     ISC_STATUS_ARRAY status;
     isc_svc_handle h = m_handle;
     isc_service_start(status, &h, nullptr, static_cast<unsigned short>(request.size()), request.constData());
@@ -151,23 +204,33 @@ QString TIBCustomService::GetNextLine()
     CheckActive();
     if (m_eof)
         return QString();
+    // A small answer buffer: over the network the whole buffer travels with every line, and a verbose
+    // backup has tens of thousands of lines (64 KB per line made it four times slower than gbak).
+    // A line longer than the buffer comes in parts; only its last part ends with the blank that
+    // stands for the line break.
     const char items[] = {char(isc_info_svc_line)};
-    QByteArray buffer(64 * 1024, '\0');
-    ISC_STATUS_ARRAY status;
-    isc_svc_handle h = m_handle;
-    isc_service_query(status, &h, nullptr, 0, nullptr, sizeof items, items,
-                      static_cast<unsigned short>(buffer.size() - 1), buffer.data());
-    EIBError::Check(status);
-    if (buffer[0] != char(isc_info_svc_line)) {
-        m_eof = true;
-        return QString();
+    QByteArray line;
+    for (;;) {
+        char buffer[2048];
+        buffer[0] = char(isc_info_end);
+        ISC_STATUS_ARRAY status;
+        isc_svc_handle h = m_handle;
+        isc_service_query(status, &h, nullptr, 0, nullptr, sizeof items, items, sizeof buffer, buffer);
+        if (status[0] == 1 && status[1]) {
+            m_eof = true;
+            EIBError::Check(status);
+        }
+        const int len = buffer[0] == char(isc_info_svc_line) ? int(isc_vax_integer(buffer + 1, 2)) : 0;
+        if (len <= 0 || len > int(sizeof buffer) - 3) {
+            m_eof = true;
+            return QString::fromUtf8(line);
+        }
+        line.append(buffer + 3, len);
+        if (line.endsWith(' ')) {
+            line.chop(1);
+            return QString::fromUtf8(line);
+        }
     }
-    const int len = int(isc_vax_integer(buffer.constData() + 1, 2));
-    if (len <= 0) {
-        m_eof = true;
-        return QString();
-    }
-    return QString::fromUtf8(buffer.constData() + 3, len);
 }
 
 QByteArray TIBConfigService::Request() const
@@ -176,11 +239,7 @@ QByteArray TIBConfigService::Request() const
         throw EIBError(QStringLiteral("Database name is not set"));
     QByteArray spb;
     spb.append(char(isc_action_svc_properties));
-    const QByteArray db = m_databaseName.toUtf8();
-    spb.append(char(isc_spb_dbname));
-    spb.append(char(db.size() & 0xFF));
-    spb.append(char((db.size() >> 8) & 0xFF));
-    spb.append(db);
+    AddString2(spb, isc_spb_dbname, m_databaseName.toUtf8());
     return spb;
 }
 

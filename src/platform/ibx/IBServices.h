@@ -8,6 +8,7 @@
 // Protocols (the services' codes): 0 TCP, 1 SPX, 2 named pipe, 3 local. TCP attaches to
 // "server:service_mgr" (the server name may carry "/port"), local to "service_mgr".
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -40,15 +41,25 @@ public:
 
     bool Active() const { return m_handle != 0; }
     void SetActive(bool on) { on ? Attach() : Detach(); }
+    // Detaches, dropping any error (for clean-up after a failure).
+    void DetachQuietly() noexcept;
     void Attach();
     void Detach();
     // The service manager name the attach uses.
     QString ServiceManagerName() const;
+    // The attach's parameter block (user, password, role), as sent. Holds the password: never log it.
+    QByteArray BuildSPB() const;
+
+    // Called with every request a service of this component starts (a seam for counting requests).
+    std::function<void(const QByteArray& request)> OnServiceStart;
 
     // True while the service started on this attachment still runs.
     bool IsServiceRunning();
-    // One line of the running service's output; Eof() after the last.
+    // One line of the running service's output; Eof() after the last. A service that failed reports its
+    // error with the end of its output: the read that meets it raises EIBError.
     QString GetNextLine();
+    // Every remaining line; `each` (when given) gets them as they come, e.g. to keep a window answering.
+    QStringList ReadAllLines(const std::function<void(const QString& line)>& each = {});
     bool Eof() const { return m_eof; }
 
 protected:
@@ -57,9 +68,12 @@ protected:
     static void AddString(QByteArray& spb, char item, const QByteArray& value);
     static void AddInt(QByteArray& spb, char item, int value);
 
-private:
-    QByteArray BuildSPB() const;
+    // An item with a 2-byte length (names and paths of service requests).
+    static void AddString2(QByteArray& spb, char item, const QByteArray& value);
+    // Raw answer of a service query for the items.
+    QByteArray QueryInfo(const QByteArray& items, int size = 64 * 1024);
 
+private:
     QString m_serverName;
     int m_protocol = ptLocal;
     QStringList m_params;
@@ -90,4 +104,154 @@ private:
     void Run(const QByteArray& request);
 
     QString m_databaseName;
+};
+
+// ---------------------------------------------------------------------------------------------------------
+// Options of backup, restore and statistics, as sets of bits. The bit order is the one the backup and
+// restore aliases store in their option byte, and must not change.
+namespace BackupOption {
+enum : unsigned {
+    IgnoreChecksums = 1u << 0, IgnoreLimbo = 1u << 1, MetadataOnly = 1u << 2, NoGarbageCollection = 1u << 3,
+    OldMetadataDesc = 1u << 4, NonTransportable = 1u << 5, ConvertExtTables = 1u << 6,
+};
+}
+namespace RestoreOption {
+enum : unsigned {
+    DeactivateIndexes = 1u << 0, NoShadow = 1u << 1, NoValidityCheck = 1u << 2, OneRelationAtATime = 1u << 3,
+    Replace = 1u << 4, CreateNewDB = 1u << 5, UseAllSpace = 1u << 6,
+};
+}
+namespace StatOption {
+enum : unsigned { DataPages = 1u << 0, DbLog = 1u << 1, HeaderPages = 1u << 2, IndexPages = 1u << 3, SystemRelations = 1u << 4 };
+}
+
+enum class TServiceOptionKind { Backup, Restore, Statistics };
+
+// One row of the option table: the option's name, its bit in the set above and the service flag
+// (isc_spb_bkp_*, isc_spb_res_*, isc_spb_sts_*) it becomes.
+struct TServiceOptionInfo {
+    TServiceOptionKind Kind;
+    const char* Name;
+    unsigned Bit;
+    unsigned Flag;
+};
+const QList<TServiceOptionInfo>& ServiceOptionTable();
+// The bit of an option name (letter case ignored); 0 for an unknown name.
+unsigned ServiceOptionBit(TServiceOptionKind kind, const QString& name);
+// The service flags of an option set.
+unsigned ServiceOptionFlags(TServiceOptionKind kind, unsigned options);
+
+// A database or backup file with an optional size: "name" or "name=size".
+struct TServiceFile {
+    QString Name;
+    qint64 Size = 0;  // 0: none
+};
+TServiceFile ParseServiceFile(const QString& line);
+
+// Backup: the database (path on the server) into one or more files ("name" or "name=bytes"; every file
+// but the last may have a size).
+class TIBBackupService : public TIBCustomService {
+public:
+    QString DatabaseName;
+    QStringList BackupFile;
+    unsigned Options = 0;   // BackupOption bits
+    bool Verbose = false;
+
+    QByteArray Request() const;
+    void ServiceStart();
+};
+
+// Restore: one or more backup files into a database ("name" or "name=pages" per database file).
+class TIBRestoreService : public TIBCustomService {
+public:
+    QStringList DatabaseName;
+    QStringList BackupFile;
+    int PageSize = 4096;
+    int PageBuffers = 0;    // 0: the server's default
+    unsigned Options = RestoreOption::CreateNewDB;
+    bool Verbose = false;
+
+    QByteArray Request() const;
+    void ServiceStart();
+};
+
+class TIBStatisticalService : public TIBCustomService {
+public:
+    QString DatabaseName;
+    unsigned Options = 0;   // StatOption bits
+
+    QByteArray Request() const;
+    void ServiceStart();
+};
+
+// The server's log file.
+class TIBLogService : public TIBCustomService {
+public:
+    void ServiceStart();
+};
+
+struct TVersionInfo {
+    QString ServerVersion;
+    QString ServerImplementation;
+    int ServiceVersion = 0;
+};
+
+struct TDatabaseInfoSvc {
+    int NoOfAttachments = 0;
+    int NoOfDatabases = 0;
+    QStringList DbName;
+};
+
+class TIBServerProperties : public TIBCustomService {
+public:
+    const TVersionInfo& VersionInfo() const { return m_version; }
+    const TDatabaseInfoSvc& DatabaseInfo() const { return m_databases; }
+    void FetchVersionInfo();
+    void FetchDatabaseInfo();
+    // Parses an isc_info_svc_svr_db_info answer (exposed for tests).
+    static TDatabaseInfoSvc ParseDatabaseInfo(const QByteArray& answer);
+
+private:
+    QByteArray Query(const QByteArray& items, int size = 32 * 1024);
+    TVersionInfo m_version;
+    TDatabaseInfoSvc m_databases;
+};
+
+struct TUserInfo {
+    QString UserName;
+    QString FirstName;
+    QString MiddleName;
+    QString LastName;
+    int UserID = 0;
+    int GroupID = 0;
+};
+
+// Users of the server's security database. Set the fields, then call the action; ModifyUser sends only
+// the fields set since the last action (a password is changed only when one was set).
+class TIBSecurityService : public TIBCustomService {
+public:
+    void SetUserName(const QString& v) { m_userName = v; }
+    void SetPassword(const QString& v) { m_password = v; m_set |= 1; }
+    void SetFirstName(const QString& v) { m_firstName = v; m_set |= 2; }
+    void SetMiddleName(const QString& v) { m_middleName = v; m_set |= 4; }
+    void SetLastName(const QString& v) { m_lastName = v; m_set |= 8; }
+    QString UserName() const { return m_userName; }
+
+    void DisplayUsers();
+    void DisplayUser(const QString& name);
+    const QList<TUserInfo>& UserInfo() const { return m_users; }
+    void AddUser();
+    void ModifyUser();
+    void DeleteUser();
+
+    QByteArray UserRequest(char action) const;
+    // Parses the user records of isc_info_svc_get_users data (exposed for tests).
+    static QList<TUserInfo> ParseUsers(const QByteArray& data);
+
+private:
+    void RunAction(const QByteArray& request);
+    void FetchUsers();
+    QString m_userName, m_password, m_firstName, m_middleName, m_lastName;
+    unsigned m_set = 0;
+    QList<TUserInfo> m_users;
 };

@@ -1,0 +1,241 @@
+// The server windows against the loopback server of scripts/fbserver: Server Properties, the login of
+// the server frame, the User Manager (test users only on that private server, deleted afterwards),
+// backup and statistics of a database registered as "host/port:path", and the Server Log.
+#include <QCoreApplication>
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "core/ServerList.h"
+#include "platform/ibx/IBServices.h"
+#include "platform/memdata/MemData.h"
+#include "shell/BackupForm.h"
+#include "shell/DBTools.h"
+#include "shell/ManageUsers.h"
+#include "shell/ServerProps.h"
+#include "shell/ServerSelect.h"
+#include "sqltools/ShowProcText.h"
+#include "sqltools/SynEditKestrin.h"
+#include "support/DbFixture.h"
+#include "ShellFixture.h"
+
+namespace {
+
+using shelltest::Workbench;
+
+class ServerWindows : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        server = ksntest::RequireServer();
+        if (!server.valid())
+            GTEST_SKIP();
+        path = dir.filePath("remote.fdb");
+        remote.SetDatabaseName(server.ConnectionString(path));
+        remote.SetParams({"user_name=" + server.user, "password=" + server.password});
+        remote.CreateDatabase();
+        const int i = wb.Register("Remote", server.ConnectionString(path));
+        wb.dbList->SetUserName(i, server.user);
+        wb.dbList->SetUserPassword(i, server.password);
+        wb.Start();
+        aliases = std::make_unique<TBRAliasList>();
+        serverName = QStringLiteral("%1/%2").arg(server.host).arg(server.port);
+    }
+    void TearDown() override
+    {
+        TServerSelect::SetLoginHook({});
+        TManageUsers::SetUserDialogHook({});
+        TShowDBStat::SetPreviewHook({});
+        if (remote.Connected())
+            remote.DropDatabase();
+    }
+
+    ksntest::ServerInfo server;
+    QTemporaryDir dir;
+    QString path, serverName;
+    TIBDatabase remote;
+    Workbench wb;
+    std::unique_ptr<TBRAliasList> aliases;
+};
+
+TEST_F(ServerWindows, PropertiesOfARegisteredServerNeedNoLogin)
+{
+    int prompts = 0;
+    TServerSelect::SetLoginHook([&](QString&, QString&, int&) { return ++prompts, false; });
+    TServerProps w;
+    w.Frame->ServerList->setEditText(serverName);
+    w.Frame->ServerList->addItem(serverName);   // as FillServers gives it
+    EXPECT_TRUE(w.Frame->GetLogin());
+    EXPECT_EQ(prompts, 0);
+    w.GetServerPropsExecute();
+    TIBServerProperties p;
+    w.Frame->SetupService(p);
+    p.Attach();
+    p.FetchVersionInfo();
+    p.Detach();
+    EXPECT_EQ(w.SVersion->text(), p.VersionInfo().ServerVersion);
+    EXPECT_EQ(w.SImplem->text(), p.VersionInfo().ServerImplementation);
+    EXPECT_TRUE(w.DBlistMemo->toPlainText().split('\n').contains(path)) << w.DBlistMemo->toPlainText().toStdString();
+    EXPECT_GE(w.NoDB->text().toInt(), 1);
+}
+
+TEST_F(ServerWindows, AnUnknownServerAsksForTheLoginAndAWrongPasswordIsReported)
+{
+    QString askedUser;
+    int askedProtocol = -1;
+    TServerSelect::SetLoginHook([&](QString& user, QString& password, int& protocol) {
+        askedUser = user;
+        askedProtocol = protocol;
+        password = server.password + "x";
+        protocol = ptTCP;
+        return true;
+    });
+    TServerProps w;
+    w.Frame->ServerList->setEditText(serverName);   // typed: no registered database names it
+    w.GetServerPropsExecute();
+    EXPECT_EQ(askedUser, "SYSDBA");
+    EXPECT_EQ(askedProtocol, int(ptLocal)) << "LOCAL preselected";
+    ASSERT_EQ(wb.answers.Messages().size(), 1u);
+    const QString text = wb.answers.Messages()[0].Text;
+    EXPECT_TRUE(text.startsWith("Unable to connect to the requested server:\r\n")) << text.toStdString();
+    EXPECT_TRUE(text.contains("Your user name and password are not defined")) << text.toStdString();
+    EXPECT_FALSE(text.contains(server.password));
+}
+
+bool CanAttachAs(const ksntest::ServerInfo& s, const QString& user, const QString& password)
+{
+    TIBServerProperties p;
+    p.SetProtocol(ptTCP);
+    p.SetServerName(QStringLiteral("%1/%2").arg(s.host).arg(s.port));
+    p.SetParams({"user_name=" + user, "password=" + password});
+    try {
+        p.Attach();
+        p.Detach();
+        return true;
+    } catch (const EIBError&) {
+        return false;
+    }
+}
+
+// Deletes the test user however the test ends.
+struct UserGuard {
+    const ksntest::ServerInfo& server;
+    QString name;
+    ~UserGuard()
+    {
+        try {
+            TIBSecurityService sec;
+            sec.SetProtocol(ptTCP);
+            sec.SetServerName(QStringLiteral("%1/%2").arg(server.host).arg(server.port));
+            sec.SetParams({"user_name=" + server.user, "password=" + server.password});
+            sec.Attach();
+            sec.DisplayUser(name);
+            if (!sec.UserInfo().isEmpty()) {
+                sec.SetUserName(name);
+                sec.DeleteUser();
+            }
+        } catch (const EIBError&) {
+            // Never created, or gone already.
+        }
+    }
+};
+
+TEST_F(ServerWindows, UserManagerAddsEditsAndDeletesUsers)
+{
+    const QString name = QStringLiteral("KSN_GUI_%1").arg(QCoreApplication::applicationPid());
+    const QString password = "twelve=chars";
+    UserGuard guard{server, name};
+    auto* w = new TManageUsers;
+    w->Frame->FillServers();
+    w->ServerConnectActionExecute();
+    ASSERT_TRUE(wb.answers.Messages().isEmpty());
+    EXPECT_TRUE(w->MT->Locate("UserName", "SYSDBA"));
+    EXPECT_FALSE(w->ServerConnectAction->isEnabled());
+    EXPECT_TRUE(w->NewUser->isEnabled());
+
+    TManageUsers::SetUserDialogHook([&](TAddUser& d) {
+        d.UName->setText(name);
+        d.Passwd->setText(password);
+        d.Passwd2->setText(password + "?");
+        return true;
+    });
+    w->NewUserExecute();
+    EXPECT_EQ(wb.answers.Messages().size(), 1u);
+    EXPECT_EQ(wb.answers.Messages()[0].Text, "The password does not match the confirmation password.");
+    EXPECT_FALSE(w->MT->Locate("UserName", name)) << "nothing added";
+
+    TManageUsers::SetUserDialogHook([&](TAddUser& d) {
+        d.UName->setText(name);
+        d.Passwd->setText(password);
+        d.Passwd2->setText(password);
+        d.FirstN->setText("Ann");
+        return true;
+    });
+    w->NewUserExecute();
+    EXPECT_TRUE(w->MT->Locate("UserName", name));
+    EXPECT_TRUE(CanAttachAs(server, name, password));
+    EXPECT_FALSE(CanAttachAs(server, name, password.left(8)));
+
+    TManageUsers::SetUserDialogHook([&](TAddUser& d) {
+        EXPECT_FALSE(d.UName->isEnabled());
+        EXPECT_EQ(d.FirstN->text(), "Ann");
+        d.LastN->setText("Lee");
+        return true;
+    });
+    w->EditUserExecute();
+    EXPECT_EQ(w->MT->AsString("LastName"), "Lee");
+    EXPECT_TRUE(CanAttachAs(server, name, password)) << "an edit that leaves the password fields keeps the password";
+
+    wb.answers.Clear();
+    wb.answers.AnswerMessages({mrYes});
+    w->DropUserExecute();
+    EXPECT_EQ(wb.answers.Messages()[0].Text, QStringLiteral("Are you sure you want to delete user \"%1\"").arg(name));
+    EXPECT_FALSE(w->MT->Locate("UserName", name));
+    EXPECT_FALSE(CanAttachAs(server, name, password));
+    delete w;
+}
+
+TEST_F(ServerWindows, BackupAndStatisticsOfADatabaseRegisteredWithHostAndPort)
+{
+    TBackupForm b;
+    b.FillDatabases(0);
+    b.show();
+    ASSERT_EQ(b.MT->RecordCount(), 1);
+    EXPECT_EQ(b.MT->RecordValue(0, 0).toString(), dir.filePath("remote.gbk")) << "the folder on the server";
+    b.accept();
+    EXPECT_EQ(wb.answers.Messages().size(), 1u);
+    EXPECT_EQ(wb.answers.Messages()[0].Text, "Backup completed successfully !");
+    EXPECT_TRUE(QFile::exists(dir.filePath("remote.gbk")));
+
+    QString text;
+    TShowDBStat::SetPreviewHook([&](TSQLTextPreview& w) { text = w.SQLText()->Text(); });
+    TShowDBStat s;
+    s.SelectDatabase(0);
+    s.Options->button(1)->setChecked(true);
+    s.accept();
+    EXPECT_TRUE(text.contains("Database header page information")) << text.toStdString();
+}
+
+TEST_F(ServerWindows, ServerLogShowsTheServersLog)
+{
+    TServerLog w;
+    w.Frame->FillServers();
+    EXPECT_EQ(w.Frame->ServerList->currentText(), serverName);
+    w.GetServerLogExecute();
+    EXPECT_TRUE(wb.answers.Messages().isEmpty());
+    TIBLogService log;
+    w.Frame->SetupService(log);
+    log.Attach();
+    log.ServiceStart();
+    const QStringList lines = log.ReadAllLines();
+    log.Detach();
+    EXPECT_FALSE(w.Log->toPlainText().isEmpty());
+    EXPECT_TRUE(w.Log->toPlainText().startsWith(lines.mid(0, 3).join('\n')));
+}
+
+} // namespace

@@ -1,0 +1,395 @@
+// The backup, restore, statistics, properties and shutdown dialogs on fresh embedded databases, with
+// message boxes, file requests and logins answered: round trips, verbose logs, aliases, refusals, and
+// what the explorer's service commands open.
+#include <QAction>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+#include "core/ServerList.h"
+#include "platform/ibx/IBDatabaseInfo.h"
+#include "platform/ibx/IBServices.h"
+#include "platform/memdata/MemData.h"
+#include "shell/BackupForm.h"
+#include "shell/DBTools.h"
+#include "shell/ServerTools.h"
+#include "sqltools/ShowProcText.h"
+#include "sqltools/SynEditKestrin.h"
+#include "support/DbFixture.h"
+#include "ShellFixture.h"
+
+namespace {
+
+using shelltest::Workbench;
+
+QString Rows(const QString& path, const QString& user = "SYSDBA")
+{
+    TIBDatabase d;
+    d.SetDatabaseName(path);
+    d.SetParams({"user_name=" + user});
+    d.Open();
+    TIBTransaction tr(&d);
+    tr.StartTransaction();
+    TIBSQL q(&d);
+    q.SetTransaction(&tr);
+    q.SetSQL("select list(ID || ':' || NAME, ',') from (select * from T order by ID)");
+    q.ExecQuery();
+    const QString result = q.Field(0).AsString();
+    q.Close();
+    tr.Commit();
+    d.Close();
+    return result;
+}
+
+QStringList MessageTexts(const ksntest::DialogAnswers& answers)
+{
+    QStringList texts;
+    for (const TMessageRequest& m : answers.Messages())
+        texts << m.Text;
+    return texts;
+}
+
+void SetFiles(TdxMemData& mt, const QStringList& names)
+{
+    mt.EmptyTable();
+    for (const QString& n : names) {
+        const TServiceFile f = ParseServiceFile(n);
+        mt.Append();
+        mt.SetValue(0, f.Name);
+        if (f.Size > 0)
+            mt.SetValue(1, f.Size);
+        mt.Post();
+    }
+}
+
+class ServiceDialogs : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        db.ExecAll({"create table T (ID integer not null primary key, NAME varchar(20))",
+                    "insert into T values (1, 'one')", "insert into T values (2, 'two')"});
+        db.Detach();
+        aliases = std::make_unique<TBRAliasList>();
+        wb.Register("Work", db.Path());
+        wb.Start();
+        SetServerToolsFileHook([this](const TFileRequest& r) {
+            fileRequests << r.Caption;
+            return fileAnswers.isEmpty() ? QString() : fileAnswers.takeFirst();
+        });
+        SetServiceLoginHook([this](QString& user, QString& password) {
+            logins << user;
+            password = "any";   // the embedded engine checks no password
+            return true;
+        });
+        TServiceDialog::SetLogWindowHook([this](TSQLTextPreview& w) { screenLog = w.SQLText()->Text(); });
+        TShowDBStat::SetPreviewHook([this](TSQLTextPreview& w) {
+            statistics = w.SQLText()->Text();
+            statisticsCaption = w.windowTitle();
+            openAsScriptHidden = w.OpenAsScript()->isHidden();
+        });
+    }
+    void TearDown() override
+    {
+        SetServerToolsFileHook({});
+        SetServiceLoginHook({});
+        TServiceDialog::SetLogWindowHook({});
+        TShowDBStat::SetPreviewHook({});
+    }
+
+    // A plain backup of Work through the dialog; returns the file.
+    QString BackupWork(const QString& name = "work.gbk")
+    {
+        TBackupForm b;
+        b.FillDatabases(0);
+        SetFiles(*b.MT, {dir.filePath(name)});
+        b.accept();
+        EXPECT_EQ(b.result(), QDialog::Accepted);
+        return dir.filePath(name);
+    }
+
+    ksntest::TempDatabase db;
+    QTemporaryDir dir;
+    Workbench wb;
+    std::unique_ptr<TBRAliasList> aliases;
+    QStringList fileAnswers, fileRequests, logins;
+    QString screenLog, statistics, statisticsCaption;
+    bool openAsScriptHidden = false;
+};
+
+TEST_F(ServiceDialogs, BackupWithVerboseToFileThenRestoreIntoANewDatabase)
+{
+    TBackupForm b;
+    b.FillDatabases(0);
+    b.show();
+    ASSERT_EQ(b.MT->RecordCount(), 1) << "a default file beside the database";
+    EXPECT_EQ(b.MT->RecordValue(0, 0).toString(), db.Folder() + "/test.gbk");
+    SetFiles(*b.MT, {dir.filePath("round.gbk")});
+    b.Verbose->setChecked(true);
+    b.ToFile->setChecked(true);
+    fileAnswers << dir.filePath("backup.txt");
+    b.accept();
+    EXPECT_EQ(b.result(), QDialog::Accepted);
+    EXPECT_EQ(fileRequests, QStringList({"Select file name to save backup log"}));
+    EXPECT_TRUE(MessageTexts(wb.answers).isEmpty()) << "a log to file shows no box";
+    QFile log(dir.filePath("backup.txt"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(log.readAll()).split('\n', Qt::SkipEmptyParts);
+    ASSERT_GT(lines.size(), 5);
+    for (const QString& line : lines)
+        EXPECT_TRUE(line.startsWith("gbak:")) << line.toStdString();
+    EXPECT_TRUE(lines.last().startsWith("gbak:closing file, committing, and finishing.")) << lines.last().toStdString();
+
+    TRestoreForm r;
+    r.NewDB->setChecked(true);
+    r.NewDBName->setText(dir.filePath("new.fdb"));
+    SetFiles(*r.MT, {dir.filePath("round.gbk")});
+    r.Verbose->setChecked(true);
+    r.accept();
+    EXPECT_EQ(r.result(), QDialog::Accepted);
+    EXPECT_EQ(logins.size(), 1) << "a new database asks for the login";
+    EXPECT_TRUE(screenLog.contains("gbak:finishing, closing, and going home")) << screenLog.toStdString();
+    EXPECT_EQ(Rows(dir.filePath("new.fdb")), "1:one,2:two");
+}
+
+TEST_F(ServiceDialogs, BackupIntoAMissingFolderShowsTheServersErrorAndNoSuccess)
+{
+    TBackupForm b;
+    b.FillDatabases(0);
+    SetFiles(*b.MT, {dir.filePath("no/such/folder/x.gbk")});
+    b.accept();
+    const QStringList texts = MessageTexts(wb.answers);
+    ASSERT_EQ(texts.size(), 1);
+    EXPECT_EQ(wb.answers.Messages()[0].Type, TMsgDlgType::Error);
+    EXPECT_NE(texts[0], "Backup completed successfully !");
+    EXPECT_FALSE(QFile::exists(dir.filePath("no/such/folder/x.gbk")));
+    EXPECT_EQ(b.result(), QDialog::Rejected);
+}
+
+TEST_F(ServiceDialogs, AliasesGiveBackTheirDatabaseFilesAndOptions)
+{
+    {
+        TBackupForm b;
+        b.FillDatabases(0);
+        b.AliasName->setEditText("nightly");
+        SetFiles(*b.MT, {dir.filePath("a1.gbk") + "=4096", dir.filePath("a2.gbk")});
+        b.OnlyMetadata->setChecked(true);
+        b.Garbage->setChecked(false);
+        b.accept();
+        EXPECT_EQ(MessageTexts(wb.answers), QStringList({"Backup completed successfully !"}));
+    }
+    TBackupForm b;
+    b.FillDatabases(-1);
+    b.show();
+    b.OnlyMetadata->setChecked(false);
+    b.AliasName->setCurrentIndex(b.AliasName->findText("nightly"));
+    b.AliasNameChange();
+    EXPECT_EQ(b.BackupDB->currentData().toInt(), 0);
+    EXPECT_EQ(FileTableLines(*b.MT, true), QStringList({dir.filePath("a1.gbk") + "=4096", dir.filePath("a2.gbk")}));
+    EXPECT_TRUE(b.OnlyMetadata->isChecked());
+    EXPECT_FALSE(b.Garbage->isChecked());
+    EXPECT_TRUE(b.Transportable->isChecked());
+
+    {
+        TRestoreForm r;
+        r.AliasName->setEditText("copy");
+        r.NewDB->setChecked(true);
+        r.NewDBName->setText(dir.filePath("copy.fdb"));
+        SetFiles(*r.MT, {dir.filePath("a1.gbk"), dir.filePath("a2.gbk")});
+        r.PSize->setCurrentIndex(r.PSize->findText("16384"));
+        r.Deindex->setChecked(true);
+        r.accept();
+        EXPECT_EQ(r.result(), QDialog::Accepted);
+    }
+    EXPECT_EQ(Rows(dir.filePath("copy.fdb")), "") << "the metadata-only backup restored";
+    TRestoreForm r;
+    r.AliasName->setCurrentIndex(r.AliasName->findText("copy"));
+    r.AliasNameChange();
+    EXPECT_TRUE(r.NewDB->isChecked());
+    EXPECT_EQ(r.NewDBName->text(), dir.filePath("copy.fdb"));
+    EXPECT_EQ(r.PSize->currentText(), "16384");
+    EXPECT_TRUE(r.Deindex->isChecked());
+    EXPECT_FALSE(r.OverDB->isChecked());
+    EXPECT_EQ(FileTableLines(*r.MT, false), QStringList({dir.filePath("a1.gbk"), dir.filePath("a2.gbk")}));
+}
+
+TEST_F(ServiceDialogs, StoredSmallPageSizesShowAsTheSmallestOffered)
+{
+    const int i = aliases->AddRestoreAlias("old");
+    aliases->GetRestoreAlias(i)->PageSize = 1024;
+    TRestoreForm r;
+    r.AliasName->setCurrentIndex(r.AliasName->findText("old"));
+    r.AliasNameChange();
+    EXPECT_EQ(r.PSize->currentText(), "4096");
+    EXPECT_EQ(r.PSize->count(), 3);
+}
+
+TEST_F(ServiceDialogs, RestoreOverADatabaseHeldOpenIsRefusedAndTheFileStays)
+{
+    const QString gbk = BackupWork();
+    wb.answers.Clear();
+    wb.Expand(wb.DatabaseNode("Work"));   // the explorer holds it open
+    ASSERT_TRUE(DBList()->GetDatabase(0)->Connected());
+    TRestoreForm r;
+    r.SelectDatabase(0);
+    r.OverDB->setChecked(true);
+    SetFiles(*r.MT, {gbk});
+    r.accept();
+    EXPECT_EQ(MessageTexts(wb.answers), QStringList({"Unable to restore database. Close all database connections first !"}));
+    EXPECT_NE(r.result(), QDialog::Accepted);
+    DBList()->Disconnect(0);
+    EXPECT_EQ(Rows(db.Path()), "1:one,2:two");
+}
+
+TEST_F(ServiceDialogs, ReplaceByANonSysdbaAdministratorNeedsTheRole)
+{
+    db.Exec("grant rdb$admin to ANN");
+    db.Detach();
+    const QString gbk = BackupWork();
+    const int ann = DBList()->Add("AsAnn");
+    DBList()->SetDBPath(ann, db.Path());
+    DBList()->SetUserName(ann, "ANN");
+    DBList()->SetUserPassword(ann, "any");
+    wb.answers.Clear();
+    TRestoreForm r;
+    r.SelectDatabase(ann);
+    r.OverDB->setChecked(true);
+    SetFiles(*r.MT, {gbk});
+    r.accept();
+    ASSERT_EQ(wb.answers.Messages().size(), 1u);
+    EXPECT_TRUE(wb.answers.Messages()[0].Text.contains("must be SYSDBA or owner")) << wb.answers.Messages()[0].Text.toStdString();
+
+    DBList()->SetRole(ann, "RDB$ADMIN");
+    wb.answers.Clear();
+    r.accept();
+    EXPECT_EQ(MessageTexts(wb.answers), QStringList({"Restore completed successfully !"}));
+    EXPECT_EQ(Rows(db.Path()), "1:one,2:two");
+}
+
+TEST_F(ServiceDialogs, StatisticsHeaderPagesAndAllOptions)
+{
+    TShowDBStat s;
+    s.accept();
+    EXPECT_EQ(MessageTexts(wb.answers), QStringList({"Please select database first."}));
+    EXPECT_FALSE(s.Options->button(2)->isEnabled()) << "Log Pages";
+
+    s.SelectDatabase(0);
+    s.Options->button(1)->setChecked(true);
+    s.accept();
+    EXPECT_EQ(statisticsCaption, "Database Staistics");
+    EXPECT_TRUE(openAsScriptHidden);
+    EXPECT_TRUE(statistics.contains("Database header page information")) << statistics.toStdString();
+    EXPECT_FALSE(statistics.contains('\t')) << "tabs expanded";
+
+    TShowDBStat all;
+    all.SelectDatabase(0);
+    all.Options->button(0)->setChecked(true);
+    all.accept();
+    EXPECT_TRUE(statistics.contains("Primary pointer page")) << "data pages";
+    EXPECT_TRUE(statistics.contains("Index RDB$PRIMARY")) << "index pages";
+    EXPECT_TRUE(statistics.contains("RDB$RELATIONS")) << "system relations";
+}
+
+TEST_F(ServiceDialogs, PropertiesChangeOnlyWhatDiffers)
+{
+    wb.Expand(wb.DatabaseNode("Work"));
+    int requests = 0;
+    DM()->DBConfig->OnServiceStart = [&](const QByteArray&) { ++requests; };
+    {
+        TDBProperties p(0);
+        EXPECT_EQ(p.FW->text(), "ON");
+        EXPECT_TRUE(p.DBSize->text().endsWith(" Mb"));
+        EXPECT_EQ(p.Pages->currentWidget(), p.SummaryPage);
+        p.Pages->setCurrentWidget(p.OptionsPage);
+        p.Sweep->setText("5000");
+        p.accept();
+        EXPECT_EQ(requests, 1) << "only the sweep interval changed";
+    }
+    {
+        TDBProperties p(0);
+        EXPECT_EQ(p.SweepInt->text(), "5000");
+        p.Pages->setCurrentWidget(p.OptionsPage);
+        p.Forced->setChecked(false);
+        p.Dialect->setCurrentIndex(0);
+        p.accept();
+    }
+    DM()->DBConfig->OnServiceStart = {};
+    TIBDatabaseInfo info(DBList()->GetDatabase(0));
+    EXPECT_FALSE(info.ForcedWrites());
+    EXPECT_EQ(info.DBSQLDialect(), 1);
+    EXPECT_EQ(info.SweepInterval(), 5000);
+    EXPECT_TRUE(MessageTexts(wb.answers).isEmpty()) << MessageTexts(wb.answers).join("|").toStdString();
+}
+
+bool CanAttachAs(const QString& path, const QString& user)
+{
+    TIBDatabase d;
+    d.SetDatabaseName(path);
+    d.SetParams({"user_name=" + user});
+    try {
+        d.Open();
+        d.Close();
+        return true;
+    } catch (const EIBError&) {
+        return false;
+    }
+}
+
+TEST_F(ServiceDialogs, ShutdownForcedThenOnlineAndCancelChangesNothing)
+{
+    int requests = 0;
+    DM()->DBConfig->OnServiceStart = [&](const QByteArray&) { ++requests; };
+    {
+        TDBShutdown s;
+        EXPECT_EQ(s.SelectDB->currentData().toInt(), 0);
+        wb.answers.AnswerMessages({mrNo});
+        s.accept();
+        EXPECT_EQ(requests, 0);
+        EXPECT_EQ(MessageTexts(wb.answers), QStringList({"Are you sure you want to shutdown database \"Work\" ?"}));
+    }
+    EXPECT_TRUE(CanAttachAs(db.Path(), "BOB"));
+
+    wb.Expand(wb.DatabaseNode("Work"));
+    TDBShutdown s;
+    int closed = 0;
+    s.CloseDatabase = [&](int i) {
+        ++closed;
+        DBList()->Disconnect(i);
+        return true;
+    };
+    wb.answers.AnswerMessages({mrYes});
+    s.accept();
+    EXPECT_EQ(closed, 1) << "the workbench's own connection closes first";
+    EXPECT_FALSE(CanAttachAs(db.Path(), "BOB")) << "a non-owner is kept out";
+    TIBStatisticalService stat;
+    stat.SetProtocol(ptLocal);
+    stat.SetParams({"user_name=SYSDBA"});
+    stat.DatabaseName = db.Path();
+    stat.Options = StatOption::HeaderPages;
+    stat.Attach();
+    stat.ServiceStart();
+    EXPECT_TRUE(stat.ReadAllLines().join('\n').contains("multi-user maintenance"));
+    stat.Detach();
+
+    wb.answers.AnswerMessages({mrYes});
+    DatabaseOnline(0);
+    EXPECT_TRUE(CanAttachAs(db.Path(), "BOB"));
+    DM()->DBConfig->OnServiceStart = {};
+}
+
+TEST_F(ServiceDialogs, ExplorerCommandsAreNoLongerWaiting)
+{
+    wb.explorer->Action("DBRestartAction")->trigger();
+    EXPECT_EQ(MessageTexts(wb.answers), QStringList({"Please select database first"}));
+}
+
+} // namespace
