@@ -181,6 +181,9 @@ public:
     // "Unable to issue GRANT/REVOKE comamnd:" and the server's message.
     bool ExecuteStatement(const QString& text);
     bool ExecuteStatements(const QStringList& statements);
+    // Makes DatabaseIndex the current database of the object lists and the data module (the quoting
+    // dialect follows it).
+    void UseDatabase();
     // The statements of the last command, as sent (for the curious and for tests).
     const QStringList& LastStatements() const { return m_lastStatements; }
 
@@ -210,7 +213,6 @@ private:
     // The objects a privilege code fits: procedures for EXECUTE, tables and views otherwise.
     bool ObjectFits(int objectIndex, int code) const;
     // Raises the lookup error when the grantee (a user or a grantee object) or the object is not listed.
-    void UseDatabase();
     void CheckPair(bool userGrantee, const QString& grantee, const QString& object) const;
     bool ChangeForAll(bool grant, int code, const QString& grantee, bool toUser, const QString& object);
 

@@ -35,10 +35,13 @@ TElTreeStringGrid::TElTreeStringGrid(QWidget* parent) : TElTree(parent)
     setItemDelegate(new TCellDelegate(this));
     connect(this, &QTreeWidget::itemDoubleClicked, this, &TElTreeStringGrid::CellDoubleClicked);
     connect(this, &QWidget::customContextMenuRequested, this, &TElTreeStringGrid::ContextMenuRequested);
-    connect(this, &QTreeWidget::currentItemChanged, this,
-            [this](QTreeWidgetItem* item, QTreeWidgetItem*) { emit SelectedCellChanged(item, SelectedColumn()); });
-    connect(this, &QTreeWidget::itemClicked, this,
-            [this](QTreeWidgetItem* item, int column) { emit SelectedCellChanged(item, column); });
+}
+
+void TElTreeStringGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous)
+{
+    TElTree::currentChanged(current, previous);
+    // Also a move to another cell of the same row: the row alone would not say it.
+    emit SelectedCellChanged(currentItem(), SelectedColumn());
 }
 
 int TElTreeStringGrid::CellImage(const QTreeWidgetItem* item, int column)
@@ -88,7 +91,6 @@ void TElTreeStringGrid::SetSelectedCell(QTreeWidgetItem* item, int column)
         return;
     }
     setCurrentItem(item, qMax(0, column));
-    emit SelectedCellChanged(item, SelectedColumn());
 }
 
 void TElTreeStringGrid::ContextMenuRequested(const QPoint& pos)

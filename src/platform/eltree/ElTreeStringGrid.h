@@ -30,6 +30,9 @@ signals:
     void CellContextMenu(QTreeWidgetItem* item, int column, const QPoint& globalPos);
     void SelectedCellChanged(QTreeWidgetItem* item, int column);
 
+protected:
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+
 private:
     void ContextMenuRequested(const QPoint& pos);
 };
