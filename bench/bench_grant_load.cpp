@@ -11,6 +11,7 @@
 
 #include "core/DBList.h"
 #include "core/DataM.h"
+#include "core/Options.h"
 #include "model/DBObjects.h"
 #include "platform/ibx/IBSQL.h"
 #include "tools/GrantManagerEngine.h"
@@ -54,7 +55,7 @@ void Generate(const QString& path, int objects)
 
 double TimeLoad(const QString& path, int objects, int* grantees, int* loadedObjects)
 {
-    TDBList list(QFileInfo(path).absolutePath() + "/.kestrin_dblist");
+    TDBList list(path + ".dblist");
     const int index = list.Add("bench");
     list.SetDBPath(index, path);
     list.SetUserName(index, "SYSDBA");
@@ -87,6 +88,11 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
     qputenv("HOME", dir.path().toUtf8());
+    TOptionsStore::Locations where;
+    where.Home = dir.path();
+    where.ExecutableDir = dir.path();
+    where.SystemDir = dir.filePath("no-system-config");
+    TOptionsStore store(where);
     double previous = 0;
     for (int objects : {1000, 2000}) {
         const QString path = dir.filePath(QStringLiteral("grants%1.fdb").arg(objects));

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QProgressBar>
+#include <QSplitter>
 #include <QToolBar>
 
 #include "core/CustomEvents.h"
@@ -78,6 +79,11 @@ TGrantManager::TGrantManager(QWidget* parent)
         SetupTree(tree);
     for (TElTreeStringGrid* grid : {ui->TreeObjects1, ui->TreeUsers2, ui->TreeObjects4, ui->RolesGrid})
         SetupGrid(grid);
+    // The names on the left take the smaller part; the grids the rest.
+    for (QSplitter* splitter : ClientArea()->findChildren<QSplitter*>()) {
+        splitter->setStretchFactor(0, 1);
+        splitter->setStretchFactor(1, 3);
+    }
     ui->RolesGrid->setColumnCount(1);
     ui->RolesGrid->setHeaderLabels({QStringLiteral("Name")});
     ui->RolesGrid->setRootIsDecorated(false);
@@ -133,9 +139,10 @@ void TGrantManager::SetupGrid(TElTreeStringGrid* grid)
                            QStringLiteral("Update"), QStringLiteral("Delete"), QStringLiteral("Reference"),
                            QStringLiteral("Execute")});
     grid->header()->setStretchLastSection(false);
-    grid->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    grid->header()->setMinimumSectionSize(40);
+    grid->header()->resizeSection(0, 220);
     for (int c = 1; c < 7; ++c)
-        grid->header()->resizeSection(c, 70);
+        grid->header()->resizeSection(c, 68);
 }
 
 void TGrantManager::CreateMenus()
