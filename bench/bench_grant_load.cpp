@@ -26,12 +26,17 @@ public:
     QStringList ReadUsers(int) override { return {}; }
 };
 
-void Exec(TIBDatabase& db, const QString& sql)
+// Runs the statements in transactions of a hundred each: the tables of one batch exist before the grants
+// on them run in the next.
+void ExecBatches(TIBDatabase& db, const QStringList& statements)
 {
-    TIBTransaction tr(&db);
-    tr.StartTransaction();
-    TIBSQL::ExecuteImmediate(&db, &tr, sql.toUtf8());
-    tr.Commit();
+    for (int from = 0; from < statements.size(); from += 100) {
+        TIBTransaction tr(&db);
+        tr.StartTransaction();
+        for (int i = from; i < qMin(from + 100, int(statements.size())); ++i)
+            TIBSQL::ExecuteImmediate(&db, &tr, statements[i].toUtf8());
+        tr.Commit();
+    }
 }
 
 void Generate(const QString& path, int objects)
@@ -40,16 +45,18 @@ void Generate(const QString& path, int objects)
     db.SetDatabaseName(path);
     db.SetParams({"user_name=SYSDBA", "lc_ctype=UTF8", "page_size=8192"});
     db.CreateDatabase();
-    QStringList roles;
+    QStringList roles, ddl, grants;
     for (int r = 0; r < Roles; ++r) {
         roles << QStringLiteral("R%1").arg(r);
-        Exec(db, "create role " + roles.last());
+        ddl << "create role " + roles.last();
     }
     const QString to = roles.join(',');
     for (int i = 0; i < objects; ++i) {
-        Exec(db, QStringLiteral("create table T%1 (A integer, B varchar(10))").arg(i));
-        Exec(db, QStringLiteral("grant select on T%1 to %2").arg(i).arg(to));
+        ddl << QStringLiteral("create table T%1 (A integer, B varchar(10))").arg(i);
+        grants << QStringLiteral("grant select on T%1 to %2").arg(i).arg(to);
     }
+    ExecBatches(db, ddl);
+    ExecBatches(db, grants);
     db.Close();
 }
 
