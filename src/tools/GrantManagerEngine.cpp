@@ -699,41 +699,34 @@ static QList<int> AllCodes(bool procedure)
 
 bool TGrantManagerEngine::GrantAll(const QString& grantee, const QString& object, bool toUser, bool withGrantOption)
 {
-    UseDatabase();
-    const int o = ObjectIndex(object);
-    CheckPair(toUser, grantee, object);
-    const bool procedure = Objects.Tag(o) == gokProcedure;
-    const QString clause = toUser ? QStringLiteral(" TO ") + GrantName(grantee)
-                                  : GranteeClause(QStringLiteral(" TO "), grantee, false);
-    if (clause.isEmpty())
-        return false;
-    QString s = (procedure ? QStringLiteral("GRANT EXECUTE ON PROCEDURE ") : QStringLiteral("GRANT ALL ON "))
-        + GrantName(object) + clause;
-    if (withGrantOption)
-        s += QStringLiteral(" WITH GRANT OPTION");
-    if (!ExecuteStatement(s))
-        return false;
-    for (int code : AllCodes(procedure))
-        RecordGrant(toUser, grantee, object, QString(), withGrantOption ? code + pcGrantOption : code);
-    return true;
+    return ChangeAllOnObject(true, grantee, object, toUser, withGrantOption);
 }
 
 bool TGrantManagerEngine::RevokeAll(const QString& grantee, const QString& object, bool fromUser)
 {
+    return ChangeAllOnObject(false, grantee, object, fromUser, false);
+}
+
+bool TGrantManagerEngine::ChangeAllOnObject(bool grant, const QString& grantee, const QString& object, bool toUser,
+                                            bool withGrantOption)
+{
     UseDatabase();
     const int o = ObjectIndex(object);
-    CheckPair(fromUser, grantee, object);
+    CheckPair(toUser, grantee, object);
     const bool procedure = Objects.Tag(o) == gokProcedure;
-    const QString clause = fromUser ? QStringLiteral(" FROM ") + GrantName(grantee)
-                                    : GranteeClause(QStringLiteral(" FROM "), grantee, false);
+    const QString word = grant ? QStringLiteral(" TO ") : QStringLiteral(" FROM ");
+    const QString clause = toUser ? word + GrantName(grantee) : GranteeClause(word, grantee, false);
     if (clause.isEmpty())
         return false;
-    const QString s = (procedure ? QStringLiteral("REVOKE EXECUTE ON PROCEDURE ") : QStringLiteral("REVOKE ALL ON "))
-        + GrantName(object) + clause;
+    QString s = (grant ? QStringLiteral("GRANT ") : QStringLiteral("REVOKE "))
+        + (procedure ? QStringLiteral("EXECUTE ON PROCEDURE ") : QStringLiteral("ALL ON ")) + GrantName(object) + clause;
+    if (grant && withGrantOption)
+        s += QStringLiteral(" WITH GRANT OPTION");
     if (!ExecuteStatement(s))
         return false;
     for (int code : AllCodes(procedure))
-        RecordRevoke(fromUser, grantee, object, QString(), code);
+        grant ? RecordGrant(toUser, grantee, object, QString(), withGrantOption ? code + pcGrantOption : code)
+              : RecordRevoke(toUser, grantee, object, QString(), code);
     return true;
 }
 

@@ -214,6 +214,8 @@ private:
     bool ObjectFits(int objectIndex, int code) const;
     // Raises the lookup error when the grantee (a user or a grantee object) or the object is not listed.
     void CheckPair(bool userGrantee, const QString& grantee, const QString& object) const;
+    bool ChangeAllOnObject(bool grant, const QString& grantee, const QString& object, bool toUser,
+                           bool withGrantOption);
     bool ChangeForAll(bool grant, int code, const QString& grantee, bool toUser, const QString& object);
 
     std::unique_ptr<TGrantUsersSource> m_users;

@@ -2,6 +2,8 @@
 // deferred load, the pages, toggling cells, the greyed cells, the lazy column rows, the "All" commands,
 // the Roles page and a failed load.
 #include <QAction>
+#include <QHeaderView>
+#include <QMenu>
 #include <QApplication>
 #include <QTabWidget>
 #include <QTest>
@@ -167,6 +169,16 @@ TEST_F(GrantWindow, GreyedCellsDisableGrantAndTableColumnsOfferOnlyUpdateAndRefe
     grid->SetSelectedCell(Row(grid, "A", t1), 5);
     EXPECT_TRUE(Action("GrantAction")->isEnabled());
     EXPECT_FALSE(Action("GrantAllRowAction")->isEnabled());
+
+    // The context menu selects the cell under the mouse, updates the commands and opens.
+    QTreeWidgetItem* p1row = Row(grid, "P1");
+    const QPoint pos(grid->header()->sectionViewportPosition(6) + 5, grid->visualItemRect(p1row).center().y());
+    emit grid->customContextMenuRequested(pos);
+    EXPECT_EQ(grid->SelectedRow(), p1row);
+    EXPECT_EQ(grid->SelectedColumn(), 6);
+    EXPECT_TRUE(Action("GrantAction")->isEnabled());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->PopupGrids()->isVisible(); }));
+    window->PopupGrids()->hide();
 }
 
 TEST_F(GrantWindow, GrantToAllOnTheObjectPageMarksEveryActiveCellOfTheColumn)
