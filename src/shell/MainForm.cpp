@@ -25,6 +25,7 @@
 #include "shell/base/ImageList.h"
 #include "shell/base/StartLog.h"
 #include "tools/Model.h"
+#include "tools/Grant_Manager.h"
 #include "ui_MainForm.h"
 
 namespace {
@@ -99,7 +100,8 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), ui(new Ui::TMainFor
     connect(ui->ExtractMetaTools, &QAction::triggered, this, &TMainForm::ExtractMetaToolsExecute);
     connect(ui->AboutAction, &QAction::triggered, this, &TMainForm::AboutActionExecute);
     connect(ui->ToolDesignerAction, &QAction::triggered, this, &TMainForm::ToolDesignerActionExecute);
-    for (QAction* a : {ui->ExecScriptAction, ui->ToolDBComparer, ui->GrantManagerAction, ui->ToDoListAction,
+    connect(ui->GrantManagerAction, &QAction::triggered, this, &TMainForm::GrantManagerActionExecute);
+    for (QAction* a : {ui->ExecScriptAction, ui->ToolDBComparer, ui->ToDoListAction,
                        ui->KeyboardTemplates, ui->ToolOptions})
         connect(a, &QAction::triggered, this, &TMainForm::NotBuiltYet);
     connect(ui->WindowCascade1, &QAction::triggered, ui->MDIArea, &QMdiArea::cascadeSubWindows);
@@ -226,6 +228,18 @@ void TMainForm::UpdateMergedMenus()
     for (const auto& m : std::as_const(m_mergedMenus))
         if (m.menu)
             m.menu->menuAction()->setVisible(explorerActive && m.allowed);
+    // While no child is active (the main window lost the focus to a dialog) the menus stay as they are.
+    if (!active)
+        return;
+    for (const QPointer<QMenu>& m : std::as_const(m_childMenus))
+        if (m)
+            ui->MainMenu->removeAction(m->menuAction());
+    m_childMenus.clear();
+    if (auto* form = qobject_cast<TBaseMDIForm*>(active->widget()); form && active != m_explorerWindow)
+        for (QMenu* m : form->MergedMenus()) {
+            ui->MainMenu->insertMenu(ui->ToolsMenu->menuAction(), m);
+            m_childMenus << m;
+        }
 }
 
 void TMainForm::SubWindowActivated(QMdiSubWindow* window)
@@ -432,6 +446,16 @@ void TMainForm::ExtractMetaToolsExecute()
     if (m_explorer)
         if (QAction* a = m_explorer->Action("MetaExtractAction"))
             a->trigger();
+}
+
+void TMainForm::GrantManagerActionExecute()
+{
+    const int db = SelectedDatabase();
+    if (db < 0)
+        return;
+    auto* window = new TGrantManager();
+    window->DatabaseIndex = db;
+    window->ShowAsChild();
 }
 
 void TMainForm::AboutActionExecute()

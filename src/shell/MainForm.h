@@ -51,6 +51,8 @@ public:
     // active (the explorer's View, Databases, Objects and Services).
     void AddMergedMenu(QMenu* menu, int group);
     void SetMergedMenuAllowed(QMenu* menu, bool allowed);
+    // The menus of another child window (TBaseMDIForm::MergedMenus) stand before Tools while it is
+    // active.
 
     // Every child window other than the explorer, in the order they were opened.
     QList<QWidget*> ChildWindows() const;
@@ -69,6 +71,7 @@ public:
 
 public slots:
     void ExitActionExecute();
+    void GrantManagerActionExecute();
     void MacroStartActionExecute();
     void MacroShowActionExecute();
     void MacroClearActionExecute();
@@ -107,6 +110,7 @@ private:
     };
     QList<MergedMenu> m_mergedMenus;
     QList<QPair<QMenu*, int>> m_ownMenus;
+    QList<QPointer<QMenu>> m_childMenus;   // the active child window's menus now in the menu bar
     QList<QPair<QPointer<TBaseMDIForm>, QToolButton*>> m_tabs;
     bool m_shown = false;
 };

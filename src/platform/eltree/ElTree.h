@@ -40,6 +40,10 @@ public:
     void BeginUpdate();
     void EndUpdate();
 
+protected:
+    // The icon of an image index through the provider; a null icon for -1 or without a provider.
+    QIcon ImageIcon(int imageIndex) const { return imageIndex >= 0 && m_images ? m_images(imageIndex) : QIcon(); }
+
 private:
     void ItemExpanded(QTreeWidgetItem* item);
 

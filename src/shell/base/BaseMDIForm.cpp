@@ -146,6 +146,12 @@ void TBaseMDIForm::AddAction(QAction* action)
     m_actionList << action;
 }
 
+void TBaseMDIForm::AddMergedMenu(QMenu* menu)
+{
+    if (menu && !m_mergedMenus.contains(menu))
+        m_mergedMenus << menu;
+}
+
 QAction* TBaseMDIForm::FormKeyDown(const QKeyEvent* event)
 {
     for (QAction* a : std::as_const(m_actionList)) {

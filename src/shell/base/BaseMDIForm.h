@@ -12,6 +12,7 @@
 #include <QWidget>
 
 class QAction;
+class QMenu;
 class QKeyEvent;
 class QToolBar;
 class QMdiSubWindow;
@@ -35,6 +36,11 @@ public:
     // The actions the key preview searches, in list order: the two base actions, then those added.
     const QList<QAction*>& ActionList() const { return m_actionList; }
     void AddAction(QAction* action);
+
+    // Menus of this window (owned by it) that the main window shows in its menu bar while this window
+    // is the active child window, in the order added.
+    void AddMergedMenu(QMenu* menu);
+    const QList<QMenu*>& MergedMenus() const { return m_mergedMenus; }
 
     // The key preview: runs the first action in ActionList whose shortcut equals the key with its
     // modifiers; returns it, or nullptr when none matched (or the action is disabled).
@@ -69,6 +75,7 @@ private:
 
     Ui::TBaseMDIForm* ui;
     QList<QAction*> m_actionList;
+    QList<QMenu*> m_mergedMenus;
     bool m_shown = false;
     bool m_tabAdded = false;
     bool m_closed = false;

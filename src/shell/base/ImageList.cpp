@@ -67,8 +67,19 @@ constexpr Entry Table[] = {
     {77, nullptr, "index.svg"},
     {80, "view-list-text", nullptr},           // server log
     {81, "system-users", nullptr},             // user manager
-    {97, "object-locked", nullptr},            // grant manager
+    {97, "object-locked", nullptr},            // grant manager; a role
+    {98, nullptr, "user.svg"},                 // a user or PUBLIC
+    {99, nullptr, "privilege.svg"},            // privilege held; Grant
+    {100, nullptr, "privilege-grant-option.svg"},  // held with grant option
+    {101, nullptr, "role-member.svg"},         // role member; Grant Role to User
+    {102, nullptr, "role-admin.svg"},          // member with admin option
     {103, nullptr, "column.svg"},
+    {104, nullptr, "revoke.svg"},              // Revoke
+    {105, nullptr, "revoke-role.svg"},         // Revoke Role from User
+    {106, nullptr, "grant-column.svg"},        // Grant to All
+    {107, nullptr, "grant-row.svg"},           // Grant All
+    {108, nullptr, "revoke-column.svg"},       // Revoke from All
+    {109, nullptr, "revoke-row.svg"},          // Revoke All
     {110, nullptr, "recording.svg"},           // start/stop recording
     {111, "document-preview", nullptr},        // show recorded script
     {112, "edit-clear-history", nullptr},      // clear recorded script
