@@ -85,10 +85,16 @@ void TSQLGenerator::SaveToXML(TqelXMLNode* Node) const
 {
     TSQLObject::SaveToXML(Node);
     Node->AddAttribute(QStringLiteral("Value"), Value);
+    if (InitialValue != 0)
+        Node->AddAttribute(QStringLiteral("InitialValue"), InitialValue);
+    if (Increment != 1)
+        Node->AddAttribute(QStringLiteral("Increment"), Increment);
 }
 
 void TSQLGenerator::LoadFromXML(TqelXMLNode* Node)
 {
     TSQLObject::LoadFromXML(Node);
     Value = Node->GetAttributeValue(QStringLiteral("Value"), 0).toLongLong();
+    InitialValue = Node->GetAttributeValue(QStringLiteral("InitialValue"), 0).toLongLong();
+    Increment = Node->GetAttributeValue(QStringLiteral("Increment"), 1).toInt();
 }

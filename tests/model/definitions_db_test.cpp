@@ -265,7 +265,8 @@ TEST_F(Definitions, GeneratorKeepsA64BitValueAndItsDescription)
     g.LoadFromDB();
     EXPECT_EQ(g.Value, 5000000000LL);
     EXPECT_EQ(g.Description, QStringLiteral("large"));
-    EXPECT_EQ(g.DDL(), QStringLiteral("/* large */\r\nCREATE GENERATOR G_BIG"));
+    // Firebird 3 keeps the value of RESTART WITH as the sequence's initial value.
+    EXPECT_EQ(g.DDL(), QStringLiteral("/* large */\r\nCREATE GENERATOR G_BIG START WITH 5000000000"));
     QString set;
     TSQLGenerator::GeneratorSetValueDDL(&g, set);
     EXPECT_EQ(set, QStringLiteral("SET GENERATOR G_BIG TO 5000000000"));
