@@ -10,6 +10,9 @@
 #include <QHash>
 #include <QIODevice>
 
+#include <QRegularExpression>
+
+#include <functional>
 #include <optional>
 
 namespace {
@@ -136,7 +139,12 @@ private:
     // ALTER COLUMN ... POSITION for the columns from the first whose place differs from the target's.
     QString ColumnPositions(const QString& table, const QStringList& order, const QStringList& target) const;
     bool ViewsDiffer(const View_Rec& a, const View_Rec& b) const;
-    void CreateView(const QString& name, const View_Rec& v);
+    void CreateView(const QString& name, const View_Rec& v, bool orAlter = false);
+    bool ViewAlterable(const View_Rec& a, const View_Rec& b, bool paranoia) const;
+    // Views gone or re-created are dropped, readers first; new and changed ones are created, each after
+    // the views it reads.
+    void DropViews(bool paranoia);
+    void CreateViews(bool paranoia);
     void CreateIndex(const QString& name, const Index_Rec& x);
     static bool IndicesDiffer(const Index_Rec& a, const Index_Rec& b)
     {
@@ -616,10 +624,10 @@ bool TDifferenceWriter::ViewsDiffer(const View_Rec& a, const View_Rec& b) const
     return NormalizeStatement(a.ColumnList) != NormalizeStatement(b.ColumnList);
 }
 
-void TDifferenceWriter::CreateView(const QString& name, const View_Rec& v)
+void TDifferenceWriter::CreateView(const QString& name, const View_Rec& v, bool orAlter)
 {
     Desc(v.Description);
-    QString s = K(QStringLiteral("create view ")) + Q(name);
+    QString s = K(orAlter ? QStringLiteral("create or alter view ") : QStringLiteral("create view ")) + Q(name);
     if (!v.ColumnListWritten.isEmpty())
         s += QLatin1Char(' ') + v.ColumnListWritten;
     W(s + kCrLf + K(QStringLiteral("as ")) + v.SelectText);
@@ -833,23 +841,81 @@ void TDifferenceWriter::TableChanges()
 
 void TDifferenceWriter::Views()
 {
-    for (int i = 0; i < T.Views.Count(); ++i) {
+    DropViews(false);
+    CreateViews(false);
+}
+
+// A view name read in a view's text: quoted as written, or bare as a whole word in any letter case.
+static bool ReadsName(const QString& text, const QString& name)
+{
+    if (text.contains(QLatin1Char('"') + name + QLatin1Char('"')))
+        return true;
+    const QRegularExpression word(QStringLiteral("(?<![A-Za-z0-9_$])") + QRegularExpression::escape(name)
+                                      + QStringLiteral("(?![A-Za-z0-9_$])"),
+                                  QRegularExpression::CaseInsensitiveOption);
+    return word.match(text).hasMatch();
+}
+
+// The views of a schema, each after the views its text reads (script order otherwise; a cycle, which
+// the server cannot hold, keeps script order).
+static QList<int> ViewsInDependencyOrder(const TNamedList<View_Rec>& views)
+{
+    const int n = views.Count();
+    QList<QList<int>> reads(n);
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j)
+            if (i != j && ReadsName(views[i].SelectText, views.Name(j)))
+                reads[i] << j;
+    QList<int> order;
+    QList<quint8> state(n, 0);  // 0 new, 1 being placed, 2 placed
+    std::function<void(int)> place = [&](int i) {
+        if (state[i] != 0)
+            return;
+        state[i] = 1;
+        for (int j : reads[i])
+            place(j);
+        state[i] = 2;
+        order << i;
+    };
+    for (int i = 0; i < n; ++i)
+        place(i);
+    return order;
+}
+
+// The server keeps a view's dependants and grants through CREATE OR ALTER VIEW, which normal mode uses
+// for a changed view whose column list stays; a paranoia script drops every changed view first.
+bool TDifferenceWriter::ViewAlterable(const View_Rec& a, const View_Rec& b, bool paranoia) const
+{
+    return !paranoia && NormalizeStatement(a.ColumnList) == NormalizeStatement(b.ColumnList);
+}
+
+void TDifferenceWriter::DropViews(bool paranoia)
+{
+    const QList<int> order = ViewsInDependencyOrder(S.Views);
+    for (int k = int(order.size()) - 1; k >= 0; --k) {
         CheckStop();
-        if (!S.Views.Find(T.Views.Name(i)))
-            CreateView(T.Views.Name(i), T.Views[i]);
-    }
-    for (int i = 0; i < S.Views.Count(); ++i) {
-        CheckStop();
-        const QString& name = S.Views.Name(i);
-        const View_Rec* b = T.Views.Find(name);
-        if (b && !ViewsDiffer(S.Views[i], *b)) {
-            DescChange(S.Views[i].Description, b->Description, K(QStringLiteral("view ")) + Q(name));
-            continue;
+        const int i = order[k];
+        const View_Rec* b = T.Views.Find(S.Views.Name(i));
+        if (!b || (ViewsDiffer(S.Views[i], *b) && !ViewAlterable(S.Views[i], *b, paranoia))) {
+            W(K(QStringLiteral("drop view ")) + Q(S.Views.Name(i)));
+            End();
         }
-        W(K(QStringLiteral("drop view ")) + Q(name));
-        End();
-        if (b)
-            CreateView(name, *b);
+    }
+}
+
+void TDifferenceWriter::CreateViews(bool paranoia)
+{
+    for (int i : ViewsInDependencyOrder(T.Views)) {
+        CheckStop();
+        const QString& name = T.Views.Name(i);
+        const View_Rec& b = T.Views[i];
+        const View_Rec* a = S.Views.Find(name);
+        if (!a)
+            CreateView(name, b);
+        else if (!ViewsDiffer(*a, b))
+            DescChange(a->Description, b.Description, K(QStringLiteral("view ")) + Q(name));
+        else
+            CreateView(name, b, ViewAlterable(*a, b, paranoia));
     }
 }
 
@@ -1330,14 +1396,7 @@ void TDifferenceWriter::ParanoiaMode()
     }
     // 13. Views removed or changed are dropped
     if (On(8))
-        for (int i = 0; i < S.Views.Count(); ++i) {
-            CheckStop();
-            const View_Rec* b = T.Views.Find(S.Views.Name(i));
-            if (!b || ViewsDiffer(S.Views[i], *b)) {
-                W(K(QStringLiteral("drop view ")) + Q(S.Views.Name(i)));
-                End();
-            }
-        }
+        DropViews(true);
     // 14. Domains
     if (On(1)) {
         QString moveOff, moveBack;
@@ -1347,20 +1406,8 @@ void TDifferenceWriter::ParanoiaMode()
         W(moveBack);
     }
     // 15. Views created
-    if (On(8)) {
-        for (int i = 0; i < T.Views.Count(); ++i) {
-            CheckStop();
-            if (!S.Views.Find(T.Views.Name(i)))
-                CreateView(T.Views.Name(i), T.Views[i]);
-        }
-        for (int i = 0; i < S.Views.Count(); ++i) {
-            const View_Rec* b = T.Views.Find(S.Views.Name(i));
-            if (b && ViewsDiffer(S.Views[i], *b))
-                CreateView(S.Views.Name(i), *b);
-            else if (b)
-                DescChange(S.Views[i].Description, b->Description, K(QStringLiteral("view ")) + Q(S.Views.Name(i)));
-        }
-    }
+    if (On(8))
+        CreateViews(true);
     // 16. Procedures get their real bodies
     if (On(16)) {
         auto real = [&](const QString& name, const Proc_Rec& p) {

@@ -218,6 +218,12 @@ const ConvergeCase kCases[] = {
      "set term ^ ;\ncreate procedure p (i integer) as begin exit; end^\nset term ; ^\n"
      "comment on sequence g is 'new';\ncomment on role r is 'it''s a role';\n"
      "comment on procedure parameter p.i is 'input';\ncomment on column t.a is 'column a';\n"},
+    // Changed views that other views read, and a new view reading a changed one.
+    {"ViewsReadingViews",
+     "create table t (a integer, b integer);\ncreate view v1 (x) as select a from t;\n"
+     "create view v2 (y) as select x from v1;\n",
+     "create table t (a integer, b integer);\ncreate view v1 (x) as select b from t;\n"
+     "create view v2 (y) as select x + 1 from v1;\ncreate view v3 (z) as select y from v2;\n"},
     {"KeywordNames",
      "create table \"ORDER\" (id integer);\n",
      "create table \"ORDER\" (id integer, qty integer default 1);\n"
