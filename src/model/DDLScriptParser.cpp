@@ -25,6 +25,7 @@ void DisposeSchema(TBaseRecord& schema)
     schema.Triggers.Clear();
     schema.Grants.Clear();
     schema.Roles.clear();
+    schema.Descriptions.Clear();
     schema.Unknown.clear();
 }
 
@@ -319,6 +320,7 @@ private:
             Grant(false);
         } else if (w1 == u"revoke") {
             Grant(true);
+        } else if (key == u"comment on" && CommentOn()) {
         } else if (!IsSessionOrDataStatement(w1)) {
             QString comments;
             QString statement = SplitLeadingComments(m_raw, comments);
@@ -327,6 +329,113 @@ private:
                 statement = RemovePassword(statement);
             m_schema.Unknown.append(TrimBlanks(statement));
         }
+    }
+
+    // COMMENT ON <kind> <name> IS '...' | NULL: the description of an object the record holds, as a
+    // comment like those written before statements. False for a kind or object it does not hold.
+    bool CommentOn()
+    {
+        QString kind = LineWordL(3);
+        int nameWord = 4;
+        if ((kind == u"procedure" || kind == u"function") && LineWordL(4) == u"parameter") {
+            kind = QStringLiteral("parameter");
+            nameWord = 5;
+        } else if (kind == u"external" && LineWordL(4) == u"function") {
+            kind = QStringLiteral("function");
+            nameWord = 5;
+        } else if (kind == u"sequence") {
+            kind = QStringLiteral("generator");
+        }
+        if (LineWordL(nameWord + 1) != u"is")
+            return false;
+        const QString description = CommentText(StatementTail(m_stmt.mid(LineWordPos(nameWord + 2))));
+        const QString written = LineWord(nameWord);
+        const int dot = QualifierDot(written);
+        const QString name = UnquoteScriptName(dot < 0 ? written : written.left(dot));
+        const QString sub = dot < 0 ? QString() : UnquoteScriptName(written.mid(dot + 1));
+        QString* target = DescriptionOf(kind, name, sub);
+        if (!target)
+            return false;
+        *target = description;
+        return true;
+    }
+
+    QString* DescriptionOf(const QString& kind, const QString& name, const QString& sub)
+    {
+        const auto other = [&](const QString& k, const QString& n) {
+            const QString key = k + u' ' + n;
+            return m_schema.Descriptions.FindOrAdd(key);
+        };
+        if (kind == u"domain")
+            return Field(m_schema.Domains.Find(name), &Domain_Rec::Description);
+        if (kind == u"exception")
+            return Field(m_schema.Exceptions.Find(name), &Except_Rec::Description);
+        if (kind == u"index")
+            return Field(m_schema.Indices.Find(name), &Index_Rec::Description);
+        if (kind == u"procedure")
+            return Field(m_schema.Procedures.Find(name), &Proc_Rec::Description);
+        if (kind == u"trigger")
+            return Field(m_schema.Triggers.Find(name), &Trigger_Rec::Description);
+        if (kind == u"table" || kind == u"view") {
+            if (Table_Rec* table = m_schema.Tables.Find(name))
+                return &table->Description;
+            return Field(m_schema.Views.Find(name), &View_Rec::Description);
+        }
+        if (kind == u"column" && !sub.isEmpty()) {
+            if (Table_Rec* table = m_schema.Tables.Find(name))
+                return Field(table->Columns.Find(sub), &Domain_Rec::Description);
+            return m_schema.Views.Find(name) ? other(kind, name + u'.' + sub) : nullptr;
+        }
+        if (kind == u"parameter" && !sub.isEmpty())
+            return other(kind, name + u'.' + sub);
+        if (kind == u"function") {
+            if (Udf_Rec* udf = m_schema.UDFs.Find(name))
+                return &udf->Description;
+            return other(kind, name);
+        }
+        if (kind == u"generator")
+            return m_schema.Generators.Find(name) ? other(kind, name) : nullptr;
+        if (kind == u"role")
+            return m_schema.Roles.contains(name, Qt::CaseInsensitive) ? other(kind, name) : nullptr;
+        return nullptr;
+    }
+
+    template <typename T>
+    static QString* Field(T* rec, QString T::*member)
+    {
+        return rec ? &(rec->*member) : nullptr;
+    }
+
+    // Position of the dot between "TABLE.COLUMN" outside double quotes; -1 when there is none.
+    static int QualifierDot(const QString& written)
+    {
+        bool quoted = false;
+        for (int i = 0; i < written.size(); ++i) {
+            if (written[i] == u'"')
+                quoted = !quoted;
+            else if (written[i] == u'.' && !quoted)
+                return i;
+        }
+        return -1;
+    }
+
+    // The text of a COMMENT ON as a description comment: quotes undoubled, an introducer
+    // ("_UTF8 '...'") dropped; NULL and '' give none.
+    static QString CommentText(const QString& value)
+    {
+        QString v = TrimBlanks(value);
+        if (v.startsWith(u'_')) {
+            const int quote = v.indexOf(u'\'');
+            if (quote > 0)
+                v = TrimBlanks(v.mid(quote));
+        }
+        if (v.size() < 2 || !v.startsWith(u'\'') || !v.endsWith(u'\''))
+            return QString();
+        QString text = v.mid(1, v.size() - 2).replace(QLatin1String("''"), QLatin1String("'"));
+        if (text.isEmpty())
+            return QString();
+        text.replace(QLatin1String("*/"), QLatin1String("* /"));
+        return QStringLiteral("/* ") + text + QStringLiteral(" */");
     }
 
     // DROP of a kind the record holds; an absent object is no error. False for other kinds.

@@ -243,7 +243,11 @@ struct TBaseRecord
     TNamedList<Trigger_Rec> Triggers;
     TNamedList<GrantUser> Grants;  // by grantee name
     QStringList Roles;
-    // Statements the parser does not model (COMMENT ON, CREATE FUNCTION, CREATE PACKAGE, ALTER DATABASE
+    // Descriptions (COMMENT ON) of objects whose records hold none, by "<kind> <name>": "generator G",
+    // "role R", "function F", "column V.A" (view columns), "parameter P.X" (procedure parameters); names
+    // unquoted as the lists hold them. The description is a comment, "/* ... */", like the others.
+    TNamedList<QString> Descriptions;
+    // Statements the parser does not model (COMMENT ON of an unknown object, CREATE FUNCTION, CREATE PACKAGE, ALTER DATABASE
     // ...), as written, in script order, so that the generators can write them as comments.
     QStringList Unknown;
 };

@@ -7,8 +7,12 @@
 #include "model/DDLScriptParser.h"
 #include "model/ScriptModel.h"
 
+#include <QHash>
 #include <QIODevice>
 
+#include <QRegularExpression>
+
+#include <functional>
 #include <optional>
 
 namespace {
@@ -116,6 +120,9 @@ private:
     }
     void Header();
     void UnknownStatements();
+    // COMMENT ON for the descriptions of objects whose records hold none (sequences, roles, functions,
+    // view columns, procedure parameters).
+    void OtherDescriptions();
 
     // --- statement texts
     void CreateDomain(const QString& name, const Domain_Rec& d);
@@ -128,8 +135,16 @@ private:
     static bool ConstraintsDiffer(const Constr_Rec& a, const Constr_Rec& b);
     void CreateTable(const QString& name, const Table_Rec& t);
     void AlterTable(const QString& name, const Table_Rec& a, const Table_Rec& b);
+    QString DropUnnamedConstraint(const QString& table, const Constr_Rec& c) const;
+    // ALTER COLUMN ... POSITION for the columns from the first whose place differs from the target's.
+    QString ColumnPositions(const QString& table, const QStringList& order, const QStringList& target) const;
     bool ViewsDiffer(const View_Rec& a, const View_Rec& b) const;
-    void CreateView(const QString& name, const View_Rec& v);
+    void CreateView(const QString& name, const View_Rec& v, bool orAlter = false);
+    bool ViewAlterable(const View_Rec& a, const View_Rec& b, bool paranoia) const;
+    // Views gone or re-created are dropped, readers first; new and changed ones are created, each after
+    // the views it reads.
+    void DropViews(bool paranoia);
+    void CreateViews(bool paranoia);
     void CreateIndex(const QString& name, const Index_Rec& x);
     static bool IndicesDiffer(const Index_Rec& a, const Index_Rec& b)
     {
@@ -227,6 +242,55 @@ void TDifferenceWriter::Header()
         W(K(QStringLiteral("set sql dialect 3;")) + kCrLf + kCrLf);
     if (!S.Connect.isEmpty())
         W(S.Connect + QStringLiteral(";") + kCrLf + kCrLf);
+}
+
+void TDifferenceWriter::OtherDescriptions()
+{
+    const auto exists = [&](const QString& kind, const QString& name) {
+        const QString owner = name.section(QLatin1Char('.'), 0, 0);
+        if (kind == u"generator")
+            return T.Generators.Find(name) != nullptr;
+        if (kind == u"role")
+            return T.Roles.contains(name, Qt::CaseInsensitive);
+        if (kind == u"column")
+            return T.Views.Find(owner) != nullptr;
+        if (kind == u"parameter")
+            return T.Procedures.Find(owner) != nullptr;
+        return false;  // a stored function: the parser holds none of them, so it may be gone
+    };
+    QString text;
+    const auto write = [&](const QString& key, const QString& description) {
+        const QString kind = key.section(QLatin1Char(' '), 0, 0);
+        const QString name = key.section(QLatin1Char(' '), 1);
+        QString written;
+        if (kind == u"column" || kind == u"parameter") {
+            const int dot = name.indexOf(QLatin1Char('.'));
+            written = Q(name.left(dot)) + QLatin1Char('.') + Q(name.mid(dot + 1));
+        } else {
+            written = Q(name);
+        }
+        static const QHash<QString, QString> kWords = {
+            {QStringLiteral("generator"), QStringLiteral("sequence ")}, {QStringLiteral("role"), QStringLiteral("role ")},
+            {QStringLiteral("function"), QStringLiteral("function ")}, {QStringLiteral("column"), QStringLiteral("column ")},
+            {QStringLiteral("parameter"), QStringLiteral("procedure parameter ")}};
+        QString value = StripDescriptionMarks(description);
+        value = value.isEmpty() ? K(QStringLiteral("null"))
+                                : QLatin1Char('\'') + value.replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');
+        text += K(QStringLiteral("comment on ") + kWords.value(kind)) + written + K(QStringLiteral(" is ")) + value + m_term
+                + kCrLf;
+    };
+    for (int i = 0; i < T.Descriptions.Count(); ++i) {
+        const QString* old = S.Descriptions.Find(T.Descriptions.Name(i));
+        if (StripDescriptionMarks(old ? *old : QString()) != StripDescriptionMarks(T.Descriptions[i]))
+            write(T.Descriptions.Name(i), T.Descriptions[i]);
+    }
+    for (int i = 0; i < S.Descriptions.Count(); ++i) {
+        const QString& key = S.Descriptions.Name(i);
+        if (!T.Descriptions.Find(key) && exists(key.section(QLatin1Char(' '), 0, 0), key.section(QLatin1Char(' '), 1)))
+            write(key, QString());
+    }
+    if (!text.isEmpty())
+        W(text + K(QStringLiteral("commit work")) + m_term + kCrLf + kCrLf);
 }
 
 // What the parser does not model is shown to the user rather than lost; the script cannot apply it.
@@ -399,33 +463,26 @@ void TDifferenceWriter::AlterTable(const QString& name, const Table_Rec& a, cons
             continue;
         if (!c.Name.isEmpty()) {
             body << K(QStringLiteral("drop constraint ")) + Q(c.Name);
+            after << QString();
         } else {
-            QString what;
-            switch (c.Kind) {
-            case ckPrimaryKey: what = QStringLiteral("primary key"); break;
-            case ckUnique: what = QStringLiteral("unique ") + c.ColumnsWritten; break;
-            case ckCheck: what = QStringLiteral("check ") + c.ColumnsWritten; break;
-            default: what = QStringLiteral("foreign key ") + c.ColumnsWritten + QStringLiteral(" references ")
-                            + c.RefTableWritten;
-            }
-            body << K(QStringLiteral("drop constraint ")) + QStringLiteral("/* Insert constraint name for ") + what
-                        + QStringLiteral(" */");
+            W(DropUnnamedConstraint(name, c));
         }
-        after << QString();
     }
     auto typesAlterable = [&](const Domain_Rec& x, const Domain_Rec& y) {
         return T.Dialect > 2
                && AlterableType(ResolveDomainType(x.TypeText, S.Domains), ResolveDomainType(y.TypeText, T.Domains));
     };
-    auto sameRest = [](const Domain_Rec& x, const Domain_Rec& y) {
-        return x.DefaultText == y.DefaultText && x.NotNull == y.NotNull
+    // A column the server can change in place: the type is kept or alterable, the collation is kept;
+    // a default and NOT NULL are set and dropped with ALTER COLUMN, no value is touched.
+    auto inPlace = [&](const Domain_Rec& x, const Domain_Rec& y) {
+        return (x.TypeText == y.TypeText || typesAlterable(x, y)) && x.IdentityText == y.IdentityText
                && x.Collation.compare(y.Collation, Qt::CaseInsensitive) == 0;
     };
     for (int i = 0; i < a.Columns.Count(); ++i) {
         CheckStop();
         const Domain_Rec& c = a.Columns[i];
         const Domain_Rec* other = b.Columns.Find(a.Columns.Name(i));
-        if (other && (c.TypeText == other->TypeText || typesAlterable(c, *other)) && sameRest(c, *other))
+        if (other && inPlace(c, *other))
             continue;
         body << K(QStringLiteral("drop ")) + Q(a.Columns.Name(i));
         after << QString();
@@ -435,14 +492,25 @@ void TDifferenceWriter::AlterTable(const QString& name, const Table_Rec& a, cons
         const QString& column = b.Columns.Name(i);
         const Domain_Rec& c = b.Columns[i];
         const Domain_Rec* old = a.Columns.Find(column);
-        if (old && old->TypeText == c.TypeText && sameRest(*old, c)) {
+        if (old && inPlace(*old, c)) {
+            const QString alter = K(QStringLiteral("alter column ")) + Q(column);
+            QStringList changes;
+            if (old->TypeText != c.TypeText)
+                changes << K(QStringLiteral(" type ")) + c.TypeWritten;
+            if (old->DefaultText != c.DefaultText)
+                changes << (c.DefaultText.isEmpty() ? K(QStringLiteral(" drop default"))
+                                                    : K(QStringLiteral(" set default ")) + c.DefaultText);
+            if (old->NotNull != c.NotNull)
+                changes << K(c.NotNull ? QStringLiteral(" set not null") : QStringLiteral(" drop not null"));
+            for (const QString& change : changes) {
+                body << alter + change;
+                after << QString();
+            }
             descriptions += DescriptionChange(old->Description, c.Description,
                                               K(QStringLiteral("table ")) + Q(name) + QLatin1Char('.') + Q(column));
             continue;
         }
-        if (old && typesAlterable(*old, c) && sameRest(*old, c)) {
-            body << K(QStringLiteral("alter column ")) + Q(column) + K(QStringLiteral(" type ")) + c.TypeWritten;
-        } else {
+        {
             body << K(QStringLiteral("add ")) + ColumnItem(column, c);
             if (old) {
                 loses = true;
@@ -464,9 +532,25 @@ void TDifferenceWriter::AlterTable(const QString& name, const Table_Rec& a, cons
             after << c.Description;
         }
     }
+    // The order of the columns once the changes are made: kept columns where they were, added ones
+    // at the end. Where it differs from the target's, positions are set after every column exists.
+    QStringList order;
+    for (int i = 0; i < a.Columns.Count(); ++i) {
+        const Domain_Rec* other = b.Columns.Find(a.Columns.Name(i));
+        if (other && inPlace(a.Columns[i], *other))
+            order << a.Columns.Name(i);
+    }
+    QStringList target;
+    for (int i = 0; i < b.Columns.Count(); ++i) {
+        target << b.Columns.Name(i);
+        if (!order.contains(b.Columns.Name(i)))
+            order << b.Columns.Name(i);
+    }
+    const QString positions = ColumnPositions(name, order, target);
     W(descriptions);
     if (body.isEmpty()) {
         DescChange(a.Description, b.Description, K(QStringLiteral("table ")) + Q(name));
+        W(positions);
         return;
     }
     const QString text = K(QStringLiteral("alter table ")) + Q(name) + kCrLf + JoinItems(body, after);
@@ -477,6 +561,60 @@ void TDifferenceWriter::AlterTable(const QString& name, const Table_Rec& a, cons
     Desc(b.Description);
     W(text);
     End();
+    W(positions);
+}
+
+// The script cannot know the name the server gave a constraint: a block finds it by table, kind and
+// columns (a check by its text) and drops it.
+QString TDifferenceWriter::DropUnnamedConstraint(const QString& table, const Constr_Rec& c) const
+{
+    const auto literal = [](QString text) { return QLatin1Char('\'') + text.replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\''); };
+    static const char* const kTypes[] = {"PRIMARY KEY", "FOREIGN KEY", "UNIQUE", "CHECK"};
+    QString match;
+    if (c.Kind == ckCheck) {
+        match = QStringLiteral("  and exists (select 1 from rdb$check_constraints k join rdb$triggers g on "
+                               "g.rdb$trigger_name = k.rdb$trigger_name where k.rdb$constraint_name = "
+                               "c.rdb$constraint_name and upper(trim(g.rdb$trigger_source)) = upper(")
+                + literal(QStringLiteral("check ") + c.ColumnsWritten) + QStringLiteral("))") + kCrLf;
+    } else if (c.Kind != ckPrimaryKey) {
+        QStringList columns;
+        for (const QString& column : c.ColumnsWritten.mid(1, c.ColumnsWritten.size() - 2).split(QLatin1Char(',')))
+            columns << UnquoteScriptName(column.trimmed());
+        match = QStringLiteral("  and (select list(f, ',') from (select trim(s.rdb$field_name) f from "
+                               "rdb$index_segments s where s.rdb$index_name = c.rdb$index_name order by "
+                               "s.rdb$field_position)) = ")
+                + literal(columns.join(QLatin1Char(','))) + kCrLf;
+    }
+    const QString statement = QStringLiteral("alter table ") + Q(table) + QStringLiteral(" drop constraint ");
+    QString block = QStringLiteral("execute block as") + kCrLf + QStringLiteral("declare variable n char(63);") + kCrLf
+                    + QStringLiteral("begin") + kCrLf
+                    + QStringLiteral("  for select c.rdb$constraint_name from rdb$relation_constraints c") + kCrLf
+                    + QStringLiteral("  where c.rdb$relation_name = ") + literal(table)
+                    + QStringLiteral(" and c.rdb$constraint_type = ") + literal(QString::fromLatin1(kTypes[c.Kind]))
+                    + kCrLf + match + QStringLiteral("  into :n do") + kCrLf
+                    + QStringLiteral("    execute statement ") + literal(statement)
+                    + QStringLiteral(" || '\"' || replace(trim(n), '\"', '\"\"') || '\"';") + kCrLf
+                    + QStringLiteral("end");
+    if (m_term == QLatin1String(";"))
+        return QStringLiteral("set term ^ ;") + kCrLf + block + QStringLiteral("^") + kCrLf
+               + QStringLiteral("set term ; ^") + kCrLf + kCrLf;
+    return block + m_term + kCrLf + kCrLf;
+}
+
+QString TDifferenceWriter::ColumnPositions(const QString& table, const QStringList& order,
+                                           const QStringList& target) const
+{
+    int first = 0;
+    while (first < target.size() && first < order.size() && order[first] == target[first])
+        ++first;
+    if (first >= target.size())
+        return QString();
+    QStringList items;
+    for (int i = first; i < target.size(); ++i)
+        items << K(QStringLiteral("alter column ")) + Q(target[i]) + K(QStringLiteral(" position "))
+                     + QString::number(i + 1);
+    return K(QStringLiteral("alter table ")) + Q(table) + kCrLf + items.join(QStringLiteral(",") + kCrLf) + m_term
+           + kCrLf + kCrLf;
 }
 
 bool TDifferenceWriter::ViewsDiffer(const View_Rec& a, const View_Rec& b) const
@@ -486,10 +624,10 @@ bool TDifferenceWriter::ViewsDiffer(const View_Rec& a, const View_Rec& b) const
     return NormalizeStatement(a.ColumnList) != NormalizeStatement(b.ColumnList);
 }
 
-void TDifferenceWriter::CreateView(const QString& name, const View_Rec& v)
+void TDifferenceWriter::CreateView(const QString& name, const View_Rec& v, bool orAlter)
 {
     Desc(v.Description);
-    QString s = K(QStringLiteral("create view ")) + Q(name);
+    QString s = K(orAlter ? QStringLiteral("create or alter view ") : QStringLiteral("create view ")) + Q(name);
     if (!v.ColumnListWritten.isEmpty())
         s += QLatin1Char(' ') + v.ColumnListWritten;
     W(s + kCrLf + K(QStringLiteral("as ")) + v.SelectText);
@@ -624,6 +762,7 @@ void TDifferenceWriter::NormalMode()
         Grants();
     }
     W(K(QStringLiteral("commit work")) + QStringLiteral("^") + kCrLf + kCrLf);
+    OtherDescriptions();
     UnknownStatements();
 }
 
@@ -702,23 +841,81 @@ void TDifferenceWriter::TableChanges()
 
 void TDifferenceWriter::Views()
 {
-    for (int i = 0; i < T.Views.Count(); ++i) {
+    DropViews(false);
+    CreateViews(false);
+}
+
+// A view name read in a view's text: quoted as written, or bare as a whole word in any letter case.
+static bool ReadsName(const QString& text, const QString& name)
+{
+    if (text.contains(QLatin1Char('"') + name + QLatin1Char('"')))
+        return true;
+    const QRegularExpression word(QStringLiteral("(?<![A-Za-z0-9_$])") + QRegularExpression::escape(name)
+                                      + QStringLiteral("(?![A-Za-z0-9_$])"),
+                                  QRegularExpression::CaseInsensitiveOption);
+    return word.match(text).hasMatch();
+}
+
+// The views of a schema, each after the views its text reads (script order otherwise; a cycle, which
+// the server cannot hold, keeps script order).
+static QList<int> ViewsInDependencyOrder(const TNamedList<View_Rec>& views)
+{
+    const int n = views.Count();
+    QList<QList<int>> reads(n);
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j)
+            if (i != j && ReadsName(views[i].SelectText, views.Name(j)))
+                reads[i] << j;
+    QList<int> order;
+    QList<quint8> state(n, 0);  // 0 new, 1 being placed, 2 placed
+    std::function<void(int)> place = [&](int i) {
+        if (state[i] != 0)
+            return;
+        state[i] = 1;
+        for (int j : reads[i])
+            place(j);
+        state[i] = 2;
+        order << i;
+    };
+    for (int i = 0; i < n; ++i)
+        place(i);
+    return order;
+}
+
+// The server keeps a view's dependants and grants through CREATE OR ALTER VIEW, which normal mode uses
+// for a changed view whose column list stays; a paranoia script drops every changed view first.
+bool TDifferenceWriter::ViewAlterable(const View_Rec& a, const View_Rec& b, bool paranoia) const
+{
+    return !paranoia && NormalizeStatement(a.ColumnList) == NormalizeStatement(b.ColumnList);
+}
+
+void TDifferenceWriter::DropViews(bool paranoia)
+{
+    const QList<int> order = ViewsInDependencyOrder(S.Views);
+    for (int k = int(order.size()) - 1; k >= 0; --k) {
         CheckStop();
-        if (!S.Views.Find(T.Views.Name(i)))
-            CreateView(T.Views.Name(i), T.Views[i]);
-    }
-    for (int i = 0; i < S.Views.Count(); ++i) {
-        CheckStop();
-        const QString& name = S.Views.Name(i);
-        const View_Rec* b = T.Views.Find(name);
-        if (b && !ViewsDiffer(S.Views[i], *b)) {
-            DescChange(S.Views[i].Description, b->Description, K(QStringLiteral("view ")) + Q(name));
-            continue;
+        const int i = order[k];
+        const View_Rec* b = T.Views.Find(S.Views.Name(i));
+        if (!b || (ViewsDiffer(S.Views[i], *b) && !ViewAlterable(S.Views[i], *b, paranoia))) {
+            W(K(QStringLiteral("drop view ")) + Q(S.Views.Name(i)));
+            End();
         }
-        W(K(QStringLiteral("drop view ")) + Q(name));
-        End();
-        if (b)
-            CreateView(name, *b);
+    }
+}
+
+void TDifferenceWriter::CreateViews(bool paranoia)
+{
+    for (int i : ViewsInDependencyOrder(T.Views)) {
+        CheckStop();
+        const QString& name = T.Views.Name(i);
+        const View_Rec& b = T.Views[i];
+        const View_Rec* a = S.Views.Find(name);
+        if (!a)
+            CreateView(name, b);
+        else if (!ViewsDiffer(*a, b))
+            DescChange(a->Description, b.Description, K(QStringLiteral("view ")) + Q(name));
+        else
+            CreateView(name, b, ViewAlterable(*a, b, paranoia));
     }
 }
 
@@ -1199,14 +1396,7 @@ void TDifferenceWriter::ParanoiaMode()
     }
     // 13. Views removed or changed are dropped
     if (On(8))
-        for (int i = 0; i < S.Views.Count(); ++i) {
-            CheckStop();
-            const View_Rec* b = T.Views.Find(S.Views.Name(i));
-            if (!b || ViewsDiffer(S.Views[i], *b)) {
-                W(K(QStringLiteral("drop view ")) + Q(S.Views.Name(i)));
-                End();
-            }
-        }
+        DropViews(true);
     // 14. Domains
     if (On(1)) {
         QString moveOff, moveBack;
@@ -1216,20 +1406,8 @@ void TDifferenceWriter::ParanoiaMode()
         W(moveBack);
     }
     // 15. Views created
-    if (On(8)) {
-        for (int i = 0; i < T.Views.Count(); ++i) {
-            CheckStop();
-            if (!S.Views.Find(T.Views.Name(i)))
-                CreateView(T.Views.Name(i), T.Views[i]);
-        }
-        for (int i = 0; i < S.Views.Count(); ++i) {
-            const View_Rec* b = T.Views.Find(S.Views.Name(i));
-            if (b && ViewsDiffer(S.Views[i], *b))
-                CreateView(S.Views.Name(i), *b);
-            else if (b)
-                DescChange(S.Views[i].Description, b->Description, K(QStringLiteral("view ")) + Q(S.Views.Name(i)));
-        }
-    }
+    if (On(8))
+        CreateViews(true);
     // 16. Procedures get their real bodies
     if (On(16)) {
         auto real = [&](const QString& name, const Proc_Rec& p) {
@@ -1313,6 +1491,7 @@ void TDifferenceWriter::ParanoiaMode()
         Grants();
         W(K(QStringLiteral("commit work")) + m_term + kCrLf + kCrLf);
     }
+    OtherDescriptions();
     UnknownStatements();
 }
 
@@ -1323,8 +1502,10 @@ QString QuoteScriptName(const QString& name, int dialect)
     const QString trimmed = name.trimmed();
     if (dialect != 3)
         return trimmed;
-    // A plain name is left bare only when the server's upper-casing keeps it: "Mixed" bare is MIXED.
-    if (Options().General.NoQuotes && IsValidIdentifier(trimmed) && trimmed == trimmed.toUpper())
+    // A plain name is left bare only when the server's upper-casing keeps it ("Mixed" bare is MIXED)
+    // and it is no keyword of the server ("ORDER" bare is a syntax error).
+    if (Options().General.NoQuotes && IsValidIdentifier(trimmed) && trimmed == trimmed.toUpper()
+        && !IsQuotingKeyword(trimmed))
         return trimmed;
     QString doubled = trimmed;
     doubled.replace(QLatin1Char('"'), QStringLiteral("\"\""));

@@ -8,6 +8,7 @@
 #include "core/SQLUtils.h"
 #include "core/StreamProcs.h"
 #include "core/qelXMLTree.h"
+#include "model/ScriptText.h"
 #include "script/KSNScript.h"
 #include "platform/ibx/IBDataSet.h"
 #include "platform/ibx/IBError.h"
@@ -165,6 +166,15 @@ QString StripDefault(const QString& stored)
     if (at >= 0)
         d = d.mid(at + 7).trimmed();
     return d;
+}
+
+QString StoredText(const QString& stored)
+{
+    bool openLineComment = false;
+    scripttext::ScanSql(stored, 0, [](int) { return false; }, [&](int begin, int end) {
+        openLineComment = end >= stored.size() && stored[begin] == u'-';
+    });
+    return openLineComment ? stored + "\r\n" : stored;
 }
 
 QStringList SplitLines(const QString& s)

@@ -91,6 +91,10 @@ QString TrimRight(const QString& s);
 QString ToCRLF(const QString& s);
 // A default as stored ("DEFAULT 0", "default 'x'") without its keyword, trimmed.
 QString StripDefault(const QString& stored);
+// A stored text (a default, a computed or check source, a parameter default) as it is written into a
+// statement: unchanged, with a line break after it when its last line ends in a "--" comment, which
+// would otherwise swallow the "," or ")" or ";" that follows.
+QString StoredText(const QString& stored);
 // Lines of a text split at CR, LF or CR LF.
 QStringList SplitLines(const QString& s);
 

@@ -65,6 +65,7 @@ void TSQLUnique::Assign(const TSQLObject* Other)
     if (auto* u = dynamic_cast<const TSQLUnique*>(Other)) {
         TableName = u->TableName;
         Fields = u->Fields;
+        IndexName = u->IndexName;
     }
 }
 
@@ -115,6 +116,7 @@ void TSQLIndex::LoadFromDB(QString& ErrorText)
     Active = DsIsNull(ds, "rdb$index_inactive") || DsInt(ds, "rdb$index_inactive") == 0;
     Description = DsText(ds, "rdb$relation_name");
     ExpressionSource = DsRawText(ds, "rdb$expression_source").trimmed();
+    IndexDescription = DsRawText(ds, "rdb$description");
     Fields.clear();
     for (; !ds.Eof(); ds.Next())
         if (!DsIsNull(ds, "rdb$field_name"))
@@ -145,6 +147,27 @@ void TSQLIndex::GetDDL(QString& Text) { Text = IndexDDL(*this, Description); }
 
 QString TableIndexDDL(const TSQLIndex& Index, const QString& Table) { return IndexDDL(Index, Table); }
 
+QString KeptIndexName(const QString& ConstraintName, const QString& IndexName)
+{
+    const QString index = IndexName.trimmed();
+    if (index.isEmpty() || index == ConstraintName.trimmed() || index.startsWith("RDB$"))
+        return QString();
+    return index;
+}
+
+QString UsingIndexText(const QString& ConstraintName, const QString& IndexName)
+{
+    const QString index = KeptIndexName(ConstraintName, IndexName);
+    return index.isEmpty() ? QString() : " USING INDEX " + Q(index);
+}
+
+QString IndexCommentDDL(const TSQLIndex& Index)
+{
+    if (Index.IndexDescription.isEmpty())
+        return QString();
+    return "COMMENT ON INDEX " + Q(Index.Name) + " IS '" + QString(Index.IndexDescription).replace('\'', "''") + "'";
+}
+
 void TSQLIndex::Assign(const TSQLObject* Other)
 {
     TSQLObject::Assign(Other);
@@ -154,6 +177,7 @@ void TSQLIndex::Assign(const TSQLObject* Other)
         Unique = i->Unique;
         Active = i->Active;
         ExpressionSource = i->ExpressionSource;
+        IndexDescription = i->IndexDescription;
     }
 }
 
@@ -200,7 +224,7 @@ QString ForeignKeyText(const TSQLForeignKey& Key, const QString& Table, bool Hid
         t += " ON UPDATE " + Key.UpdateAction;
     if (rule(Key.DeleteAction))
         t += " ON DELETE " + Key.DeleteAction;
-    return t;
+    return t + UsingIndexText(Key.Name, Key.IndexName);
 }
 
 void TSQLForeignKey::GetDDL(QString& Text) { Text = ForeignKeyText(*this, TableName, true); }

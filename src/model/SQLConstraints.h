@@ -15,6 +15,9 @@ class TSQLUnique : public TSQLObject {
 public:
     QStringList Fields;     // key columns in order
     QString TableName;      // set by the foreign-key loader and the editors
+    // The index that backs the key when it was named apart from the constraint (USING INDEX); empty
+    // when the server named it.
+    QString IndexName;
 
     void Assign(const TSQLObject* Other) override;
     void SaveToXML(TqelXMLNode* Node) const override;
@@ -38,6 +41,8 @@ public:
     bool Active = true;
     // Firebird expression index: the COMPUTED BY expression as stored; Fields is then empty.
     QString ExpressionSource;
+    // The index's own description (Description holds the name of its table).
+    QString IndexDescription;
 
     // Opening the query reports a failure through ErrorText and returns; an index that does not exist
     // raises "not found".
@@ -66,8 +71,15 @@ public:
     void LoadFromStream(QIODevice* Stream) override;
 };
 
+// " USING INDEX name" for a key whose index was named apart from the constraint; empty otherwise.
+QString UsingIndexText(const QString& ConstraintName, const QString& IndexName);
+// The index name worth keeping for a key (empty when the server named it after the constraint).
+QString KeptIndexName(const QString& ConstraintName, const QString& IndexName);
+
 // CREATE INDEX text of an index on the given table (no terminator).
 QString TableIndexDDL(const TSQLIndex& Index, const QString& Table);
+// COMMENT ON INDEX for an index with a description of its own; empty without one.
+QString IndexCommentDDL(const TSQLIndex& Index);
 
 // ALTER TABLE ... ADD [CONSTRAINT name] FOREIGN KEY text of a key on the given table (no terminator); a
 // name the server generated is left out when HideSystemName is set.

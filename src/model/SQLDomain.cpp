@@ -53,11 +53,11 @@ void TSQLDomain::GetDDL(QString& Text)
     if (textual && !f.CharsetName.isEmpty() && f.CharsetName != QLatin1String("NONE"))
         Text += QStringLiteral(" CHARACTER SET ") + f.CharsetName;
     if (!f.DefaultSource.isEmpty())
-        Text += QStringLiteral(" DEFAULT ") + f.DefaultSource;
+        Text += QStringLiteral(" DEFAULT ") + model::StoredText(f.DefaultSource);
     if (!f.IsNull)
         Text += QStringLiteral(" NOT NULL");
     if (!f.CheckSource.isEmpty())
-        Text += CRLF + QStringLiteral(" CHECK (") + f.CheckSource + QLatin1Char(')');
+        Text += CRLF + QStringLiteral(" CHECK (") + model::StoredText(f.CheckSource) + QLatin1Char(')');
     // Firebird wants COLLATE after CHECK.
     if (textual && f.CharsetName != QLatin1String("NONE") && !f.CollationName.isEmpty()) {
         const QString charset = f.CharsetName.isEmpty() ? CurrentDBCharset : f.CharsetName;

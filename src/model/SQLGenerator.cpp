@@ -17,6 +17,10 @@ void TSQLGenerator::GetDDL(QString& Text)
     if (!Description.trimmed().isEmpty())
         Text += SQLComment(QStringLiteral("/* "), Description, QStringLiteral(" */")) + CRLF;
     Text += QStringLiteral("CREATE GENERATOR ") + model::Q(Name);
+    if (InitialValue != 0)
+        Text += QStringLiteral(" START WITH ") + QString::number(InitialValue);
+    if (Increment != 1)
+        Text += QStringLiteral(" INCREMENT BY ") + QString::number(Increment);
 }
 
 void TSQLGenerator::GeneratorSetValueDDL(const TSQLGenerator* Generator, QString& Text)
@@ -28,11 +32,14 @@ void TSQLGenerator::GeneratorSetValueDDL(const TSQLGenerator* Generator, QString
 void TSQLGenerator::LoadFromDB(QString& ErrorText)
 {
     model::LoadTransaction tr(CallerOwnsTransaction);
+    const bool fb3 = model::HasSystemColumn(QStringLiteral("RDB$GENERATORS"), QStringLiteral("RDB$INITIAL_VALUE"));
     TIBSQL& q = model::DMQuery();
     q.Close();
     // Reading the row first tells a missing generator apart from other errors and gives the
     // description that Firebird keeps for generators.
-    q.SetSQL(QStringLiteral("select rdb$description from rdb$generators where rdb$generator_name = :name"));
+    q.SetSQL(fb3 ? QStringLiteral("select rdb$description, rdb$initial_value, rdb$generator_increment from "
+                                  "rdb$generators where rdb$generator_name = :name")
+                 : QStringLiteral("select rdb$description from rdb$generators where rdb$generator_name = :name"));
     q.ParamByName(QStringLiteral("name")).SetAsString(Name);
     q.ExecQuery();
     if (q.Eof()) {
@@ -40,6 +47,8 @@ void TSQLGenerator::LoadFromDB(QString& ErrorText)
         model::RaiseNotFound(QStringLiteral("Generator"), Name);
     }
     Description = q.Field(0).AsString();
+    InitialValue = fb3 ? q.Field(1).AsInt64() : 0;
+    Increment = fb3 && !q.Field(2).IsNull() ? int(q.Field(2).AsInt64()) : 1;
     q.Close();
     q.SetSQL(QStringLiteral("select gen_id(") + model::Q(Name) + QStringLiteral(",0) from rdb$database"));
     q.ExecQuery();
@@ -68,16 +77,24 @@ void TSQLGenerator::Assign(const TSQLObject* Other)
     if (!other)
         throw std::bad_cast();
     Value = other->Value;
+    InitialValue = other->InitialValue;
+    Increment = other->Increment;
 }
 
 void TSQLGenerator::SaveToXML(TqelXMLNode* Node) const
 {
     TSQLObject::SaveToXML(Node);
     Node->AddAttribute(QStringLiteral("Value"), Value);
+    if (InitialValue != 0)
+        Node->AddAttribute(QStringLiteral("InitialValue"), InitialValue);
+    if (Increment != 1)
+        Node->AddAttribute(QStringLiteral("Increment"), Increment);
 }
 
 void TSQLGenerator::LoadFromXML(TqelXMLNode* Node)
 {
     TSQLObject::LoadFromXML(Node);
     Value = Node->GetAttributeValue(QStringLiteral("Value"), 0).toLongLong();
+    InitialValue = Node->GetAttributeValue(QStringLiteral("InitialValue"), 0).toLongLong();
+    Increment = Node->GetAttributeValue(QStringLiteral("Increment"), 1).toInt();
 }

@@ -6,6 +6,9 @@
 class TSQLGenerator : public TSQLObject {
 public:
     qint64 Value = 0;
+    // Firebird 3: START WITH and INCREMENT BY of the CREATE statement (0 and 1 when not given).
+    qint64 InitialValue = 0;
+    int Increment = 1;
 
     void GetDDL(QString& Text) override;
     static void GeneratorSetValueDDL(const TSQLGenerator* Generator, QString& Text);

@@ -412,12 +412,12 @@ void BuildFieldDomainDDL(const TSQLField* Field, QString& Text)
     if (IsTextType(Field->IBDataTypeCode) && !cs.isEmpty() && cs != "NONE")
         Text += " CHARACTER SET " + cs;
     if (!Field->DefaultSource.isEmpty())
-        Text += " DEFAULT " + Field->DefaultSource;
+        Text += " DEFAULT " + StoredText(Field->DefaultSource);
     if (!Field->IsNull)
         Text += " NOT NULL";
     // Firebird 3 wants CHECK before COLLATE.
     if (!Field->CheckSource.isEmpty())
-        Text += " CHECK (" + Field->CheckSource + ")";
+        Text += " CHECK (" + StoredText(Field->CheckSource) + ")";
     const QString coll = Field->CollationName;
     if (IsTextType(Field->IBDataTypeCode) && !cs.isEmpty() && cs != "NONE" && !coll.isEmpty()
         && coll != "NONE" && !IsDefaultCollation(cs, coll))

@@ -7,6 +7,21 @@
 
 using namespace model;
 
+namespace {
+
+// "RDB$" followed by digits: the domain the server made for a parameter declared with a plain type.
+bool IsGeneratedDomainName(const QString& source)
+{
+    if (!source.startsWith("RDB$") || source.size() == 4)
+        return false;
+    for (int i = 4; i < source.size(); ++i)
+        if (!source[i].isDigit())
+            return false;
+    return true;
+}
+
+} // namespace
+
 TSQLProcedure::TSQLProcedure() = default;
 TSQLProcedure::~TSQLProcedure() = default;
 
@@ -33,7 +48,7 @@ QString ParameterList(const TSQLParamList& list, const QString& body)
         if (p->NotNull)
             item += " NOT NULL";
         if (!p->DefaultSource.isEmpty())
-            item += " " + p->DefaultSource;
+            item += " " + StoredText(p->DefaultSource);
         if (!p->Description.isEmpty())
             item += " " + SQLComment("/*", p->Description, "*/");
         items.append(item);
@@ -123,7 +138,8 @@ void TSQLProcedure::LoadFromDB(QString& ErrorText)
         const bool typeOf = DsInt(ds, "rdb$parameter_mechanism") == 1;
         if (typeOf && !DsIsNull(ds, "rdb$relation_name") && !DsIsNull(ds, "rdb$field_name"))
             p->DataType = "TYPE OF COLUMN " + Q(DsText(ds, "rdb$relation_name")) + "." + Q(DsText(ds, "rdb$field_name"));
-        else if (!source.startsWith("RDB$"))
+        else if (!IsGeneratedDomainName(source))
+            // A system domain (RDB$MESSAGE) as well: its base type has no character length to show.
             p->DataType = (typeOf ? "TYPE OF " : "") + Q(source);
         else if (type == 14 || type == 37 || (type == 261 && subType == 1))
             p->Charset = DsText(ds, "ParamCharset").trimmed().left(31);

@@ -68,6 +68,7 @@ void TSQLTable::LoadFromDB(QString& ErrorText)
     PrimaryKeyFields.clear();
     Old_PrimaryKeyFields.clear();
     PrimaryKeyName.clear();
+    PrimaryKeyIndexName.clear();
     Old_PrimaryKeyName.clear();
     RelationType = 0;
     KeywordsHold keywords;
@@ -159,6 +160,7 @@ void TSQLTable::LoadFromDB(QString& ErrorText)
     if (!q.Eof()) {
         const QString index = QText(q, "rdb$index_name").trimmed();
         PrimaryKeyName = QText(q, "rdb$constraint_name").trimmed();
+        PrimaryKeyIndexName = KeptIndexName(PrimaryKeyName, index);
         Old_PrimaryKeyName = PrimaryKeyName;
         q.Close();
         q.SetSQL("select * from rdb$index_segments where rdb$index_name=:IndexName order by rdb$field_position");
@@ -171,18 +173,20 @@ void TSQLTable::LoadFromDB(QString& ErrorText)
     q.Close();
 
     // Unique constraints: consecutive rows of one constraint form one.
-    q.SetSQL("select a.rdb$constraint_name,b.rdb$field_name from rdb$relation_constraints a "
+    q.SetSQL("select a.rdb$constraint_name,a.rdb$index_name,b.rdb$field_name from rdb$relation_constraints a "
              "join rdb$index_segments b on a.rdb$index_name=b.rdb$index_name "
              "where a.rdb$relation_name=:TableName and a.rdb$constraint_type='UNIQUE' "
              "order by a.rdb$constraint_name,b.rdb$field_position");
     q.ParamByName("TableName").SetAsString(Name);
     q.ExecQuery();
     {
-        QString current;
+        QString current, currentIndex;
         QStringList fields;
         auto flush = [&] {
-            if (!current.isEmpty())
-                UniqueConstraints.AddUnique(current, JoinLines(fields));
+            if (!current.isEmpty()) {
+                const int u = UniqueConstraints.AddUnique(current, JoinLines(fields));
+                UniqueConstraints[u]->IndexName = KeptIndexName(current, currentIndex);
+            }
             fields.clear();
         };
         for (; !q.Eof(); q.Next()) {
@@ -190,6 +194,7 @@ void TSQLTable::LoadFromDB(QString& ErrorText)
             if (c != current) {
                 flush();
                 current = c;
+                currentIndex = QText(q, "rdb$index_name");
             }
             fields.append(QText(q, "rdb$field_name"));
         }
@@ -215,7 +220,7 @@ void TSQLTable::LoadFromDB(QString& ErrorText)
     // Indices. An index that backs a constraint is created by the constraint itself; a CREATE INDEX
     // of the same name would fail, so such indices are not part of the table's index list.
     q.SetSQL("select a.rdb$index_name,a.rdb$index_type,a.rdb$unique_flag,a.rdb$index_inactive,"
-             "a.rdb$expression_source,b.rdb$field_name from rdb$indices a "
+             "a.rdb$expression_source,a.rdb$description,b.rdb$field_name from rdb$indices a "
              "left join rdb$index_segments b on a.rdb$index_name=b.rdb$index_name "
              "where a.rdb$relation_name=:TableName and not (a.rdb$index_name starting with 'RDB$') "
              "and not exists (select 1 from rdb$relation_constraints r where r.rdb$index_name=a.rdb$index_name) "
@@ -226,11 +231,12 @@ void TSQLTable::LoadFromDB(QString& ErrorText)
         QString current;
         QStringList fields;
         bool asc = true, unique = false, active = true;
-        QString expression;
+        QString expression, description;
         auto flush = [&] {
             if (!current.isEmpty()) {
                 const int i = Indices.AddIndex(current, JoinLines(fields), asc, unique, active);
                 Indices[i]->ExpressionSource = expression;
+                Indices[i]->IndexDescription = description;
                 Indices[i]->Description = Name;
             }
             fields.clear();
@@ -244,6 +250,7 @@ void TSQLTable::LoadFromDB(QString& ErrorText)
                 unique = QInt(q, "rdb$unique_flag") == 1;
                 active = QInt(q, "rdb$index_inactive") == 0;
                 expression = QRawText(q, "rdb$expression_source").trimmed();
+                description = QRawText(q, "rdb$description");
             }
             if (!QIsNull(q, "rdb$field_name"))
                 fields.append(QText(q, "rdb$field_name"));
@@ -262,7 +269,7 @@ void TSQLTable::LoadFromDB(QString& ErrorText)
     ds.Params().ByName("TableName").SetAsString(Name);
     ds.Open();
     struct Key {
-        QString name, refIndex, update, del;
+        QString name, refIndex, update, del, index;
         QStringList fields;
     };
     QList<Key> keys;
@@ -272,7 +279,7 @@ void TSQLTable::LoadFromDB(QString& ErrorText)
         if (keys.isEmpty() || index != currentIndex) {
             currentIndex = index;
             keys.append({DsText(ds, "rdb$constraint_name"), DsText(ds, "rdb$foreign_key"),
-                         DsText(ds, "rdb$update_rule"), DsText(ds, "rdb$delete_rule"), {}});
+                         DsText(ds, "rdb$update_rule"), DsText(ds, "rdb$delete_rule"), index, {}});
         }
         keys.last().fields.append(DsText(ds, "rdb$field_name"));
     }
@@ -281,6 +288,7 @@ void TSQLTable::LoadFromDB(QString& ErrorText)
         const int i = ForeignKeys.AddForeignKey(k.name, JoinLines(k.fields), Name, QString(), QString(),
                                                 QString(), QString());
         TSQLForeignKey* f = ForeignKeys[i];
+        f->IndexName = KeptIndexName(k.name, k.index);
         q.SetSQL("select a.rdb$relation_name,c.rdb$constraint_name,b.rdb$field_name from rdb$indices a,"
                  "rdb$index_segments b,rdb$relation_constraints c where a.rdb$index_name=b.rdb$index_name "
                  "and a.rdb$index_name=:RefIndex and a.rdb$index_name=c.rdb$index_name "
@@ -320,7 +328,7 @@ void TSQLTable::GetCreateTableDDL(QString& Text)
         const TSQLField* f = Fields[n];
         QString line = "       " + Q(f->FieldName);
         if (!f->ComputedSource.isEmpty()) {
-            line += " COMPUTED BY " + f->ComputedSource;
+            line += " COMPUTED BY " + StoredText(f->ComputedSource);
         } else {
             const int d = DomainList ? DomainList->IndexOfName(f->DataType) : -1;
             const bool byDomain = d >= 0 || f->IsDomainBased || f->DataType.contains('<');
@@ -342,11 +350,11 @@ void TSQLTable::GetCreateTableDDL(QString& Text)
             if (f->IsIdentity)
                 line += " GENERATED BY DEFAULT AS IDENTITY";
             else if (!f->DefaultSource.isEmpty())
-                line += " DEFAULT " + f->DefaultSource;
+                line += " DEFAULT " + StoredText(f->DefaultSource);
             if (!f->IsNull && (d < 0 || DomainList->GetField(d)->IsNull))
                 line += " NOT NULL";
             if (!f->CheckSource.isEmpty())
-                line += " CHECK (" + f->CheckSource + ")";
+                line += " CHECK (" + StoredText(f->CheckSource) + ")";
             // A domain-based column's own COLLATE is written whether or not the domain list is known.
             if ((upper.contains("CHAR") || upper.contains("BLOB") || d >= 0 || f->IsDomainBased)
                 && f->CharsetName != "NONE"
@@ -369,14 +377,14 @@ void TSQLTable::GetCreateTableDDL(QString& Text)
             Text += "      PRIMARY KEY (" + k + ")";
         else
             Text += "      CONSTRAINT " + Q(PrimaryKeyName) + " PRIMARY KEY (" + k + ")";
-        Text += ",\r\n";
+        Text += UsingIndexText(PrimaryKeyName, PrimaryKeyIndexName) + ",\r\n";
     }
     for (const TSQLUnique* u : UniqueConstraints) {
         if (IsSystemConstraintName(u->Name) && ShowSystemConstraintName)
             Text += "      UNIQUE (" + JoinQ(u->Fields) + ")";
         else
             Text += "      CONSTRAINT " + Q(u->Name) + " UNIQUE (" + JoinQ(u->Fields) + ")";
-        Text += ",\r\n";
+        Text += UsingIndexText(u->Name, u->IndexName) + ",\r\n";
     }
     if (Text.endsWith("\r\n"))
         Text.chop(2);
@@ -411,12 +419,16 @@ void TSQLTable::GetDDL(QString& Text)
     }
     for (const TSQLCheck* c : CheckConstraints) {
         if (IsSystemConstraintName(c->Name) && ShowSystemConstraintName)
-            Text += "ALTER TABLE " + Q(Name) + " ADD CHECK " + c->CheckSource + ";\r\n";
+            Text += "ALTER TABLE " + Q(Name) + " ADD CHECK " + StoredText(c->CheckSource) + ";\r\n";
         else
-            Text += "ALTER TABLE " + Q(Name) + " ADD CONSTRAINT " + Q(c->Name) + " CHECK " + c->CheckSource + ";\r\n";
+            Text += "ALTER TABLE " + Q(Name) + " ADD CONSTRAINT " + Q(c->Name) + " CHECK " + StoredText(c->CheckSource) + ";\r\n";
     }
-    for (const TSQLIndex* i : Indices)
+    for (const TSQLIndex* i : Indices) {
         Text += TableIndexDDL(*i, Name) + ";\r\n";
+        const QString comment = IndexCommentDDL(*i);
+        if (!comment.isEmpty())
+            Text += comment + ";\r\n";
+    }
 }
 
 void TSQLTable::DuplicateAs(const QString& NewName)

@@ -18,6 +18,8 @@ public:
     QStringList PrimaryKeyFields;
     QStringList Old_PrimaryKeyFields;
     QString PrimaryKeyName;
+    // The primary key's index when it was named apart from the key (USING INDEX); empty otherwise.
+    QString PrimaryKeyIndexName;
     TSQLUniqueList UniqueConstraints;
     TSQLCheckList CheckConstraints;
     TSQLIndexList Indices;

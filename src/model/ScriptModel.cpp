@@ -85,7 +85,23 @@ bool IsSectionHeader(const QString& comment)
                                          QStringLiteral("procedures"), QStringLiteral("triggers"),
                                          QStringLiteral("external"),   QStringLiteral("check"),
                                          QStringLiteral("exceptions"), QStringLiteral("stored")};
+    // Whole titles of extracts (isql's and the workbench's own) that the first word does not tell.
+    static const QStringList kTitles = {
+        QStringLiteral("domain definitions"),  QStringLiteral("views"),
+        QStringLiteral("generators"),          QStringLiteral("generators or sequences"),
+        QStringLiteral("foreign key definitions"), QStringLiteral("index definitions for all user tables"),
+        QStringLiteral("computed fields"),     QStringLiteral("domain constraints"),
+        QStringLiteral("table constraints"),   QStringLiteral("grant permissions for this database"),
+        QStringLiteral("grant roles for this database"), QStringLiteral("comments for database objects."),
+        QStringLiteral("package headers"),     QStringLiteral("package bodies"),
+        QStringLiteral("roles"),               QStringLiteral("functions"),
+        QStringLiteral("indices"),             QStringLiteral("collations"),
+        QStringLiteral("character sets"),      QStringLiteral("external function definitions")};
     if (comment.size() > 2 && comment[2] == u'*')
+        return true;
+    const QString title =
+        comment.mid(2, comment.endsWith(QLatin1String("*/")) ? comment.size() - 4 : -1).simplified().toLower();
+    if (kTitles.contains(title))
         return true;
     // The first word after "/*" and the blanks that follow it.
     const int close = comment.endsWith(QLatin1String("*/")) ? int(comment.size()) - 2 : int(comment.size());

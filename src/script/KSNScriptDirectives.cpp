@@ -3,6 +3,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
 #include <iterator>
 
 #include "script/ExprParser.h"
@@ -71,6 +72,38 @@ const ExistsQuery kCommentTargets[] = {
                  "rdb$package_name is null"},
     {"generator", "select 'GENERATOR' from rdb$generators where rdb$generator_name = :n"},
 };
+
+// The connection's character set as its parameters name it; empty when none is given (NONE).
+QByteArray ConnectionCharset(const QStringList& params)
+{
+    for (const QString& p : params) {
+        const qsizetype eq = p.indexOf(QLatin1Char('='));
+        const QString key = p.left(eq).trimmed();
+        if (eq > 0 && (key.compare(QLatin1String("lc_ctype"), Qt::CaseInsensitive) == 0
+                       || key.compare(QLatin1String("isc_dpb_lc_ctype"), Qt::CaseInsensitive) == 0))
+            return p.mid(eq + 1).trimmed().toUpper().toLatin1();
+    }
+    return QByteArray();
+}
+
+// The description as a string literal. Over a connection without a character set the server turns
+// every byte above 127 of a plain literal into "?" when it stores a description, so a description
+// that is UTF-8 goes with the _UTF8 introducer: its bytes reach the database as written.
+QByteArray DescriptionLiteral(const QByteArray& description, const QStringList& params)
+{
+    const QByteArray literal = StringLiteralOrNull(description);
+    const QByteArray charset = ConnectionCharset(params);
+    if (!charset.isEmpty() && charset != "NONE")
+        return literal;
+    bool high = false;
+    for (const char c : description)
+        high = high || (uchar(c) & 0x80);
+    if (!high)
+        return literal;
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    (void)utf8.decode(description);
+    return utf8.hasError() ? literal : "_UTF8 " + literal;
+}
 
 const char* FindQuery(const ExistsQuery* table, size_t count, const QByteArray& kind)
 {
@@ -244,7 +277,7 @@ void TKSNScript::ApplyDescriptions(const QByteArray& text, bool force)
             const QString target = HelperQuery(sql, {name});
             if (!target.isEmpty()) {
                 HelperQuery("COMMENT ON " + target.toLatin1() + ' ' + QuotedName(name, dialect) + " IS "
-                                + StringLiteralOrNull(description),
+                                + DescriptionLiteral(description, Db()->Params()),
                             {});
                 m_uncommittedWork = true;
             }
@@ -265,7 +298,7 @@ void TKSNScript::ApplyDescriptions(const QByteArray& text, bool force)
             if (HelperQuery(exists, {name, field}).isEmpty())
                 continue;   // a constraint word collected as a column, or a dropped column
             HelperQuery(QByteArray(table ? "COMMENT ON COLUMN " : "COMMENT ON PARAMETER ") + QuotedName(name, dialect)
-                            + '.' + QuotedName(field, dialect) + " IS " + StringLiteralOrNull(c.Comment),
+                            + '.' + QuotedName(field, dialect) + " IS " + DescriptionLiteral(c.Comment, Db()->Params()),
                         {});
             m_uncommittedWork = true;
         }

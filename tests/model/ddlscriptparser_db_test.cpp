@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QProcess>
+
 #include "model/DDLScriptParser.h"
 #include "model/ScriptModel.h"
 #include "ModelFixture.h"
@@ -117,6 +119,109 @@ TEST_F(ParserFromModel, ScriptOfTheObjectModelsDDLParsesIntoItsObjects)
     EXPECT_EQ(NormalizeStatement(p.OutputParams), "(C INTEGER)");
     EXPECT_TRUE(p.Body.startsWith("begin")) << qPrintable(p.Body);
     EXPECT_TRUE(p.Body.endsWith("end")) << qPrintable(p.Body);
+}
+
+
+// Firebird's own extract of a database with a description on an object of every kind: the section
+// headers describe nothing, and each COMMENT ON gives its object the description the database holds.
+TEST_F(ParserFromModel, IsqlExtractGivesTheDescriptionsTheDatabaseHolds)
+{
+    RunScriptOn(db, R"(
+create domain d_int as integer;
+create table t (id d_int not null, "Name" varchar(20), constraint pk_t primary key (id));
+create index ix_t_name on t("Name");
+create view v (a, b) as select id, "Name" from t;
+create sequence g start with 100;
+create exception e 'boom';
+create role r;
+declare external function ext_abs double precision returns double precision by value
+  entry_point 'IB_UDF_abs' module_name 'ib_udf';
+set term ^ ;
+create procedure p (x integer) returns (y integer) as begin y = x; suspend; end^
+create trigger tr for t before insert as begin end^
+create function f (x integer) returns integer as begin return x; end^
+set term ; ^
+)");
+    struct Case {
+        const char* kind;  // COMMENT ON word(s)
+        const char* name;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"DOMAIN", "D_INT", "dom desc"},
+        {"TABLE", "T", "table desc with 'quote'"},
+        {"COLUMN", "T.\"Name\"", "first line\nsecond line"},
+        {"INDEX", "IX_T_NAME", "index desc"},
+        {"VIEW", "V", "view desc"},
+        {"COLUMN", "V.A", "view column desc"},
+        {"SEQUENCE", "G", "generator desc"},
+        {"EXCEPTION", "E", "exception desc"},
+        {"ROLE", "R", "role desc"},
+        {"PROCEDURE", "P", "procedure desc"},
+        {"PROCEDURE PARAMETER", "P.X", "parameter desc"},
+        {"TRIGGER", "TR", "trigger desc"},
+        {"FUNCTION", "F", "function desc"},
+        {"EXTERNAL FUNCTION", "EXT_ABS", "external function desc"},
+    };
+    for (const Case& c : cases)
+        db.Exec(QStringLiteral("comment on %1 %2 is '%3'")
+                    .arg(c.kind, c.name, QString(c.text).replace("'", "''")));
+    db.Detach();
+    QProcess isql;
+    isql.start("isql-fb", {"-x", db.Path(), "-user", "SYSDBA"});
+    ASSERT_TRUE(isql.waitForFinished(60000));
+    const QString extract = QString::fromUtf8(isql.readAllStandardOutput());
+    ASSERT_TRUE(extract.contains("COMMENT ON")) << qPrintable(extract);
+
+    TBaseRecord s;
+    ParseDDLScript(extract.split('\n'), s);
+    const auto text = [](const QString& description) {
+        return description.mid(2, description.size() - 4).trimmed().replace("\r\n", "\n");
+    };
+    EXPECT_EQ(text(s.Domains.Find("D_INT")->Description), "dom desc");
+    EXPECT_EQ(text(s.Tables.Find("T")->Description), "table desc with 'quote'");
+    EXPECT_EQ(text(s.Tables.Find("T")->Columns.Find("Name")->Description), "first line\nsecond line");
+    EXPECT_EQ(text(s.Tables.Find("T")->Columns.Find("ID")->Description), "");
+    EXPECT_EQ(text(s.Indices.Find("IX_T_NAME")->Description), "index desc");
+    EXPECT_EQ(text(s.Indices.Find("PK_T") ? s.Indices.Find("PK_T")->Description : QString()), "");
+    EXPECT_EQ(text(s.Views.Find("V")->Description), "view desc");
+    EXPECT_EQ(text(*s.Descriptions.Find("column V.A")), "view column desc");
+    EXPECT_EQ(text(*s.Descriptions.Find("generator G")), "generator desc");
+    EXPECT_EQ(text(s.Exceptions.Find("E")->Description), "exception desc");
+    EXPECT_EQ(text(*s.Descriptions.Find("role R")), "role desc");
+    EXPECT_EQ(text(s.Procedures.Find("P")->Description), "procedure desc");
+    EXPECT_EQ(text(*s.Descriptions.Find("parameter P.X")), "parameter desc");
+    EXPECT_EQ(text(s.Triggers.Find("TR")->Description), "trigger desc");
+    EXPECT_EQ(text(*s.Descriptions.Find("function F")), "function desc");
+    EXPECT_EQ(text(s.UDFs.Find("EXT_ABS")->Description), "external function desc");
+    EXPECT_EQ(s.Descriptions.Count(), 5);
+    for (const QString& u : s.Unknown)
+        EXPECT_FALSE(u.startsWith("COMMENT", Qt::CaseInsensitive)) << qPrintable(u);
+}
+
+// Section headers of extracts are no descriptions; a comment of the user's own before a statement is.
+TEST(SectionHeaders, AreNoDescriptions)
+{
+    const QString script =
+        "SET SQL DIALECT 3;\n"
+        "/* Domain definitions */\nCREATE DOMAIN D1 AS INTEGER;\n"
+        "/*  Generators or sequences */\nCREATE GENERATOR G1;\n"
+        "/* Table: T1, Owner: SYSDBA */\nCREATE TABLE T1 (A INTEGER);\n"
+        "/***********************************/\n/*              Views              */\n"
+        "/***********************************/\n\nCREATE VIEW V1 AS SELECT A FROM T1;\n"
+        "/*             Generators          */\nCREATE DOMAIN D2 AS INTEGER;\n"
+        "/*  Index definitions for all user tables */\nCREATE INDEX I1 ON T1 (A);\n"
+        "/* View: V2, Owner: SYSDBA */\nCREATE VIEW V2 AS SELECT A FROM T1;\n"
+        "/* Views of the sales */\nCREATE VIEW V3 AS SELECT A FROM T1;\n";
+    TBaseRecord s;
+    ParseDDLScript(script.split('\n'), s);
+    EXPECT_EQ(s.Domains.Find("D1")->Description, "");
+    EXPECT_EQ(s.Domains.Find("D2")->Description, "");
+    EXPECT_EQ(s.Tables.Find("T1")->Description, "");
+    EXPECT_EQ(s.Views.Find("V1")->Description, "");
+    EXPECT_EQ(s.Views.Find("V2")->Description, "");
+    EXPECT_EQ(s.Indices.Find("I1")->Description, "");
+    EXPECT_EQ(s.Views.Find("V3")->Description, "/* Views of the sales */");
 }
 
 }  // namespace

@@ -661,8 +661,10 @@ TEST(NamedList, LookupsIgnoreCaseAndFindTheFirstOfEqualNames)
 
 TEST_F(ParserTest, DisposeSchemaEmptiesEverything)
 {
-    auto s = Parse("CREATE TABLE T (A INTEGER); CREATE GENERATOR G; CREATE ROLE R; COMMENT ON TABLE T IS 'x';");
+    auto s = Parse("CREATE TABLE T (A INTEGER); CREATE GENERATOR G; CREATE ROLE R; COMMENT ON TABLE T IS 'x'; COMMENT ON ROLE R IS 'y';");
+    EXPECT_EQ(s->Descriptions.Count(), 1);
     DisposeSchema(*s);
+    EXPECT_EQ(s->Descriptions.Count(), 0);
     EXPECT_EQ(s->Tables.Count(), 0);
     EXPECT_EQ(s->Generators.Count(), 0);
     EXPECT_TRUE(s->Roles.isEmpty());
@@ -866,8 +868,8 @@ TEST_F(ParserTest, WorkbenchStyleScript)
     EXPECT_EQ(fk->RefTableWritten, QStringLiteral("\"Orders\" (\"Id\")"));
     EXPECT_EQ(fk->OnDelete, QStringLiteral("cascade"));
 
-    // The extractor's view header is not one of the dropped section headers: it stays a comment.
-    EXPECT_EQ(s.Views[0].Description, QStringLiteral("/*              Views              */"));
+    // The extractor's view header is a section header too: no description.
+    EXPECT_EQ(s.Views[0].Description, QString());
     EXPECT_EQ(s.Views[0].ColumnListWritten, QStringLiteral("(\"Id\")"));
 
     const Trigger_Rec& bi = s.Triggers[0];

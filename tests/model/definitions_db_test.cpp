@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "CacheFixture.h"
+#include "model/ModelSupport.h"
 #include "support/CaseName.h"
 #include "core/qelXMLTree.h"
 #include "model/MetadataCache.h"
@@ -119,6 +120,63 @@ TEST_P(RoundTrip, TextRunIntoASecondDatabaseGivesTheSameDefinition)
 
 INSTANTIATE_TEST_SUITE_P(Definitions, RoundTrip, ::testing::ValuesIn(kCases), ksntest::CaseName());
 
+// Stored texts that end in a "--" comment, keys whose indices were named apart from them, a
+// parameter of a system domain, an index description and a sequence's START WITH: each object is
+// loaded, written, and the text run into a second database loads to the same text again.
+TEST(RoundTripOfStoredTexts, KeysCommentsDomainsAndSequences)
+{
+    modeltest::Environment env;
+    const int first = env.AddDatabase(QStringLiteral("first"));
+    const int second = env.AddDatabase(QStringLiteral("second"));
+    env.Select(first);
+    model::RunScript(QStringLiteral(
+        "create table P (ID integer not null, constraint PK_P primary key (ID) using index IX_P_KEY);\n"
+        "create table T (ID integer not null, A integer default 0 -- note\n"
+        "  , B varchar(10) default 'x' -- other\n"
+        "  , PID integer,\n"
+        "  constraint PK_T primary key (ID) using index IX_T,\n"
+        "  constraint UQ_T unique (B) using index IX_T_B,\n"
+        "  constraint FK_T foreign key (PID) references P (ID) using index IX_T_FK,\n"
+        "  unique (A, B) using index IX_T_AB);\n"
+        "create index IX_T_A on T (A);\n"
+        "comment on index IX_T_A is 'index note';\n"
+        "create sequence G start with 100 increment by 5;\n"
+        "set term ^ ;\n"
+        "create procedure PR (M rdb$message, X integer = 1 -- default note\n"
+        ") returns (Y integer) as begin y = x; suspend; end^\n"
+        "set term ; ^\n"));
+    struct Item {
+        int kind;
+        const char* name;
+        QStringList expected;  // parts of the text
+    };
+    const Item items[] = {
+        {okTable, "P", {"PRIMARY KEY (ID) USING INDEX IX_P_KEY"}},
+        {okTable, "T",
+         {"DEFAULT 0 -- note\r\n,", "DEFAULT 'x' -- other\r\n,", "PRIMARY KEY (ID) USING INDEX IX_T,",
+          "UNIQUE (B) USING INDEX IX_T_B", "UNIQUE (A,B) USING INDEX IX_T_AB", "REFERENCES P(ID) USING INDEX IX_T_FK",
+          "COMMENT ON INDEX IX_T_A IS 'index note'"}},
+        {okGenerator, "G", {"START WITH 100 INCREMENT BY 5"}},
+        {okProcedure, "PR", {"RDB$MESSAGE", "= 1 -- default note\r\n"}},
+    };
+    QString script;
+    QStringList texts;
+    for (const Item& item : items) {
+        auto object = Load(item.kind, QString::fromUtf8(item.name));
+        const QString ddl = object->DDL();
+        for (const QString& part : item.expected)
+            EXPECT_TRUE(ddl.contains(part)) << part.toStdString() << "\n" << ddl.toStdString();
+        EXPECT_FALSE(ddl.contains("VARCHAR(0)")) << ddl.toStdString();
+        texts.append(ddl);
+        script += item.kind == okProcedure ? "set term ^ ;\r\n" + ddl + "^\r\nset term ; ^\r\n"
+                                           : ddl.endsWith(";\r\n\r\n") || ddl.endsWith(";\r\n") ? ddl : ddl + ";\r\n";
+    }
+    env.Select(second);
+    model::RunScript(script);
+    for (int i = 0; i < int(std::size(items)); ++i)
+        EXPECT_EQ(Load(items[i].kind, QString::fromUtf8(items[i].name))->DDL(), texts[i]);
+}
+
 class Definitions : public ::testing::Test {
 protected:
     void SetUp() override
@@ -207,7 +265,8 @@ TEST_F(Definitions, GeneratorKeepsA64BitValueAndItsDescription)
     g.LoadFromDB();
     EXPECT_EQ(g.Value, 5000000000LL);
     EXPECT_EQ(g.Description, QStringLiteral("large"));
-    EXPECT_EQ(g.DDL(), QStringLiteral("/* large */\r\nCREATE GENERATOR G_BIG"));
+    // Firebird 3 keeps the value of RESTART WITH as the sequence's initial value.
+    EXPECT_EQ(g.DDL(), QStringLiteral("/* large */\r\nCREATE GENERATOR G_BIG START WITH 5000000000"));
     QString set;
     TSQLGenerator::GeneratorSetValueDDL(&g, set);
     EXPECT_EQ(set, QStringLiteral("SET GENERATOR G_BIG TO 5000000000"));

@@ -194,6 +194,40 @@ const ConvergeCase kCases[] = {
      "create generator \"gen\"\"q\";\n",
      "create table \"Mixed\" (\"Col\" bigint, \"New\" integer);\n"
      "create view \"View\" (\"X\") as select \"Col\" from \"Mixed\";\n"},
+    // Defaults and NOT NULL change in place: the view that reads every column would refuse a drop.
+    {"DefaultsAndNotNullInPlace",
+     "create table t (a integer default 1, b integer, c varchar(10) default 'x', d integer not null);\n"
+     "create view v as select a, b, c, d from t;\n",
+     "create table t (a integer default 2, b integer default 0 not null, c varchar(10), d integer);\n"
+     "create view v as select a, b, c, d from t;\n"},
+    {"ColumnOrder",
+     "create table t (a integer, b integer, c integer, gone integer);\n",
+     "create table t (c integer, a integer, d integer, b bigint);\n"},
+    {"UnnamedConstraintsDropped",
+     "create table p (id integer not null primary key);\n"
+     "create table t (a integer not null, b integer, c integer, pid integer, unique (b, c), check (a > 0),\n"
+     "  primary key (a), foreign key (pid) references p (id), unique (c));\n",
+     "create table p (id integer not null primary key);\n"
+     "create table t (a integer not null, b integer, c integer, pid integer, unique (c));\n"},
+    // Descriptions given with COMMENT ON, as extracts write them, on every kind the record holds apart.
+    {"CommentOnDescriptions",
+     "create table t (a integer);\ncreate view v (x) as select a from t;\ncreate sequence g;\ncreate role r;\n"
+     "set term ^ ;\ncreate procedure p (i integer) as begin exit; end^\nset term ; ^\n"
+     "comment on sequence g is 'old';\ncomment on table t is 'table old';\ncomment on column v.x is 'gone';\n",
+     "create table t (a integer);\ncreate view v (x) as select a from t;\ncreate sequence g;\ncreate role r;\n"
+     "set term ^ ;\ncreate procedure p (i integer) as begin exit; end^\nset term ; ^\n"
+     "comment on sequence g is 'new';\ncomment on role r is 'it''s a role';\n"
+     "comment on procedure parameter p.i is 'input';\ncomment on column t.a is 'column a';\n"},
+    // Changed views that other views read, and a new view reading a changed one.
+    {"ViewsReadingViews",
+     "create table t (a integer, b integer);\ncreate view v1 (x) as select a from t;\n"
+     "create view v2 (y) as select x from v1;\n",
+     "create table t (a integer, b integer);\ncreate view v1 (x) as select b from t;\n"
+     "create view v2 (y) as select x + 1 from v1;\ncreate view v3 (z) as select y from v2;\n"},
+    {"KeywordNames",
+     "create table \"ORDER\" (id integer);\n",
+     "create table \"ORDER\" (id integer, qty integer default 1);\n"
+     "create table \"SELECT\" (\"FROM\" integer);\n"},
 };
 
 // Objects that depend on each other, which only the paranoia mode's order can change.

@@ -61,6 +61,16 @@ TEST_F(DiffScript, NamesQuotedInDialect3OnlyWhenNeeded)
     EXPECT_TRUE(d1.contains(QStringLiteral("table Mixed (A integer)"), Qt::CaseInsensitive)) << qPrintable(d1);
     EXPECT_EQ(QuoteScriptName(QStringLiteral(" ok "), 1), QStringLiteral("ok"));
     EXPECT_EQ(QuoteScriptName(QStringLiteral("a\"b"), 3), QStringLiteral("\"a\"\"b\""));
+    // A keyword of the server is quoted even where plain names stay bare.
+    EXPECT_EQ(QuoteScriptName(QStringLiteral("ORDER"), 3), QStringLiteral("\"ORDER\""));
+    EXPECT_EQ(QuoteScriptName(QStringLiteral("ORDERS"), 3), QStringLiteral("ORDERS"));
+    for (bool paranoia : {false, true}) {
+        const QString d = Diff("SET SQL DIALECT 3;\n",
+                               "SET SQL DIALECT 3;\ncreate table \"ORDER\" (id integer, qty integer);\n",
+                               paranoia);
+        EXPECT_TRUE(d.contains(QStringLiteral("\"ORDER\" (ID INTEGER,\r\nQTY INTEGER)"), Qt::CaseInsensitive))
+            << qPrintable(d);
+    }
 }
 
 TEST_F(DiffScript, WithoutNoQuotesEveryNameIsQuoted)

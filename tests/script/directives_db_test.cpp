@@ -179,6 +179,31 @@ TEST(Directives, DescriptionsOfProceduresAndParameters)
               " output ");
 }
 
+// Description bytes reach the database as written: a UTF-8 comment stays UTF-8 whatever the
+// connection's character set, and over a connection without one as well.
+TEST(Directives, DescriptionBytesAsWritten)
+{
+    for (const QString& lcCtype : {QString(), QStringLiteral("UTF8")}) {
+        for (const QString& charset : {QStringLiteral("NONE"), QStringLiteral("UTF8")}) {
+            DbOptions options;
+            options.charset = charset;
+            options.lcCtype = lcCtype;
+            TempDatabase db(options);
+            ScriptHarness h;
+            h.RunOn(db, "/* Gr\xC3\xBC\xC3\x9F" "e */ create table t (a integer /* \xC3\xA4 */);\n");
+            const QString label = "database " + charset + ", connection " + (lcCtype.isEmpty() ? "NONE" : lcCtype);
+            EXPECT_TRUE(h.errors.isEmpty()) << label.toStdString() << h.errors.join('\n').toStdString();
+            // Octets as hexadecimal pairs, so that no connection character set converts them.
+            EXPECT_EQ(db.Scalar("select cast(rdb$description as varchar(20) character set octets) from "
+                                "rdb$relations where rdb$relation_name = 'T'").toLatin1().toHex(),
+                      QByteArray("4772c3bcc39f65")) << label.toStdString();
+            EXPECT_EQ(db.Scalar("select cast(rdb$description as varchar(20) character set octets) from "
+                                "rdb$relation_fields where rdb$relation_name = 'T'").toLatin1().toHex(),
+                      QByteArray("20c3a420")) << label.toStdString();
+        }
+    }
+}
+
 TEST(Directives, PendingDescriptionRules)
 {
     TempDatabase db;
