@@ -139,8 +139,10 @@ void TKSNScript::CollectComments(const QByteArray& list, quint8 kind)
     }
 }
 
-QByteArray TKSNScript::StripComments(const QByteArray& statement)
+QByteArray TKSNScript::StripComments(const QByteArray& withLineComments)
 {
+    // A "--" comment describes nothing and may hold anything (quotes, commas, "/*").
+    const QByteArray statement = TScriptReader::WithoutLineComments(withLineComments);
     if (m_useComment) {
         m_fieldComments.clear();
         const QByteArray kind = ExtractQuotedWord(2, statement, kWhite).toLower();
