@@ -434,22 +434,28 @@ void TKSNScript::DescriptionDirective(const QByteArray& body, bool clear)
 
 void TKSNScript::SkipConditionalBlock(bool acceptElse, bool report)
 {
+    // Blocks nested in the skipped one are counted, not entered: any depth costs no stack.
+    qsizetype nested = 0;
     QByteArray withEnd, statement;
     while (!m_reader.AtEnd()) {
         m_reader.GetNextStatement(withEnd, statement);
         const QByteArray s = TrimBlanks(statement).toLower();
         if (s.contains("$endif")) {
+            if (nested > 0) {
+                --nested;
+                continue;
+            }
             if (report && OnProcessStatement)
                 OnProcessStatement("/*$endif*/", m_reader.LineCounter());
             return;
         }
-        if (acceptElse && s.contains("$else")) {
+        if (nested == 0 && acceptElse && s.contains("$else")) {
             if (report && OnProcessStatement)
                 OnProcessStatement("/*$else*/", m_reader.LineCounter());
             return;
         }
         if (s.contains("$if ") || s.contains("$ifexists ") || s.contains("$ifnexists ") || s.contains("$ifnotexists "))
-            SkipConditionalBlock(false, false);
+            ++nested;
         else if (!m_includeStack.isEmpty() && IsEndFileMarker(statement, m_includeStack.last()))
             m_includeStack.removeLast();
     }
