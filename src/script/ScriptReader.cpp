@@ -125,8 +125,8 @@ qsizetype TScriptReader::Scan(QByteArray& text, qsizetype from, const QByteArray
         if (anySurroundings)
             return true;
         const qsizetype after = cand + mark.size();
-        const bool okBefore = cand == 0 || IsBoundary(text[cand - 1]) || MatchesAt(text, cand - term.size(), term);
-        const bool okAfter = after >= text.size() || IsBoundary(text[after]) || MatchesAt(text, after, term);
+        const bool okBefore = cand == 0 || IsBoundary(text.at(cand - 1)) || MatchesAt(text, cand - term.size(), term);
+        const bool okAfter = after >= text.size() || IsBoundary(text.at(after)) || MatchesAt(text, after, term);
         return okBefore && okAfter;
     };
 
@@ -143,8 +143,9 @@ qsizetype TScriptReader::Scan(QByteArray& text, qsizetype from, const QByteArray
             ++i;
             continue;
         }
-        const char c = text[i];
-        const char next = i + 1 < text.size() ? text[i + 1] : '\0';
+        // Read-only access: the text may share a long line's bytes, which a write access would copy.
+        const char c = text.at(i);
+        const char next = i + 1 < text.size() ? text.at(i + 1) : '\0';
         if (c == '\'' || c == '"') {
             const qsizetype close = findFetching(QByteArray(1, c), i + 1);
             if (close < 0)
