@@ -38,23 +38,27 @@ QList<QByteArray> ProcedureScript(int lines)
     return s;
 }
 
+// Reads the whole script; gives the number of statements.
+int CountStatements(const QList<QByteArray>& script, const QByteArray& terminator)
+{
+    TScriptReader reader;
+    reader.Reset(script);
+    reader.SetTerminator(terminator);
+    QByteArray withEnd, stmt;
+    int n = 0;
+    for (;;) {
+        reader.GetNextStatement(withEnd, stmt);
+        if (withEnd.isEmpty())
+            return n;
+        ++n;
+    }
+}
+
 void Read(benchmark::State& state, QList<QByteArray> (*make)(int), const QByteArray& terminator)
 {
     const QList<QByteArray> script = make(int(state.range(0)));
-    for (auto _ : state) {
-        TScriptReader reader;
-        reader.Reset(script);
-        reader.SetTerminator(terminator);
-        QByteArray withEnd, stmt;
-        int n = 0;
-        for (;;) {
-            reader.GetNextStatement(withEnd, stmt);
-            if (withEnd.isEmpty())
-                break;
-            ++n;
-        }
-        benchmark::DoNotOptimize(n);
-    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(CountStatements(script, terminator));
     state.SetItemsProcessed(state.iterations() * script.size());
     state.counters["ns_per_line"] = benchmark::Counter(double(state.iterations() * script.size()),
                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
@@ -73,20 +77,9 @@ void ReadStatements(benchmark::State& state, QList<QByteArray> (*make)(int))
 {
     const int statements = int(state.range(0));
     const QList<QByteArray> script = make(statements);
-    for (auto _ : state) {
-        TScriptReader reader;
-        reader.Reset(script);
-        QByteArray withEnd, stmt;
-        int n = 0;
-        for (;;) {
-            reader.GetNextStatement(withEnd, stmt);
-            if (withEnd.isEmpty())
-                break;
-            ++n;
-        }
-        if (n != statements)
+    for (auto _ : state)
+        if (CountStatements(script, ";") != statements)
             state.SkipWithError("statement count differs");
-    }
     state.counters["ns_per_statement"] = benchmark::Counter(double(state.iterations()) * statements,
                                                             benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }

@@ -148,20 +148,7 @@ TEST(Console, QuoteInADatabasePath)
                                                                          "insert into r values (4);\n");
     r = Ksnscript({connect});
     EXPECT_EQ(r.exitCode, 0) << r.out.constData();
-    TIBDatabase check;
-    check.SetDatabaseName(path);
-    check.SetParams(EmbeddedParams());
-    check.Open();
-    TIBTransaction tr(&check);
-    tr.StartTransaction();
-    TIBSQL q(&check);
-    q.SetTransaction(&tr);
-    q.SetSQL("select list(a) from r");
-    q.ExecQuery();
-    EXPECT_EQ(q.Field(0).AsString(), "4");
-    q.Close();
-    tr.Commit();
-    check.Close();
+    EXPECT_EQ(ScalarIn(path, "select list(a) from r"), "4");
 }
 
 // SIGINT in the middle of a long run of INSERTs: the rows committed so far stay, the current

@@ -101,20 +101,7 @@ TEST(LineComments, EmployeeExampleRuns)
     ScriptHarness h;
     h.Run(script);
     EXPECT_TRUE(h.errors.isEmpty()) << h.errors.join('\n').toStdString();
-    TIBDatabase check;
-    check.SetDatabaseName(QString::fromUtf8(path));
-    check.SetParams(EmbeddedParams());
-    check.Open();
-    TIBTransaction tr(&check);
-    tr.StartTransaction();
-    TIBSQL q(&check);
-    q.SetTransaction(&tr);
-    q.SetSQL("select count(*) from employee");
-    q.ExecQuery();
-    EXPECT_EQ(q.Field(0).AsString(), "42");
-    q.Close();
-    tr.Commit();
-    check.Close();
+    EXPECT_EQ(ScalarIn(QString::fromUtf8(path), "select count(*) from employee"), "42");
 }
 
 // The shared OLTP script as shipped: its "--" comments hold quotes and terminators ("see it's call").
