@@ -69,6 +69,10 @@ public:
     void RemoveWindowTab(TBaseMDIForm* window) override;
     QToolButton* WindowTab(TBaseMDIForm* window) const;
 
+    // Closes the main window as Exit does, without a question: neither the confirmation nor the child
+    // windows are asked (a signal asked the program to end).
+    void CloseWithoutQuestions();
+
 public slots:
     void ExitActionExecute();
     void GrantManagerActionExecute();
@@ -113,6 +117,7 @@ private:
     QList<QPointer<QMenu>> m_childMenus;   // the active child window's menus now in the menu bar
     QList<QPair<QPointer<TBaseMDIForm>, QToolButton*>> m_tabs;
     bool m_shown = false;
+    bool m_closingWithoutQuestions = false;
 };
 
 // The main window of the process; nullptr when none exists.
