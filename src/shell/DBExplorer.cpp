@@ -474,6 +474,7 @@ bool TDBExplorer::OpenDatabaseNode(QTreeWidgetItem* node, int dbIndex)
     ui->ObjectsView->clear();
     ui->IconView->clear();
     AddViewItem(QStringLiteral("Please select database object type"), -1, QString(), QString(), false);
+    FlushViewItems();
     return true;
 }
 
@@ -658,7 +659,9 @@ void TDBExplorer::AddViewItem(const QString& caption, int image, const QString& 
 {
     const QIcon icon = image >= 0 ? MainImages::Icon(image) : QIcon();
     if (ui->RightPages->currentWidget() == ui->ListPage) {
-        auto* item = new QTreeWidgetItem(ui->ObjectsView);
+        // Items join the view together (FlushViewItems): one insertion of 5,000 rows instead of 5,000.
+        auto* item = new QTreeWidgetItem;
+        m_pendingItems << item;
         item->setText(0, caption);
         item->setIcon(0, icon);
         item->setData(0, Qt::UserRole, image);
@@ -670,6 +673,12 @@ void TDBExplorer::AddViewItem(const QString& caption, int image, const QString& 
         auto* item = new QListWidgetItem(icon, caption, ui->IconView);
         item->setData(Qt::UserRole, image);
     }
+}
+
+void TDBExplorer::FlushViewItems()
+{
+    ui->ObjectsView->addTopLevelItems(m_pendingItems);
+    m_pendingItems.clear();
 }
 
 void TDBExplorer::FillObjectView(QTreeWidgetItem* node, int level, int dbIndex, bool open)
@@ -708,6 +717,7 @@ void TDBExplorer::FillObjectView(QTreeWidgetItem* node, int level, int dbIndex, 
     } catch (const EIBError& e) {
         MessageBox(e.Message(), QStringLiteral("Error"), TMsgDlgType::Error, mbOK);
     }
+    FlushViewItems();
     if (ui->ViewSortByName->isChecked()) {
         ui->ObjectsView->sortItems(0, Qt::AscendingOrder);
         ui->IconView->sortItems();

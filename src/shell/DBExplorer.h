@@ -132,6 +132,7 @@ private:
     void AddViewItem(const QString& caption, int image, const QString& additional, const QString& description,
                      bool withColumns);
     void ObjectSelectionChanged();
+    void FlushViewItems();
     void SetStatusPanel(int panel, const QString& text);
     void NotBuiltYet();
     void ConnectCommands();
@@ -165,6 +166,7 @@ private:
     QMenu* m_dbPopup = nullptr;
     QMenu* m_folderPopup = nullptr;
     QMenu* m_objectsPopup = nullptr;
+    QList<QTreeWidgetItem*> m_pendingItems;
     QTimer m_extrasTimer;
     bool m_loaded[3] = {false, false, false};
     bool m_inPreview = false;
