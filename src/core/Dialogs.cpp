@@ -93,3 +93,17 @@ bool AskDBPassword(TPasswordRequest& request)
     qCWarning(lcDialogs) << "A database password was asked for, but no dialog can be shown";
     return false;
 }
+
+bool TUserDialogs::FileName(TFileNameRequest& request)
+{
+    Q_UNUSED(request);
+    return false;
+}
+
+bool AskFileName(TFileNameRequest& request)
+{
+    if (g_dialogs)
+        return g_dialogs->FileName(request);
+    qCWarning(lcDialogs) << "A file name was asked for, but no dialog can be shown";
+    return false;
+}

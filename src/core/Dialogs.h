@@ -35,6 +35,17 @@ struct TMessageRequest {
     int DefaultButton = 0;      // one TMsgDlgBtn; 0: the first of Buttons in the order above
 };
 
+// A file-open or file-save dialog. Filters are "Text (*.ext)" entries separated by "|", as the
+// windows write them; the chosen name comes back in FileName.
+struct TFileNameRequest {
+    bool Save = false;          // false: open
+    QString Title;
+    QString Filter;
+    QString DefaultExt;         // added to a chosen name without an extension ("gdb", no dot)
+    QString FileName;           // in: the starting name; out: the chosen one
+    bool MustExist = false;     // open: only an existing file is accepted
+};
+
 struct TPasswordRequest {
     QString UserName;           // shown, not editable
     QString Password;           // out
@@ -48,6 +59,9 @@ public:
     virtual int Message(const TMessageRequest& request) = 0;
     // Shows the password prompt; true when confirmed (Password and RememberPassword filled).
     virtual bool Password(TPasswordRequest& request) = 0;
+    // Shows a file-name dialog; true when a name was chosen (FileName filled). Without an override
+    // every request counts as cancelled.
+    virtual bool FileName(TFileNameRequest& request);
 };
 
 // Installs the implementation (not owned); returns the one installed before. nullptr uninstalls.
@@ -59,6 +73,9 @@ int MessageBox(const QString& text, const QString& caption, TMsgDlgType type, in
 void ShowMessage(const QString& text);
 // The password prompt for a database connection.
 bool AskDBPassword(TPasswordRequest& request);
+
+// A file name to open or to save to; false when cancelled (or nothing can ask).
+bool AskFileName(TFileNameRequest& request);
 
 // The caption a message of that type gets when none is given.
 QString DefaultCaption(TMsgDlgType type);

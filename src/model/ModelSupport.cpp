@@ -93,7 +93,9 @@ void LoadTransaction::Commit()
 {
     if (m_started) {
         m_started = false;
-        DMTransaction().Commit();
+        // A script run inside (a table's copy) may already have committed it.
+        if (DMTransaction().Active())
+            DMTransaction().Commit();
     }
 }
 

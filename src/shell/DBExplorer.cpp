@@ -7,11 +7,16 @@
 #include <QListWidget>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QHelpEvent>
+#include <QLineEdit>
+#include <QSpinBox>
 #include <QToolBar>
+#include <QToolTip>
 #include <QTreeWidget>
 
 #include "core/CustomEvents.h"
 #include "core/DBList.h"
+#include "core/DataM.h"
 #include "core/Dialogs.h"
 #include "core/FormPositions.h"
 #include "core/gui/FormStore.h"
@@ -21,14 +26,27 @@
 #include "model/DBObjects.h"
 #include "model/ModelData.h"
 #include "model/ModelSupport.h"
-#include "model/SQLTrigger.h"
+#include "model/MetadataCache.h"
+#include "model/SQLDomainList.h"
+#include "model/TableParts.h"
 #include "platform/clx/IniFiles.h"
 #include "platform/eltree/ElStatusBar.h"
 #include "platform/eltree/ElTree.h"
 #include "platform/ibx/IBError.h"
 #include "platform/ibx/IBSQL.h"
 #include "shell/ExplorerServices.h"
+#include "platform/ibx/IBTable.h"
+#include "shell/CreateDB.h"
+#include "shell/DatabaseDialogs.h"
+#include "shell/ExplorerCommands.h"
 #include "shell/MainForm.h"
+#include "shell/RegisterDatabase.h"
+#include "shell/base/ObjectEditorRegistry.h"
+#include "sqltools/EditorRelatedFuncs.h"
+#include "sqltools/InputQuery.h"
+#include "sqltools/ShowProcText.h"
+#include "sqltools/SynEditKestrin.h"
+#include "sqltools/SynKestrinSyn.h"
 #include "shell/ShellCommands.h"
 #include "shell/base/ImageList.h"
 #include "shell/base/StartLog.h"
@@ -51,10 +69,7 @@ constexpr struct {
 
 // Commands whose windows come with later parts of the workbench: they stay in the menus and say so.
 constexpr const char* WaitingActions[] = {
-    "RegDBAction", "EditDBRegAction", "UnregDBAction", "CreateDBAction", "DropDBAction",
-    "DatabasePropertiesAction", "NewObjectAction", "EditObjectAction", "DropObjectAction",
-    "DuplicateObjectAction", "ObjectMetadataAction", "ExecProcAction", "DataViewAction",
-    "OpenSQLEditorAction", "MetaExtractAction", "TreeProperties", "BackupAction", "RestoreAction",
+    "DatabasePropertiesAction", "ExecProcAction", "DataViewAction", "OpenSQLEditorAction", "MetaExtractAction", "TreeProperties", "BackupAction", "RestoreAction",
     "DBStatAction", "DBShutdownAction", "DBRestartAction", "SrvPropertiesAction", "ServerLogAction",
     "UserManagerAction",
 };
@@ -66,13 +81,6 @@ constexpr struct {
 } TableFolders[] = {{"Fields", 13}, {"Triggers", 14}, {"Indicies", 77}, {"Foreign Keys", 76}};
 
 constexpr int ObjectImageBase = 68;
-
-QString SqlLiteral(const QString& text)
-{
-    QString t = text;
-    t.replace(QLatin1Char('\''), QLatin1String("''"));
-    return QLatin1Char('\'') + t + QLatin1Char('\'');
-}
 
 int FolderKind(const QString& caption)
 {
@@ -96,35 +104,19 @@ const TObjectNameList& KindList(TDBObjects& objects, int kind)
     }
 }
 
-// A computed text column has no character length in the system tables; its length in characters
-// then comes from its length in bytes, so that it does not show as VARCHAR(0).
-int CharacterLength(TIBSQL& q)
+// Runs a command's work; an error is shown as the server (or the registry) gave it. False on an error.
+template <class Work>
+bool ShowingErrors(Work work)
 {
-    const TIBXSQLVAR& chars = q.FieldByName(QStringLiteral("rdb$character_length"));
-    if (!chars.IsNull())
-        return chars.AsInteger();
-    const int bytes = q.FieldByName(QStringLiteral("rdb$field_length")).AsInteger();
-    const TIBXSQLVAR& perChar = q.FieldByName(QStringLiteral("KsnBytesPerChar"));
-    const int bpc = perChar.IsNull() ? 1 : qMax(1, perChar.AsInteger());
-    return bytes / bpc;
-}
-
-// Runs a query of the explorer on the data module's shared query, in a transaction of its own, and
-// hands every row to `row`.
-template <class RowFn>
-void RunTreeQuery(const QString& sql, RowFn row)
-{
-    model::LoadTransaction tr(false);
-    TIBSQL& q = model::DMQuery();
-    q.Close();
-    q.SetSQL(sql);
-    q.ExecQuery();
-    while (!q.Eof()) {
-        row(q);
-        q.Next();
+    try {
+        work();
+        return true;
+    } catch (const EIBError& e) {
+        MessageBox(e.Message(), QStringLiteral("Error"), TMsgDlgType::Error, mbOK);
+    } catch (const std::exception& e) {
+        MessageBox(QString::fromUtf8(e.what()), QStringLiteral("Error"), TMsgDlgType::Error, mbOK);
     }
-    q.Close();
-    tr.Commit();
+    return false;
 }
 
 class BusyCursor {
@@ -151,6 +143,12 @@ TDBExplorer::TDBExplorer(TMainForm* mainForm, QWidget* parent) : QWidget(parent)
     tree->header()->setStretchLastSection(true);
     tree->setColumnWidth(0, 200);
     tree->setColumnWidth(1, 500);
+    // The name column follows its contents; the tree scrolls sideways only as far as the text goes.
+    tree->header()->setStretchLastSection(false);
+    tree->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    connect(tree, &QTreeWidget::itemExpanded, this, [this] { FitTreeColumns(); });
+    connect(tree, &QTreeWidget::itemCollapsed, this, [this] { FitTreeColumns(); });
+    tree->viewport()->installEventFilter(this);
     tree->OnExpanding = [this](QTreeWidgetItem* node) { return DBTreeExpanding(node); };
     connect(tree, &QTreeWidget::currentItemChanged, this, [this] { DBTreeChange(); });
     connect(tree, &QWidget::customContextMenuRequested, this, &TDBExplorer::DBTreeContextPopup);
@@ -187,6 +185,8 @@ TDBExplorer::TDBExplorer(TMainForm* mainForm, QWidget* parent) : QWidget(parent)
     connect(ui->ViewMetaAction, &QAction::triggered, this, &TDBExplorer::ViewMetaActionExecute);
     connect(ui->ShowSpeedBarAction, &QAction::triggered, this, &TDBExplorer::ShowSpeedBarActionExecute);
     connect(ui->ViewRefreshAction, &QAction::triggered, this, &TDBExplorer::ViewRefreshActionExecute);
+    ConnectCommands();
+    SetupPreviews();
     ui->ViewListAction->setChecked(true);
     ui->ViewSortByObjectType->setChecked(true);
     ui->ViewMetaAction->setChecked(true);
@@ -205,6 +205,13 @@ TDBExplorer::~TDBExplorer()
     }
     if (TActionLogger* logger = ActionLogger())
         logger->SetNotifyTarget(nullptr);
+    try {
+        ClearPreview();
+    } catch (const std::exception&) {
+        // The connection is going away; closing it rolls back the preview's read-only transaction.
+    }
+    m_tableDV.reset();
+    m_tranDV.reset();
     m_dbObjects.reset();
     delete ui;
 }
@@ -322,7 +329,7 @@ void TDBExplorer::FormShow()
     LoadDatabaseNodes();
     StartLog(QStringLiteral("Databases are loaded to the tree"));
     ui->DBTree->setFocus();
-    ui->SQLText->setReadOnly(true);
+    ui->SQLText->SetReadOnly(true);
     LoadViewSettings();
     StartLog(QStringLiteral("DBExolorer settings are loaded"));
 }
@@ -340,6 +347,13 @@ bool TDBExplorer::event(QEvent* event)
     switch (int(event->type())) {
     case OptionsChangedEvent:
         ApplyOptions();
+        break;
+    case ObjectCompiledEvent:
+        if (ui->ViewMetaAction->isChecked()) {
+            if (MetadataCache())
+                MetadataCache()->SetStale(true);
+            RefreshPreview();
+        }
         break;
     case MacroRecordedEvent:
         if (m_mainForm) {
@@ -462,6 +476,7 @@ bool TDBExplorer::OpenDatabaseNode(QTreeWidgetItem* node, int dbIndex)
     ui->ObjectsView->clear();
     ui->IconView->clear();
     AddViewItem(QStringLiteral("Please select database object type"), -1, QString(), QString(), false);
+    FlushViewItems();
     return true;
 }
 
@@ -513,75 +528,27 @@ void TDBExplorer::FillTableFolder(QTreeWidgetItem* node, int dbIndex)
 
 void TDBExplorer::LoadFields(QTreeWidgetItem* node, const QString& table)
 {
-    model::KeywordsHold keywords;
-    const int dialect = ModelData::Dialect();
     TElTree* tree = ui->DBTree;
-    RunTreeQuery(
-        QStringLiteral(
-            "select rf.rdb$field_name,b.*,(select b.rdb$field_name from rdb$relation_constraints a left join "
-            "rdb$index_segments b on a.rdb$index_name=b.rdb$index_name where "
-            "rdb$relation_name=rf.rdb$relation_name and rdb$constraint_type='PRIMARY KEY' and "
-            "b.rdb$field_name=rf.rdb$field_name) PKField,(select cs.rdb$bytes_per_character from "
-            "rdb$character_sets cs where cs.rdb$character_set_id=b.rdb$character_set_id) KsnBytesPerChar "
-            "from RDB$Relation_Fields rf left join rdb$fields b on "
-            "rf.rdb$field_source=b.rdb$field_name where rdb$relation_name=%1 order by rdb$field_position")
-            .arg(SqlLiteral(table)),
-        [&](TIBSQL& q) {
-            const bool hasPrecision = q.FieldIndex(QStringLiteral("rdb$field_Precision")) >= 0;
-            const int precision = hasPrecision ? q.FieldByName(QStringLiteral("rdb$field_precision")).AsInteger() : -1;
-            const QString name = q.FieldByName(QStringLiteral("rdb$field_name")).AsString();
-            const QString type = FieldTypeToSQL(dialect, q.FieldByName(QStringLiteral("rdb$field_type")).AsInteger(),
-                                                precision,
-                                                q.FieldByName(QStringLiteral("rdb$field_sub_type")).AsInteger(),
-                                                CharacterLength(q),
-                                                q.FieldByName(QStringLiteral("rdb$field_scale")).AsInteger());
-            const QString pk = q.FieldByName(QStringLiteral("PKField")).AsString();
-            QTreeWidgetItem* item = tree->AddItem(node, name.trimmed(), name == pk ? 18 : 103);
-            item->setText(1, type);
-        });
+    for (const model::TTableFieldPart& f : model::LoadTableFields(table)) {
+        QTreeWidgetItem* item = tree->AddItem(node, f.Name, f.PrimaryKey ? 18 : 103);
+        item->setText(1, f.TypeText);
+    }
 }
 
 void TDBExplorer::LoadTriggers(QTreeWidgetItem* node, const QString& table)
 {
     TElTree* tree = ui->DBTree;
+    const QList<model::TTableTriggerPart> triggers = model::LoadTableTriggers(table);
     tree->BeginUpdate();
     QTreeWidgetItem* typeNodes[6];
     for (int t = 0; t < 6; ++t) {
         typeNodes[t] = tree->AddItem(node, QLatin1String(TriggerTypeNames[t]), 14);
         TElTree::SetState(typeNodes[t], t + 1);
     }
-    try {
-        RunTreeQuery(QStringLiteral("select * from rdb$triggers where rdb$relation_name=%1 and rdb$trigger_name not "
-                                    "in (select rdb$trigger_name from rdb$check_constraints) order by "
-                                    "rdb$trigger_name ")
-                         .arg(SqlLiteral(table)),
-                     [&](TIBSQL& q) {
-                         const QString name = q.FieldByName(QStringLiteral("rdb$Trigger_name")).AsString().trimmed();
-                         const qint64 type = q.FieldByName(QStringLiteral("rdb$Trigger_type")).AsInt64();
-                         const bool inactive = q.FieldByName(QStringLiteral("rdb$Trigger_Inactive")).AsInteger() != 0;
-                         // A trigger of several actions is shown under every action it covers.
-                         TSQLTrigger probe;
-                         probe.TriggerStyle = 255;
-                         probe.SetTriggerType(type);
-                         QList<int> styles;
-                         if (probe.DBTriggerType == 0) {
-                             if (!probe.UTStyles.isEmpty()) {
-                                 styles = probe.UTStyles.values();
-                                 std::sort(styles.begin(), styles.end());
-                             } else if (type >= 1 && type <= 6) {
-                                 styles << int(type - 1);
-                             }
-                         }
-                         for (int s : std::as_const(styles))
-                             if (s >= 0 && s < 6)
-                                 tree->AddItem(typeNodes[s], name, inactive ? 32 : 71);
-                     });
-    } catch (...) {
-        for (auto* t : typeNodes)
-            tree->ExpandQuietly(t, true);
-        tree->EndUpdate();
-        throw;
-    }
+    // A trigger of several actions is shown under every action it covers.
+    for (const model::TTableTriggerPart& t : triggers)
+        for (int slot : t.ActionSlots())
+            tree->AddItem(typeNodes[slot], t.Name, t.Inactive ? 32 : 71);
     for (auto* t : typeNodes)
         tree->ExpandQuietly(t, true);
     tree->EndUpdate();
@@ -589,28 +556,14 @@ void TDBExplorer::LoadTriggers(QTreeWidgetItem* node, const QString& table)
 
 void TDBExplorer::LoadIndices(QTreeWidgetItem* node, const QString& table)
 {
-    TElTree* tree = ui->DBTree;
-    RunTreeQuery(QStringLiteral("select rdb$index_name,rdb$index_inactive from rdb$indices where rdb$relation_name=%1")
-                     .arg(SqlLiteral(table)),
-                 [&](TIBSQL& q) {
-                     // A NULL inactive flag means active.
-                     const TIBXSQLVAR& flag = q.FieldByName(QStringLiteral("rdb$index_inactive"));
-                     const bool inactive = !flag.IsNull() && flag.AsInteger() != 0;
-                     const QString name = q.FieldByName(QStringLiteral("RDB$index_name")).AsString();
-                     tree->AddItem(node, name.trimmed(), inactive ? 31 : 77);
-                 });
+    for (const model::TTableIndexPart& i : model::LoadTableIndices(table))
+        ui->DBTree->AddItem(node, i.Name, i.Inactive ? 31 : 77);
 }
 
 void TDBExplorer::LoadForeignKeys(QTreeWidgetItem* node, const QString& table)
 {
-    TElTree* tree = ui->DBTree;
-    RunTreeQuery(QStringLiteral("select * from rdb$relation_constraints where rdb$relation_name=%1 and "
-                                "rdb$constraint_type='FOREIGN KEY'")
-                     .arg(SqlLiteral(table)),
-                 [&](TIBSQL& q) {
-                     const QString name = q.FieldByName(QStringLiteral("RDB$CONSTRAINT_name")).AsString();
-                     tree->AddItem(node, name.trimmed(), 76);
-                 });
+    for (const QString& name : model::LoadTableForeignKeys(table))
+        ui->DBTree->AddItem(node, name, 76);
 }
 
 void TDBExplorer::DBTreeContextPopup(const QPoint& pos)
@@ -681,6 +634,10 @@ void TDBExplorer::DBTreeChange()
         SetStatusPanel(spStatusText, DBList()->GetDBPath(dbIndex).toHtmlEscaped());
         m_dbObjects->SetCurrentDatabase(dbIndex);
     } else if (level == elDatabase && dbIndex >= 0) {
+        // Every panel follows the selection: a closed database has no dialect to show, and the alias
+        // of a database selected before must not stay beside this one's path.
+        SetStatusPanel(spDialect, QString());
+        SetStatusPanel(spAlias, QString());
         SetStatusPanel(spStatusText, QStringLiteral("Registered Path: ") + DBList()->GetDBPath(dbIndex).toHtmlEscaped());
     } else {
         SetStatusPanel(spDialect, QString());
@@ -692,7 +649,10 @@ void TDBExplorer::DBTreeChange()
     if (m_mainForm)
         m_mainForm->Action("ExtractMetaTools")->setEnabled(inOpenDatabase);
     // 5 to 9. The right pane.
+    m_extrasTimer.stop();
+    ClearPreview();
     FillObjectView(node, level, dbIndex, open);
+    UpdateObjectActions();
     ui->DataViewAction->setEnabled(false);
 }
 
@@ -701,7 +661,9 @@ void TDBExplorer::AddViewItem(const QString& caption, int image, const QString& 
 {
     const QIcon icon = image >= 0 ? MainImages::Icon(image) : QIcon();
     if (ui->RightPages->currentWidget() == ui->ListPage) {
-        auto* item = new QTreeWidgetItem(ui->ObjectsView);
+        // Items join the view together (FlushViewItems): one insertion of 5,000 rows instead of 5,000.
+        auto* item = new QTreeWidgetItem;
+        m_pendingItems << item;
         item->setText(0, caption);
         item->setIcon(0, icon);
         item->setData(0, Qt::UserRole, image);
@@ -713,6 +675,12 @@ void TDBExplorer::AddViewItem(const QString& caption, int image, const QString& 
         auto* item = new QListWidgetItem(icon, caption, ui->IconView);
         item->setData(Qt::UserRole, image);
     }
+}
+
+void TDBExplorer::FlushViewItems()
+{
+    ui->ObjectsView->addTopLevelItems(m_pendingItems);
+    m_pendingItems.clear();
 }
 
 void TDBExplorer::FillObjectView(QTreeWidgetItem* node, int level, int dbIndex, bool open)
@@ -751,6 +719,7 @@ void TDBExplorer::FillObjectView(QTreeWidgetItem* node, int level, int dbIndex, 
     } catch (const EIBError& e) {
         MessageBox(e.Message(), QStringLiteral("Error"), TMsgDlgType::Error, mbOK);
     }
+    FlushViewItems();
     if (ui->ViewSortByName->isChecked()) {
         ui->ObjectsView->sortItems(0, Qt::AscendingOrder);
         ui->IconView->sortItems();
@@ -761,7 +730,11 @@ void TDBExplorer::FillObjectView(QTreeWidgetItem* node, int level, int dbIndex, 
 
 void TDBExplorer::ObjectSelectionChanged()
 {
+    m_extrasTimer.stop();
+    ClearPreview();
     UpdateObjectActions();
+    if (m_selectedImage >= 0)
+        m_extrasTimer.start();
 }
 
 void TDBExplorer::UpdateObjectActions()
@@ -791,6 +764,9 @@ void TDBExplorer::ApplyOptions()
     if (m_mainForm)
         m_mainForm->SetMergedMenuAllowed(m_viewMenu, true);
     ui->RightPages->setCurrentWidget(ui->ViewListAction->isChecked() ? ui->IconPage : ui->ListPage);
+    ApplyEditorOptions(ui->SQLText);
+    // The preview has no gutter whatever the editor options say.
+    ui->SQLText->SetGutterVisible(false);
 }
 
 QString TDBExplorer::ViewSettingsFileName() const
@@ -836,6 +812,7 @@ void TDBExplorer::DatabaseCloseActionExecute()
     if (dbIndex < 0)
         return;
     m_treeUpdate = true;
+    ClearPreview();
     m_dbObjects->CloseDatabase(dbIndex);
     TElTree* tree = ui->DBTree;
     tree->BeginUpdate();
@@ -905,10 +882,479 @@ void TDBExplorer::ViewRefreshActionExecute()
         if (!found.isEmpty())
             ui->IconView->setCurrentItem(found.first());
     }
+    if (ui->ViewMetaAction->isChecked()) {
+        m_extrasTimer.stop();
+        ClearPreview();
+        ShowPreview();
+    }
 }
 
 void TDBExplorer::NotBuiltYet()
 {
     const auto* a = qobject_cast<QAction*>(sender());
     ShowNotBuiltYet(a ? a->text() : QString());
+}
+
+// ---- Tree columns ----
+
+void TDBExplorer::FitTreeColumns()
+{
+    TElTree* tree = ui->DBTree;
+    tree->resizeColumnToContents(0);
+    tree->resizeColumnToContents(1);
+    // A name column narrower than the pane leaves no empty columns to scroll into.
+    const int room = tree->viewport()->width() - tree->columnWidth(1);
+    if (tree->columnWidth(0) < room && tree->columnWidth(1) > 0)
+        tree->setColumnWidth(0, qMax(tree->columnWidth(0), qMin(room, 200)));
+}
+
+bool TDBExplorer::eventFilter(QObject* watched, QEvent* event)
+{
+    TElTree* tree = ui->DBTree;
+    if (watched == tree->viewport()) {
+        if (event->type() == QEvent::Resize) {
+            FitTreeColumns();
+        } else if (event->type() == QEvent::ToolTip) {
+            auto* help = static_cast<QHelpEvent*>(event);
+            const QModelIndex index = tree->indexAt(help->pos());
+            QTreeWidgetItem* item = tree->itemAt(help->pos());
+            if (item && index.isValid()) {
+                const QRect cell = tree->visualRect(index);
+                const int needed = tree->sizeHintForIndex(index).width();
+                if (needed > cell.width() || cell.right() > tree->viewport()->width())
+                    QToolTip::showText(help->globalPos(), item->text(index.column()), tree->viewport(), cell);
+                else
+                    QToolTip::hideText();
+                return true;
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// ---- Commands ----
+
+void TDBExplorer::ConnectCommands()
+{
+    connect(ui->RegDBAction, &QAction::triggered, this, &TDBExplorer::RegDBActionExecute);
+    connect(ui->EditDBRegAction, &QAction::triggered, this, &TDBExplorer::EditDBRegActionExecute);
+    connect(ui->UnregDBAction, &QAction::triggered, this, &TDBExplorer::UnregDBActionExecute);
+    connect(ui->CreateDBAction, &QAction::triggered, this, &TDBExplorer::CreateDBActionExecute);
+    connect(ui->DropDBAction, &QAction::triggered, this, &TDBExplorer::DropDBActionExecute);
+    connect(ui->NewObjectAction, &QAction::triggered, this, &TDBExplorer::NewObjectActionExecute);
+    connect(ui->EditObjectAction, &QAction::triggered, this, &TDBExplorer::EditObjectActionExecute);
+    connect(ui->DropObjectAction, &QAction::triggered, this, &TDBExplorer::DropObjectActionExecute);
+    connect(ui->DuplicateObjectAction, &QAction::triggered, this, &TDBExplorer::DuplicateObjectActionExecute);
+    connect(ui->ObjectMetadataAction, &QAction::triggered, this, &TDBExplorer::ObjectMetadataActionExecute);
+    connect(ui->ObjectsView, &QTreeWidget::itemDoubleClicked, this, [this] { EditObjectActionExecute(); });
+    connect(ui->IconView, &QListWidget::itemDoubleClicked, this, [this] { EditObjectActionExecute(); });
+    // Other windows (the hyperlinks of the SQL windows) open editors the way the explorer does.
+    SetOpenObjectEditorHook([this](int kind, const QString& name, int dbIndex) { OpenObjectEditor(kind, name, dbIndex); });
+}
+
+int TDBExplorer::SelectedObjectKind() const
+{
+    return m_selectedImage < 0 ? 8 : ObjectTypeFromImage(m_selectedImage);
+}
+
+void TDBExplorer::OpenObjectEditor(int kind, const QString& name, int dbIndex)
+{
+    if (kind == 0 && IsSystemTable(name)) {
+        MessageBox(QStringLiteral("You can not edit system table structure."), QStringLiteral("Error"),
+                   TMsgDlgType::Error, mbOK);
+        return;
+    }
+    ShowObjectEditor(kind, name, dbIndex, false);
+}
+
+void TDBExplorer::NewObjectEditor(int kind, int dbIndex)
+{
+    ShowObjectEditor(kind, QString(), dbIndex, true);
+}
+
+void TDBExplorer::ShowObjectEditor(int kind, const QString& name, int dbIndex, bool isNew)
+{
+    if (!HasObjectEditor(kind)) {
+        ShowNotBuiltYet(ObjectEditorCaption(kind));
+        return;
+    }
+    TObjectEditorRequest request;
+    request.Kind = kind;
+    request.IsNew = isNew;
+    request.ObjectName = name;
+    request.DBIndex = dbIndex;
+    request.ExplorerNode = ui->DBTree->currentItem();
+    TIBDatabase* db = DBList() ? DBList()->GetDatabase(dbIndex) : nullptr;
+    request.SQLDialect = db ? db->SQLDialect() : 3;
+    // Every opening makes a window of its own, also for an object that has one open.
+    ShowingErrors([&] {
+        if (QWidget* editor = CreateObjectEditor(request)) {
+            if (MDIHost())
+                MDIHost()->ShowChildWindow(editor);
+            else
+                editor->show();
+        }
+    });
+}
+
+void TDBExplorer::NewObjectActionExecute()
+{
+    QTreeWidgetItem* node = ui->DBTree->currentItem();
+    if (!node || TElTree::Level(node) < elFolder)
+        return;
+    QTreeWidgetItem* folder = TElTree::Level(node) == elFolder ? node : node->parent();
+    const int kind = FolderKind(folder->text(0));
+    if (kind >= 0)
+        NewObjectEditor(kind, NodeDatabaseIndex(node) - 1);
+}
+
+namespace {
+// Edit and Drop act only below the root and, for a database node, in an open database.
+bool ObjectCommandAllowed(QTreeWidgetItem* node, int dbIndex, TDBObjects& objects)
+{
+    if (!node || TElTree::Level(node) == elRoot || dbIndex < 0)
+        return false;
+    return TElTree::Level(node) != elDatabase || objects.IsDatabaseOpen(dbIndex);
+}
+} // namespace
+
+void TDBExplorer::EditObjectActionExecute()
+{
+    UpdateObjectActions();
+    QTreeWidgetItem* node = ui->DBTree->currentItem();
+    const int dbIndex = NodeDatabaseIndex(node) - 1;
+    const int kind = SelectedObjectKind();
+    if (kind >= 8 || !ObjectCommandAllowed(node, dbIndex, *m_dbObjects))
+        return;
+    OpenObjectEditor(kind, m_selectedName, dbIndex);
+}
+
+void TDBExplorer::DropObjectActionExecute()
+{
+    UpdateObjectActions();
+    QTreeWidgetItem* node = ui->DBTree->currentItem();
+    const int dbIndex = NodeDatabaseIndex(node) - 1;
+    const int kind = SelectedObjectKind();
+    if (kind >= 8 || !ObjectCommandAllowed(node, dbIndex, *m_dbObjects))
+        return;
+    DropObject(kind, m_selectedName, dbIndex);
+}
+
+void TDBExplorer::DropObject(int kind, const QString& name, int dbIndex)
+{
+    const QString question = explorer::DropObjectQuestion(kind, name);
+    if (question.isEmpty())
+        return;
+    if (MessageBox(question, QStringLiteral("Warning"), TMsgDlgType::Warning, mbYesNo, mbNo) != mrYes)
+        return;
+    m_extrasTimer.stop();
+    ClearPreview();
+    if (!ShowingErrors([&] { explorer::ExecuteObjectStatement(dbIndex, explorer::DropObjectStatement(kind, name)); }))
+        return;
+    m_dbObjects->SetReloadRequested(true);
+    if (MetadataCache())
+        MetadataCache()->MarkStale(dbIndex);
+    RemoveSelectedViewItem();
+    DBTreeChange();
+}
+
+void TDBExplorer::RemoveSelectedViewItem()
+{
+    if (ui->RightPages->currentWidget() == ui->ListPage)
+        delete ui->ObjectsView->currentItem();
+    else
+        delete ui->IconView->currentItem();
+}
+
+void TDBExplorer::DuplicateObjectActionExecute()
+{
+    UpdateObjectActions();
+    QTreeWidgetItem* node = ui->DBTree->currentItem();
+    const int dbIndex = NodeDatabaseIndex(node) - 1;
+    const int kind = SelectedObjectKind();
+    if (kind >= 8 || !ObjectCommandAllowed(node, dbIndex, *m_dbObjects))
+        return;
+    QString newName;
+    if (!InputQuery(QStringLiteral("Enter new object name"), QStringLiteral("Object Name:"), newName))
+        return;
+    const QString source = m_selectedName;
+    m_extrasTimer.stop();
+    ClearPreview();
+    const bool done = ShowingErrors([&] {
+        BusyCursor busy;
+        explorer::DuplicateObject(dbIndex, kind, source, newName);
+    });
+    if (!done)
+        return;
+    m_dbObjects->SetReloadRequested(true);
+    DBTreeChange();
+}
+
+void TDBExplorer::ObjectMetadataActionExecute()
+{
+    UpdateObjectActions();
+    const int kind = SelectedObjectKind();
+    const int dbIndex = SelectedDatabaseIndex() - 1;
+    if (kind >= 8 || dbIndex < 0)
+        return;
+    QString text;
+    const bool made = ShowingErrors([&] {
+        model::KeywordsHold keywords;
+        DM()->SelectDatabase(dbIndex);
+        text = GenerateObjectDDL(m_selectedImage, kind, m_selectedName);
+    });
+    if (!made)
+        return;
+    TSQLTextPreview preview(window());
+    preview.setWindowTitle(QStringLiteral("Object Metadata"));
+    preview.SQLText()->SetText(text);
+    preview.exec();
+    ui->DBTree->setFocus();
+}
+
+// ---- Database commands ----
+
+QTreeWidgetItem* TDBExplorer::SelectedDatabaseNode() const
+{
+    QTreeWidgetItem* node = ui->DBTree->currentItem();
+    if (!node || TElTree::Level(node) < elDatabase)
+        return nullptr;
+    while (TElTree::Level(node) > elDatabase)
+        node = node->parent();
+    return node;
+}
+
+QTreeWidgetItem* TDBExplorer::AddDatabaseNode(const QString& alias)
+{
+    QTreeWidgetItem* node = ui->DBTree->AddItem(m_root, alias, 66);
+    TElTree::SetState(node, nsNotLoaded);
+    ui->DBTree->AddItem(node, QLatin1String(PlaceholderCaption), -1);
+    return node;
+}
+
+void TDBExplorer::RegDBActionExecute()
+{
+    TRegisterDatabase dialog(window());
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    AddDatabaseNode(DBList()->GetAlias(dialog.NewIndex()));
+    if (!m_root->isExpanded())
+        ui->DBTree->ExpandQuietly(m_root, true);
+}
+
+void TDBExplorer::EditDBRegActionExecute()
+{
+    QTreeWidgetItem* node = ui->DBTree->currentItem();
+    if (!node || TElTree::Level(node) != elDatabase)
+        return;
+    const int dbIndex = NodeDatabaseIndex(node) - 1;
+    if (dbIndex < 0)
+        return;
+    TRegisterDatabase dialog(window());
+    dialog.SetEditMode(dbIndex);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    TDBList* list = DBList();
+    QString alias = dialog.DBName()->text();
+    if (alias.isEmpty())
+        alias = dbdialogs::StripPathQuotes(dialog.DBPath()->text());
+    const QString oldAlias = list->GetAlias(dbIndex);
+    if (alias != oldAlias && !ShowingErrors([&] { list->Rename(oldAlias, alias); }))
+        return;
+    node->setText(0, alias);
+    if (TIBDatabase* db = list->GetDatabase(dbIndex))
+        db->SetSQLDialect(dialog.SQLDialect()->value());
+    list->Save();
+    DBTreeChange();
+}
+
+bool TDBExplorer::RefuseWhileWindowsOpen()
+{
+    if (!m_mainForm || m_mainForm->ChildWindows().isEmpty())
+        return false;
+    MessageBox(QStringLiteral("Close the other windows first: they refer to the registered databases by "
+                              "their place in the list."),
+               QStringLiteral("Warning"), TMsgDlgType::Warning, mbOK);
+    return true;
+}
+
+bool TDBExplorer::RemoveDatabaseNode(QTreeWidgetItem* node, int dbIndex)
+{
+    m_extrasTimer.stop();
+    ClearPreview();
+    m_treeUpdate = true;
+    if (!ShowingErrors([&] { explorer::RemoveRegistration(dbIndex); })) {
+        m_treeUpdate = false;
+        return false;
+    }
+    delete node;
+    ui->ObjectsView->clear();
+    ui->IconView->clear();
+    m_treeUpdate = false;
+    DBTreeChange();
+    return true;
+}
+
+void TDBExplorer::UnregDBActionExecute()
+{
+    QTreeWidgetItem* node = SelectedDatabaseNode();
+    const int dbIndex = NodeDatabaseIndex(node) - 1;
+    if (!node || dbIndex < 0)
+        return;
+    if (MessageBox(QStringLiteral("Are you sure you want to unregister database ?"), QStringLiteral("Warning"),
+                   TMsgDlgType::Warning, mbYesNo, mbNo) != mrYes)
+        return;
+    if (RefuseWhileWindowsOpen())
+        return;
+    RemoveDatabaseNode(node, dbIndex);
+}
+
+void TDBExplorer::CreateDBActionExecute()
+{
+    TCreateDB dialog(window());
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    AddDatabaseNode(dialog.NewAlias());
+    if (!m_root->isExpanded())
+        ui->DBTree->ExpandQuietly(m_root, true);
+}
+
+void TDBExplorer::DropDBActionExecute()
+{
+    QTreeWidgetItem* node = ui->DBTree->currentItem();
+    if (!node || TElTree::Level(node) != elDatabase)
+        return;
+    const int dbIndex = NodeDatabaseIndex(node) - 1;
+    if (dbIndex < 0)
+        return;
+    if (MessageBox(QStringLiteral("Dropping a database will permanently delete database file and this file "
+                                  "cannot be restored. Continue ?"),
+                   QStringLiteral("Warning"), TMsgDlgType::Warning, mbYesNo, mbNo) != mrYes)
+        return;
+    if (RefuseWhileWindowsOpen())
+        return;
+    // A database never opened is connected first, as its expansion does.
+    if (TElTree::State(node) < nsLoaded) {
+        if (!DBTreeExpanding(node))
+            return;
+        TElTree::SetState(node, nsLoaded);
+    }
+    m_extrasTimer.stop();
+    ClearPreview();
+    const bool dropped = ShowingErrors([&] {
+        TIBDatabase* db = DBList()->GetDatabase(dbIndex);
+        if (!db || !db->Connected())
+            throw EIBError(QStringLiteral("Database not connected"));
+        // The shared objects let go of the connection before its file goes.
+        DM()->SelectDatabase(-1);
+        db->DropDatabase();
+    });
+    if (!dropped)
+        return;
+    if (RemoveDatabaseNode(node, dbIndex))
+        MessageBox(QStringLiteral("Database dropped !"), QStringLiteral("Information"), TMsgDlgType::Information, mbOK);
+}
+
+// ---- Previews ----
+
+void TDBExplorer::SetupPreviews()
+{
+    m_extrasTimer.setObjectName(QStringLiteral("ExtrasTimer"));
+    m_extrasTimer.setSingleShot(true);
+    m_extrasTimer.setInterval(400);
+    connect(&m_extrasTimer, &QTimer::timeout, this, &TDBExplorer::ExtrasTimerTimer);
+    connect(ui->PagesMeta, &QTabWidget::currentChanged, this, [this] { ShowPreview(); });
+    if (TSynKestrinSyn* syntax = SharedSyntax())
+        ui->SQLText->SetHighlighter(syntax);
+    ui->SQLText->SetReadOnly(true);
+    ui->SQLText->SetGutterVisible(false);
+    m_tranDV = std::make_unique<TIBTransaction>();
+    // Read-only read committed: rows shown for a long time hold back no garbage collection.
+    m_tranDV->SetParams({QStringLiteral("read"), QStringLiteral("read_committed"), QStringLiteral("rec_version"),
+                         QStringLiteral("nowait")});
+    m_tableDV = std::make_unique<TIBTable>();
+    m_tableDV->SetTransaction(m_tranDV.get());
+    ui->DataGrid->setModel(m_tableDV.get());
+}
+
+QTabWidget* TDBExplorer::PagesMeta() const
+{
+    return ui->PagesMeta;
+}
+
+void TDBExplorer::ExtrasTimerTimer()
+{
+    m_extrasTimer.stop();
+    if (ui->ViewMetaAction->isChecked())
+        ShowPreview();
+}
+
+void TDBExplorer::ShowPreview()
+{
+    if (m_inPreview || !ui->ViewMetaAction->isChecked() || SelectedObjectKind() >= 8)
+        return;
+    m_inPreview = true;
+    const int kind = SelectedObjectKind();
+    const bool relation = kind == 0 || kind == 1;
+    const int dataIndex = ui->PagesMeta->indexOf(ui->DataPage);
+    if (!relation && ui->PagesMeta->currentWidget() == ui->DataPage)
+        ui->PagesMeta->setCurrentWidget(ui->MetadataPage);
+    ui->PagesMeta->setTabVisible(dataIndex, relation);
+    m_inPreview = false;
+    const int page = ui->PagesMeta->currentIndex();
+    if (page < 0 || page > 2 || m_loaded[page])
+        return;
+    LoadPreviewPage(page);
+}
+
+void TDBExplorer::RefreshPreview()
+{
+    if (SelectedObjectKind() >= 8)
+        return;
+    LoadPreviewPage(ui->PagesMeta->currentIndex());
+}
+
+void TDBExplorer::LoadPreviewPage(int page)
+{
+    const int dbIndex = m_dbObjects->CurrentDB();
+    const QString name = m_selectedName;
+    const int kind = SelectedObjectKind();
+    ++m_previewLoads;
+    // A failed page stays unloaded, so the next selection or page change tries again.
+    ShowingErrors([&] {
+        BusyCursor busy;
+        QWidget* widget = ui->PagesMeta->widget(page);
+        if (widget == ui->MetadataPage) {
+            QString ddl;
+            model::KeywordsHold keywords;
+            MetadataCache()->GetObjectDDL(dbIndex, name, ddl, kind);
+            ui->SQLText->SetText(ddl);
+        } else if (widget == ui->DataPage) {
+            m_tableDV->Close();
+            if (m_tranDV->Active())
+                m_tranDV->Commit();
+            TIBDatabase* db = DM() ? DM()->Query->Database() : nullptr;
+            if (!db)
+                throw EIBError(QStringLiteral("Database not connected"));
+            m_tranDV->SetDefaultDatabase(db);
+            m_tableDV->SetDatabase(db);
+            m_tranDV->StartTransaction();
+            m_tableDV->SetTableName(name);
+            m_tableDV->Open();
+        } else if (widget == ui->DescriptionPage) {
+            QString text;
+            GetObjectDescription(name, kind, text);
+            ui->DescriptionText->setPlainText(text);
+        }
+        m_loaded[page] = true;
+    });
+}
+
+void TDBExplorer::ClearPreview()
+{
+    if (m_tranDV && m_tranDV->Active()) {
+        m_tableDV->Close();
+        CommitOrRollback(m_tranDV.get());
+    }
+    m_loaded[0] = m_loaded[1] = m_loaded[2] = false;
 }

@@ -6,6 +6,7 @@
 // it is first expanded. The right pane lists the objects of the selected node, with previews below.
 // The explorer creates the object lists (DBObjects), which own the metadata cache and the recorder.
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 #include <memory>
 
@@ -16,6 +17,9 @@ class QListWidgetItem;
 class QMenu;
 class QTreeWidgetItem;
 class TDBObjects;
+class TIBTable;
+class TIBTransaction;
+class QTabWidget;
 class TElTree;
 class TFormStore;
 class TMainForm;
@@ -67,6 +71,25 @@ public:
     // The item selected in the right pane (caption, image; -1 when none).
     QString SelectedObjectName() const { return m_selectedName; }
     int SelectedObjectImage() const { return m_selectedImage; }
+    // The kind of the selected item (8 when none).
+    int SelectedObjectKind() const;
+
+    // Object commands. The editors come from the object-editor registry (shell/base).
+    void OpenObjectEditor(int kind, const QString& name, int dbIndex);
+    void NewObjectEditor(int kind, int dbIndex);
+    void DropObject(int kind, const QString& name, int dbIndex);
+
+    // Previews of the selected object.
+    void ShowPreview();
+    void RefreshPreview();
+    void ClearPreview();
+    QTimer* ExtrasTimer() { return &m_extrasTimer; }
+    QTabWidget* PagesMeta() const;
+    bool PreviewLoaded(int page) const { return page >= 0 && page < 3 && m_loaded[page]; }
+    // How many preview pages were read from the server (a seam for tests of the delayed loading).
+    int PreviewLoadCount() const { return m_previewLoads; }
+    TIBTable* TableDV() const { return m_tableDV.get(); }
+    TIBTransaction* TranDV() const { return m_tranDV.get(); }
 
 public slots:
     void DatabaseCloseActionExecute();
@@ -76,9 +99,21 @@ public slots:
     void ViewMetaActionExecute();
     void ShowSpeedBarActionExecute();
     void ViewRefreshActionExecute();
+    void RegDBActionExecute();
+    void EditDBRegActionExecute();
+    void UnregDBActionExecute();
+    void CreateDBActionExecute();
+    void DropDBActionExecute();
+    void NewObjectActionExecute();
+    void EditObjectActionExecute();
+    void DropObjectActionExecute();
+    void DuplicateObjectActionExecute();
+    void ObjectMetadataActionExecute();
 
 protected:
     bool event(QEvent* event) override;
+    // The tree's viewport: a cut name shows whole in a tool tip; a resize fits the columns again.
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
@@ -97,8 +132,22 @@ private:
     void AddViewItem(const QString& caption, int image, const QString& additional, const QString& description,
                      bool withColumns);
     void ObjectSelectionChanged();
+    void FlushViewItems();
     void SetStatusPanel(int panel, const QString& text);
     void NotBuiltYet();
+    void ConnectCommands();
+    void ShowObjectEditor(int kind, const QString& name, int dbIndex, bool isNew);
+    void SetupPreviews();
+    void ExtrasTimerTimer();
+    void LoadPreviewPage(int page);
+    void FitTreeColumns();
+    // The database node a database command acts on: the level-1 ancestor of the selection.
+    QTreeWidgetItem* SelectedDatabaseNode() const;
+    QTreeWidgetItem* AddDatabaseNode(const QString& alias);
+    // Another child window is open: registered indexes must not shift under it.
+    bool RefuseWhileWindowsOpen();
+    bool RemoveDatabaseNode(QTreeWidgetItem* node, int dbIndex);
+    void RemoveSelectedViewItem();
 
     Ui::TDBExplorer* ui;
     QPointer<TMainForm> m_mainForm;
@@ -117,4 +166,11 @@ private:
     QMenu* m_dbPopup = nullptr;
     QMenu* m_folderPopup = nullptr;
     QMenu* m_objectsPopup = nullptr;
+    QList<QTreeWidgetItem*> m_pendingItems;
+    QTimer m_extrasTimer;
+    bool m_loaded[3] = {false, false, false};
+    bool m_inPreview = false;
+    int m_previewLoads = 0;
+    std::unique_ptr<TIBTransaction> m_tranDV;
+    std::unique_ptr<TIBTable> m_tableDV;
 };

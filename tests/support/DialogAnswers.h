@@ -43,6 +43,13 @@ public:
         m_passwordAnswers.enqueue(PasswordAnswer{true, password, remember});
     }
     void CancelPassword() { m_passwordAnswers.enqueue(PasswordAnswer{}); }
+    // File-name dialogs: queued names in order; an empty name cancels. With none queued: cancelled.
+    void AnswerFileNames(const QStringList& names)
+    {
+        for (const QString& n : names)
+            m_fileAnswers.enqueue(n);
+    }
+    const QList<TFileNameRequest>& FileRequests() const { return m_fileRequests; }
 
     const QList<TMessageRequest>& Messages() const { return m_messages; }
     // The user names the password prompts showed.
@@ -81,8 +88,22 @@ public:
         return true;
     }
 
+    bool FileName(TFileNameRequest& request) override
+    {
+        m_fileRequests.append(request);
+        if (m_fileAnswers.isEmpty())
+            return false;
+        const QString name = m_fileAnswers.dequeue();
+        if (name.isEmpty())
+            return false;
+        request.FileName = name;
+        return true;
+    }
+
 private:
     TUserDialogs* m_previous = nullptr;
+    QQueue<QString> m_fileAnswers;
+    QList<TFileNameRequest> m_fileRequests;
     QQueue<int> m_messageAnswers;
     QQueue<PasswordAnswer> m_passwordAnswers;
     QList<TMessageRequest> m_messages;

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QThread>
@@ -69,6 +70,15 @@ bool TWidgetDialogs::Password(TPasswordRequest& request)
     return result;
 }
 
+bool TWidgetDialogs::FileName(TFileNameRequest& request)
+{
+    if (OnGuiThread())
+        return FileNameHere(request);
+    bool result = false;
+    QMetaObject::invokeMethod(qApp, [&] { result = FileNameHere(request); }, Qt::BlockingQueuedConnection);
+    return result;
+}
+
 int TWidgetDialogs::MessageHere(const TMessageRequest& request)
 {
     QMessageBox box(IconOf(request.Type), request.Caption, request.Text, QMessageBox::NoButton,
@@ -108,5 +118,20 @@ bool TWidgetDialogs::PasswordHere(TPasswordRequest& request)
         return false;
     request.Password = dialog.Passwd()->text();
     request.RememberPassword = dialog.RemPasswd()->isChecked();
+    return true;
+}
+
+bool TWidgetDialogs::FileNameHere(TFileNameRequest& request)
+{
+    QFileDialog dialog(QApplication::activeWindow(), request.Title, request.FileName);
+    dialog.setAcceptMode(request.Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(request.Save || !request.MustExist ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dialog.setNameFilters(request.Filter.split(QLatin1Char('|'), Qt::SkipEmptyParts));
+    dialog.setDefaultSuffix(request.DefaultExt);
+    if (!request.FileName.isEmpty())
+        dialog.selectFile(request.FileName);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return false;
+    request.FileName = dialog.selectedFiles().first();
     return true;
 }

@@ -13,8 +13,10 @@ public:
 
     int Message(const TMessageRequest& request) override;
     bool Password(TPasswordRequest& request) override;
+    bool FileName(TFileNameRequest& request) override;
 
 private:
+    bool FileNameHere(TFileNameRequest& request);
     int MessageHere(const TMessageRequest& request);
     bool PasswordHere(TPasswordRequest& request);
     TUserDialogs* m_previous = nullptr;

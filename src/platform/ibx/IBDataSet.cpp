@@ -7,6 +7,7 @@ TIBDataSet::~TIBDataSet() = default;
 void TIBDataSet::Open(int maxRows)
 {
     beginResetModel();
+    m_query.Close();
     m_names.clear();
     m_types.clear();
     m_rows.clear();
@@ -21,20 +22,9 @@ void TIBDataSet::Open(int maxRows)
             m_names << fields[i].Name();
             m_types << fields[i].SQLType();
         }
-        while (!m_query.Eof() && (maxRows <= 0 || m_rows.size() < maxRows)) {
-            QList<QVariant> row;
-            QStringList texts;
-            row.reserve(n);
-            texts.reserve(n);
-            for (int i = 0; i < n; ++i) {
-                row << fields[i].AsVariant();
-                texts << fields[i].AsString();
-            }
-            m_rows << row;
-            m_texts << texts;
-            m_query.Next();
-        }
-        m_query.Close();
+        ReadRows(m_onDemand ? (maxRows > 0 ? qMin(maxRows, FetchChunk) : FetchChunk) : maxRows, m_rows, m_texts);
+        if (!m_onDemand)
+            m_query.Close();
         m_active = true;
     } catch (...) {
         m_query.Close();
@@ -42,6 +32,63 @@ void TIBDataSet::Open(int maxRows)
         throw;
     }
     endResetModel();
+}
+
+void TIBDataSet::ReadRows(int limit, QList<QList<QVariant>>& rows, QList<QStringList>& texts)
+{
+    TIBXSQLDA& fields = m_query.Fields();
+    const int n = fields.Count();
+    int read = 0;
+    while (!m_query.Eof() && (limit <= 0 || read < limit)) {
+        QList<QVariant> row;
+        QStringList text;
+        row.reserve(n);
+        text.reserve(n);
+        for (int i = 0; i < n; ++i) {
+            row << fields[i].AsVariant();
+            text << fields[i].AsString();
+        }
+        rows << row;
+        texts << text;
+        ++read;
+        m_query.Next();
+    }
+    if (m_query.Eof())
+        m_query.Close();
+}
+
+bool TIBDataSet::FetchNextChunk()
+{
+    if (!m_active || AllFetched())
+        return false;
+    // Rows are read before the model announces them, so a failed fetch leaves the model as it was.
+    QList<QList<QVariant>> rows;
+    QList<QStringList> texts;
+    try {
+        ReadRows(FetchChunk, rows, texts);
+    } catch (...) {
+        m_query.Close();
+        throw;
+    }
+    if (rows.isEmpty())
+        return false;
+    const int first = int(m_rows.size());
+    beginInsertRows(QModelIndex(), first, first + int(rows.size()) - 1);
+    m_rows.append(std::move(rows));
+    m_texts.append(std::move(texts));
+    endInsertRows();
+    return true;
+}
+
+bool TIBDataSet::canFetchMore(const QModelIndex& parent) const
+{
+    return !parent.isValid() && m_active && !AllFetched();
+}
+
+void TIBDataSet::fetchMore(const QModelIndex& parent)
+{
+    if (!parent.isValid())
+        FetchNextChunk();
 }
 
 void TIBDataSet::Close()

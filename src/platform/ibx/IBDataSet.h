@@ -1,7 +1,12 @@
 #pragma once
-// TIBDataSet: the whole result of a SELECT read into memory, for grids and for code that walks a result
-// more than once. Read-only: changes go through TIBSQL statements. It is also a Qt item model, so a view
+// TIBDataSet: the result of a SELECT read into memory, for grids and for code that walks a result more
+// than once. Read-only: changes go through TIBSQL statements. It is also a Qt item model, so a view
 // can show it directly.
+//
+// By default Open reads the whole result. With FetchOnDemand on, Open reads the first FetchChunk rows
+// and keeps the cursor (and so its transaction) open; a view asks for the next chunk as it scrolls
+// (canFetchMore/fetchMore), and the dataset cursor's Next reads on as it reaches the end. A table of
+// millions of rows then opens as fast as one of a thousand.
 #include <QAbstractTableModel>
 #include <QList>
 #include <QStringList>
@@ -22,10 +27,19 @@ public:
     void SetSelectSQL(const QString& sql) { m_query.SetSQL(sql); }
     QString SelectSQL() const { return m_query.SQL(); }
     TIBXSQLDA& Params() { return m_query.Params(); }
-    // Runs the query and reads every row (or at most maxRows when > 0).
+    // Rows read per chunk when fetching on demand.
+    static constexpr int FetchChunk = 1000;
+    bool FetchOnDemand() const { return m_onDemand; }
+    void SetFetchOnDemand(bool on) { m_onDemand = on; }
+
+    // Runs the query and reads every row (or at most maxRows when > 0; on demand: the first chunk).
     void Open(int maxRows = 0);
     void Close();
     bool Active() const { return m_active; }
+    // Reads the next chunk of an on-demand result; false when every row has been read.
+    bool FetchNextChunk();
+    // True once every row of the result has been read.
+    bool AllFetched() const { return !m_query.Open(); }
 
     int RecordCount() const { return m_rows.size(); }
     int FieldCount() const { return m_names.size(); }
@@ -38,7 +52,13 @@ public:
 
     // Cursor in the manner of a dataset: First, Next, Eof, FieldByName on the current row.
     void First() { m_cursor = 0; }
-    void Next() { if (m_cursor < m_rows.size()) ++m_cursor; }
+    void Next()
+    {
+        if (m_cursor < m_rows.size())
+            ++m_cursor;
+        if (m_cursor >= m_rows.size() && !AllFetched())
+            FetchNextChunk();
+    }
     bool Eof() const { return m_cursor >= m_rows.size(); }
     int RecNo() const { return m_cursor; }
     QVariant FieldByName(const QString& name) const { return Value(m_cursor, name); }
@@ -47,9 +67,18 @@ public:
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    bool canFetchMore(const QModelIndex& parent = QModelIndex()) const override;
+    void fetchMore(const QModelIndex& parent = QModelIndex()) override;
+
+protected:
+    TIBSQL& Query() { return m_query; }
 
 private:
+    // Reads up to `limit` rows (all when <= 0) into the row lists; closes the cursor at the end.
+    void ReadRows(int limit, QList<QList<QVariant>>& rows, QList<QStringList>& texts);
+
     TIBSQL m_query;
+    bool m_onDemand = false;
     QStringList m_names;
     QList<int> m_types;
     QList<QList<QVariant>> m_rows;

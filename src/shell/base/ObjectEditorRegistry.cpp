@@ -1,0 +1,47 @@
+#include "shell/base/ObjectEditorRegistry.h"
+
+#include <array>
+
+namespace {
+
+std::array<TObjectEditorCreator, 8>& Creators()
+{
+    static std::array<TObjectEditorCreator, 8> creators;
+    return creators;
+}
+
+bool ValidKind(int kind)
+{
+    return kind >= 0 && kind < 8;
+}
+
+} // namespace
+
+TObjectEditorCreator RegisterObjectEditor(int kind, TObjectEditorCreator creator)
+{
+    if (!ValidKind(kind))
+        return {};
+    TObjectEditorCreator previous = std::move(Creators()[kind]);
+    Creators()[kind] = std::move(creator);
+    return previous;
+}
+
+bool HasObjectEditor(int kind)
+{
+    return ValidKind(kind) && bool(Creators()[kind]);
+}
+
+QWidget* CreateObjectEditor(const TObjectEditorRequest& request)
+{
+    if (!HasObjectEditor(request.Kind))
+        return nullptr;
+    return Creators()[request.Kind](request);
+}
+
+QString ObjectEditorCaption(int kind)
+{
+    static const char* const names[8] = {"Table Editor", "View Editor", "Procedure Editor",
+                                          "Trigger Editor", "Domain Editor", "Generator Editor",
+                                          "User-defined Function Editor", "Exception Editor"};
+    return ValidKind(kind) ? QLatin1String(names[kind]) : QString();
+}

@@ -1,0 +1,376 @@
+// The explorer's commands on real databases: dropping, editing and duplicating objects, the editor
+// registry, dropping and unregistering databases, and the delayed previews below the object view.
+#include <QAction>
+#include <QApplication>
+#include <QListWidget>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include "core/Logger.h"
+#include "core/Options.h"
+#include "core/CustomEvents.h"
+#include "model/DBObjects.h"
+#include "platform/ibx/IBTable.h"
+#include "shell/base/ObjectEditorRegistry.h"
+#include "sqltools/InputQuery.h"
+#include "sqltools/SynEditKestrin.h"
+#include "support/DbFixture.h"
+#include "ShellFixture.h"
+
+namespace {
+
+using shelltest::Workbench;
+
+// CHILD with a foreign key and triggers, a procedure, a generator whose name holds a quote, the
+// tables Foo and FOO, a keyword as a table name, and BIG of 100,000 rows.
+void BuildSchema(ksntest::TempDatabase& db, bool big = false)
+{
+    db.ExecAll({
+        "create table PARENT (ID integer not null primary key)",
+        "create table CHILD (ID integer not null primary key, PARENT_ID integer references PARENT(ID), "
+        "NAME varchar(30) default 'x', AMOUNT numeric(10,2))",
+        "create trigger CHILD_BI for CHILD before insert as begin end",
+        "create trigger CHILD_AU for CHILD after update as begin end",
+        "create procedure P_ONE returns (X integer) as begin X = 1; suspend; end",
+        "create generator \"gen'q\"",
+        "create table \"Foo\" (A integer)",
+        "create table FOO (B integer)",
+        "create table \"ORDER\" (C integer)",
+    });
+    if (big) {
+        db.ExecAll({"create table DIGITS (D integer)", "create table BIG (ID integer)"});
+        for (int d = 0; d < 10; ++d)
+            db.Exec(QStringLiteral("insert into DIGITS values (%1)").arg(d));
+        db.Exec("insert into BIG select a.D*10000+b.D*1000+c.D*100+d.D*10+e.D+1 from DIGITS a, DIGITS b, "
+                "DIGITS c, DIGITS d, DIGITS e");
+    }
+}
+
+class ExplorerCommands : public ::testing::Test {
+protected:
+    void Start(bool big = false)
+    {
+        BuildSchema(db, big);
+        wb.Register("Work", db.Path());
+        wb.home.Store().Options().General.ConfirmExit = false;
+        wb.Start();
+        wb.Expand(wb.DatabaseNode("Work"));
+    }
+    QTreeWidgetItem* Folder(const QString& caption)
+    {
+        QTreeWidgetItem* folder = wb.Expand(Workbench::Child(wb.DatabaseNode("Work"), caption));
+        wb.Tree()->setCurrentItem(folder);
+        return folder;
+    }
+    QListWidget* Icons() const { return wb.explorer->findChild<QListWidget*>("IconView"); }
+    QStringList ViewCaptions() const
+    {
+        QStringList result;
+        for (int i = 0; i < Icons()->count(); ++i)
+            result << Icons()->item(i)->text();
+        return result;
+    }
+    bool SelectItem(const QString& caption)
+    {
+        const auto found = Icons()->findItems(caption, Qt::MatchExactly);
+        if (found.isEmpty())
+            return false;
+        Icons()->setCurrentItem(found.first());
+        return true;
+    }
+    QAction* Action(const char* name) const { return wb.explorer->Action(name); }
+    int Count(const QString& sql) { return db.Scalar(sql).toInt(); }
+
+    ksntest::TempDatabase db;
+    Workbench wb;
+};
+
+TEST_F(ExplorerCommands, DropsAskFirstAndDropExactlyTheNamedObject)
+{
+    Start();
+    struct Case {
+        const char* name;
+        const char* folder;
+        const char* object;
+        bool noQuotes;
+        int answer;
+        const char* question;
+        const char* gone;   // count query that must give 0 afterwards (1 when the answer was No)
+        const char* kept;   // count query that must still give 1
+    } cases[] = {
+        {"generator with a quote", "Generators", "gen'q", true, mrYes,
+         "Are you sure you want to drop generator \"gen'q\" ?",
+         "select count(*) from rdb$generators where rdb$generator_name='gen''q'", nullptr},
+        {"mixed case with NoQuotes on", "Tables", "Foo", true, mrYes,
+         "Are you sure you want to drop table \"Foo\" ?",
+         "select count(*) from rdb$relations where rdb$relation_name='Foo'",
+         "select count(*) from rdb$relations where rdb$relation_name='FOO'"},
+        {"keyword as a name", "Tables", "ORDER", false, mrYes, "Are you sure you want to drop table \"ORDER\" ?",
+         "select count(*) from rdb$relations where rdb$relation_name='ORDER'", nullptr},
+        {"answer No", "Procedures", "P_ONE", false, mrNo, "Are you sure you want to drop procedure \"P_ONE\" ?",
+         nullptr, "select count(*) from rdb$procedures where rdb$procedure_name='P_ONE'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MutableOptions().General.NoQuotes = c.noQuotes;
+        Folder(c.folder);
+        ASSERT_TRUE(SelectItem(c.object));
+        wb.answers.Clear();
+        wb.answers.AnswerMessages({c.answer});
+        Action("DropObjectAction")->trigger();
+        ASSERT_GE(wb.answers.Messages().size(), 1);
+        const TMessageRequest& ask = wb.answers.Messages()[0];
+        EXPECT_EQ(ask.Text, c.question);
+        EXPECT_EQ(ask.Caption, "Warning");
+        EXPECT_EQ(ask.DefaultButton, mbNo);
+        EXPECT_EQ(wb.answers.Messages().size(), 1) << qPrintable(wb.answers.Messages().last().Text);
+        if (c.gone)
+            EXPECT_EQ(Count(c.gone), 0);
+        if (c.kept)
+            EXPECT_EQ(Count(c.kept), 1);
+        EXPECT_EQ(ViewCaptions().contains(c.object), c.answer != mrYes);
+    }
+}
+
+TEST_F(ExplorerCommands, EditOfASystemTableOpensNoWindow)
+{
+    Start();
+    wb.explorer->OpenObjectEditor(0, "RDB$RELATIONS", 0);
+    ASSERT_EQ(wb.answers.Messages().size(), 1);
+    EXPECT_EQ(wb.answers.Messages()[0].Text, "You can not edit system table structure.");
+    EXPECT_EQ(wb.answers.Messages()[0].Type, TMsgDlgType::Error);
+    EXPECT_TRUE(wb.main->ChildWindows().isEmpty());
+}
+
+TEST_F(ExplorerCommands, EditorsComeFromTheRegistry)
+{
+    Start();
+    Folder("Procedures");
+    ASSERT_TRUE(SelectItem("P_ONE"));
+    // No creator yet: the command says so.
+    Action("EditObjectAction")->trigger();
+    ASSERT_EQ(wb.answers.Messages().size(), 1);
+    EXPECT_EQ(wb.answers.Messages()[0].Text, "\"Procedure Editor\" is not built yet in this version.");
+
+    QList<TObjectEditorRequest> requests;
+    RegisterObjectEditor(2, [&](const TObjectEditorRequest& r) {
+        requests << r;
+        return new QWidget;
+    });
+    // Every Edit (a double click too) opens a window of its own.
+    Action("EditObjectAction")->trigger();
+    emit Icons()->itemDoubleClicked(Icons()->currentItem());
+    Action("NewObjectAction")->trigger();
+    RegisterObjectEditor(2, {});
+    ASSERT_EQ(requests.size(), 3);
+    EXPECT_FALSE(requests[0].IsNew);
+    EXPECT_EQ(requests[0].ObjectName, "P_ONE");
+    EXPECT_EQ(requests[0].DBIndex, 0);
+    EXPECT_EQ(requests[0].SQLDialect, 3);
+    EXPECT_EQ(requests[0].ExplorerNode, wb.Tree()->currentItem());
+    EXPECT_TRUE(requests[2].IsNew);
+    EXPECT_TRUE(requests[2].ObjectName.isEmpty());
+    EXPECT_EQ(wb.main->ChildWindows().size(), 3);
+}
+
+TEST_F(ExplorerCommands, DuplicateCreatesTheCopyAndRecordsIt)
+{
+    Start();
+    ActionLogger()->StartRecording(0);
+    Folder("Tables");
+    ASSERT_TRUE(SelectItem("CHILD"));
+    QString answer = "CHILD2";
+    auto previous = SetInputQueryHandler([&](const QString& caption, const QString& prompt, QString& value) {
+        EXPECT_EQ(caption, "Enter new object name");
+        EXPECT_EQ(prompt, "Object Name:");
+        EXPECT_TRUE(value.isEmpty());
+        value = answer;
+        return true;
+    });
+    Action("DuplicateObjectAction")->trigger();
+    EXPECT_TRUE(wb.answers.Messages().isEmpty()) << qPrintable(wb.answers.Messages().value(0).Text);
+    const QString columns = "select list(trim(rdb$field_name), ',') from (select rdb$field_name from "
+                            "rdb$relation_fields where rdb$relation_name='%1' order by rdb$field_position)";
+    EXPECT_EQ(db.Scalar(columns.arg("CHILD2")), db.Scalar(columns.arg("CHILD")));
+    EXPECT_TRUE(ViewCaptions().contains("CHILD2"));
+    EXPECT_TRUE(ActionLogger()->GetScript(0).join("\n").contains("CHILD2"));
+
+    // An empty name goes to the server, whose error is shown.
+    ASSERT_TRUE(SelectItem("CHILD"));
+    answer.clear();
+    Action("DuplicateObjectAction")->trigger();
+    ASSERT_EQ(wb.answers.Messages().size(), 1);
+    EXPECT_EQ(wb.answers.Messages()[0].Type, TMsgDlgType::Error);
+    EXPECT_FALSE(wb.answers.Messages()[0].Text.isEmpty());
+    SetInputQueryHandler(previous);
+}
+
+TEST_F(ExplorerCommands, PreviewShowsTheDDLAfterTheDelayAndTheDataTabOnlyForRelations)
+{
+    Start();
+    QTabWidget* pages = wb.explorer->PagesMeta();
+    auto* sqlText = wb.explorer->findChild<TSynEditKestrin*>("SQLText");
+    Folder("Tables");
+    ASSERT_TRUE(SelectItem("CHILD"));
+    EXPECT_TRUE(wb.explorer->ExtrasTimer()->isActive());
+    QTRY_VERIFY(wb.explorer->PreviewLoaded(0));
+    EXPECT_TRUE(sqlText->Text().contains("CREATE TABLE CHILD")) << qPrintable(sqlText->Text());
+    EXPECT_TRUE(sqlText->ReadOnly());
+    EXPECT_FALSE(sqlText->GutterVisible());
+    EXPECT_TRUE(pages->isTabVisible(1));
+
+    // The Data page of a table, then a procedure: back to Metadata, the Data tab hidden.
+    pages->setCurrentIndex(1);
+    QTRY_VERIFY(wb.explorer->PreviewLoaded(1));
+    EXPECT_TRUE(wb.explorer->TranDV()->Active());
+    Folder("Procedures");
+    EXPECT_FALSE(wb.explorer->TranDV()->Active());
+    ASSERT_TRUE(SelectItem("P_ONE"));
+    QTRY_VERIFY(wb.explorer->PreviewLoaded(0));
+    EXPECT_EQ(pages->currentIndex(), 0);
+    EXPECT_FALSE(pages->isTabVisible(1));
+    EXPECT_TRUE(sqlText->Text().contains("P_ONE"));
+
+    // Description page.
+    pages->setCurrentIndex(2);
+    QTRY_VERIFY(wb.explorer->PreviewLoaded(2));
+}
+
+TEST_F(ExplorerCommands, QuickSelectionsLoadOnePreviewAndNoneWithMetadataViewOff)
+{
+    Start();
+    Folder("Tables");
+    const int before = wb.explorer->PreviewLoadCount();
+    for (const char* name : {"CHILD", "FOO", "Foo", "ORDER", "PARENT"})
+        ASSERT_TRUE(SelectItem(name));
+    QTRY_VERIFY(wb.explorer->PreviewLoaded(0));
+    EXPECT_EQ(wb.explorer->PreviewLoadCount() - before, 1);
+
+    // Event 1011 (an editor compiled and closed) reloads the preview.
+    QCoreApplication::postEvent(wb.explorer, new QEvent(QEvent::Type(ObjectCompiledEvent)));
+    QTRY_COMPARE(wb.explorer->PreviewLoadCount() - before, 2);
+
+    Action("ViewMetaAction")->trigger();
+    ASSERT_FALSE(Action("ViewMetaAction")->isChecked());
+    const int off = wb.explorer->PreviewLoadCount();
+    for (const char* name : {"CHILD", "FOO"})
+        ASSERT_TRUE(SelectItem(name));
+    QTRY_VERIFY(!wb.explorer->ExtrasTimer()->isActive());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(wb.explorer->PreviewLoadCount(), off);
+}
+
+TEST_F(ExplorerCommands, DataPreviewOfALargeTableFetchesOneChunk)
+{
+    Start(true);
+    Folder("Tables");
+    ASSERT_TRUE(SelectItem("BIG"));
+    wb.explorer->PagesMeta()->setCurrentIndex(1);
+    QTRY_VERIFY(wb.explorer->PreviewLoaded(1));
+    EXPECT_EQ(wb.explorer->TableDV()->rowCount(), TIBDataSet::FetchChunk);
+    EXPECT_TRUE(wb.explorer->TableDV()->canFetchMore());
+}
+
+TEST_F(ExplorerCommands, RefreshReloadsThePreview)
+{
+    Start();
+    Folder("Tables");
+    ASSERT_TRUE(SelectItem("CHILD"));
+    QTRY_VERIFY(wb.explorer->PreviewLoaded(0));
+    const int before = wb.explorer->PreviewLoadCount();
+    Action("ViewRefreshAction")->trigger();
+    EXPECT_EQ(wb.explorer->PreviewLoadCount(), before + 1);
+    EXPECT_EQ(wb.explorer->SelectedObjectName(), "CHILD");
+}
+
+// ---- Databases ----
+
+class DatabaseCommands : public ::testing::Test {
+protected:
+    QAction* Action(const char* name) const { return wb.explorer->Action(name); }
+    Workbench wb;
+};
+
+TEST_F(DatabaseCommands, DropDatabaseOnANeverOpenedNodeConnectsThenDrops)
+{
+    ksntest::TempDatabase db;
+    BuildSchema(db);
+    db.Detach();
+    wb.Register("Gone", db.Path());
+    wb.Start();
+    wb.Tree()->setCurrentItem(wb.DatabaseNode("Gone"));
+    wb.answers.AnswerMessages({mrYes});
+    Action("DropDBAction")->trigger();
+    ASSERT_EQ(wb.answers.Messages().size(), 2);
+    EXPECT_EQ(wb.answers.Messages()[0].DefaultButton, mbNo);
+    EXPECT_EQ(wb.answers.Messages()[1].Text, "Database dropped !");
+    EXPECT_FALSE(QFile::exists(db.Path()));
+    EXPECT_EQ(wb.dbList->IndexOf("Gone"), -1);
+    EXPECT_EQ(wb.DatabaseNode("Gone"), nullptr);
+}
+
+TEST_F(DatabaseCommands, DropAndUnregisterAreRefusedWhileAnotherWindowIsOpen)
+{
+    ksntest::TempDatabase db;
+    wb.Register("Kept", db.Path());
+    wb.Start();
+    wb.main->ShowChildWindow(new QWidget);
+    wb.Tree()->setCurrentItem(wb.DatabaseNode("Kept"));
+    for (const char* action : {"DropDBAction", "UnregDBAction"}) {
+        wb.answers.Clear();
+        wb.answers.AnswerMessages({mrYes});
+        Action(action)->trigger();
+        ASSERT_EQ(wb.answers.Messages().size(), 2) << action;
+        EXPECT_EQ(wb.answers.Messages()[1].Type, TMsgDlgType::Warning);
+    }
+    EXPECT_TRUE(QFile::exists(db.Path()));
+    EXPECT_EQ(wb.dbList->IndexOf("Kept"), 0);
+}
+
+TEST_F(DatabaseCommands, UnregisteringTheMiddleDatabaseKeepsTheThirdsState)
+{
+    ksntest::TempDatabase a, b, c;
+    BuildSchema(c);
+    wb.Register("A", a.Path());
+    wb.Register("B", b.Path());
+    wb.Register("C", c.Path());
+    wb.Start();
+    wb.Expand(wb.DatabaseNode("C"));
+    wb.Expand(Workbench::Child(wb.DatabaseNode("C"), "Tables"));
+    ActionLogger()->StartRecording(2);
+    ActionLogger()->LogStatement(2, "create table X (A integer)", ";");
+    wb.Tree()->setCurrentItem(wb.DatabaseNode("B"));
+    wb.answers.AnswerMessages({mrYes});
+    Action("UnregDBAction")->trigger();
+    ASSERT_EQ(wb.answers.Messages().size(), 1);
+    EXPECT_EQ(wb.answers.Messages()[0].Text, "Are you sure you want to unregister database ?");
+    EXPECT_EQ(wb.dbList->Count(), 2);
+    EXPECT_EQ(wb.dbList->GetAlias(1), "C");
+    EXPECT_TRUE(DBObjects()->IsDatabaseOpen(1));
+    EXPECT_TRUE(DBObjects()->IsListLoaded(1, lkTables));
+    EXPECT_TRUE(ActionLogger()->IsRecording(1));
+    EXPECT_TRUE(ActionLogger()->GetScript(1).join("\n").contains("create table X"));
+    // The node of C still opens its folders and lists its tables.
+    wb.Tree()->setCurrentItem(Workbench::Child(wb.DatabaseNode("C"), "Tables"));
+    auto* icons = wb.explorer->findChild<QListWidget*>("IconView");
+    EXPECT_FALSE(icons->findItems("CHILD", Qt::MatchExactly).isEmpty());
+}
+
+TEST_F(DatabaseCommands, StatusPanelsFollowTheSelection)
+{
+    ksntest::TempDatabase a, b;
+    wb.Register("First", a.Path());
+    wb.Register("Second", b.Path());
+    wb.Start();
+    wb.Expand(wb.DatabaseNode("First"));
+    wb.Tree()->setCurrentItem(Workbench::Child(wb.DatabaseNode("First"), "Tables"));
+    EXPECT_EQ(wb.Panel(spAlias), "First");
+    wb.Tree()->setCurrentItem(wb.DatabaseNode("Second"));
+    EXPECT_EQ(wb.Panel(spAlias), "");
+    EXPECT_EQ(wb.Panel(spDialect), "");
+    EXPECT_TRUE(wb.Panel(spStatusText).startsWith("Registered Path: "));
+}
+
+} // namespace
