@@ -14,6 +14,7 @@
 #include "core/gui/WidgetDialogs.h"
 #include "shell/DBExplorer.h"
 #include "shell/MainForm.h"
+#include "shell/OptionsDialog.h"
 #include "shell/base/ImageList.h"
 #include "shell/base/StartLog.h"
 #include "platform/synedit/SynEdit.h"
@@ -32,6 +33,7 @@ int main(int argc, char* argv[])
         return 1;
     }
     TFrameRegistry frames;
+    RegisterFirstOptionsPages();
     CurrentSQLDialect = 3;
     auto dbList = std::make_unique<TDBList>();
     auto brAliases = std::make_unique<TBRAliasList>();
@@ -42,6 +44,8 @@ int main(int argc, char* argv[])
         OpenStartLog(QCoreApplication::applicationDirPath(), UserConfigDir());
     // Every editor control reports its creation and character width to the start-up log.
     SetSynEditLogHook([](const QString& line) { StartLog(line); });
+    // The remaining options pages register after the other units, as the page list expects.
+    RegisterLastOptionsPages();
 
     int result = 0;
     {

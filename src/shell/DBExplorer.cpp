@@ -30,6 +30,7 @@
 #include "shell/MainForm.h"
 #include "shell/ShellCommands.h"
 #include "shell/base/ImageList.h"
+#include "shell/base/OptionsHook.h"
 #include "shell/base/StartLog.h"
 #include "ui_DBExplorer.h"
 
@@ -53,7 +54,7 @@ constexpr const char* WaitingActions[] = {
     "RegDBAction", "EditDBRegAction", "UnregDBAction", "CreateDBAction", "DropDBAction",
     "DatabasePropertiesAction", "NewObjectAction", "EditObjectAction", "DropObjectAction",
     "DuplicateObjectAction", "ObjectMetadataAction", "ExecProcAction", "DataViewAction",
-    "OpenSQLEditorAction", "MetaExtractAction", "TreeProperties", "BackupAction", "RestoreAction",
+    "OpenSQLEditorAction", "MetaExtractAction", "BackupAction", "RestoreAction",
     "DBStatAction", "DBShutdownAction", "DBRestartAction", "SrvPropertiesAction", "ServerLogAction",
     "UserManagerAction",
 };
@@ -177,6 +178,7 @@ TDBExplorer::TDBExplorer(TMainForm* mainForm, QWidget* parent) : QWidget(parent)
     }
     for (const char* name : WaitingActions)
         connect(Action(name), &QAction::triggered, this, &TDBExplorer::NotBuiltYet);
+    connect(ui->TreeProperties, &QAction::triggered, this, [] { ShowOptionsDialog(1); });
     connect(ui->DatabaseCloseAction, &QAction::triggered, this, &TDBExplorer::DatabaseCloseActionExecute);
     connect(ui->ViewListAction, &QAction::triggered, this, &TDBExplorer::ViewListActionExecute);
     connect(ui->ViewDetailsAction, &QAction::triggered, this, &TDBExplorer::ViewDetailsActionExecute);

@@ -74,6 +74,8 @@ public slots:
     void MacroClearActionExecute();
     void ExtractMetaToolsExecute();
     void AboutActionExecute();
+    // The to-do list of the selected database in a child window.
+    void ToDoListActionExecute();
     void WindowTabClick();
     void GoToExplorerBtnClick();
 

@@ -2,11 +2,14 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QColorDialog>
+#include <QFontDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QThread>
 
 #include "DBPasswd.h"
+#include "FontData.h"
 
 namespace {
 
@@ -108,5 +111,23 @@ bool TWidgetDialogs::PasswordHere(TPasswordRequest& request)
         return false;
     request.Password = dialog.Passwd()->text();
     request.RememberPassword = dialog.RemPasswd()->isChecked();
+    return true;
+}
+
+bool TWidgetDialogs::Font(TFontRequest& request)
+{
+    bool ok = false;
+    const QFont chosen = QFontDialog::getFont(&ok, ToQFont(request.Font), QApplication::activeWindow());
+    if (ok)
+        FromQFont(chosen, request.Font);
+    return ok;
+}
+
+bool TWidgetDialogs::Color(TColorRequest& request)
+{
+    const QColor chosen = QColorDialog::getColor(ToQColor(request.Color), QApplication::activeWindow());
+    if (!chosen.isValid())
+        return false;
+    request.Color = ToColorRef(chosen);
     return true;
 }

@@ -13,6 +13,8 @@ public:
 
     int Message(const TMessageRequest& request) override;
     bool Password(TPasswordRequest& request) override;
+    bool Font(TFontRequest& request) override;
+    bool Color(TColorRequest& request) override;
 
 private:
     int MessageHere(const TMessageRequest& request);
