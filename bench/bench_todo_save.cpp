@@ -44,6 +44,7 @@ void BM_ToDoSave(benchmark::State& state)
         benchmark::DoNotOptimize(list.Count());
     }
     state.SetItemsProcessed(state.iterations() * n);
+    state.SetComplexityN(n);
     state.counters["ns_per_item"] =
         benchmark::Counter(double(state.iterations() * n), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
