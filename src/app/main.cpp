@@ -15,6 +15,7 @@
 #include "shell/DBExplorer.h"
 #include "shell/MainForm.h"
 #include "shell/SignalExit.h"
+#include "shell/OptionsDialog.h"
 #include "shell/base/ImageList.h"
 #include "shell/base/StartLog.h"
 #include "platform/synedit/SynEdit.h"
@@ -35,6 +36,7 @@ int main(int argc, char* argv[])
         return 1;
     }
     TFrameRegistry frames;
+    RegisterFirstOptionsPages();
     CurrentSQLDialect = 3;
     auto dbList = std::make_unique<TDBList>();
     auto brAliases = std::make_unique<TBRAliasList>();
@@ -45,6 +47,8 @@ int main(int argc, char* argv[])
         OpenStartLog(QCoreApplication::applicationDirPath(), UserConfigDir());
     // Every editor control reports its creation and character width to the start-up log.
     SetSynEditLogHook([](const QString& line) { StartLog(line); });
+    // The remaining options pages register after the other units, as the page list expects.
+    RegisterLastOptionsPages();
 
     int result = 0;
     {

@@ -107,3 +107,25 @@ bool AskFileName(TFileNameRequest& request)
     qCWarning(lcDialogs) << "A file name was asked for, but no dialog can be shown";
     return false;
 }
+
+bool ChooseFont(TFontData& font)
+{
+    if (!g_dialogs)
+        return false;
+    TFontRequest request{font};
+    if (!g_dialogs->Font(request))
+        return false;
+    font = request.Font;
+    return true;
+}
+
+bool ChooseColor(quint32& colorRef)
+{
+    if (!g_dialogs)
+        return false;
+    TColorRequest request{colorRef};
+    if (!g_dialogs->Color(request))
+        return false;
+    colorRef = request.Color;
+    return true;
+}

@@ -2,11 +2,13 @@
 // Message boxes and the database password prompt, as the lower layers ask for them.
 //
 // Core, model and tools code never creates a widget: it calls MessageDlg / MessageBox / ShowMessage /
-// AskDBPassword, which go to the one installed TUserDialogs. The program installs the Qt Widgets
-// implementation (core/gui/WidgetDialogs.h) at start; tests install an answering one
+// AskDBPassword, ChooseFont or ChooseColor, which go to the one installed TUserDialogs. The program installs
+// the Qt Widgets implementation (core/gui/WidgetDialogs.h) at start; tests install an answering one
 // (tests/support/DialogAnswers.h). With none installed a message is logged and answered with its most
 // cautious button (Cancel, else No, else OK), and a password prompt counts as cancelled.
 #include <QString>
+
+#include "core/Options.h"
 
 enum class TMsgDlgType { Warning, Error, Information, Confirmation, Custom };
 
@@ -52,6 +54,17 @@ struct TPasswordRequest {
     bool RememberPassword = false;   // out
 };
 
+// The font dialog: opens on Font and, when confirmed, leaves the chosen font there (colour and
+// character set stay as they were).
+struct TFontRequest {
+    TFontData Font;
+};
+
+// The colour dialog: opens on Color (0x00BBGGRR) and, when confirmed, leaves the chosen colour there.
+struct TColorRequest {
+    quint32 Color = 0;
+};
+
 class TUserDialogs {
 public:
     virtual ~TUserDialogs() = default;
@@ -62,6 +75,9 @@ public:
     // Shows a file-name dialog; true when a name was chosen (FileName filled). Without an override
     // every request counts as cancelled.
     virtual bool FileName(TFileNameRequest& request);
+    // The font and colour dialogs; true when confirmed. Answerers without them cancel.
+    virtual bool Font(TFontRequest& request) { return false; }
+    virtual bool Color(TColorRequest& request) { return false; }
 };
 
 // Installs the implementation (not owned); returns the one installed before. nullptr uninstalls.
@@ -73,6 +89,9 @@ int MessageBox(const QString& text, const QString& caption, TMsgDlgType type, in
 void ShowMessage(const QString& text);
 // The password prompt for a database connection.
 bool AskDBPassword(TPasswordRequest& request);
+// The font and colour dialogs on the value given; true and the value changed when confirmed.
+bool ChooseFont(TFontData& font);
+bool ChooseColor(quint32& colorRef);
 
 // A file name to open or to save to; false when cancelled (or nothing can ask).
 bool AskFileName(TFileNameRequest& request);

@@ -49,6 +49,7 @@
 #include "sqltools/SynKestrinSyn.h"
 #include "shell/ShellCommands.h"
 #include "shell/base/ImageList.h"
+#include "shell/base/OptionsHook.h"
 #include "shell/base/StartLog.h"
 #include "ui_DBExplorer.h"
 
@@ -69,7 +70,7 @@ constexpr struct {
 
 // Commands whose windows come with later parts of the workbench: they stay in the menus and say so.
 constexpr const char* WaitingActions[] = {
-    "DatabasePropertiesAction", "ExecProcAction", "DataViewAction", "OpenSQLEditorAction", "MetaExtractAction", "TreeProperties", "BackupAction", "RestoreAction",
+    "DatabasePropertiesAction", "ExecProcAction", "DataViewAction", "OpenSQLEditorAction", "MetaExtractAction", "BackupAction", "RestoreAction",
     "DBStatAction", "DBShutdownAction", "DBRestartAction", "SrvPropertiesAction", "ServerLogAction",
     "UserManagerAction",
 };
@@ -177,6 +178,7 @@ TDBExplorer::TDBExplorer(TMainForm* mainForm, QWidget* parent) : QWidget(parent)
     for (const char* name : WaitingActions)
         connect(Action(name), &QAction::triggered, this, &TDBExplorer::NotBuiltYet);
     ConnectServiceCommands(this);
+    connect(ui->TreeProperties, &QAction::triggered, this, [] { ShowOptionsDialog(1); });
     connect(ui->DatabaseCloseAction, &QAction::triggered, this, &TDBExplorer::DatabaseCloseActionExecute);
     connect(ui->ViewListAction, &QAction::triggered, this, &TDBExplorer::ViewListActionExecute);
     connect(ui->ViewDetailsAction, &QAction::triggered, this, &TDBExplorer::ViewDetailsActionExecute);

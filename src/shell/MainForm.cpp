@@ -12,6 +12,7 @@
 #include <QToolButton>
 
 #include "core/CustomEvents.h"
+#include "core/DBList.h"
 #include "core/Dialogs.h"
 #include "core/FormPositions.h"
 #include "core/gui/FormStore.h"
@@ -22,10 +23,13 @@
 #include "shell/ShellCommands.h"
 #include "shell/DBExplorer.h"
 #include "shell/base/BaseMDIForm.h"
+#include "shell/OptionsDialog.h"
 #include "shell/base/ImageList.h"
+#include "shell/base/OptionsHook.h"
 #include "shell/base/StartLog.h"
 #include "tools/Model.h"
 #include "tools/Grant_Manager.h"
+#include "sqltools/TDList.h"
 #include "ui_MainForm.h"
 
 namespace {
@@ -60,6 +64,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), ui(new Ui::TMainFor
     ui->setupUi(this);
     mainForm = this;
     SetMDIHost(this);
+    SetShowOptionsDialogHook(&TOptionsDialog::Execute);
     setWindowIcon(MainImages::Logo());
 
     m_ownMenus = {{ui->FileMenu, FileGroup}, {ui->MacrosMenu, MacrosGroup}, {ui->ToolsMenu, ToolsGroup},
@@ -101,8 +106,9 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), ui(new Ui::TMainFor
     connect(ui->AboutAction, &QAction::triggered, this, &TMainForm::AboutActionExecute);
     connect(ui->ToolDesignerAction, &QAction::triggered, this, &TMainForm::ToolDesignerActionExecute);
     connect(ui->GrantManagerAction, &QAction::triggered, this, &TMainForm::GrantManagerActionExecute);
-    for (QAction* a : {ui->ExecScriptAction, ui->ToolDBComparer, ui->ToDoListAction,
-                       ui->KeyboardTemplates, ui->ToolOptions})
+    connect(ui->ToDoListAction, &QAction::triggered, this, &TMainForm::ToDoListActionExecute);
+    connect(ui->ToolOptions, &QAction::triggered, this, [] { ShowOptionsDialog(0); });
+    for (QAction* a : {ui->ExecScriptAction, ui->ToolDBComparer, ui->KeyboardTemplates})
         connect(a, &QAction::triggered, this, &TMainForm::NotBuiltYet);
     connect(ui->WindowCascade1, &QAction::triggered, ui->MDIArea, &QMdiArea::cascadeSubWindows);
     connect(ui->WindowTile1, &QAction::triggered, ui->MDIArea, &QMdiArea::tileSubWindows);
@@ -117,8 +123,10 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), ui(new Ui::TMainFor
 
 TMainForm::~TMainForm()
 {
-    if (MDIHost() == this)
+    if (MDIHost() == this) {
         SetMDIHost(nullptr);
+        SetShowOptionsDialogHook({});
+    }
     if (mainForm == this)
         mainForm = nullptr;
     // Child windows still open go first, while the host they talk to is complete.
@@ -465,6 +473,22 @@ void TMainForm::GrantManagerActionExecute()
     auto* window = new TGrantManager();
     window->DatabaseIndex = db;
     window->ShowAsChild();
+}
+
+void TMainForm::ToDoListActionExecute()
+{
+    const int db = SelectedDatabase();
+    const TDBList* list = DBList();
+    if (db < 0 || !list || db >= list->Count())
+        return;
+    const QString alias = list->GetAlias(db);
+    try {
+        auto todo = std::make_unique<TTDObject>(TTDObject::FileNameFor(Options().ToDoListPath, alias), db);
+        auto* window = new TTDList(std::move(todo), alias);
+        window->ShowAsChild();
+    } catch (const EMessageError& e) {
+        MessageDlg(e.Message(), TMsgDlgType::Error, mbOK);
+    }
 }
 
 void TMainForm::AboutActionExecute()

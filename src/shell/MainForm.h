@@ -83,6 +83,8 @@ public slots:
     void AboutActionExecute();
     // Opens the data modeller (its menu item is hidden and disabled).
     void ToolDesignerActionExecute();
+    // The to-do list of the selected database in a child window.
+    void ToDoListActionExecute();
     void WindowTabClick();
     void GoToExplorerBtnClick();
 

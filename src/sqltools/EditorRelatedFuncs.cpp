@@ -142,6 +142,14 @@ void SetOpenObjectEditorHook(std::function<void(int, const QString&, int)> hook)
     OpenObjectEditorHook() = std::move(hook);
 }
 
+void OpenObjectEditor(int kind, const QString& name, int dbIndex)
+{
+    if (OpenObjectEditorHook())
+        OpenObjectEditorHook()(kind, name, dbIndex);
+    else
+        MessageDlg(QStringLiteral("\"Edit Object\" is not built yet in this version."), TMsgDlgType::Information, mbOK);
+}
+
 QString GenerateObjectDDL(int image, int kind, const QString& name)
 {
     WaitCursor wait;

@@ -50,6 +50,12 @@ public:
             m_fileAnswers.enqueue(n);
     }
     const QList<TFileNameRequest>& FileRequests() const { return m_fileRequests; }
+    // Font and colour dialogs: queued answers in order; with none queued the dialog is cancelled.
+    void AnswerFont(const TFontData& font) { m_fontAnswers.enqueue(font); }
+    void AnswerColor(quint32 colorRef) { m_colorAnswers.enqueue(colorRef); }
+    // The values the font and colour dialogs opened on.
+    const QList<TFontData>& FontRequests() const { return m_fontRequests; }
+    const QList<quint32>& ColorRequests() const { return m_colorRequests; }
 
     const QList<TMessageRequest>& Messages() const { return m_messages; }
     // The user names the password prompts showed.
@@ -100,10 +106,32 @@ public:
         return true;
     }
 
+    bool Font(TFontRequest& request) override
+    {
+        m_fontRequests.append(request.Font);
+        if (m_fontAnswers.isEmpty())
+            return false;
+        request.Font = m_fontAnswers.dequeue();
+        return true;
+    }
+
+    bool Color(TColorRequest& request) override
+    {
+        m_colorRequests.append(request.Color);
+        if (m_colorAnswers.isEmpty())
+            return false;
+        request.Color = m_colorAnswers.dequeue();
+        return true;
+    }
+
 private:
     TUserDialogs* m_previous = nullptr;
     QQueue<QString> m_fileAnswers;
     QList<TFileNameRequest> m_fileRequests;
+    QQueue<TFontData> m_fontAnswers;
+    QQueue<quint32> m_colorAnswers;
+    QList<TFontData> m_fontRequests;
+    QList<quint32> m_colorRequests;
     QQueue<int> m_messageAnswers;
     QQueue<PasswordAnswer> m_passwordAnswers;
     QList<TMessageRequest> m_messages;

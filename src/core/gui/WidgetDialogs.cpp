@@ -3,11 +3,14 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QFileDialog>
+#include <QColorDialog>
+#include <QFontDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QThread>
 
 #include "DBPasswd.h"
+#include "FontData.h"
 
 namespace {
 
@@ -133,5 +136,23 @@ bool TWidgetDialogs::FileNameHere(TFileNameRequest& request)
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return false;
     request.FileName = dialog.selectedFiles().first();
+    return true;
+}
+
+bool TWidgetDialogs::Font(TFontRequest& request)
+{
+    bool ok = false;
+    const QFont chosen = QFontDialog::getFont(&ok, ToQFont(request.Font), QApplication::activeWindow());
+    if (ok)
+        FromQFont(chosen, request.Font);
+    return ok;
+}
+
+bool TWidgetDialogs::Color(TColorRequest& request)
+{
+    const QColor chosen = QColorDialog::getColor(ToQColor(request.Color), QApplication::activeWindow());
+    if (!chosen.isValid())
+        return false;
+    request.Color = ToColorRef(chosen);
     return true;
 }

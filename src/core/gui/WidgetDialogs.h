@@ -14,6 +14,8 @@ public:
     int Message(const TMessageRequest& request) override;
     bool Password(TPasswordRequest& request) override;
     bool FileName(TFileNameRequest& request) override;
+    bool Font(TFontRequest& request) override;
+    bool Color(TColorRequest& request) override;
 
 private:
     bool FileNameHere(TFileNameRequest& request);

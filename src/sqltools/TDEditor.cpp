@@ -1,0 +1,109 @@
+#include "sqltools/TDEditor.h"
+
+#include <QCompleter>
+
+#include "model/DBObjects.h"
+#include "ui_TDEditor.h"
+
+namespace {
+
+constexpr const char* ObjectTypeCaptions[] = {"Table",     "View",      "Procedure",             "Trigger",  "Domain",
+                                              "Generator", "User-Defined Function", "Exception", "NONE"};
+constexpr int MaxText = 255;
+
+const TObjectNameList& NamesOfKind(TDBObjects& objects, int kind)
+{
+    switch (kind) {
+    case 0: return objects.GetTables();
+    case 1: return objects.GetViews();
+    case 2: return objects.GetProcedures();
+    case 3: return objects.GetTriggers();
+    case 4: return objects.GetDomains();
+    case 5: return objects.GetGenerators();
+    case 6: return objects.GetUDFs();
+    default: return objects.GetExceptions();
+    }
+}
+
+// An editable list that completes typed text from its entries.
+void SetEntries(QComboBox* box, const QStringList& entries)
+{
+    box->clear();
+    box->addItems(entries);
+    box->completer()->setCompletionMode(QCompleter::InlineCompletion);
+    box->completer()->setCaseSensitivity(Qt::CaseInsensitive);
+    box->setCurrentIndex(-1);
+    box->setEditText(QString());
+}
+
+} // namespace
+
+TTDEditor::TTDEditor(QWidget* parent) : QDialog(parent), ui(new Ui::TTDEditor)
+{
+    ui->setupUi(this);
+    for (const char* caption : ObjectTypeCaptions)
+        ui->ObjectTypeList->addItem(QString::fromLatin1(caption));
+    connect(ui->ObjectTypeList, &QComboBox::currentIndexChanged, this, &TTDEditor::ObjectTypeListChange);
+    connect(ui->OKBtn, &QPushButton::clicked, this, &QDialog::accept);
+    connect(ui->CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+TTDEditor::~TTDEditor()
+{
+    delete ui;
+}
+
+QComboBox* TTDEditor::ObjectTypeList() const { return ui->ObjectTypeList; }
+QComboBox* TTDEditor::ObjectNames() const { return ui->ObjectNames; }
+QPlainTextEdit* TTDEditor::Memo1() const { return ui->Memo1; }
+QSpinBox* TTDEditor::PREdit() const { return ui->PREdit; }
+QComboBox* TTDEditor::OwnerEdit() const { return ui->OwnerEdit; }
+QComboBox* TTDEditor::CatEdit() const { return ui->CatEdit; }
+
+void TTDEditor::Prepare(const TTDObject& list, const ToDoItem& item, bool isNew)
+{
+    m_dbIndex = list.DBIndex();
+    SetEntries(ui->OwnerEdit, list.Owners());
+    SetEntries(ui->CatEdit, list.Categories());
+    if (!isNew) {
+        ui->OwnerEdit->setEditText(item.Owner);
+        ui->CatEdit->setEditText(item.Category);
+        ui->Memo1->setPlainText(item.Text);
+        ui->PREdit->setValue(item.Priority);
+    }
+    const int kind = item.ObjectType <= ToDoNoObject ? item.ObjectType : ToDoNoObject;
+    {
+        // The name list is filled once below, also when the kind does not change.
+        const QSignalBlocker block(ui->ObjectTypeList);
+        ui->ObjectTypeList->setCurrentIndex(kind);
+    }
+    ObjectTypeListChange();
+    ui->ObjectNames->setEditText(item.ObjectName);
+}
+
+void TTDEditor::ObjectTypeListChange()
+{
+    const int kind = ui->ObjectTypeList->currentIndex();
+    const bool enabled = kind >= 0 && kind < ToDoNoObject && m_dbIndex >= 0;
+    ui->Label2->setEnabled(enabled);
+    ui->ObjectNames->setEnabled(enabled);
+    ui->ObjectNames->clear();
+    TDBObjects* objects = DBObjects();
+    if (!enabled || !objects || !objects->IsDatabaseOpen(m_dbIndex))
+        return;
+    objects->SetCurrentDatabase(m_dbIndex);
+    ui->ObjectNames->addItems(NamesOfKind(*objects, kind).Names());
+}
+
+ToDoItem TTDEditor::Item() const
+{
+    ToDoItem item;
+    item.Priority = quint8(ui->PREdit->value());
+    item.Owner = ui->OwnerEdit->currentText().left(MaxText);
+    item.Category = ui->CatEdit->currentText().left(MaxText);
+    item.Text = ui->Memo1->toPlainText().left(MaxText);
+    item.ObjectName = ui->ObjectNames->currentText().left(MaxText);
+    const int kind = ui->ObjectTypeList->currentIndex();
+    item.ObjectType = quint8(kind >= 0 && kind < ToDoNoObject ? kind : ToDoNoObject);
+    return item;
+}
