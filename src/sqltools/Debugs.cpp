@@ -26,12 +26,15 @@
 
 #include "DebugBreakpoints.h"
 #include "DebugProcedure.h"
+#include "EditorRelatedFuncs.h"
 #include "InputQuery.h"
 #include "SynEditKestrin.h"
 #include "SynKestrinSyn.h"
 #include "core/DBList.h"
 #include "core/DataM.h"
 #include "core/Dialogs.h"
+#include "core/Options.h"
+#include "model/DBObjects.h"
 #include "model/SQLProcedure.h"
 
 namespace {
@@ -128,6 +131,12 @@ void Ts_debug::CreateWidgets()
     SIB->setMarkerBackgroundColor(Qt::blue, mkCurrentLine);
     SIB->setMarkerForegroundColor(Qt::white, mkCurrentLine);
     connect(SIB, &QsciScintilla::marginClicked, this, [this](int, int line, Qt::KeyboardModifiers) { ToggleBreakpoint(line); });
+    SIB->OnHyperLinkClick = [this](QObject*, const QString& word) {
+        OpenHyperlinkObject(word, DBIndex);
+        QCoreApplication::processEvents();
+        if (!Options().General.OpenEditorOnHyperclick)
+            activateWindow();
+    };
     SIB->OnShowHint = [this](QObject*, int x, int y, QString& hint) { ShowEditorHint(x, y, hint); };
 
     VarGrid = new QTableWidget(0, 2, split);
@@ -479,6 +488,20 @@ void Ts_debug::FormShow()
 {
     TBaseMDIForm::FormShow();
     SetCaption(QString());
+    if (TDBObjects* objects = DBObjects()) {
+        try {
+            SynKSN->SetLinkwords(objects->GetRelationsAndProcedures().Names());
+        } catch (const std::exception&) {
+            // No object list without a connection: names are simply not links.
+        }
+    }
+    ApplyEditorOptions(SIB);
+}
+
+void Ts_debug::hideEvent(QHideEvent* event)
+{
+    TBaseMDIForm::hideEvent(event);
+    Engine.ResultTag.clear();   // the next refresh rebuilds the grids
 }
 
 void Ts_debug::GoToLine(int line1)

@@ -109,6 +109,7 @@ protected:
     bool event(QEvent* event) override;
     bool FormCloseQuery() override;
     void FormShow() override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void CreateWidgets();

@@ -224,6 +224,52 @@ TEST_F(DebugWindowTest, BreakpointsFromTheGutterAndTheDialogs)
     EXPECT_TRUE(answers.Errors().isEmpty()) << answers.Errors().join("\n").toStdString();
 }
 
+TEST_F(DebugWindowTest, BreakpointAddPropertyAndVariableList)
+{
+    auto w = Open("L");
+    const int line = LineOf(*w, "i = i + 1;");
+    TBRChange::Answer = [line](TBRChange& d) {
+        EXPECT_FALSE(d.Edit1->isReadOnly());   // the line is entered when adding
+        d.Edit1->setText(QString::number(line));
+        d.Edit2->setText("I = 2");
+        return true;
+    };
+    TBProp::Answer = [](TBProp& p) {
+        p.AddClick();
+        EXPECT_EQ(p.BList->topLevelItemCount(), 1);
+        return 1;
+    };
+    w->BPListClick();
+    ASSERT_EQ(w->Engine.Breakpoints.size(), 1);
+    EXPECT_EQ(w->Engine.Breakpoints[0].Condition, "I = 2");
+    w->Run2Click();
+    EXPECT_EQ(Value(*w, "I"), "2");
+
+    // Breakpoint property at the caret's line.
+    w->GoToLine(line + 1);
+    TBRChange::Answer = [](TBRChange& d) {
+        EXPECT_EQ(d.Edit2->text(), "I = 2");
+        d.Edit2->setText("I = 7");
+        return true;
+    };
+    w->BPPropertyClick();
+    EXPECT_EQ(w->Engine.Breakpoints[0].Condition, "I = 7");
+    w->Run2Click();
+    EXPECT_EQ(Value(*w, "I"), "7");
+
+    // The variable list: an unchecked variable leaves the grid.
+    TBProp::Answer = [](TBProp& p) {
+        for (int r = 0; r < p.VarList->topLevelItemCount(); ++r)
+            if (p.VarList->topLevelItem(r)->text(0) == "R")
+                p.VarList->topLevelItem(r)->setCheckState(0, Qt::Unchecked);
+        return int(QDialog::Accepted);
+    };
+    w->VarListClick();
+    EXPECT_EQ(Value(*w, "R"), "<none>");
+    EXPECT_EQ(Value(*w, "I"), "7");
+    EXPECT_TRUE(answers.Errors().isEmpty()) << answers.Errors().join("\n").toStdString();
+}
+
 TEST_F(DebugWindowTest, TraceIntoOpensAChildAndReturns)
 {
     auto w = Open("M");
