@@ -723,39 +723,37 @@ void Ts_debug::ClearResultForNewSession()
     RView->setRowCount(1);
 }
 
+// One stepping command: "(Running)" while the engine works, the window brought up to date after it;
+// a close asked for during a run closes the window once the run is over.
+void Ts_debug::RunEngineCommand(const std::function<void()>& command)
+{
+    SetCaption(QStringLiteral("(Running)"));
+    RefreshMarks();
+    ClearResultForNewSession();
+    command();
+    AfterCommand();
+    if (m_closeAfterRun)
+        QMetaObject::invokeMethod(this, [this] { CloseWindow(); }, Qt::QueuedConnection);
+}
+
 void Ts_debug::StepOver1Click()
 {
     PageControl1->setCurrentWidget(TabSheet1);
-    if (!CheckNotTraceMode())
-        return;
-    SetCaption(QStringLiteral("(Running)"));
-    ClearResultForNewSession();
-    Engine.Step(false);
-    AfterCommand();
+    if (CheckNotTraceMode())
+        RunEngineCommand([this] { Engine.Step(false); });
 }
 
 void Ts_debug::TraceIntoExecute()
 {
-    if (!CheckNotTraceMode())
-        return;
-    SetCaption(QStringLiteral("(Running)"));
-    ClearResultForNewSession();
-    Engine.Step(true);
-    AfterCommand();
+    if (CheckNotTraceMode())
+        RunEngineCommand([this] { Engine.Step(true); });
 }
 
 void Ts_debug::Run2Click()
 {
     PageControl1->setCurrentWidget(TabSheet1);
-    if (!CheckNotTraceMode())
-        return;
-    SetCaption(QStringLiteral("(Running)"));
-    RefreshMarks();
-    ClearResultForNewSession();
-    Engine.Run();
-    AfterCommand();
-    if (m_closeAfterRun)
-        QMetaObject::invokeMethod(this, [this] { CloseWindow(); }, Qt::QueuedConnection);
+    if (CheckNotTraceMode())
+        RunEngineCommand([this] { Engine.Run(); });
 }
 
 void Ts_debug::Runtocursor1Click()
@@ -763,14 +761,8 @@ void Ts_debug::Runtocursor1Click()
     if (!CheckNotTraceMode())
         return;
     const int target = Engine.NodeAtLine(SIB->CaretY() - 1);
-    if (target < 0)
-        return;
-    SetCaption(QStringLiteral("(Running)"));
-    ClearResultForNewSession();
-    Engine.Run(target);
-    AfterCommand();
-    if (m_closeAfterRun)
-        QMetaObject::invokeMethod(this, [this] { CloseWindow(); }, Qt::QueuedConnection);
+    if (target >= 0)
+        RunEngineCommand([this, target] { Engine.Run(target); });
 }
 
 void Ts_debug::Reset1Click()
@@ -781,12 +773,18 @@ void Ts_debug::Reset1Click()
         return;
     if (!Engine.SessionActive)
         return;
+    ResetWithCaller();
+    AfterCommand();
+}
+
+// Resets the session; a traced window's caller is reset with it and shown as it now stands.
+void Ts_debug::ResetWithCaller()
+{
     QPointer<Ts_debug> parent = ParentDebugger;
     Engine.ResetSession();
-    AfterCommand();
+    ParentDebugger = nullptr;
     if (parent) {
         parent->ChildDebugger = nullptr;
-        ParentDebugger = nullptr;
         parent->AfterCommand();
     }
 }
@@ -844,28 +842,15 @@ bool Ts_debug::FormCloseQuery()
     if (Engine.Running) {
         // Inside a run: the loop ends after its pending events; the window closes after it.
         m_closeAfterRun = true;
-        QPointer<Ts_debug> parent = ParentDebugger;
-        Engine.ResetSession();
-        if (parent) {
-            parent->ChildDebugger = nullptr;
-            parent->AfterCommand();
-        }
-        ParentDebugger = nullptr;
+        ResetWithCaller();
         return false;
     }
     if (Engine.SessionActive && !Engine.ChildDebugger)
         Reset1Click();
     else if (Engine.SessionActive)
         MessageDlg(kTraceMode, TMsgDlgType::Error, mbOK);
-    if (Engine.ParentDebugger) {
-        QPointer<Ts_debug> parent = ParentDebugger;
-        Engine.ResetSession();
-        ParentDebugger = nullptr;
-        if (parent) {
-            parent->ChildDebugger = nullptr;
-            parent->AfterCommand();
-        }
-    }
+    if (Engine.ParentDebugger)
+        ResetWithCaller();
     return !Engine.SessionActive;
 }
 

@@ -8,6 +8,7 @@
 // BuildInitialValuesPage, ParseProcedureBody, then show it.
 #include <QPointer>
 #include <QStringList>
+#include <functional>
 
 #include "DebugEngine.h"
 #include "DebugInitValues.h"
@@ -118,6 +119,8 @@ private:
     void SetCaption(const QString& state);
     void AfterCommand();
     void ClearResultForNewSession();
+    void RunEngineCommand(const std::function<void()>& command);
+    void ResetWithCaller();
     void RefreshMarks();
     void RebuildResultGrid();
     void VarGridChanged(QTableWidgetItem* item);
