@@ -169,6 +169,27 @@ TEST_F(DebugWindowTest, SteppingThroughIfElseToTheEnd)
     EXPECT_TRUE(answers.Errors().isEmpty()) << answers.Errors().join("\n").toStdString();
 }
 
+// A picture of a stopped session (a breakpoint line, the current line, the variables, a Result row)
+// when KSN_DEBUG_SCREENSHOT names a file.
+TEST_F(DebugWindowTest, StoppedSessionPicture)
+{
+    const QString file = qEnvironmentVariable("KSN_DEBUG_SCREENSHOT");
+    if (file.isEmpty())
+        GTEST_SKIP() << "KSN_DEBUG_SCREENSHOT not set";
+    auto w = Open("P");
+    w->resize(900, 650);
+    w->ToggleBreakpoint(LineOf(*w, "r = 1;"));
+    w->ToggleBreakpoint(LineOf(*w, "r = r + 10;"));
+    w->Run2Click();
+    w->Run2Click();
+    EXPECT_EQ(CurrentLine(*w), LineOf(*w, "r = r + 10;"));
+    w->StepOver1Click();
+    QTest::qWait(50);
+    w->grab().save(file);
+    w->PageControl1->setCurrentWidget(w->TabSheet4);
+    w->grab().save(QString(file).replace(".png", "-result.png"));
+}
+
 TEST_F(DebugWindowTest, BreakpointsFromTheGutterAndTheDialogs)
 {
     auto w = Open("L");
