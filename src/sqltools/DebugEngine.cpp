@@ -1037,6 +1037,9 @@ void TDebugEngine::Run(int targetIndex)
         while (a <= Nodes.LastIndex) {
             if (ProcessEvents)
                 ProcessEvents();
+            // A Reset (or a closing window) while events were processed: nothing more runs.
+            if (!SessionActive)
+                break;
             const int n = ExecuteStatement(a, false);
             if (ProcessEvents)
                 ProcessEvents();
