@@ -14,6 +14,7 @@
 #include "core/gui/WidgetDialogs.h"
 #include "shell/DBExplorer.h"
 #include "shell/MainForm.h"
+#include "shell/SignalExit.h"
 #include "shell/base/ImageList.h"
 #include "shell/base/StartLog.h"
 #include "platform/synedit/SynEdit.h"
@@ -24,6 +25,7 @@ int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kestrin4"));
+    CatchEndSignals();
 
     std::unique_ptr<TOptionsStore> options;
     try {
@@ -63,6 +65,7 @@ int main(int argc, char* argv[])
         // The explorer becomes the first child window once the main window is on screen.
         mainForm.SetExplorer(explorer);
         explorer->parentWidget()->show();
+        InstallSignalExit(mainForm);
         result = app.exec();
         // Windows closed in the last moments of the loop are freed before what they use goes.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -7,6 +7,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "platform/clx/SignalPipe.h"
 #include "platform/ibx/IBError.h"
 #include "script/ScriptReader.h"
 
@@ -135,6 +136,13 @@ bool TConsoleScript::WriteLog()
     return file.error() == QFileDevice::NoError;
 }
 
+void TConsoleScript::RequestStop(int signal)
+{
+    m_stopSignal = signal;
+    m_engine->StopRequested = true;
+    m_database->CancelOperation();
+}
+
 int TConsoleScript::Run()
 {
     m_engine->SetDatabase(m_database.get());
@@ -162,12 +170,19 @@ int TConsoleScript::Run()
     try {
         m_engine->InitExecution(false);
         m_engine->ExecuteScript();
-        if (m_errorSeen && !IgnoreErrors)
+        // -i goes on past errors, but a run that could not reach the end of the script failed.
+        if ((m_errorSeen && !IgnoreErrors) || m_engine->Broken)
             status = ExitFailed;
     } catch (const std::exception& e) {
         const auto* ib = dynamic_cast<const EIBError*>(&e);
         const auto* ip = dynamic_cast<const EInvalidParameters*>(&e);
         ReportFailure(ib ? ib->Message() : ip ? ip->Message() : QString::fromUtf8(e.what()));
+        status = ExitFailed;
+    }
+    if (const int signal = m_stopSignal.load()) {
+        AddLines(QByteArray("// Script execution broken off by ") + SignalPipe::SignalName(signal)
+                     + "; the current transaction was rolled back.",
+                 QByteArray(), true);
         status = ExitFailed;
     }
     // The log of what ran is written also when the run broke off.

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <atomic>
 #include <cstdio>
 #include <memory>
 
@@ -30,6 +31,10 @@ public:
     // Runs the script and writes the log; the result is the program's exit status.
     int Run();
 
+    // Called from another thread when a signal asks the program to end: the running statement is
+    // broken off, no further one starts, the open transaction is rolled back.
+    void RequestStop(int signal);
+
     TKSNScript& Engine() { return *m_engine; }
     const QList<QByteArray>& Log() const { return m_log; }
 
@@ -45,6 +50,7 @@ private:
     std::unique_ptr<TKSNScript> m_engine;
     QList<QByteArray> m_log;
     bool m_errorSeen = false;
+    std::atomic<int> m_stopSignal{0};
 };
 
 // Console output of the runner: one line each, on standard output.

@@ -1,12 +1,19 @@
 // ksnscript: runs an SQL script file against a database from the command line.
 //   ksnscript [options] <script file name>
 // Exit status: 0 success (also -h and the usage text); 1 the -d connection failed, an error stopped
-// the run (without -i) or the run broke off; 2 nothing was run (invalid option, script not found).
+// the run (without -i), the run could not reach the end of the script (a failed CONNECT or CREATE
+// DATABASE, also with -i) or a signal (SIGINT, SIGTERM, SIGHUP) broke it off; 2 nothing was run
+// (invalid option, script not found).
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QStringList>
 
+#include <cerrno>
+#include <thread>
+#include <unistd.h>
+
 #include "ExecScript.h"
+#include "platform/clx/SignalPipe.h"
 
 namespace {
 
@@ -53,6 +60,40 @@ bool TakesValue(QChar letter)
     return letter == QLatin1Char('d') || letter == QLatin1Char('u') || letter == QLatin1Char('p')
            || letter == QLatin1Char('l');
 }
+
+// SIGINT, SIGTERM and SIGHUP break the run off: a thread reads the signal pipe and asks the driver to
+// stop; the run then rolls back, writes its log and exits 1.
+class StopWatch {
+public:
+    explicit StopWatch(TConsoleScript& driver)
+    {
+        TIBDatabase::LeaveSignalsToProgram();
+        const int fd = SignalPipe::Install();
+        if (fd < 0)
+            return;
+        m_thread = std::thread([fd, &driver] {
+            char byte = 0;
+            for (;;) {
+                const ssize_t n = ::read(fd, &byte, 1);
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n <= 0 || byte == 0)
+                    return;
+                driver.RequestStop(byte);
+            }
+        });
+    }
+    ~StopWatch()
+    {
+        if (!m_thread.joinable())
+            return;
+        SignalPipe::Wake();
+        m_thread.join();
+    }
+
+private:
+    std::thread m_thread;
+};
 
 } // namespace
 
@@ -119,5 +160,6 @@ int main(int argc, char** argv)
         WriteLine("Use \"ksnscript -h\" to get help screen.");
         return TConsoleScript::ExitNothingRun;
     }
+    StopWatch watch(driver);
     return driver.Run();
 }

@@ -1,11 +1,11 @@
 #pragma once
-// Values shared between the database comparer (its dialog and worker thread), the difference-script
-// generators and the metadata script parser. They live here, below the tools layer, because the
+// Values shared between the database comparer, the difference-script generators and the metadata
+// script parser. They live here, below the tools layer, because the
 // generators and the parser that read them are part of the object model.
 //
-// The stop flag and the numbers are atomics: the Stop button sets the flag on the graphical thread
-// while the worker reads it between statements. The hook is set before the worker starts and not
-// changed while it runs.
+// The stop flag and the numbers are atomics: a Stop request may set the flag on one thread while the
+// parser or a generator reads it on another between statements. The hook is set before they start
+// and not changed while they run.
 
 #include <QtGlobal>
 

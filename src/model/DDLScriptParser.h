@@ -4,15 +4,15 @@
 //
 // The parser recognises each statement by its first words and cuts the definition into texts at
 // keywords; it is not an SQL grammar. Where a text is compared in a canonical form (NormalizeStatement)
-// the record keeps it twice: the field of the Part's name holds the form used for comparing, and the
-// field ending in "Written" holds the text as the script wrote it. Write the "Written" texts out: the
+// the record keeps it twice: the plain field holds the form used for comparing, and the field of the
+// same name ending in "Written" holds the text as the script wrote it. Write the "Written" texts out: the
 // canonical form changes the letter case of quoted names and string literals.
 //
 // Names of objects are stored as UnquoteScriptName gives them (upper case, or as written inside
 // double quotes, doubled quotes undoubled); lookups by name ignore letter case.
 //
-// The parser runs on the comparer's worker thread: it touches no window, reads CompareStopRequested
-// between statements and reports progress through CompareProgressHook.
+// The parser touches no window, so that it may run off the graphical thread; it reads
+// CompareStopRequested between statements and reports progress through CompareProgressHook.
 
 #include <QHash>
 #include <QString>

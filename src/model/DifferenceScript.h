@@ -7,8 +7,8 @@
 // bodies first and their real bodies back at the end, columns are moved off a domain that must be
 // re-created and back onto it afterwards.
 //
-// Both run on the comparer's worker thread and honour the values of CompareShared.h (object mask,
-// stop request, progress). Streams hold 8-bit text; the output is appended at its current position.
+// Both touch no window, so that they may run off the graphical thread, and honour the values of
+// CompareShared.h (object mask, stop request, progress). Streams hold 8-bit text; the output is appended at its current position.
 
 #include <QString>
 #include <QStringList>

@@ -614,6 +614,8 @@ void TExprCompiler::Tokenize()
                 v = v * 16 + (IsAsciiDigit(h) ? h.unicode() - '0' : h.unicode() - 'a' + 10);
             }
             Item item{Item::Number, s.mid(start, i - start)};
+            if (!std::isfinite(v))
+                throw EParserException(QStringLiteral("Floating point overflow in ") + item.text);
             item.value = Value::Number(v);
             item.integerLiteral = true;
             m_items.push_back(std::move(item));

@@ -99,6 +99,7 @@ void TKSNScript::InitExecution(bool stepByStep)
     if (m_useExistingDBConnection && Db()->Connected())
         StartTransaction();
     Terminated = false;
+    Broken = false;
     Close();
     SetSQLBytes(QByteArray());
     HasErrors = false;
@@ -128,6 +129,12 @@ void TKSNScript::ExecuteScript()
     }
     while (ExecuteNextStatement()) {
     }
+    if (StopRequested) {
+        // Broken off from outside: what the current transaction holds is not committed behind the
+        // user's back.
+        RollbackAfterStop();
+        return;
+    }
     if (Transaction() && Transaction()->Active()) {
         try {
             Tr()->Commit();
@@ -145,11 +152,27 @@ void TKSNScript::ExecuteScript()
     }
 }
 
+void TKSNScript::RollbackAfterStop()
+{
+    try {
+        if (Transaction() && Transaction()->Active())
+            Tr()->Rollback();
+        m_uncommittedWork = false;
+        if (!m_useExistingDBConnection && Db()->Connected())
+            Db()->Close();
+    } catch (const std::exception& e) {
+        // The connection may be gone already; closing it rolls back what is left.
+        ReportError(QStringLiteral("FAILED - ") + ExceptionMessage(e));
+        if (!m_useExistingDBConnection)
+            Db()->ForceClose();
+    }
+}
+
 bool TKSNScript::ExecuteNextStatement()
 {
     QByteArray withEnd, statement;
     for (;;) {
-        if (m_reader.AtEnd() || Terminated)
+        if (m_reader.AtEnd() || Terminated || StopRequested)
             return false;
         m_reader.GetNextStatement(withEnd, statement);
         if (withEnd.isEmpty())

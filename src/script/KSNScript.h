@@ -20,6 +20,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -83,6 +84,11 @@ public:
     bool HasErrors = false;     // an error was reported in this run
     bool RaiseErrors = false;   // statement errors propagate instead of going to OnError
     bool Terminated = false;    // stop request: the next statement is not started
+    // The run stopped where going on was impossible (a failed CONNECT, CREATE DATABASE or reconnect).
+    bool Broken = false;
+    // Stop request from another thread (a signal): no further statement starts and the open
+    // transaction is rolled back instead of committed at the end of the run.
+    std::atomic<bool> StopRequested{false};
     QString IncludePath;        // folders searched by "$include", separated by ":"
 
     // Prepares a run; nothing runs without it.
@@ -149,6 +155,7 @@ private:
     bool RetryLosesNothing() const;
     void ReportError(const QString& message);
     void HandleStatementError(const std::exception& e);
+    void RollbackAfterStop();
 
     bool HandleComment(const QByteArray& statement);
     void IncludeFile(const QByteArray& name);

@@ -59,9 +59,12 @@ QString Text(const QByteArray& bytes) { return QString::fromUtf8(bytes); }
 
 QByteArray TKSNScript::Unquote(const QByteArray& word)
 {
-    if (word.startsWith('\'') || word.startsWith('"'))
-        return word.mid(1, word.size() >= 2 ? word.size() - 2 : 0);
-    return word;
+    if (!word.startsWith('\'') && !word.startsWith('"'))
+        return word;
+    // A doubled quote inside stands for one.
+    const char quote = word[0];
+    QByteArray inner = word.mid(1, word.size() >= 2 ? word.size() - 2 : 0);
+    return inner.replace(QByteArray(2, quote), QByteArray(1, quote));
 }
 
 void TKSNScript::SplitWords(const QByteArray& text)
@@ -79,11 +82,12 @@ void TKSNScript::SplitWords(const QByteArray& text)
         const qsizetype start = i;
         while (i < n && d[i] != ' ') {
             if (isQuote(d[i])) {
-                // The quoted part runs to the next quote of either kind; then the word ends at the
-                // next blank, TAB, line break or quote.
+                // The quoted part runs to the next quote of either kind (a doubled quote of its own
+                // kind stays in it); then the word ends at the next blank, TAB, line break or quote.
+                const char quote = d[i];
                 ++i;
-                while (i < n && !isQuote(d[i]))
-                    ++i;
+                while (i < n && (!isQuote(d[i]) || (d[i] == quote && i + 1 < n && d[i + 1] == quote)))
+                    i += d[i] == quote ? 2 : 1;
                 if (i < n)
                     ++i;
                 while (i < n && d[i] != ' ' && d[i] != '\t' && d[i] != '\r' && d[i] != '\n' && !isQuote(d[i]))
@@ -270,7 +274,9 @@ void TKSNScript::ConnectCommand()
     try {
         db->Open();
     } catch (...) {
+        // Nothing after it can run where the script meant it to.
         Terminated = true;
+        Broken = true;
         throw;
     }
     m_uncommittedWork = false;
@@ -318,7 +324,14 @@ void TKSNScript::CreateDatabaseCommand()
         else if (SameText(m_words[i], "password"))
             dpb.append(QStringLiteral("password=") + Text(Unquote(m_words[i + 1])));
     }
-    db->ExecuteCreateDatabase(statement, db->SQLDialect());
+    try {
+        db->ExecuteCreateDatabase(statement, db->SQLDialect());
+    } catch (...) {
+        // As with a failed CONNECT: the statements after it have no database to run on.
+        Terminated = true;
+        Broken = true;
+        throw;
+    }
     // Later reconnects (SET SQL DIALECT, the in-use retry) attach with parameter lines, which the
     // clauses of the statement are not.
     db->SetParams(dpb);
@@ -340,6 +353,7 @@ void TKSNScript::ReconnectWith(const QStringList& extraParams)
     } catch (...) {
         // As with a failed CONNECT: the run stops, the error is reported once by the run loop.
         Terminated = true;
+        Broken = true;
         throw;
     }
 }

@@ -139,8 +139,10 @@ void TKSNScript::CollectComments(const QByteArray& list, quint8 kind)
     }
 }
 
-QByteArray TKSNScript::StripComments(const QByteArray& statement)
+QByteArray TKSNScript::StripComments(const QByteArray& withLineComments)
 {
+    // A "--" comment describes nothing and may hold anything (quotes, commas, "/*").
+    const QByteArray statement = TScriptReader::WithoutLineComments(withLineComments);
     if (m_useComment) {
         m_fieldComments.clear();
         const QByteArray kind = ExtractQuotedWord(2, statement, kWhite).toLower();
@@ -432,22 +434,28 @@ void TKSNScript::DescriptionDirective(const QByteArray& body, bool clear)
 
 void TKSNScript::SkipConditionalBlock(bool acceptElse, bool report)
 {
+    // Blocks nested in the skipped one are counted, not entered: any depth costs no stack.
+    qsizetype nested = 0;
     QByteArray withEnd, statement;
     while (!m_reader.AtEnd()) {
         m_reader.GetNextStatement(withEnd, statement);
         const QByteArray s = TrimBlanks(statement).toLower();
         if (s.contains("$endif")) {
+            if (nested > 0) {
+                --nested;
+                continue;
+            }
             if (report && OnProcessStatement)
                 OnProcessStatement("/*$endif*/", m_reader.LineCounter());
             return;
         }
-        if (acceptElse && s.contains("$else")) {
+        if (nested == 0 && acceptElse && s.contains("$else")) {
             if (report && OnProcessStatement)
                 OnProcessStatement("/*$else*/", m_reader.LineCounter());
             return;
         }
         if (s.contains("$if ") || s.contains("$ifexists ") || s.contains("$ifnexists ") || s.contains("$ifnotexists "))
-            SkipConditionalBlock(false, false);
+            ++nested;
         else if (!m_includeStack.isEmpty() && IsEndFileMarker(statement, m_includeStack.last()))
             m_includeStack.removeLast();
     }

@@ -15,26 +15,38 @@ bool IsBoundary(char c)
     }
 }
 
-bool IsBlankLine(const QByteArray& line)
+char Lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c + ('a' - 'A')) : c; }
+
+// `what` (lower case) stands at `at` in text, letter case aside.
+bool MatchesAt(const QByteArray& text, qsizetype at, const QByteArray& what)
 {
-    for (char c : line)
-        if (static_cast<unsigned char>(c) > 32)
+    if (what.isEmpty() || at < 0 || at + what.size() > text.size())
+        return false;
+    const char* t = text.constData() + at;
+    for (qsizetype k = 0; k < what.size(); ++k)
+        if (Lower(t[k]) != what[k])
             return false;
     return true;
 }
 
-bool StartsComment(const QByteArray& line)
+qsizetype SkipBlanks(const QByteArray& line, qsizetype from)
 {
-    qsizetype i = 0;
-    while (i < line.size() && static_cast<unsigned char>(line[i]) <= 32)
-        ++i;
-    return i + 1 < line.size() && line[i] == '/' && line[i + 1] == '*';
+    while (from < line.size() && static_cast<unsigned char>(line[from]) <= 32)
+        ++from;
+    return from;
 }
 
-bool MatchesAt(const QByteArray& text, qsizetype at, const QByteArray& what)
+// Nothing but blanks, or blanks and a "--" comment, from `from` on: no statement starts here.
+bool HoldsNoStatement(const QByteArray& line, qsizetype from)
 {
-    return !what.isEmpty() && at >= 0 && at + what.size() <= text.size()
-           && std::equal(what.begin(), what.end(), text.begin() + at);
+    const qsizetype i = SkipBlanks(line, from);
+    return i >= line.size() || (line[i] == '-' && i + 1 < line.size() && line[i + 1] == '-');
+}
+
+bool StartsComment(const QByteArray& line, qsizetype from)
+{
+    const qsizetype i = SkipBlanks(line, from);
+    return i + 1 < line.size() && line[i] == '/' && line[i + 1] == '*';
 }
 
 } // namespace
@@ -43,6 +55,7 @@ void TScriptReader::Reset(const QList<QByteArray>& lines)
 {
     m_lines = lines;
     m_pos = 0;
+    m_col = 0;
     m_lineCounter = 0;
 }
 
@@ -50,6 +63,7 @@ void TScriptReader::Clear()
 {
     m_lines.clear();
     m_pos = 0;
+    m_col = 0;
 }
 
 void TScriptReader::InsertLines(const QList<QByteArray>& lines)
@@ -57,9 +71,13 @@ void TScriptReader::InsertLines(const QList<QByteArray>& lines)
     QList<QByteArray> merged;
     merged.reserve(lines.size() + m_lines.size() - m_pos);
     merged.append(lines);
-    merged.append(m_lines.mid(m_pos));
+    if (m_pos < m_lines.size()) {
+        merged.append(m_lines[m_pos].mid(m_col));
+        merged.append(m_lines.mid(m_pos + 1));
+    }
     m_lines = std::move(merged);
     m_pos = 0;
+    m_col = 0;
 }
 
 QList<QByteArray> TScriptReader::SplitLines(const QByteArray& text)
@@ -79,74 +97,117 @@ QList<QByteArray> TScriptReader::SplitLines(const QByteArray& text)
     return lines;
 }
 
+qsizetype TScriptReader::Scan(QByteArray& text, qsizetype from, const QByteArray& mark, const QByteArray& term,
+                              const QList<QByteArray>* lines, qsizetype& lineIndex)
+{
+    // Appends the next line; false when none is left.
+    auto fetch = [&]() -> bool {
+        if (!lines || lineIndex >= lines->size())
+            return false;
+        text += "\r\n";
+        text += (*lines)[lineIndex++];
+        return true;
+    };
+    // The end of `what` searched from `at` on, fetching lines while it is not there; -1 when the
+    // script ends first. Neither a quote nor "*/" spans a line break, so each byte is searched once.
+    auto findFetching = [&](const QByteArray& what, qsizetype at) -> qsizetype {
+        for (;;) {
+            const qsizetype found = text.indexOf(what, at);
+            if (found >= 0)
+                return found;
+            at = qMax(at, text.size() - what.size() + 1);
+            if (!fetch())
+                return -1;
+        }
+    };
+    const bool anySurroundings = IsBoundary(mark[0]) || mark == term;
+    auto accepted = [&](qsizetype cand) {
+        if (anySurroundings)
+            return true;
+        const qsizetype after = cand + mark.size();
+        const bool okBefore = cand == 0 || IsBoundary(text.at(cand - 1)) || MatchesAt(text, cand - term.size(), term);
+        const bool okAfter = after >= text.size() || IsBoundary(text.at(after)) || MatchesAt(text, after, term);
+        return okBefore && okAfter;
+    };
+
+    qsizetype i = from;
+    for (;;) {
+        if (i >= text.size()) {
+            if (!fetch())
+                return -1;
+            continue;
+        }
+        if (MatchesAt(text, i, mark)) {
+            if (accepted(i))
+                return i;
+            ++i;
+            continue;
+        }
+        // Read-only access: the text may share a long line's bytes, which a write access would copy.
+        const char c = text.at(i);
+        const char next = i + 1 < text.size() ? text.at(i + 1) : '\0';
+        if (c == '\'' || c == '"') {
+            const qsizetype close = findFetching(QByteArray(1, c), i + 1);
+            if (close < 0)
+                return -1;
+            i = close + 1;
+        } else if (c == '/' && next == '*') {
+            const qsizetype close = findFetching("*/", i + 2);
+            if (close < 0)
+                return -1;
+            // A comment statement ends with its own comment.
+            if (mark == "*/")
+                return close;
+            i = close + 2;
+        } else if (c == '-' && next == '-') {
+            // Up to the line end; the next line, when fetched, starts after it.
+            const qsizetype eol = text.indexOf('\n', i + 2);
+            i = eol < 0 ? text.size() : eol;
+        } else {
+            ++i;
+        }
+    }
+}
+
 int TScriptReader::FindTerminator(QByteArray& text, const QByteArray& endMark, const QByteArray& terminator,
                                   const QList<QByteArray>* lines, qsizetype& lineIndex)
 {
-    const QByteArray mark = endMark.toLower();
-    const QByteArray term = terminator.toLower();
-    if (mark.isEmpty())
+    if (endMark.isEmpty())
         return 0;
-    QByteArray lower = text.toLower();
+    const qsizetype p = Scan(text, 0, endMark.toLower(), terminator.toLower(), lines, lineIndex);
+    return p < 0 ? 0 : int(p) + 1;
+}
 
-    // Appends lines until one contains `what`; returns its position in that line, or -1.
-    auto fetch = [&](const QByteArray& what) -> qsizetype {
-        if (!lines)
-            return -1;
-        while (lineIndex < lines->size()) {
-            const QByteArray& line = (*lines)[lineIndex++];
-            text += "\r\n";
-            text += line;
-            const qsizetype base = lower.size() + 2;
-            lower += "\r\n";
-            lower += line.toLower();
-            const qsizetype at = lower.indexOf(what, base);
-            if (at >= 0)
-                return at;
-        }
-        return -1;
-    };
-
-    qsizetype pos = 0;
-    for (;;) {
-        qsizetype cand = lower.indexOf(mark, pos);
-        if (cand < 0) {
-            cand = fetch(mark);
-            if (cand < 0)
-                return 0;
-        }
-        qsizetype i = pos;
-        while (i < cand) {
-            const char c = lower[i];
-            if (c == '\'' || c == '"') {
-                qsizetype close = lower.indexOf(c, i + 1);
-                if (close < 0 && (close = fetch(QByteArray(1, c))) < 0)
-                    return 0;
-                i = close + 1;
-            } else if (c == '/' && i + 1 < lower.size() && lower[i + 1] == '*') {
-                qsizetype close = lower.indexOf("*/", i + 2);
-                if (close < 0 && (close = fetch("*/")) < 0)
-                    return 0;
-                // A comment statement ends with its own comment.
-                if (mark == "*/" && close >= cand)
-                    return int(close) + 1;
-                i = close + 2;
-            } else {
-                ++i;
-            }
-        }
-        if (i > cand) {   // the candidate lay inside a quoted string or a comment
-            pos = i;
+QByteArray TScriptReader::WithoutLineComments(const QByteArray& text)
+{
+    if (!text.contains("--"))
+        return text;
+    QByteArray out;
+    out.reserve(text.size());
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const char c = text[i];
+        const char next = i + 1 < n ? text[i + 1] : '\0';
+        qsizetype end = i + 1;
+        if (c == '\'' || c == '"') {
+            const qsizetype close = text.indexOf(c, i + 1);
+            end = close < 0 ? n : close + 1;
+        } else if (c == '/' && next == '*') {
+            const qsizetype close = text.indexOf("*/", i + 2);
+            end = close < 0 ? n : close + 2;
+        } else if (c == '-' && next == '-') {
+            const qsizetype eol = text.indexOf('\n', i + 2);
+            i = eol < 0 ? n : eol;
+            // The CR of a CR LF stays with the line break.
+            if (eol > 0 && text[eol - 1] == '\r')
+                --i;
             continue;
         }
-        if (IsBoundary(mark[0]) || mark == term)
-            return int(cand) + 1;
-        const qsizetype after = cand + mark.size();
-        const bool okBefore = cand == 0 || IsBoundary(lower[cand - 1]) || MatchesAt(lower, cand - term.size(), term);
-        const bool okAfter = after >= lower.size() || IsBoundary(lower[after]) || MatchesAt(lower, after, term);
-        if (okBefore && okAfter)
-            return int(cand) + 1;
-        pos = cand + 1;
+        out.append(text.constData() + i, end - i);
+        i = end;
     }
+    return out;
 }
 
 void TScriptReader::GetNextStatement(QByteArray& statementWithEnd, QByteArray& statement)
@@ -154,34 +215,43 @@ void TScriptReader::GetNextStatement(QByteArray& statementWithEnd, QByteArray& s
     statementWithEnd.clear();
     statement.clear();
     const qsizetype start = m_pos;
-    // Read through a const view: only a changed line may detach the list from the script it shares.
+    // Read through a const view: the list stays shared with the script it came from.
     const QList<QByteArray>& lines = m_lines;
-    while (m_pos < lines.size() && IsBlankLine(lines[m_pos]))
+    while (m_pos < lines.size() && HoldsNoStatement(lines[m_pos], m_col)) {
         ++m_pos;
-    if (m_pos >= m_lines.size()) {
+        m_col = 0;
+    }
+    if (m_pos >= lines.size()) {
         m_lineCounter += int(m_pos - start);
         return;
     }
-    const QByteArray endMark = StartsComment(lines[m_pos]) ? QByteArray("*/") : m_terminator;
+    const QByteArray endMark = StartsComment(lines[m_pos], m_col) ? QByteArray("*/") : m_terminator;
+    // Shares the line's bytes until a further line is appended: a line of many statements is not
+    // copied per statement.
     QByteArray text = lines[m_pos];
     qsizetype lineIndex = m_pos + 1;
-    const int p = FindTerminator(text, endMark, m_terminator, &lines, lineIndex);
-    QByteArray rest;
-    if (p == 0) {
-        statement = text;
-    } else {
-        statement = text.left(p - 1);
-        rest = text.mid(p - 1 + endMark.size());
+    const qsizetype p = Scan(text, m_col, endMark.toLower(), m_terminator.toLower(), &lines, lineIndex);
+    if (p < 0) {
+        statement = text.mid(m_col);
+        statementWithEnd = statement + endMark;
+        m_pos = lines.size();
+        m_col = 0;
+        m_lineCounter += int(m_pos - start);
+        return;
     }
+    statement = text.mid(m_col, p - m_col);
     statementWithEnd = statement + endMark;
 
     // The end mark lies in the last line taken; what follows it stays for the next statement.
     const qsizetype last = lineIndex - 1;
-    if (!rest.isEmpty()) {
-        m_lines[last] = rest;
+    const qsizetype lastStart = last == m_pos ? 0 : text.size() - lines[last].size();
+    const qsizetype col = p + endMark.size() - lastStart;
+    if (col < lines[last].size()) {
         m_pos = last;
+        m_col = col;
     } else {
         m_pos = last + 1;
+        m_col = 0;
     }
     m_lineCounter += int(m_pos - start);
 }

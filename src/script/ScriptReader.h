@@ -1,12 +1,16 @@
 #pragma once
 // TScriptReader: cuts one statement after another off the lines of a script.
 //
-// A terminator ends a statement wherever it stands outside quoted strings and /* */ comments (also
-// inside a word when the terminator is made of letters); "--" starts no comment; a statement that
-// begins with "/*" is that comment alone, ended by "*/". Lines of one statement are joined with CR LF.
+// A terminator ends a statement wherever it stands outside quoted strings and comments (also inside a
+// word when the terminator is made of letters). Two kinds of comment hide terminators and quotes:
+// /* */, and "--" up to the end of its line. A statement that begins with "/*" is that comment alone,
+// ended by "*/". Lines holding nothing but blanks or a "--" comment between statements belong to no
+// statement; a "--" comment inside a statement stays in its text (the server skips it). Lines of one
+// statement are joined with CR LF.
 //
-// The unread lines are a position in a list, so reading a script costs time linear in its size: no
-// line is removed from the front and the rest of the script is never copied per statement.
+// The unread text is a position in a list of lines (a line and a column), so reading a script costs
+// time linear in its size: no line is removed from the front, and neither the rest of the script nor
+// the rest of a long line is copied per statement.
 // The script engine (TKSNScript) owns one reader per engine and reuses it for every run.
 #include <QByteArray>
 #include <QList>
@@ -17,8 +21,8 @@ public:
     void Reset(const QList<QByteArray>& lines);
 
     // The next statement, without (statement) and with (statementWithEnd) its end mark; both empty
-    // when only blank lines are left. A statement that lacks its end mark at the end of the script is
-    // the rest of the script.
+    // when only blank and comment lines are left. A statement that lacks its end mark at the end of the
+    // script is the rest of the script.
     void GetNextStatement(QByteArray& statementWithEnd, QByteArray& statement);
 
     // 1-based position of endMark in text outside quotes and comments, 0 when there is none. When
@@ -26,6 +30,10 @@ public:
     // and lineIndex advances past each appended line. Matching ignores ASCII letter case.
     static int FindTerminator(QByteArray& text, const QByteArray& endMark, const QByteArray& terminator,
                               const QList<QByteArray>* lines, qsizetype& lineIndex);
+
+    // The text with every "--" comment (outside quotes and /* */) removed up to its line end; the line
+    // break stays.
+    static QByteArray WithoutLineComments(const QByteArray& text);
 
     bool AtEnd() const { return m_pos >= m_lines.size(); }
     // Lines read next (an included file).
@@ -44,8 +52,13 @@ public:
     static QList<QByteArray> SplitLines(const QByteArray& text);
 
 private:
+    // 0-based position of the (lower-case) mark in text from `from` on, or -1; see FindTerminator.
+    static qsizetype Scan(QByteArray& text, qsizetype from, const QByteArray& mark, const QByteArray& term,
+                          const QList<QByteArray>* lines, qsizetype& lineIndex);
+    // The first line not yet read begins only after m_col bytes.
     QList<QByteArray> m_lines;
     qsizetype m_pos = 0;
+    qsizetype m_col = 0;
     QByteArray m_terminator = ";";
     int m_lineCounter = 0;
 };

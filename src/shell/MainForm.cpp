@@ -358,6 +358,12 @@ bool TMainForm::FormCloseQuery()
         == mrYes;
 }
 
+void TMainForm::CloseWithoutQuestions()
+{
+    m_closingWithoutQuestions = true;
+    close();
+}
+
 bool TMainForm::FormClose()
 {
     if (m_explorer && m_explorer->FormStore())
@@ -366,6 +372,9 @@ bool TMainForm::FormClose()
         } catch (const std::exception& e) {
             qWarning("Explorer position not saved: %s", e.what());
         }
+    // The child windows go with the main window, unasked.
+    if (m_closingWithoutQuestions)
+        return true;
     // Each child window is asked once, the last opened first; one that refuses (an editor whose user
     // chose Cancel) keeps the main window open.
     QList<QPointer<QMdiSubWindow>> windows;
@@ -383,7 +392,7 @@ bool TMainForm::FormClose()
 
 void TMainForm::closeEvent(QCloseEvent* event)
 {
-    if (!FormCloseQuery() || !FormClose()) {
+    if ((!m_closingWithoutQuestions && !FormCloseQuery()) || !FormClose()) {
         event->ignore();
         return;
     }

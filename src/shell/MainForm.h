@@ -67,6 +67,10 @@ public:
     void RemoveWindowTab(TBaseMDIForm* window) override;
     QToolButton* WindowTab(TBaseMDIForm* window) const;
 
+    // Closes the main window as Exit does, without a question: neither the confirmation nor the child
+    // windows are asked (a signal asked the program to end).
+    void CloseWithoutQuestions();
+
 public slots:
     void ExitActionExecute();
     void MacroStartActionExecute();
@@ -109,6 +113,7 @@ private:
     QList<QPair<QMenu*, int>> m_ownMenus;
     QList<QPair<QPointer<TBaseMDIForm>, QToolButton*>> m_tabs;
     bool m_shown = false;
+    bool m_closingWithoutQuestions = false;
 };
 
 // The main window of the process; nullptr when none exists.

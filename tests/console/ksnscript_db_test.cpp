@@ -205,20 +205,7 @@ TEST(Ksnscript, ScriptThatConnectsItselfAndMasksItsPassword)
     EXPECT_FALSE(r.out.contains("TopSecret"));
     EXPECT_TRUE(ReadFile(log).contains("PASSWORD '****';"));
     EXPECT_FALSE(ReadFile(log).contains("TopSecret"));
-    TIBDatabase check;
-    check.SetDatabaseName(db);
-    check.SetParams(EmbeddedParams());
-    check.Open();
-    TIBTransaction tr(&check);
-    tr.StartTransaction();
-    TIBSQL q(&check);
-    q.SetTransaction(&tr);
-    q.SetSQL("select list(a) from t");
-    q.ExecQuery();
-    EXPECT_EQ(q.Field(0).AsString(), "5");
-    q.Close();
-    tr.Commit();
-    check.Close();
+    EXPECT_EQ(ScalarIn(db, "select list(a) from t"), "5");
 }
 
 // On a terminal a CONNECT without PASSWORD asks for it without echo. The terminal is a pseudo-terminal

@@ -895,15 +895,24 @@ TEST_F(ParserTest, ScriptCutAtEveryPosition)
         "ALTER TABLE Y ALTER COLUMN B TYPE BIGINT, DROP CONSTRAINT Q, ADD CONSTRAINT Z UNIQUE (C);\r\n"
         "DECLARE EXTERNAL FUNCTION F INTEGER RETURNS INTEGER BY VALUE ENTRY_POINT 'f' MODULE_NAME 'm';\r\n"
         "REVOKE GRANT OPTION FOR UPDATE (A) ON Y FROM USER JOE;\r\n");
+    int parsed = 0;
     for (int cut = 0; cut <= full.size(); ++cut) {
         TBaseRecord s;
         try {
             ParseDDLScript(Lines(full.left(cut)), s);
+            ++parsed;
         } catch (const EScriptConvertError&) {
             // a dialect or position cut in the middle of its number
+            continue;
+        }
+        // The whole script gives its objects.
+        if (cut == full.size()) {
+            EXPECT_TRUE(s.Domains.Find(QStringLiteral("X")));
+            EXPECT_TRUE(s.Tables.Find(QStringLiteral("Y")));
         }
     }
-    SUCCEED();
+    // Only cuts inside a number may be refused; nearly every cut parses.
+    EXPECT_GT(parsed, full.size() / 2);
 }
 
 // Real scripts written elsewhere: they parse without an error into plausible schemas.

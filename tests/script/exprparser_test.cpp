@@ -193,6 +193,9 @@ const Case kFunctions[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Functions, ExpressionCases, ::testing::ValuesIn(kFunctions), RowName);
 
+const std::string kLongHex = "$" + std::string(300, 'f');
+const std::string kLongHexError = "error: Floating point overflow in " + kLongHex;
+
 const Case kErrors[] = {
     {"unclosed bracket", "(1+2", "error: Unequal brackets"},
     {"unopened bracket", "1+2)", "error: Unequal brackets"},
@@ -240,6 +243,7 @@ const Case kErrors[] = {
     {"factorial beyond the double range", "171!", "error: Floating point overflow in !"},
     {"huge factorial argument", "1e15!", "error: Floating point overflow in !"},
     {"bitwise operand beyond 64 bits", "1e300 and 1", "error: Invalid floating point operation in and"},
+    {"hex constant beyond the double range", kLongHex.c_str(), kLongHexError.c_str()},
 };
 INSTANTIATE_TEST_SUITE_P(Errors, ExpressionCases, ::testing::ValuesIn(kErrors), RowName);
 

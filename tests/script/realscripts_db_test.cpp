@@ -29,7 +29,8 @@ QByteArray WithoutWhitespace(const QByteArray& text)
 } // namespace
 
 // Reading the whole script loses and repeats nothing: the statements with their end marks, put
-// together, are the script (line breaks and blanks aside). SET TERM is followed as the engine would.
+// together, are the script (line breaks, blanks and "--" comments aside: comment lines between
+// statements belong to none). SET TERM is followed as the engine would.
 TEST(RealScripts, ReaderKeepsEveryCharacter)
 {
     for (const char* name : {"oltp-emul-01_initial_DDL.sql", "sample-DB_-_firebird.sql", "sql-ex-open-data.sql"}) {
@@ -50,8 +51,8 @@ TEST(RealScripts, ReaderKeepsEveryCharacter)
             }
         }
         // A last statement without its terminator is reported with one.
-        QByteArray read = WithoutWhitespace(all);
-        const QByteArray original = WithoutWhitespace(text);
+        QByteArray read = WithoutWhitespace(TScriptReader::WithoutLineComments(all));
+        const QByteArray original = WithoutWhitespace(TScriptReader::WithoutLineComments(text));
         if (read.size() == original.size() + 1 && read.endsWith(';'))
             read.chop(1);
         EXPECT_TRUE(read == original) << name;
@@ -65,8 +66,8 @@ TEST(RealScripts, EngineRunsAnIsqlScript)
     TempDatabase db;
     ScriptHarness h;
     h.RunOn(db, Load("sql-ex-open-data.sql"));
-    // "--" starts no comment here and "set bail on" is no client command: the server refuses it; the
-    // rest, "--" comments inside statements included, runs.
+    // "set bail on" is no client command: the server refuses it; the rest, "--" comments inside and
+    // between statements included, runs.
     ASSERT_EQ(h.errors.size(), 1) << h.errors.join('\n').toStdString();
     EXPECT_TRUE(h.errors[0].contains("bail"));
     const QString sum = db.Scalar(

@@ -55,7 +55,25 @@ const ReaderCase kCases[] = {
      {{"  /* a\r\n b; */", 1}, {" select 1 from t;", 2}}},
     {"comment after a statement on its line", "select 1 from t; /* c */", ";",
      {{"select 1 from t;", 0}, {" /* c */", 1}}},
-    {"double dash starts no comment", "select 1 from t -- ;\n;", ";", {{"select 1 from t -- ;", 1}, {";", 2}}},
+    {"terminator inside a line comment", "select 1 from t -- ;\n;", ";", {{"select 1 from t -- ;\r\n;", 2}}},
+    {"apostrophe in a leading line comment", "-- it's got line comments\ncreate table a (x int);\ncreate table b (y int);",
+     ";", {{"create table a (x int);", 2}, {"create table b (y int);", 3}}},
+    {"double quote in a line comment", "select 1 from a; -- \"x\nselect 2 from b;", ";",
+     {{"select 1 from a;", 0}, {"select 2 from b;", 2}}},
+    {"line comment inside a statement stays in it",
+     "create view v as\nselect 1 from t -- see it's call\nwhere 1 = 1;\nselect 2 from t;", ";",
+     {{"create view v as\r\nselect 1 from t -- see it's call\r\nwhere 1 = 1;", 3}, {"select 2 from t;", 4}}},
+    {"line comment before set term", "-- note\nset term ^ ;\n", ";", {{"set term ^ ;", 2}}},
+    {"line comment before a directive", "  -- x;\n/*$set a = 1*/ select 1 from t;", ";",
+     {{"/*$set a = 1*/", 1}, {" select 1 from t;", 2}}},
+    {"double dash inside a string", "insert into t values ('--;');", ";", {{"insert into t values ('--;');", 1}}},
+    {"double dash inside a block comment", "select 1 /* -- ' */ from t;", ";", {{"select 1 /* -- ' */ from t;", 1}}},
+    {"one dash is no comment", "select 1-1 from t;", ";", {{"select 1-1 from t;", 1}}},
+    {"trailing line comment after the terminator", "select 1 from t; -- it's done;\nselect 2 from t;", ";",
+     {{"select 1 from t;", 0}, {"select 2 from t;", 2}}},
+    {"line comments only", "-- a\n  -- b; 'c\n", ";", {}},
+    {"statement from mid-line into the next line", "select 1 from a; select 2\nfrom b; select 3 from c;", ";",
+     {{"select 1 from a;", 0}, {" select 2\r\nfrom b;", 1}, {" select 3 from c;", 2}}},
     {"no final terminator", "select 1 from t;\nselect 2\nfrom u", ";",
      {{"select 1 from t;", 1}, {"select 2\r\nfrom u;", 3}}},
     {"line counter with blank line", "create table t (\n a int\n);\n\nselect 1 from t;", ";",
@@ -126,6 +144,34 @@ TEST(Reader, InsertedLinesAreReadNext)
     EXPECT_EQ(withEnd, QByteArray("/* End file x */"));
     reader.GetNextStatement(withEnd, stmt);
     EXPECT_EQ(stmt, QByteArray(" select 2\r\nfrom b"));
+}
+
+TEST(Reader, WithoutLineComments)
+{
+    EXPECT_EQ(TScriptReader::WithoutLineComments("a -- it's\r\nb"), QByteArray("a \r\nb"));
+    EXPECT_EQ(TScriptReader::WithoutLineComments("a -- x"), QByteArray("a "));
+    EXPECT_EQ(TScriptReader::WithoutLineComments("x = '--' -- y\nz"), QByteArray("x = '--' \nz"));
+    EXPECT_EQ(TScriptReader::WithoutLineComments("/* -- */ a"), QByteArray("/* -- */ a"));
+    EXPECT_EQ(TScriptReader::WithoutLineComments("\"a--b\" c"), QByteArray("\"a--b\" c"));
+}
+
+TEST(Reader, ManyStatementsOnOneLine)
+{
+    // The rest of a long line is read from where the last statement ended, not copied.
+    QByteArray line;
+    for (int i = 0; i < 2000; ++i)
+        line += "insert into t values (" + QByteArray::number(i) + ");";
+    TScriptReader reader;
+    reader.Reset({line, "select 1 from t;"});
+    QByteArray withEnd, stmt;
+    for (int i = 0; i < 2000; ++i) {
+        reader.GetNextStatement(withEnd, stmt);
+        ASSERT_EQ(stmt, "insert into t values (" + QByteArray::number(i) + ")");
+    }
+    EXPECT_EQ(reader.LineCounter(), 1);
+    reader.GetNextStatement(withEnd, stmt);
+    EXPECT_EQ(withEnd, QByteArray("select 1 from t;"));
+    EXPECT_TRUE(reader.AtEnd());
 }
 
 TEST(Reader, SplitLines)

@@ -28,6 +28,8 @@ const SplitCase kSplitCases[] = {
     {"quote ends at either kind", "x 'a\"b' y", {"x", "'a\"b", "' y"}},
     {"word after quote ends at tab", "'a'b\tc d", {"'a'b", "c", "d"}},
     {"leading and trailing blanks", "  set  term  ;  ", {"set", "term", ";"}},
+    {"doubled quote stays in the word", "connect '/d/it''s.fdb' user 'a''b' password \"p\"\"w\"",
+     {"connect", "'/d/it''s.fdb'", "user", "'a''b'", "password", "\"p\"\"w\""}},
     {"empty", "", {}},
 };
 
@@ -46,6 +48,9 @@ TEST(Engine, Unquote)
     EXPECT_EQ(TKSNScript::Unquote("\"abc\""), QByteArray("abc"));
     EXPECT_EQ(TKSNScript::Unquote("abc"), QByteArray("abc"));
     EXPECT_EQ(TKSNScript::Unquote("'"), QByteArray(""));
+    // Undoubled once.
+    EXPECT_EQ(TKSNScript::Unquote("'it''''s'"), QByteArray("it''s"));
+    EXPECT_EQ(TKSNScript::Unquote("\"a\"\"b\""), QByteArray("a\"b"));
 }
 
 TEST(Engine, MaskPasswords)

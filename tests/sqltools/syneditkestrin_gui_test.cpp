@@ -139,8 +139,10 @@ TEST_F(EditorTest, ColouringFollowsTheHighlighterAcrossLinesAndUtf8)
     EXPECT_EQ(StyleAt(3, 3), key);
     syn.SetInternalKeywordsText("SELECT");
     syn.ReloadKeywords();
-    QTest::qWait(20);
-    EXPECT_EQ(StyleAt(3, 3), syn.AttributeIndex(syn.IdentifierAttri()));
+    // The editor restyles when it next processes events: wait for that, however long it takes.
+    const int identifier = syn.AttributeIndex(syn.IdentifierAttri());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return StyleAt(3, 3) == identifier; }, 5000));
+    EXPECT_EQ(StyleAt(3, 3), identifier);
 }
 
 TEST_F(EditorTest, WorkbenchKeysAreNotTakenByTheEditor)

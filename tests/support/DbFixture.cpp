@@ -70,6 +70,26 @@ void TempDatabase::ExecAll(const QStringList& statements)
         Exec(s);
 }
 
+QString ScalarIn(const QString& path, const QString& sql)
+{
+    TIBDatabase db;
+    db.SetDatabaseName(path);
+    db.SetParams(EmbeddedParams());
+    db.Open();
+    TIBTransaction tr(&db);
+    tr.StartTransaction();
+    TIBSQL q(&db);
+    q.SetTransaction(&tr);
+    q.SetParamCheck(false);
+    q.SetSQL(sql);
+    q.ExecQuery();
+    const QString result = q.Eof() ? QString() : q.Field(0).AsString();
+    q.Close();
+    tr.Commit();
+    db.Close();
+    return result;
+}
+
 QString TempDatabase::Scalar(const QString& sql)
 {
     if (!m_db->Connected())

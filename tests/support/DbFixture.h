@@ -55,6 +55,10 @@ private:
 // Parameter lines for the embedded engine.
 QStringList EmbeddedParams(const QString& lcCtype = "UTF8");
 
+// First column of the first row of a query on a database file made elsewhere (by the program under
+// test), attached through the embedded engine for this query only.
+QString ScalarIn(const QString& path, const QString& sql);
+
 struct ServerInfo {
     QString host;
     int port = 0;

@@ -192,6 +192,29 @@ void TIBDatabase::ForceClose()
     m_handle = 0;
 }
 
+void TIBDatabase::CancelOperation()
+{
+    const unsigned int handle = __atomic_load_n(&m_handle, __ATOMIC_RELAXED);
+    if (handle == 0)
+        return;
+    ISC_STATUS_ARRAY status;
+    isc_db_handle h = handle;
+    // Nothing running, or the connection just went: either way there is nothing to break off.
+    fb_cancel_operation(status, &h, fb_cancel_raise);
+}
+
+void TIBDatabase::LeaveSignalsToProgram()
+{
+    ISC_STATUS_ARRAY status;
+    fb_shutdown_callback(
+        status,
+        [](const int reason, const int, void*) -> int {
+            // Non-zero refuses the shutdown the library starts on a signal.
+            return reason == fb_shutrsn_signal ? 1 : 0;
+        },
+        fb_shut_confirmation, nullptr);
+}
+
 void TIBDatabase::CreateDatabase()
 {
     if (Connected())

@@ -52,6 +52,12 @@ public:
     void Close();
     // Detaches even when the server cannot be reached; never raises.
     void ForceClose();
+    // Breaks off the statement running on this connection (it fails with "operation was cancelled").
+    // The one call that may come from another thread than the connection's user.
+    void CancelOperation();
+    // The client library ends its own work on SIGINT and SIGTERM; a program that handles these
+    // signals itself (rolling back and detaching first) calls this once at start.
+    static void LeaveSignalsToProgram();
     // Creates the database named DatabaseName from the parameter lines and stays attached.
     void CreateDatabase();
     // Executes a CREATE DATABASE (or CREATE SCHEMA) statement as written, in the given dialect, and keeps

@@ -15,6 +15,19 @@ namespace {
 
 constexpr int kTypeMask = ~1;
 
+// The most bytes a string parameter carries: its length travels in 16 signed bits, less the two
+// bytes of the length itself.
+constexpr qsizetype kMaxStringParam = 32765;
+
+// Trailing blanks past a text parameter's length are cut by the server, anything else is refused.
+bool OnlyBlanksFrom(const QByteArray& bytes, qsizetype from)
+{
+    for (qsizetype i = from; i < bytes.size(); ++i)
+        if (bytes[i] != ' ')
+            return false;
+    return true;
+}
+
 // Firebird counts days from 1858-11-17 (Julian day 2400001) and time in 1/10000 s.
 constexpr qint64 kDateBase = 2400001;
 
@@ -802,6 +815,20 @@ void TIBSQL::DescribeOutput()
     }
 }
 
+void TIBSQL::CheckStringLength(int index, const QByteArray& bytes) const
+{
+    const XSQLVAR& described = m_in->described[size_t(index)];
+    const int type = described.sqltype & kTypeMask;
+    const qsizetype room = (type == SQL_TEXT || type == SQL_VARYING) ? qsizetype(described.sqllen) : kMaxStringParam;
+    if (bytes.size() <= room || (room < kMaxStringParam && bytes.size() <= kMaxStringParam && OnlyBlanksFrom(bytes, room)))
+        return;
+    const QString name = m_paramNames.value(index);
+    throw EIBError(QStringLiteral("Parameter %1: a value of %2 bytes is longer than the %3 bytes it can hold")
+                       .arg(name.isEmpty() ? QStringLiteral("%1").arg(index + 1) : name)
+                       .arg(bytes.size())
+                       .arg(qMin(room, kMaxStringParam)));
+}
+
 void TIBSQL::BindParams()
 {
     IBSQLVarData& in = *m_in;
@@ -863,6 +890,7 @@ void TIBSQL::BindParams()
             v.sqldata = buf.data();
         } else if (raw || typeId == QMetaType::QString) {
             const QByteArray bytes = raw ? value.toByteArray() : m_database->Encode(value.toString());
+            CheckStringLength(i, bytes);
             QByteArray varying(2, 0);
             varying[0] = char(bytes.size() & 0xFF);
             varying[1] = char((bytes.size() >> 8) & 0xFF);
@@ -892,6 +920,7 @@ void TIBSQL::BindParams()
             setBytes(QByteArray(reinterpret_cast<const char*>(&t), sizeof t), SQL_TYPE_TIME, 0, 0);
         } else {
             const QByteArray bytes = m_database->Encode(value.toString());
+            CheckStringLength(i, bytes);
             QByteArray varying(2, 0);
             varying[0] = char(bytes.size() & 0xFF);
             varying[1] = char((bytes.size() >> 8) & 0xFF);

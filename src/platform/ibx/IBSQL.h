@@ -172,6 +172,8 @@ private:
     void FreeHandle();
     QByteArray InfoRequest(char item);
     void BindParams();
+    // Refuses a string value its parameter cannot hold, naming the parameter.
+    void CheckStringLength(int index, const QByteArray& bytes) const;
     void DescribeOutput();
 
     TIBDatabase* m_database = nullptr;

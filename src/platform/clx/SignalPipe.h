@@ -1,0 +1,17 @@
+#pragma once
+// The signals that ask a program to end (SIGTERM, SIGINT, SIGHUP), turned into bytes on a pipe.
+//
+// The handler only writes the signal's number into the pipe (the self-pipe pattern): all the work of
+// ending happens where the program reads the pipe, in its own thread, never inside the handler.
+namespace SignalPipe {
+
+// Installs the handlers once; gives the pipe's read end (blocking reads), -1 when no pipe could be made.
+int Install();
+
+// Writes byte 0 into the pipe: wakes a thread blocked on it without a signal.
+void Wake();
+
+// Name of a signal number ("SIGTERM").
+const char* SignalName(int signal);
+
+} // namespace SignalPipe

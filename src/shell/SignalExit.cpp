@@ -1,0 +1,77 @@
+#include "SignalExit.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QSocketNotifier>
+#include <unistd.h>
+
+#include "core/DBList.h"
+#include "core/DataM.h"
+#include "platform/clx/SignalPipe.h"
+#include "platform/ibx/IBDatabase.h"
+#include "shell/MainForm.h"
+
+namespace {
+
+// Rolls back what is open and detaches every registered database. Closing a connection rolls back
+// every transaction still open on it; the data module's own transaction is rolled back first, as
+// the normal disconnect would commit it.
+void RollBackAndDetach()
+{
+    if (TDM* dm = DM()) {
+        try {
+            if (dm->IBTran->Active())
+                dm->IBTran->Rollback();
+        } catch (const std::exception& e) {
+            qWarning("Rollback on signal failed: %s", e.what());
+        }
+    }
+    TDBList* list = DBList();
+    if (!list)
+        return;
+    for (int i = 0; i < list->Count(); ++i) {
+        TIBDatabase* db = list->GetDatabase(i);
+        if (!db || !db->Connected())
+            continue;
+        try {
+            db->Close();
+        } catch (const std::exception& e) {
+            qWarning("Detach on signal failed: %s", e.what());
+            db->ForceClose();
+        }
+    }
+}
+
+} // namespace
+
+void EndOnSignal(TMainForm& mainForm)
+{
+    RollBackAndDetach();
+    mainForm.CloseWithoutQuestions();
+    QCoreApplication::quit();
+}
+
+void CatchEndSignals()
+{
+    TIBDatabase::LeaveSignalsToProgram();
+    SignalPipe::Install();
+}
+
+void InstallSignalExit(TMainForm& mainForm)
+{
+    CatchEndSignals();
+    const int fd = SignalPipe::Install();
+    if (fd < 0)
+        return;
+    auto* notifier = new QSocketNotifier(fd, QSocketNotifier::Read, &mainForm);
+    QPointer<TMainForm> form(&mainForm);
+    QObject::connect(notifier, &QSocketNotifier::activated, notifier, [notifier, fd, form] {
+        char byte = 0;
+        if (::read(fd, &byte, 1) != 1 || byte == 0)
+            return;
+        // Later signals change nothing: the program is already ending.
+        notifier->setEnabled(false);
+        if (form)
+            EndOnSignal(*form);
+    });
+}
