@@ -362,7 +362,8 @@ QString TExtractMetadata::ParamType(const TRows& r, int row, bool isReturn) cons
 {
     QString text;
     const QString source = r.S(row, "RDB$FIELD_SOURCE");
-    const bool ownType = source.isEmpty() || source.startsWith(QLatin1String("RDB$"));
+    const bool ownType = source.isEmpty()
+                         || (source.startsWith(QLatin1String("RDB$")) && r.I(row, "DOMAIN_SYSTEM_FLAG") != 1);
     if (!r.Null(row, "COLUMN_RELATION") && !r.Null(row, "COLUMN_NAME")) {
         text = K(QStringLiteral("TYPE OF COLUMN ")) + Q(r.S(row, "COLUMN_RELATION")) + QLatin1Char('.')
                + Q(r.S(row, "COLUMN_NAME"));
@@ -585,7 +586,8 @@ const char* const kArgumentsSQL =
     " coalesce(f.rdb$field_scale,a.rdb$field_scale) rdb$field_scale,"
     " coalesce(f.rdb$field_precision,a.rdb$field_precision) rdb$field_precision,"
     " coalesce(f.rdb$character_length,a.rdb$character_length) rdb$character_length,"
-    " coalesce(f.rdb$character_set_id,a.rdb$character_set_id) rdb$character_set_id, f.rdb$segment_length"
+    " coalesce(f.rdb$character_set_id,a.rdb$character_set_id) rdb$character_set_id, f.rdb$segment_length,"
+    " f.rdb$system_flag domain_system_flag"
     " from rdb$function_arguments a left join rdb$fields f on f.rdb$field_name=a.rdb$field_source"
     " where a.rdb$package_name is null order by a.rdb$function_name, a.rdb$argument_position";
 const char* const kParametersSQL =
@@ -593,7 +595,7 @@ const char* const kParametersSQL =
     " p.rdb$default_source, p.rdb$null_flag, p.rdb$parameter_mechanism, p.rdb$collation_id,"
     " p.rdb$relation_name column_relation, p.rdb$field_name column_name, f.rdb$field_type, f.rdb$field_sub_type,"
     " f.rdb$field_length, f.rdb$field_scale, f.rdb$field_precision, f.rdb$character_length,"
-    " f.rdb$character_set_id, f.rdb$segment_length"
+    " f.rdb$character_set_id, f.rdb$segment_length, f.rdb$system_flag domain_system_flag"
     " from rdb$procedure_parameters p join rdb$fields f on f.rdb$field_name=p.rdb$field_source"
     " where p.rdb$package_name is null"
     " order by p.rdb$procedure_name, p.rdb$parameter_type, p.rdb$parameter_number";
@@ -1041,9 +1043,11 @@ void TExtractMetadata::WriteGenerators()
 
 void TExtractMetadata::WriteViews()
 {
+    // In the order they were made (a dependency order already, and the one the server's own tools
+    // show), moved after the views they read where a view was altered later.
     const TRows v = Read(QStringLiteral("select rdb$relation_name, rdb$view_source, rdb$description from rdb$relations"
                                         " where rdb$view_blr is not null and coalesce(rdb$system_flag,0)=0"
-                                        " order by rdb$relation_name"));
+                                        " order by rdb$relation_id"));
     const TRows cols = Read(QStringLiteral(
         "select rf.rdb$relation_name, rf.rdb$field_name from rdb$relation_fields rf join rdb$relations r"
         " on r.rdb$relation_name=rf.rdb$relation_name where r.rdb$view_blr is not null"
@@ -1069,8 +1073,7 @@ void TExtractMetadata::WriteViews()
         if (placed.contains(name) || visiting.contains(name))
             return;
         visiting.insert(name);
-        QStringList used = uses.value(name);
-        used.sort();
+        const QStringList used = uses.value(name);
         for (const QString& u : used)
             place(u);
         visiting.remove(name);

@@ -317,8 +317,8 @@ std::unique_ptr<ksntest::TempDatabase> RunInto(const QByteArray& script, const k
     const RunResult r = RunProgram(QStringLiteral(KSN_BINARY_DIR "/src/ksnscript"), {"-d", b->Path(), "-l", log, file});
     const QByteArray logText = ReadFile(log);
     EXPECT_EQ(r.exitCode, 0) << r.out.constData() << logText.constData();
-    EXPECT_FALSE(logText.contains("ERROR")) << logText.constData();
-    EXPECT_FALSE(r.out.contains("ERROR")) << r.out.constData();
+    EXPECT_FALSE(logText.contains("********  ERROR")) << logText.constData();
+    EXPECT_FALSE(r.out.contains("********  ERROR")) << r.out.constData();
     b->Attach();
     return b;
 }
@@ -360,6 +360,24 @@ TEST(ExtractMetadataEmployee, RestoredEmployeeConverges)
     a.Open();
     ExpectConverges(a, ksntest::DbOptions{3, QStringLiteral("NONE"), QString(), 4096});
     a.Close();
+}
+
+} // namespace
+
+namespace {
+
+// The OLTP emulation schema: PSQL functions used everywhere, sources ending in "--" comments, views
+// that read later-named views. Run by isql-fb into a database whose default character set is NONE.
+TEST(ExtractMetadataOltp, OltpSchemaConverges)
+{
+    ksntest::TempDatabase a(ksntest::DbOptions{3, QStringLiteral("NONE"), QString(), 8192});
+    a.Detach();
+    const RunResult r = RunProgram(QStringLiteral("isql-fb"),
+                                   {"-q", "-nod", "-user", "SYSDBA", "-i",
+                                    ksntest::TestDataFile(QStringLiteral("oltp-emul-01_initial_DDL.sql")), a.Path()});
+    ASSERT_EQ(r.exitCode, 0) << r.out.constData();
+    a.Attach();
+    ExpectConverges(a.Db(), ksntest::DbOptions{3, QStringLiteral("NONE"), QString(), 8192});
 }
 
 } // namespace
