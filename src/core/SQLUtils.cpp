@@ -239,7 +239,12 @@ bool IsQuotingKeyword(const QString& upperName)
 
 QString QuoteIdentifier(const QString& name, TNameKind kind)
 {
-    if (CurrentSQLDialect != 3)
+    return QuoteIdentifier(name, kind, CurrentSQLDialect);
+}
+
+QString QuoteIdentifier(const QString& name, TNameKind kind, int dialect)
+{
+    if (dialect != 3)
         return name;
     const bool plain = IsValidIdentifier(name);
     const bool keepCase = kind == TNameKind::Stored || !Options().General.NoQuotes;

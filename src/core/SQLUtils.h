@@ -29,6 +29,8 @@ bool IsValidIdentifier(const QString& name);
 // double quotes doubled, when the rule of its kind asks for it or when it is a keyword (a typed keyword
 // left to the server's upper-casing is quoted in upper case, so it still names the same object).
 QString QuoteIdentifier(const QString& name, TNameKind kind = TNameKind::Typed);
+// The same under a given dialect instead of CurrentSQLDialect (for work off the GUI thread).
+QString QuoteIdentifier(const QString& name, TNameKind kind, int dialect);
 // The debugger's variant: quoted in dialect 3 when it is not plain, or when it has lower-case letters
 // and its quoted form occurs in the statement text.
 QString QuoteIdentifierIfQuotedIn(const QString& name, const QString& statementText);

@@ -1,0 +1,167 @@
+#pragma once
+// TExtractMetadata: writes the metadata of one database, and optionally its table data, as an SQL
+// script that recreates it in an empty database. It has no widgets and touches no process-wide state
+// but what it is given: the connection, the terminator, the dialect and a copy of the keyword-case list,
+// so the extractor window and the comparer's worker thread can both run it.
+//
+// Calling order: construct with the output device; set ExtractOptions and the callbacks; SetSource
+// (or SetDBIndex for a registered database); either LoadObjectList (everything) or fill ObjectList
+// and SortObjectList (a selection); Extract.
+#include <QHash>
+#include <QIODevice>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+#include "core/Keywords.h"
+
+class TIBDatabase;
+class TIBTransaction;
+class TIBSQL;
+
+// Option bits of ExtractOptions.
+enum TExtractOption : quint16 {
+    eoDrop = 1u << 0,            // DROP before each CREATE
+    eoIndices = 1u << 1,         // user indices of each table
+    eoKeys = 1u << 2,            // primary keys and the foreign-key section
+    eoPasswords = 1u << 4,       // USER and PASSWORD clauses (the password is never written)
+    eoMetadata = 1u << 5,
+    eoMetadataAndData = 1u << 6,
+    eoDataOnly = 1u << 7,
+    eoSystemNames = 1u << 8,     // keep system-generated constraint names
+    eoGrants = 1u << 9,          // roles and grants
+    eoGeneratorValues = 1u << 10,
+    eoSingleTerminator = 1u << 11,
+    eoConnect = 1u << 12,
+    eoCreate = 1u << 13,
+    eoNoConnect = 1u << 14,
+};
+inline constexpr quint16 DefaultExtractOptions = 0x2636;
+
+// Kind codes of the extractor's object list.
+enum TExtractKind : int {
+    ekTable = 0, ekView = 1, ekProcedure = 2, ekTrigger = 3, ekDomain = 4, ekGenerator = 5,
+    ekException = 6, ekFunction = 7
+};
+
+struct TExtractObject {
+    QString Name;
+    int Kind = 0;
+};
+
+// Facts of the registration the script's header is built from.
+struct TExtractSource {
+    QString Alias;
+    QString ConnectionString;
+    QString UserName;
+    QString Charset;      // the registration's connection character set
+    int SQLDialect = 3;
+};
+
+class TExtractMetadata {
+public:
+    using TProgressEvent = std::function<void(int max, int position, bool& abort)>;
+
+    explicit TExtractMetadata(QIODevice* output);
+    ~TExtractMetadata();
+    TExtractMetadata(const TExtractMetadata&) = delete;
+    TExtractMetadata& operator=(const TExtractMetadata&) = delete;
+
+    bool Abort = false;
+    int DBIndex = -1;
+    quint16 ExtractOptions = 0;
+    bool ProcedureStubsWritten = false;
+    QList<TExtractObject> ObjectList;
+    TProgressEvent OnLoadProgress;
+    TProgressEvent OnProgress;
+    QString DBCharset;
+    int DBCharsetID = 0;
+
+    // The database to read and the registration facts of the header.
+    void SetSource(TIBDatabase* db, const TExtractSource& source);
+    // The registered database DBIndex (its open connection and registration).
+    void SetDBIndex(int index);
+
+    void LoadObjectList();
+    void SortObjectList();
+    int IndexOfSelected(const QString& name, int kind) const;
+    bool IsSelected(const QString& name, int kind) const { return IndexOfSelected(name, kind) >= 0; }
+    bool AnySelected(int kind) const;
+
+    // Writes the script from the output's current position; on return the position is 0.
+    // `terminator` is ";" unless a single terminator is chosen; `dialect` decides the quoting.
+    void Extract(const QString& terminator, int dialect, const TKeywords& keywords);
+
+    void WriteLine(const QString& text = QString());
+    void WriteLines(const QStringList& lines);
+
+    // The terminator in force while writing (changes around the procedure and trigger sections).
+    QString Terminator() const { return m_term; }
+
+private:
+    struct TRows;
+    TRows Read(const QString& sql, const QStringList& params = {});
+    void Start();
+    void Finish();
+    bool Progress(int max, int position);
+    bool SectionProgress(int start, int range, int count, int done);
+
+    QString Q(const QString& name) const;
+    QString K(const QString& text) const;
+    QString T() const { return m_term; }
+    QString TypeText(const TRows& r, int row, bool withSubType, bool charLength) const;
+    QString ArrayBounds(const QString& fieldName) const;
+    QString CollationName(int charsetId, int collationId) const;
+    QString CharsetName(int charsetId) const;
+    QString ParamType(const TRows& r, int row, bool isReturn) const;
+    void ParameterLists(const TRows& p, int first, int end, bool isFunction, QString& inputs, QString& outputs) const;
+    QString QuotedList(const QStringList& names, const QString& separator) const;
+    QString ColumnLine(const TRows& col, int c, bool more);
+    static QString Comment(const QString& description);
+    static QString CleanComment(const QString& text);
+    static QString EndSource(const QString& source);
+    void Box(const QString& title);
+    void SetTerm(const QString& term, bool unchanged);
+    bool KeepName(const QString& constraintName) const;
+
+    void WriteHeader();
+    void WriteFiles();
+    void LoadLookups();
+    void WriteExternalFunctions();
+    void WriteCollations();
+    void WriteDomains();
+    void WriteTables();
+    void WriteForeignKeys();
+    void WriteChecks();
+    void WriteGenerators();
+    void WriteViews();
+    void WriteExceptions();
+    void WriteStubs();
+    void WriteProcedures();
+    void WriteFunctions();
+    void WriteTriggers();
+    void WritePackages();
+    void WriteGrants();
+    void WriteData();
+    void WriteTableData(const QString& table);
+
+    QIODevice* m_out;
+    TIBDatabase* m_db = nullptr;
+    TExtractSource m_source;
+    std::unique_ptr<TIBTransaction> m_tr;
+    QString m_term = QStringLiteral(";");
+    int m_dialect = 3;
+    TKeywords m_keywords;
+    QHash<int, QString> m_charsets;                 // id -> name
+    QHash<qint64, QString> m_collations;            // charset id << 16 | collation id -> name
+    QHash<QString, QStringList> m_segments;         // index name -> its columns in order
+    struct TColumnFacts {
+        QString Name;
+        bool Skipped = false;   // computed
+        bool Blob = false;      // BLOB or array: no literal form
+        bool Identity = false;
+    };
+    QHash<QString, QList<TColumnFacts>> m_tableColumns;
+};
