@@ -285,6 +285,12 @@ const TObjectNameList& TDBObjects::GetList(TDBListKind Kind)
     return *slot->Lists[Kind];
 }
 
+const TObjectNameList& TDBObjects::GetKindList(int objectKind)
+{
+    static constexpr TDBListKind Lists[] = {lkTables, lkViews, lkProcedures, lkTriggers, lkDomains, lkGenerators, lkUDFs};
+    return GetList(objectKind >= 0 && objectKind < 7 ? Lists[objectKind] : lkExceptions);
+}
+
 const TObjectNameList& TDBObjects::GetTables() { return GetList(lkTables); }
 const TObjectNameList& TDBObjects::GetViews() { return GetList(lkViews); }
 const TObjectNameList& TDBObjects::GetProcedures() { return GetList(lkProcedures); }

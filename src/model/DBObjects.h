@@ -85,6 +85,9 @@ public:
 
     // Name lists of the current database, loaded when not loaded yet or when a reload was requested.
     // For a database that is not open they are empty and nothing is loaded.
+    // The name list of an object kind as the explorer and the to-do items number them: 0 tables,
+    // 1 views, 2 procedures, 3 triggers, 4 domains, 5 generators, 6 external functions, else exceptions.
+    const TObjectNameList& GetKindList(int objectKind);
     const TObjectNameList& GetTables();
     const TObjectNameList& GetViews();
     const TObjectNameList& GetProcedures();

@@ -91,20 +91,6 @@ int FolderKind(const QString& caption)
     return -1;
 }
 
-const TObjectNameList& KindList(TDBObjects& objects, int kind)
-{
-    switch (kind) {
-    case 0: return objects.GetTables();
-    case 1: return objects.GetViews();
-    case 2: return objects.GetProcedures();
-    case 3: return objects.GetTriggers();
-    case 4: return objects.GetDomains();
-    case 5: return objects.GetGenerators();
-    case 6: return objects.GetUDFs();
-    default: return objects.GetExceptions();
-    }
-}
-
 // Runs a command's work; an error is shown as the server (or the registry) gave it. False on an error.
 template <class Work>
 bool ShowingErrors(Work work)
@@ -490,7 +476,7 @@ void TDBExplorer::FillFolder(QTreeWidgetItem* node)
     TElTree::DeleteChildren(node);
     const int kind = FolderKind(node->text(0));
     if (kind >= 0) {
-        const TObjectNameList& names = KindList(*m_dbObjects, kind);
+        const TObjectNameList& names = m_dbObjects->GetKindList(kind);
         for (int i = 0; i < names.Count(); ++i) {
             QTreeWidgetItem* item = tree->AddItem(node, names[i], ObjectImageBase + kind);
             if (kind != 0)
@@ -693,7 +679,7 @@ void TDBExplorer::FillObjectView(QTreeWidgetItem* node, int level, int dbIndex, 
     ui->ObjectsView->setUpdatesEnabled(false);
     ui->IconView->setUpdatesEnabled(false);
     auto addKind = [&](int kind, bool summaries) {
-        const TObjectNameList& names = KindList(*m_dbObjects, kind);
+        const TObjectNameList& names = m_dbObjects->GetKindList(kind);
         for (int i = 0; i < names.Count(); ++i) {
             QString info;
             if (details && summaries)
@@ -805,12 +791,25 @@ void TDBExplorer::SaveViewSettings()
     ini.UpdateFile();
 }
 
+int TDBExplorer::SelectedDatabaseNode(QTreeWidgetItem*& node) const
+{
+    node = ui->DBTree->currentItem();
+    if (!node || TElTree::Level(node) != elDatabase)
+        return -1;
+    return NodeDatabaseIndex(node) - 1;
+}
+
+void TDBExplorer::ShowNewDatabaseNode(const QString& alias)
+{
+    AddDatabaseNode(alias);
+    if (!m_root->isExpanded())
+        ui->DBTree->ExpandQuietly(m_root, true);
+}
+
 void TDBExplorer::DatabaseCloseActionExecute()
 {
-    QTreeWidgetItem* node = ui->DBTree->currentItem();
-    if (!node || TElTree::Level(node) != elDatabase)
-        return;
-    const int dbIndex = NodeDatabaseIndex(node) - 1;
+    QTreeWidgetItem* node = nullptr;
+    const int dbIndex = SelectedDatabaseNode(node);
     if (dbIndex < 0)
         return;
     m_treeUpdate = true;
@@ -1139,17 +1138,13 @@ void TDBExplorer::RegDBActionExecute()
     TRegisterDatabase dialog(window());
     if (dialog.exec() != QDialog::Accepted)
         return;
-    AddDatabaseNode(DBList()->GetAlias(dialog.NewIndex()));
-    if (!m_root->isExpanded())
-        ui->DBTree->ExpandQuietly(m_root, true);
+    ShowNewDatabaseNode(DBList()->GetAlias(dialog.NewIndex()));
 }
 
 void TDBExplorer::EditDBRegActionExecute()
 {
-    QTreeWidgetItem* node = ui->DBTree->currentItem();
-    if (!node || TElTree::Level(node) != elDatabase)
-        return;
-    const int dbIndex = NodeDatabaseIndex(node) - 1;
+    QTreeWidgetItem* node = nullptr;
+    const int dbIndex = SelectedDatabaseNode(node);
     if (dbIndex < 0)
         return;
     TRegisterDatabase dialog(window());
@@ -1216,17 +1211,13 @@ void TDBExplorer::CreateDBActionExecute()
     TCreateDB dialog(window());
     if (dialog.exec() != QDialog::Accepted)
         return;
-    AddDatabaseNode(dialog.NewAlias());
-    if (!m_root->isExpanded())
-        ui->DBTree->ExpandQuietly(m_root, true);
+    ShowNewDatabaseNode(dialog.NewAlias());
 }
 
 void TDBExplorer::DropDBActionExecute()
 {
-    QTreeWidgetItem* node = ui->DBTree->currentItem();
-    if (!node || TElTree::Level(node) != elDatabase)
-        return;
-    const int dbIndex = NodeDatabaseIndex(node) - 1;
+    QTreeWidgetItem* node = nullptr;
+    const int dbIndex = SelectedDatabaseNode(node);
     if (dbIndex < 0)
         return;
     if (MessageBox(QStringLiteral("Dropping a database will permanently delete database file and this file "

@@ -51,6 +51,10 @@ public:
 
     // 1-based registered index of the database the node belongs to, 0 for none.
     int NodeDatabaseIndex(const QTreeWidgetItem* node) const;
+    // The registry index of the selected database node (node set to it), or -1 when none is selected.
+    int SelectedDatabaseNode(QTreeWidgetItem*& node) const;
+    // A database just registered or created: its node, with the root open.
+    void ShowNewDatabaseNode(const QString& alias);
     int SelectedDatabaseIndex() const;
     // The database node of a registered index (nullptr when none).
     QTreeWidgetItem* DatabaseNode(int dbIndex) const;

@@ -11,20 +11,6 @@ constexpr const char* ObjectTypeCaptions[] = {"Table",     "View",      "Procedu
                                               "Generator", "User-Defined Function", "Exception", "NONE"};
 constexpr int MaxText = 255;
 
-const TObjectNameList& NamesOfKind(TDBObjects& objects, int kind)
-{
-    switch (kind) {
-    case 0: return objects.GetTables();
-    case 1: return objects.GetViews();
-    case 2: return objects.GetProcedures();
-    case 3: return objects.GetTriggers();
-    case 4: return objects.GetDomains();
-    case 5: return objects.GetGenerators();
-    case 6: return objects.GetUDFs();
-    default: return objects.GetExceptions();
-    }
-}
-
 // An editable list that completes typed text from its entries.
 void SetEntries(QComboBox* box, const QStringList& entries)
 {
@@ -92,7 +78,7 @@ void TTDEditor::ObjectTypeListChange()
     if (!enabled || !objects || !objects->IsDatabaseOpen(m_dbIndex))
         return;
     objects->SetCurrentDatabase(m_dbIndex);
-    ui->ObjectNames->addItems(NamesOfKind(*objects, kind).Names());
+    ui->ObjectNames->addItems(objects->GetKindList(kind).Names());
 }
 
 ToDoItem TTDEditor::Item() const

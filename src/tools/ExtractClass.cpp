@@ -297,6 +297,16 @@ QString TExtractMetadata::EndSource(const QString& source)
     return s;
 }
 
+void TExtractMetadata::WriteDropAndComment(const char* dropWords, const QString& name, const QString& description)
+{
+    if (ExtractOptions & eoDrop) {
+        WriteLine(K(QString::fromLatin1(dropWords)) + Q(name) + T());
+        WriteLine();
+    }
+    if (const QString c = Comment(description); !c.isEmpty())
+        WriteLine(c);
+}
+
 void TExtractMetadata::Box(const QString& title)
 {
     WriteLine(QLatin1String(kSectionLine));
@@ -628,12 +638,7 @@ void TExtractMetadata::WriteExternalFunctions()
         if (!boxed)
             Box(QStringLiteral("/*          External Functions     */"));
         boxed = true;
-        if (ExtractOptions & eoDrop) {
-            WriteLine(K(QStringLiteral("DROP EXTERNAL FUNCTION ")) + Q(name) + T());
-            WriteLine();
-        }
-        if (const QString c = Comment(fn.Raw(i, "RDB$DESCRIPTION")); !c.isEmpty())
-            WriteLine(c);
+        WriteDropAndComment("DROP EXTERNAL FUNCTION ", name, fn.Raw(i, "RDB$DESCRIPTION"));
         const int returnArg = int(fn.I(i, "RDB$RETURN_ARGUMENT"));
         QStringList list;
         QString returns;
@@ -717,12 +722,7 @@ void TExtractMetadata::WriteDomains()
         const QString name = d.S(i, "RDB$FIELD_NAME");
         if (!IsSelected(name, ekDomain))
             continue;
-        if (ExtractOptions & eoDrop) {
-            WriteLine(K(QStringLiteral("DROP DOMAIN ")) + Q(name) + T());
-            WriteLine();
-        }
-        if (const QString c = Comment(d.Raw(i, "RDB$DESCRIPTION")); !c.isEmpty())
-            WriteLine(c);
+        WriteDropAndComment("DROP DOMAIN ", name, d.Raw(i, "RDB$DESCRIPTION"));
         const int type = int(d.I(i, "RDB$FIELD_TYPE"));
         const int subType = int(d.I(i, "RDB$FIELD_SUB_TYPE"));
         QString line = K(QStringLiteral("CREATE DOMAIN ")) + Q(name) + QStringLiteral(" AS ") + TypeText(d, i, true, true);
@@ -1301,12 +1301,7 @@ void TExtractMetadata::WriteTriggers()
         const QString name = t.S(i, "RDB$TRIGGER_NAME");
         if (!IsSelected(name, ekTrigger))
             continue;
-        if (ExtractOptions & eoDrop) {
-            WriteLine(K(QStringLiteral("DROP TRIGGER ")) + Q(name) + T());
-            WriteLine();
-        }
-        if (const QString c = Comment(t.Raw(i, "RDB$DESCRIPTION")); !c.isEmpty())
-            WriteLine(c);
+        WriteDropAndComment("DROP TRIGGER ", name, t.Raw(i, "RDB$DESCRIPTION"));
         TSQLTrigger probe;
         probe.TriggerStyle = 255;
         probe.SetTriggerType(t.I(i, "RDB$TRIGGER_TYPE"));

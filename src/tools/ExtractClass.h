@@ -123,6 +123,8 @@ private:
     static QString CleanComment(const QString& text);
     static QString EndSource(const QString& source);
     void Box(const QString& title);
+    // What stands before an object's CREATE: its DROP (when asked for) and its description comment.
+    void WriteDropAndComment(const char* dropWords, const QString& name, const QString& description);
     void SetTerm(const QString& term, bool unchanged);
     bool KeepName(const QString& constraintName) const;
 

@@ -165,7 +165,8 @@ bool TdxMemData::SetRecNo(int recNo)
     return true;
 }
 
-void TdxMemData::First()
+// First and Last: post a pending edit, then stand on the given end (both flags set when empty).
+bool TdxMemData::MoveToEnd(bool last)
 {
     CheckActive();
     if (m_state != TMemDataState::Browse)
@@ -173,24 +174,22 @@ void TdxMemData::First()
     if (m_rows.isEmpty()) {
         m_current = -1;
         m_bof = m_eof = true;
-        return;
+        return false;
     }
-    SetCurrent(0);
-    m_bof = true;
+    SetCurrent(last ? int(m_rows.size()) - 1 : 0);
+    return true;
+}
+
+void TdxMemData::First()
+{
+    if (MoveToEnd(false))
+        m_bof = true;
 }
 
 void TdxMemData::Last()
 {
-    CheckActive();
-    if (m_state != TMemDataState::Browse)
-        Post();
-    if (m_rows.isEmpty()) {
-        m_current = -1;
-        m_bof = m_eof = true;
-        return;
-    }
-    SetCurrent(int(m_rows.size()) - 1);
-    m_eof = true;
+    if (MoveToEnd(true))
+        m_eof = true;
 }
 
 void TdxMemData::Next()

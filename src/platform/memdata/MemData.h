@@ -114,6 +114,7 @@ private:
     void CheckCurrent() const;
     QVariant Converted(int field, const QVariant& value) const;
     void SetCurrent(int row);
+    bool MoveToEnd(bool last);
     void RebuildColumns();
     void EmitRowChanged(int row);
 
