@@ -345,3 +345,39 @@ TEST(CommentStatementTest, QuotesAreDoubledAndEmptyClears)
 }
 
 } // namespace
+
+namespace {
+
+TEST(ObjectEditorRegistrationTest, TheExplorerOpensTheEditorsOfTheirKinds)
+{
+    EditorDatabases dbs{{"CREATE TABLE T (ID INTEGER)", "CREATE VIEW V AS SELECT ID FROM T", "CREATE GENERATOR G",
+                         "CREATE EXCEPTION E 'e'", "CREATE TRIGGER TR FOR T BEFORE INSERT AS BEGIN END"}};
+    RegisterObjectEditors();
+    const struct {
+        int kind;
+        const char* name;
+        const char* className;
+    } cases[] = {
+        {okView, "V", "TViewEditor"},         {okTrigger, "TR", "TTriggerEditor"},
+        {okGenerator, "G", "TGeneratorEditor"}, {okException, "E", "TExceptionEditor"},
+        {okUDF, "", "TUDFEditor"},
+    };
+    for (const auto& c : cases) {
+        TObjectEditorRequest request;
+        request.Kind = c.kind;
+        request.IsNew = QString(c.name).isEmpty();
+        request.ObjectName = c.name;
+        request.DBIndex = 0;
+        std::unique_ptr<QWidget> w(CreateObjectEditor(request));
+        ASSERT_TRUE(w) << c.className;
+        EXPECT_STREQ(w->metaObject()->className(), c.className);
+        auto* editor = qobject_cast<TBaseObjectEditor*>(w.get());
+        ASSERT_TRUE(editor);
+        EXPECT_EQ(editor->GetTabImageIndex(), 68 + c.kind);
+        EXPECT_EQ(editor->GetTabCaption(), request.IsNew ? QString("New Object") : QString(c.name));
+    }
+    for (int kind : {okView, okTrigger, okGenerator, okException, okUDF})
+        RegisterObjectEditor(kind, {});
+}
+
+} // namespace
