@@ -1,7 +1,7 @@
 #include "editors/DomainAlter.h"
 
 #include "core/SQLUtils.h"
-#include "editors/ProcedureCompile.h"
+#include "editors/StatementSteps.h"
 #include "model/DataTypeCodec.h"
 #include "model/SQLObject.h"
 #include "model/ScriptModel.h"
@@ -56,7 +56,7 @@ bool TDomainAlter::Build(const QString& originalName, const TSQLField& stored, c
     if (!second.isEmpty())
         Statements << QStringLiteral("ALTER DOMAIN ") + name + second;
     if (Comparable(stored.Description) != Comparable(edited.Description))
-        Statements << CommentOnStatement(QStringLiteral("DOMAIN ") + name, edited.Description);
+        Statements << CommentStatement(QStringLiteral("DOMAIN"), name, edited.Description);
     return true;
 }
 

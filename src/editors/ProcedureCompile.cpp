@@ -1,15 +1,8 @@
 #include "editors/ProcedureCompile.h"
 
+#include "editors/StatementSteps.h"
 #include "model/ModelSupport.h"
 #include "model/SQLProcedure.h"
-
-QString CommentOnStatement(const QString& target, const QString& text)
-{
-    if (text.isEmpty())
-        return QStringLiteral("COMMENT ON ") + target + QStringLiteral(" IS NULL");
-    return QStringLiteral("COMMENT ON ") + target + QStringLiteral(" IS '")
-           + QString(text).replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');
-}
 
 QStringList ProcedureCompileStatements(const TSQLProcedure& procedure, bool create)
 {
@@ -19,14 +12,14 @@ QStringList ProcedureCompileStatements(const TSQLProcedure& procedure, bool crea
     statements << ddl;
     const QString name = model::Q(procedure.Name);
     if (!create || !procedure.Description.isEmpty())
-        statements << CommentOnStatement(QStringLiteral("PROCEDURE ") + name, procedure.Description);
+        statements << CommentStatement(QStringLiteral("PROCEDURE"), name, procedure.Description);
     for (const TSQLParamList* list : {&procedure.InputParameters, &procedure.OutputParameters}) {
         for (const TSQLParam* p : *list) {
             if (p->ParameterName.isEmpty() || (create && p->Description.isEmpty()))
                 continue;
-            statements << CommentOnStatement(QStringLiteral("PARAMETER ") + name + QLatin1Char('.')
-                                                 + RoutineParamName(p->ParameterName, procedure.Source),
-                                             p->Description);
+            statements << CommentStatement(QStringLiteral("PARAMETER"),
+                                           name + QLatin1Char('.') + RoutineParamName(p->ParameterName, procedure.Source),
+                                           p->Description);
         }
     }
     return statements;

@@ -12,9 +12,6 @@ class TSQLProcedure;
 // procedure gets no comment for an empty text; an existing one gets IS NULL, which clears it.
 QStringList ProcedureCompileStatements(const TSQLProcedure& procedure, bool create);
 
-// "COMMENT ON <target> IS '<text>'" with quotes doubled, or IS NULL for an empty text.
-QString CommentOnStatement(const QString& target, const QString& text);
-
 // Index (from 0) of the first line of the statement whose trimmed text is "begin" in any letter case;
 // the number of lines when there is none.
 int BeginLineIndex(const QString& statement);

@@ -41,10 +41,8 @@ TEST_P(BodyCaret, LineAndColumnInTheBody)
 
 INSTANTIATE_TEST_SUITE_P(Cases, BodyCaret, ::testing::ValuesIn(kCases), ksntest::CaseName());
 
-TEST(ProcedureCompile, CommentTexts)
+TEST(ProcedureCompile, NoBeginLine)
 {
-    EXPECT_EQ(CommentOnStatement("PARAMETER P.X", "it's"), QStringLiteral("COMMENT ON PARAMETER P.X IS 'it''s'"));
-    EXPECT_EQ(CommentOnStatement("DOMAIN \"d\"", ""), QStringLiteral("COMMENT ON DOMAIN \"d\" IS NULL"));
     EXPECT_EQ(BeginLineIndex("a\r\nb"), 2);
 }
 
