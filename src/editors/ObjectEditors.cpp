@@ -5,6 +5,7 @@
 #include "editors/EditTrigger.h"
 #include "editors/EditUDF.h"
 #include "editors/EditView.h"
+#include "editors/EditDomain.h"
 #include "model/SQLObject.h"
 
 void RegisterObjectEditors()
@@ -14,4 +15,5 @@ void RegisterObjectEditors()
     RegisterObjectEditorClass<TGeneratorEditor>(okGenerator);
     RegisterObjectEditorClass<TUDFEditor>(okUDF);
     RegisterObjectEditorClass<TExceptionEditor>(okException);
+    RegisterObjectEditorClass<TDomainEditor>(okDomain);
 }

@@ -64,6 +64,10 @@ bool TIBDatabaseInfo::ReadOnly() { return IntItem(Request(isc_info_db_read_only)
 int TIBDatabaseInfo::NumBuffers() { return IntItem(Request(isc_info_num_buffers)); }
 qint64 TIBDatabaseInfo::CurrentMemory() { return Int64Item(Request(isc_info_current_memory)); }
 qint64 TIBDatabaseInfo::MaxMemory() { return Int64Item(Request(isc_info_max_memory)); }
+qint64 TIBDatabaseInfo::Reads() { return Int64Item(Request(isc_info_reads)); }
+qint64 TIBDatabaseInfo::Writes() { return Int64Item(Request(isc_info_writes)); }
+qint64 TIBDatabaseInfo::Fetches() { return Int64Item(Request(isc_info_fetches)); }
+qint64 TIBDatabaseInfo::Marks() { return Int64Item(Request(isc_info_marks)); }
 qint64 TIBDatabaseInfo::DatabaseSize() { return qint64(Allocation()) * qint64(PageSize()); }
 
 int TIBDatabaseInfo::BaseLevel()

@@ -28,6 +28,12 @@ public:
     qint64 MaxMemory();
     // Pages allocated times the page size, in bytes (64-bit: databases pass 2 GB).
     qint64 DatabaseSize();
+    // Page counters of this attachment: pages read from and written to disk, reads (fetches) and
+    // writes (marks) of pages in the memory buffers.
+    qint64 Reads();
+    qint64 Writes();
+    qint64 Fetches();
+    qint64 Marks();
 
     // Per-table operation counts of this attachment, one line per table: "relation id=count".
     QStringList ReadIdxCount();

@@ -1,0 +1,222 @@
+#pragma once
+// TSQLEditor: the "SQL Editor" window. The user types SQL and runs it against one registered database:
+// Prepare asks for parameter values, a SELECT fills the result grid (form and text views too), every
+// other statement runs on a worker thread (TExecThread) while the window keeps answering, the plan and
+// the statistics of the run go to the statistics page, and the window commits or rolls back its own
+// transaction. In procedure mode the window executes one stored procedure: its first page asks for the
+// inputs and Run builds the EXECUTE PROCEDURE statement.
+//
+// Creators use OpenSQLEditor or OpenProcedureExecutor; both make a new window each time.
+#include <QPointer>
+#include <QStringList>
+#include <QThread>
+#include <memory>
+
+#include "QClxChart.h"
+#include "SQLHistory.h"
+#include "TableCounters.h"
+#include "shell/base/BaseMDIForm.h"
+
+class QAbstractItemModel;
+class QAction;
+class QActionGroup;
+class QCheckBox;
+class QLineEdit;
+class QMenu;
+class QPlainTextEdit;
+class QScrollArea;
+class QSplitter;
+class QStackedWidget;
+class QStatusBar;
+class QLabel;
+class QTabWidget;
+class QTableView;
+class QToolButton;
+class TIBDataSet;
+class TIBSQL;
+class TIBTransaction;
+class TIBDatabase;
+class TSynAutoComplete;
+class TSynEditKestrin;
+class TdxMemData;
+
+// Opens a new SQL editor window on the registered database dbIndex with `text` in the editor, shown as
+// a child window of the main window. Returns the window (owned by the window system: it frees itself
+// on close).
+class TSQLEditor;
+TSQLEditor* OpenSQLEditor(int dbIndex, const QString& text = QString());
+// Opens a new SQL editor window in procedure mode for the stored procedure `procedureName` (the name as
+// the system tables hold it) of the registered database dbIndex: its first page asks for the inputs
+// and Run executes the procedure.
+TSQLEditor* OpenProcedureExecutor(int dbIndex, const QString& procedureName);
+
+// Runs the window's statement off the graphical thread. It touches nothing but the statement (and so
+// the window's connection and transaction); any error becomes ErrorText. finished() ends the wait.
+class TExecThread : public QThread {
+    Q_OBJECT
+public:
+    explicit TExecThread(TIBSQL* query, QObject* parent = nullptr) : QThread(parent), Query(query) {}
+    TIBSQL* Query;
+    QString ErrorText;
+
+protected:
+    void run() override;
+};
+
+class TSQLEditor : public TBaseMDIForm {
+    Q_OBJECT
+public:
+    explicit TSQLEditor(QWidget* parent = nullptr);
+    ~TSQLEditor() override;
+
+    // Set by the creator before InitForDatabase.
+    int DBIndex = -1;
+    bool ProcedureMode = false;
+    QString ProcedureName;
+
+    void InitForDatabase();
+
+    void ShowProperties() override;
+    void OptionsChanged() override;
+    QString GetTabCaption() const override { return QStringLiteral("SQL Editor"); }
+    int GetTabImageIndex() const override { return 54; }
+
+    // Commands.
+    void ExecQueryActionExecute();
+    void PrepareActionExecute();
+    void GetOnlyPlanActionExecute();
+    void CommitActionExecute();
+    void RollbackActionExecute();
+    void ViewResultAs(int mode);   // 0 grid, 1 form, 2 text
+    void CalcRecordCountClick();
+    void PrevQueryActionExecute();
+    void NextQueryActionExecute();
+    void SaveQueryHistoryActionExecute();
+    void LoadQueryHistoryActionExecute();
+    void AddToHistory();
+
+    // Statistics.
+    void TakeStatisticsBefore(TIBDatabase* db);
+    void TakeStatisticsAfter(TIBDatabase* db);
+    void ShowStatistics(TIBDatabase* db);
+
+    // True while a statement runs on the worker.
+    bool IsRunning() const { return m_thread != nullptr; }
+    // True while F4 reads the rest of the result.
+    bool IsCounting() const { return m_counting; }
+    // The status panel with the outcome texts.
+    QString StatusText() const;
+    // The parameter names of the last Prepare, each once, in order.
+    const QStringList& ParamNames() const { return m_paramNames; }
+    // The inputs of procedure mode's parameter page, in page order.
+    const QList<QWidget*>& ProcedureInputs() const { return m_procInputs; }
+    TQueryHistory& History() { return m_history; }
+
+    // Widgets (named as the form's components).
+    QStatusBar* Status = nullptr;
+    QLabel* StatusPanels[3] = {nullptr, nullptr, nullptr};
+    QTabWidget* Pages = nullptr;
+    QWidget* TabPage0 = nullptr;
+    QWidget* TabPage1 = nullptr;
+    QWidget* TabPage2 = nullptr;
+    QWidget* TabPage3 = nullptr;
+    QScrollArea* SB1 = nullptr;
+    TSynEditKestrin* SQLText = nullptr;
+    QWidget* PanelParameters = nullptr;
+    QScrollArea* ParamsSB = nullptr;
+    QSplitter* PanelParamSplitter = nullptr;
+    QStackedWidget* ResultsPages = nullptr;
+    QTableView* MainGrid = nullptr;
+    QToolButton* CalcRecordCount = nullptr;
+    QLineEdit* RecordCount = nullptr;
+    QScrollArea* SB2 = nullptr;
+    TSynEditKestrin* ResultsText = nullptr;
+    QPlainTextEdit* Plan = nullptr;
+    QLineEdit* PageReads = nullptr;
+    QLineEdit* PageWrites = nullptr;
+    QLineEdit* MemoryReads = nullptr;
+    QLineEdit* MemoryWrites = nullptr;
+    QLineEdit* ExecutionTime = nullptr;
+    TClxChart* ChartSelect = nullptr;
+    TClxChart* ChartInsert = nullptr;
+    TClxChart* ChartUpdate = nullptr;
+    TClxChart* ChartDelete = nullptr;
+    QToolButton* ShowResultsAsBtn = nullptr;
+
+    QAction *ExecQueryAction = nullptr, *PrepareAction = nullptr, *CommitAction = nullptr,
+            *RollbackAction = nullptr, *GetOnlyPlanAction = nullptr, *ViewResultAsGrid = nullptr,
+            *ViewResultAsForm = nullptr, *ViewResultAsText = nullptr, *PrevQueryAction = nullptr,
+            *NextQueryAction = nullptr, *SaveQueryHistoryAction = nullptr, *LoadQueryHistoryAction = nullptr;
+
+    // Data components.
+    TIBTransaction* Tran = nullptr;
+    TIBDataSet* DS = nullptr;
+    TIBSQL* Query = nullptr;
+    TdxMemData* MT = nullptr;
+    TSynAutoComplete* AutoComplete = nullptr;
+    // The model the grid shows (DS or MT).
+    QObject* GridSource() const { return m_gridSource; }
+
+protected:
+    void FormShow() override;
+    bool FormCloseQuery() override;
+
+private:
+    struct TParamRow {
+        QString Name;
+        QLineEdit* Edit = nullptr;
+        QCheckBox* Save = nullptr;
+    };
+    void CreateWidgets();
+    QWidget* CreateResultPage();
+    QWidget* CreateStatisticsPage();
+    void CreateActions();
+    void CreateKeyActions();
+    void CreateMenus();
+    TIBDatabase* Database() const;
+    int Dialect() const;
+    void SetStatus(const QString& text);
+    void ShowError(const QString& message);
+    void SetGridSource(QAbstractItemModel* model);
+    bool CommitShowingErrors();
+    void StartTran();
+    void SetTransactionActions(bool enabled);
+    void SetRunning(bool running);
+    void SelectPath();
+    void ExecutePath();
+    void ExecutePathFinished();
+    void FillProcedureOutputs();
+    void AssignParamValues(class TIBXSQLDA& params);
+    QString ParamValue(const QString& name) const;
+    void RebuildParamPanel();
+    void ShowParamPanel(bool visible);
+    void BuildProcedurePage();
+    QStringList ProcedureInputTexts() const;
+    void BuildFormView();
+    void FillFormView();
+    void MoveFormRecord(int where);
+    void FillTextView();
+    void UpdateHistoryActions(bool prev, bool next);
+    bool ConfirmTransactionClose();
+
+    QList<TParamRow> m_paramRows;
+    QList<QWidget*> m_procInputs;
+    QList<int> m_procInputTypes;
+    QList<QWidget*> m_formEditors;
+    QWidget* m_formPanel = nullptr;
+    bool m_formBuilt = false;
+    int m_formRow = 0;
+    int m_resultMode = 0;
+    QString m_runText;
+    QObject* m_gridSource = nullptr;
+    QPointer<TExecThread> m_thread;
+    bool m_closeAfterRun = false;
+    bool m_counting = false;
+    bool m_preparedWithParams = false;
+    bool m_historySaved = false;
+    QStringList m_paramNames;
+    QStringList m_savedValues;   // name=value
+    TQueryHistory m_history;
+    TStatisticsSnapshot m_before;
+    TStatisticsSnapshot m_after;
+};
