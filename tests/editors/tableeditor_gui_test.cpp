@@ -13,6 +13,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include "EditorsFixture.h"
@@ -134,6 +135,48 @@ TEST_F(TableEditorTest, AFailingDependencyQueryLeavesNothingHalfFilled)
     ASSERT_EQ(views.size(), 1);
     EXPECT_EQ(views[0]->childCount(), 1);
     editor->Modified = false;
+}
+
+// Answers the next modal index dialog: Active as given, then OK.
+void AnswerIndexDialog(bool active)
+{
+    QTimer::singleShot(0, [active] {
+        auto* dialog = qobject_cast<TIndexEditor*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        dialog->ActiveIDX->setChecked(active);
+        dialog->OkBtn->click();
+    });
+}
+
+TEST_F(TableEditorTest, SwitchingOnlyActiveRunsAtOnceAndLeavesTheRowUnchanged)
+{
+    auto editor = OpenEditor<TTableEditor>("T");
+    const QString inactive = "select rdb$index_inactive from rdb$indices where rdb$index_name='IX_T_B'";
+    TdxMemData* rows = editor->Changes->ITable;
+    ASSERT_TRUE(rows->Locate("Name", "IX_T_B"));
+    AnswerIndexDialog(false);
+    editor->EditIndexAction->trigger();
+    EXPECT_EQ(dbs.Scalar(inactive), "1");
+    EXPECT_EQ(rows->AsInteger("State"), trsUnchanged);
+    EXPECT_FALSE(rows->AsBoolean("Active"));
+    EXPECT_FALSE(editor->Modified);
+
+    // Activating asks first; No leaves the index, the row and the definition inactive.
+    dbs.answers.AnswerMessages({mrNo});
+    AnswerIndexDialog(true);
+    editor->EditIndexAction->trigger();
+    EXPECT_EQ(MessageTexts(dbs.answers).last(), "Index will be activated immediately. Do you want ot continue ?");
+    EXPECT_EQ(dbs.Scalar(inactive), "1");
+    EXPECT_FALSE(rows->AsBoolean("Active"));
+    EXPECT_FALSE(editor->Modified);
+
+    dbs.answers.AnswerMessages({mrYes});
+    AnswerIndexDialog(true);
+    editor->EditIndexAction->trigger();
+    EXPECT_EQ(dbs.Scalar(inactive), "0");
+    EXPECT_TRUE(rows->AsBoolean("Active"));
+    EXPECT_EQ(rows->AsInteger("State"), trsUnchanged);
+    EXPECT_FALSE(editor->Modified);
 }
 
 TEST_F(TableEditorTest, NewTableStartsEmptyAndEditable)
