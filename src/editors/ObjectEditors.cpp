@@ -6,6 +6,7 @@
 #include "editors/EditUDF.h"
 #include "editors/EditView.h"
 #include "editors/EditDomain.h"
+#include "editors/EditTable.h"
 #include "model/SQLObject.h"
 
 void RegisterObjectEditors()
@@ -16,4 +17,5 @@ void RegisterObjectEditors()
     RegisterObjectEditorClass<TUDFEditor>(okUDF);
     RegisterObjectEditorClass<TExceptionEditor>(okException);
     RegisterObjectEditorClass<TDomainEditor>(okDomain);
+    RegisterObjectEditorClass<TTableEditor>(0);
 }
