@@ -49,8 +49,9 @@ void Generate(const QString& path, int dependents)
 
 double TimeBuild(const QString& path, int* found, int* length)
 {
-    TDBList list(path + ".dblist");
-    const int index = list.Add("bench");
+    static int run = 0;
+    TDBList list(path + QStringLiteral(".%1.dblist").arg(++run));
+    const int index = list.Add(QStringLiteral("bench%1").arg(run));
     list.SetDBPath(index, path);
     list.SetUserName(index, "SYSDBA");
     list.SetUserPassword(index, "masterkey");
