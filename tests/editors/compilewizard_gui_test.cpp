@@ -10,6 +10,7 @@
 #include "CompileFixture.h"
 #include "editors/EditTable_Compile.h"
 #include "editors/ScriptErrorForm.h"
+#include "editors/TableCompile.h"
 #include "model/SQLTable.h"
 #include "support/DialogAnswers.h"
 
@@ -156,4 +157,116 @@ TEST(CompilationWizard, AScriptRunWithErrorsIsNoSuccessAndKeepsTheData)
     EXPECT_EQ(rdb.Scalar("select V from T"), "abc");
     run.data.MT.Locate("FieldName", "V");
     EXPECT_EQ(run.data.MT.AsInteger("State"), 4);
+}
+
+namespace {
+
+// The editor's side of a compile request over a loaded (or new) table.
+struct CompileRequest {
+    EditorData data;
+    TSQLTable table;
+    bool isNew = false;
+    bool hadNoKey = false;
+    TTableCompileRequest request;
+    int wizardsShown = 0;
+
+    CompileRequest(RegisteredDatabase& r, const QString& name, bool load) : table(name)
+    {
+        r.dm->SelectDatabase(r.index);
+        if (load) {
+            table.LoadFromDB();
+            for (int i = 0; i < table.Fields.Count(); ++i) {
+                EditorData::Column c;
+                c.name = table.Fields[i]->FieldName;
+                c.type = table.Fields[i]->DataType;
+                c.isNull = table.Fields[i]->IsNull;
+                c.pos = i;
+                data.AddColumn(c);
+            }
+        }
+        isNew = !load;
+        request.DBIndex = r.index;
+        request.MT = &data.MT;
+        request.FKTable = &data.FKTable;
+        request.ITable = &data.ITable;
+        request.UTable = &data.UTable;
+        request.CTable = &data.CTable;
+        request.Table = &table;
+        request.TableName = name;
+        request.IsNew = &isNew;
+        request.HadNoPrimaryKey = &hadNoKey;
+        // The wizard is driven as a user clicks Next until it closes.
+        SetCompileWizardExecHook([this](TTableCompilationWizard& w) {
+            ++wizardsShown;
+            w.show();
+            for (int i = 0; i < 10 && w.isVisible(); ++i) {
+                const int page = w.Pages->currentIndex();
+                if (!QTest::qWaitFor([&] { return !w.isVisible() || w.NextBtn->isEnabled(); }))
+                    break;
+                if (w.isVisible())
+                    QTest::mouseClick(w.NextBtn, Qt::LeftButton);
+                QTest::qWaitFor([&] { return !w.isVisible() || w.Pages->currentIndex() != page; });
+            }
+            return w.result();
+        });
+    }
+    ~CompileRequest() { SetCompileWizardExecHook(nullptr); }
+};
+
+} // namespace
+
+TEST(TableCompile, ANewTableIsCheckedThenCreatedWithItsKey)
+{
+    RegisteredDatabase rdb;
+    ksntest::DialogAnswers answers;
+    {
+        CompileRequest c(rdb, "", false);
+        EXPECT_FALSE(CompileTableChanges(c.request));
+        ASSERT_EQ(answers.Messages().size(), 1);
+        EXPECT_EQ(answers.Messages()[0].Text, "Table Name required !");
+    }
+    {
+        CompileRequest c(rdb, "NEWT", false);
+        EXPECT_FALSE(CompileTableChanges(c.request));
+        ASSERT_EQ(answers.Messages().size(), 2);
+        EXPECT_EQ(answers.Messages()[1].Text, "You should add at least one field !");
+    }
+    CompileRequest c(rdb, "NEWT", false);
+    c.data.AddColumn(EditorData::NewColumn("ID", "INTEGER", true));
+    c.table.PrimaryKeyFields = QStringList{"ID"};
+    c.table.PrimaryKeyChanged = true;
+    EXPECT_TRUE(CompileTableChanges(c.request));
+    EXPECT_EQ(c.wizardsShown, 1);
+    EXPECT_FALSE(c.isNew);
+    EXPECT_EQ(rdb.Scalar("select rdb$constraint_type from rdb$relation_constraints where rdb$constraint_name = 'NEWT_PK'"),
+              "PRIMARY KEY");
+}
+
+TEST(TableCompile, AnUncarriableChangeAnsweredNoShowsNoWizardAndRunsNothing)
+{
+    RegisteredDatabase rdb({"CREATE TABLE T (ID INTEGER, V VARCHAR(10), W SMALLINT)", "INSERT INTO T VALUES (1, 'abc', 2)"});
+    CompileRequest c(rdb, "T", true);
+    c.data.MT.Locate("FieldName", "V");
+    c.data.MT.SetValue("State", 2);
+    c.data.MT.SetValue("DataType", "INTEGER");
+    c.data.MT.Post();
+    c.data.MT.Locate("FieldName", "W");
+    c.data.MT.SetValue("State", 2);
+    c.data.MT.SetValue("DataType", "INTEGER");
+    c.data.MT.Post();
+    ksntest::DialogAnswers answers;
+    answers.AnswerMessages({mrNo});   // no Keep data; the data-loss question keeps its default No
+    EXPECT_FALSE(CompileTableChanges(c.request));
+    EXPECT_EQ(c.wizardsShown, 0);
+    EXPECT_EQ(rdb.Scalar("select V || W from T"), "abc2");
+    EXPECT_EQ(rdb.Scalar("select f.rdb$field_type from rdb$relation_fields r join rdb$fields f on f.rdb$field_name = "
+                         "r.rdb$field_source where r.rdb$relation_name = 'T' and r.rdb$field_name = 'W'"),
+              "7");
+}
+
+TEST(TableCompile, TheServerBaseLevelOfFirebird3)
+{
+    RegisteredDatabase rdb;
+    EXPECT_EQ(GetServerBaseLevel(rdb.index), 6);
+    EXPECT_EQ(GetServerBaseLevel(rdb.index + 1), 0);
 }
