@@ -63,6 +63,8 @@ const QStringList kScenario = {
     "CREATE TRIGGER T_BI FOR T BEFORE INSERT AS BEGIN INSERT INTO OTHER_T (X) VALUES (NEW.B); END",
     "GRANT INSERT ON OTHER_T TO TRIGGER T_BI",
     "CREATE INDEX T_B_IDX ON T (B)",
+    "CREATE PROCEDURE SUM_B (FROM_ID INTEGER) RETURNS (TOTAL BIGINT) AS BEGIN "
+    "SELECT SUM(B) FROM T WHERE ID >= :FROM_ID INTO :TOTAL; SUSPEND; END",
     "INSERT INTO T (ID, B, D) VALUES (1, 10, 'x')",
     "INSERT INTO T (ID, B, D) VALUES (2, 20, 'y')",
 };
@@ -105,6 +107,7 @@ TEST(MigrationScript, KeepDataWidensAColumnAndBringsBackEverythingThatDependsOnI
     EXPECT_EQ(rdb.Scalar("select count(*) from rdb$relation_fields where rdb$relation_name = 'T' "
                          "and rdb$field_name starting with 'TEMP$'"),
               "0");
+    EXPECT_EQ(rdb.Scalar("select TOTAL from SUM_B(1)"), "30");
     // The trigger still works with the new column.
     rdb.Exec("INSERT INTO T (ID, B) VALUES (3, 30)");
     EXPECT_EQ(rdb.Scalar("select count(*) from OTHER_T"), "3");   // two rows of the fixture, one now
