@@ -181,8 +181,8 @@ void TTableCompileSteps::MarkDropApplied(const QString& Type, const QString& Nam
             return;
         }
         if (state == 2) {
+            // OldName stays: an unchanged name is still the stored one.
             SetRecordValue(d, row, "State", 1);
-            SetRecordValue(d, row, "OldName", QString());
             return;
         }
     }

@@ -259,3 +259,14 @@ TEST(TableCompileSteps, ANewTableIsCreatedOnceAndThenAltered)
     c.data.MT.First();
     EXPECT_EQ(c.data.MT.AsString("FieldName"), "ID");
 }
+
+TEST(TableCompileSteps, AChangedConstraintKeepsItsStoredMixedCaseName)
+{
+    RegisteredDatabase rdb({"CREATE TABLE T (B INTEGER, CONSTRAINT \"Ck_b\" CHECK (B > 0))"});
+    Compile c(rdb, "T");
+    EditorData::AddConstraint(c.data.CTable, 2, "Ck_b", "Ck_b", {{"Text", "B > 1"}});
+    ASSERT_TRUE(c.Run()) << c.failures.join(",").toStdString();
+    EXPECT_EQ(rdb.Scalar("select count(*) from rdb$relation_constraints where rdb$constraint_name = 'Ck_b'"), "1");
+    EXPECT_ANY_THROW(rdb.Exec("INSERT INTO T VALUES (1)"));
+    rdb.Exec("INSERT INTO T VALUES (2)");
+}
