@@ -182,7 +182,14 @@ void TTableCompilationWizard::BuildPages()
     ScriptAttL = Label(QString(), prepare, "ScriptAttL");
     ScriptAttL->setStyleSheet("color: red");
     for (QWidget* w : std::initializer_list<QWidget*>{PreparedL, ReviewHintL, ReviewScriptBtn, ScriptAttL}) {
-        pv->addWidget(w);
+        if (w == ReviewScriptBtn) {
+            auto* rh = new QHBoxLayout;
+            rh->addWidget(w);
+            rh->addStretch();
+            pv->addLayout(rh);
+        } else {
+            pv->addWidget(w);
+        }
         w->hide();
     }
     pv->addStretch();
@@ -205,8 +212,12 @@ void TTableCompilationWizard::BuildPages()
     ShowResultsBtn = new QPushButton("Show &Results", run);
     ShowResultsBtn->setObjectName("ShowResultsBtn");
     ShowResultsBtn->setEnabled(false);
-    rv->addWidget(ShowResultsBtn);
+    auto* sh = new QHBoxLayout;
+    sh->addWidget(ShowResultsBtn);
+    sh->addStretch();
+    rv->addLayout(sh);
     ResultStrL = Label("Script executed successfully. Click \"Finish\" to continue.", run, "ResultStrL");
+    ResultStrL->setWordWrap(false);
     ResultStrL->hide();
     rv->addWidget(ResultStrL);
     rv->addStretch();
@@ -315,17 +326,16 @@ void TTableCompilationWizard::ScriptFinished(const TTableCompileSteps::TRunResul
     ExecutionLog = result.Log;
     ShowResultsBtn->setEnabled(true);
     ResultStrL->show();
-    PB->setValue(PB->maximum());
     if (result.Errors > 0 || result.Stopped) {
-        // A run with errors is no success: only Cancel stays live.
-        ResultStrL->setText("Script executed with errors !\nSections executed: " +
-                            (result.SectionsRun.isEmpty() ? QStringLiteral("none") : result.SectionsRun.join(", ")) +
-                            ".");
+        // A run with errors is no success: only Cancel stays live. The user learns what ran.
+        ResultStrL->setText("Script executed with errors !\nSections executed:" +
+                            (result.SectionsRun.isEmpty() ? QStringLiteral(" none") : "\n- " + result.SectionsRun.join("\n- ")));
         BackBtn->show();
         NextBtn->setEnabled(false);
         CancelBtn->setEnabled(true);
         return;
     }
+    PB->setValue(PB->maximum());
     NextBtn->setText("Finish");
     NextBtn->setEnabled(true);
     CancelBtn->setEnabled(false);

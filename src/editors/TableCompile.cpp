@@ -55,7 +55,8 @@ bool CompileTableChanges(TTableCompileRequest& r)
     }
     if (r.Table && !r.Table->PrimaryKeyFields.isEmpty() && r.Table->PrimaryKeyName.isEmpty())
         r.Table->SetPrimaryKeyName(r.TableName + "_PK");
-    if (r.DBIndex < 0)
+    r.NoDatabase = r.DBIndex < 0;
+    if (r.NoDatabase)
         return false;
 
     TTableCompileBuilder builder;

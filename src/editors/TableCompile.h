@@ -32,6 +32,8 @@ struct TTableCompileRequest {
     // longer new, a dropped primary key leaves the table without one).
     bool* IsNew = nullptr;
     bool* HadNoPrimaryKey = nullptr;
+    // Out: the input passed its checks but there is no database to compile in.
+    bool NoDatabase = false;
 };
 
 // False without showing the wizard when the input is refused (the user was told why), when the user

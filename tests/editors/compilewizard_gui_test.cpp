@@ -65,6 +65,14 @@ struct WizardRun {
         data.MT.Post();
     }
     int Page() const { return wizard.Pages->currentIndex(); }
+    // A picture of the window for a person to look at, when KSN_WIZARD_SCREENSHOTS names a folder.
+    void Shot(const QString& name)
+    {
+        const QString folder = qEnvironmentVariable("KSN_WIZARD_SCREENSHOTS");
+        QCoreApplication::sendPostedEvents();   // pending layouts, as the event loop would run them
+        if (!folder.isEmpty())
+            wizard.grab().save(folder + "/" + name + ".png");
+    }
 };
 
 } // namespace
@@ -78,13 +86,16 @@ TEST(CompilationWizard, KeepDataChangeIsPreparedReviewedAndRun)
     run.wizard.DDL1->setPlainText("ALTER TABLE T\r\nadd N INTEGER");
     run.wizard.show();
     QTRY_COMPARE(run.Page(), 1);
+    run.Shot("1-change-table");
     QTest::mouseClick(run.wizard.NextBtn, Qt::LeftButton);
     // The new column is there; the Keep-data column waits for its script.
     QTRY_COMPARE(run.Page(), 4);
+    run.Shot("2-prepare");
     EXPECT_EQ(rdb.Scalar("select count(*) from rdb$relation_fields where rdb$relation_name = 'T' and rdb$field_name = 'N'"), "1");
     EXPECT_FALSE(run.wizard.NextBtn->isEnabled());
     QTest::mouseClick(run.wizard.PrepareScriptBtn, Qt::LeftButton);
     QTRY_VERIFY(run.wizard.ReviewScriptBtn->isEnabled());
+    run.Shot("3-prepared");
     EXPECT_TRUE(run.wizard.ScriptAttL->isHidden());
     QTest::mouseClick(run.wizard.ReviewScriptBtn, Qt::LeftButton);
     ASSERT_EQ(run.previews.size(), 1);
@@ -92,6 +103,7 @@ TEST(CompilationWizard, KeepDataChangeIsPreparedReviewedAndRun)
     EXPECT_TRUE(run.previews[0].contains("ADD TEMP$B BIGINT"));
     QTest::mouseClick(run.wizard.NextBtn, Qt::LeftButton);
     QTRY_COMPARE(run.wizard.NextBtn->text(), QString("Finish"));
+    run.Shot("4-run");
     EXPECT_EQ(run.wizard.ErrCountL->text(), "0");
     EXPECT_FALSE(run.wizard.CancelBtn->isEnabled());
     QTest::mouseClick(run.wizard.NextBtn, Qt::LeftButton);
@@ -147,6 +159,7 @@ TEST(CompilationWizard, AScriptRunWithErrorsIsNoSuccessAndKeepsTheData)
     QTRY_VERIFY(run.wizard.NextBtn->isEnabled());
     QTest::mouseClick(run.wizard.NextBtn, Qt::LeftButton);
     QTRY_VERIFY(run.wizard.ResultStrL->isVisible());
+    run.Shot("5-run-with-errors");
     EXPECT_EQ(asked.size(), 1);
     EXPECT_NE(run.wizard.ErrCountL->text(), "0");
     EXPECT_TRUE(run.wizard.ResultStrL->text().startsWith("Script executed with errors !"));
