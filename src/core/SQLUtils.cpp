@@ -523,6 +523,10 @@ void FillFieldTypeList(int dialect, QStringList& list)
         list.append({"Time", "TimeStamp", "Blob"});
         BlobTypeIndex = 11;
     }
+    // Added after Blob so that the earlier positions (and the Blob position) stay as they were.
+    if (dialect != 1)
+        list.append("Bigint");
+    list.append("Boolean");
 }
 
 void FillDefaultValueList(int dialect, QStringList& list)

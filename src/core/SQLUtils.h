@@ -104,7 +104,8 @@ QStringList ApplyDisplayFormats(const TIBDataSet& dataset);
 QString EncodeLineBreaks(const QString& text);
 QString DecodeLineBreaks(const QString& text);
 
-// The type names the editors offer; sets BlobTypeIndex.
+// The type names the editors offer; sets BlobTypeIndex. Dialect 1: Integer .. Date, Blob (9), Boolean;
+// dialect 3: Integer .. Date, Time, TimeStamp, Blob (11), Bigint, Boolean.
 void FillFieldTypeList(int dialect, QStringList& list);
 // The default values the editors offer.
 void FillDefaultValueList(int dialect, QStringList& list);

@@ -317,12 +317,13 @@ TEST(SQLUtils, ListsForTheEditors)
 {
     QStringList l{"old"};
     FillFieldTypeList(1, l);
-    EXPECT_EQ(l.size(), 10);
+    EXPECT_EQ(l, QStringList({"Integer", "Smallint", "Char", "Varchar", "Decimal", "Numeric", "Float",
+                              "Double precision", "Date", "Blob", "Boolean"}));
     EXPECT_EQ(l[BlobTypeIndex], "Blob");
     EXPECT_EQ(BlobTypeIndex, 9);
     FillFieldTypeList(3, l);
     EXPECT_EQ(l, QStringList({"Integer", "Smallint", "Char", "Varchar", "Decimal", "Numeric", "Float",
-                              "Double precision", "Date", "Time", "TimeStamp", "Blob"}));
+                              "Double precision", "Date", "Time", "TimeStamp", "Blob", "Bigint", "Boolean"}));
     EXPECT_EQ(BlobTypeIndex, 11);
     FillDefaultValueList(1, l);
     EXPECT_EQ(l, QStringList({"NULL", "USER", "'NOW'", "'TODAY'", "'TOMORROW'", "'YESTERDAY'"}));

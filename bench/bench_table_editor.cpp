@@ -1,0 +1,106 @@
+// The table editor's work on a wide table: load the definition from the database, fill the row sets,
+// store the rows back into the definition and write the Metadata page's text, for tables of 500 columns
+// with 50 indices and 1,000 columns with 100 indices, through the embedded engine. The time should grow
+// linearly with the table (ratio about 2.0; at most 2.3). Prints the best of five runs of each and the
+// ratio.
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <memory>
+
+#include "core/DataM.h"
+#include "core/Options.h"
+#include "core/SQLUtils.h"
+#include "editors/TableChanges.h"
+#include "model/SQLTable.h"
+#include "platform/ibx/IBSQL.h"
+
+namespace {
+
+void Generate(TIBDatabase& db, int columns)
+{
+    QStringList defs;
+    for (int c = 0; c < columns; ++c) {
+        switch (c % 4) {
+        case 0: defs << QStringLiteral("C%1 integer not null").arg(c); break;
+        case 1: defs << QStringLiteral("C%1 varchar(20) default 'x'").arg(c); break;
+        case 2: defs << QStringLiteral("C%1 numeric(15,2)").arg(c); break;
+        default: defs << QStringLiteral("C%1 timestamp").arg(c); break;
+        }
+    }
+    QStringList ddl{"create table WIDE (" + defs.join(',') + ", constraint PK_WIDE primary key (C0))"};
+    for (int i = 0; i < columns / 10; ++i)
+        ddl << QStringLiteral("create index IX_WIDE_%1 on WIDE (C%2, C%3)").arg(i).arg(i * 4 + 1).arg(i * 4 + 2);
+    for (const QString& s : ddl) {
+        TIBTransaction tr(&db);
+        tr.StartTransaction();
+        TIBSQL::ExecuteImmediate(&db, &tr, s.toUtf8());
+        tr.Commit();
+    }
+}
+
+double TimeOnce(int columns, int* textSize)
+{
+    QElapsedTimer timer;
+    timer.start();
+    TSQLTable table("WIDE");
+    table.ShowDomainTypes = true;
+    table.LoadFromDB();
+    TTableChanges changes(&table);
+    changes.Load();
+    changes.StoreToObject("WIDE");
+    QString text;
+    table.GetDDL(text);
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    *textSize = int(text.size());
+    if (changes.MT->RecordCount() != columns || changes.ITable->RecordCount() != columns / 10)
+        std::fprintf(stderr, "unexpected row counts\n");
+    return seconds;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir;
+    qputenv("HOME", dir.path().toUtf8());
+    TOptionsStore::Locations where;
+    where.Home = dir.path();
+    where.ExecutableDir = dir.path();
+    where.SystemDir = dir.filePath("no-system-config");
+    TOptionsStore store(where);
+    double previous = 0;
+    for (int columns : {500, 1000}) {
+        TIBDatabase db;
+        db.SetDatabaseName(dir.filePath(QStringLiteral("wide%1.fdb").arg(columns)));
+        db.SetParams({"user_name=SYSDBA", "lc_ctype=UTF8", "page_size=16384"});
+        db.CreateDatabase();
+        Generate(db, columns);
+        TDM dm;
+        dm.IBTran->SetDefaultDatabase(&db);
+        for (TIBSQL* q : {dm.Query, dm.Query2}) {
+            q->SetDatabase(&db);
+            q->SetTransaction(dm.IBTran);
+        }
+        dm.IBDs->SetDatabase(&db);
+        dm.IBDs->SetTransaction(dm.IBTran);
+        double best = 1e9;
+        int size = 0;
+        for (int run = 0; run < 5; ++run)
+            best = qMin(best, TimeOnce(columns, &size));
+        std::printf("%d columns, %d indices: %.4f s (Metadata text %d characters)\n", columns, columns / 10, best,
+                    size);
+        if (previous > 0)
+            std::printf("ratio 1000/500: %.2f (linear: 2.0, goal: at most 2.3)\n", best / previous);
+        previous = best;
+        dm.Query->Close();
+        dm.Query2->Close();
+        dm.IBDs->Close();
+        if (dm.IBTran->Active())
+            dm.IBTran->Commit();
+        db.Close();
+    }
+    return 0;
+}
