@@ -59,7 +59,15 @@ bool CompileTableChanges(TTableCompileRequest& r)
     if (r.NoDatabase)
         return false;
 
+    // The columns as they are in the database now: the editor's definition follows the edits.
+    TSQLTable current(r.TableName);
+    if (!isNew) {
+        DM()->SelectDatabase(r.DBIndex);
+        current.LoadFromDB();
+    }
+
     TTableCompileBuilder builder;
+    builder.Loaded = isNew ? nullptr : &current;
     builder.MT = r.MT;
     builder.FKTable = r.FKTable;
     builder.ITable = r.ITable;
@@ -97,6 +105,7 @@ bool CompileTableChanges(TTableCompileRequest& r)
     s.UTable = r.UTable;
     s.CTable = r.CTable;
     s.Table = r.Table;
+    s.Loaded = isNew ? nullptr : &current;
     s.Domains = r.Domains;
     s.TableName = r.TableName;
     s.IsNew = isNew;

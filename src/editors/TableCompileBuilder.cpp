@@ -85,8 +85,8 @@ QString TTableCompileBuilder::StoredName(const QString& TypedName) { return Unqu
 
 QString TTableCompileBuilder::DomainOf(const QString& TypeText, const QSet<QString>& DomainNames)
 {
-    if (DomainNames.contains(TypeText))
-        return TypeText;
+    if (DomainNames.contains(TypeText.trimmed()))
+        return TypeText.trimmed();
     // A loaded domain-based column: "D_NAME <char(1)>".
     const int open = TypeText.indexOf(QStringLiteral(" <"));
     if (open > 0 && TypeText.endsWith('>') && DomainNames.contains(TypeText.left(open)))
@@ -198,7 +198,7 @@ QStringList TTableCompileBuilder::AlterClauses(const TFieldRow& r, bool& DropAnd
 {
     DropAndAdd = false;
     const QString col = "ALTER COLUMN " + Stored(r.OldFieldName);
-    const TSQLField* loaded = LoadedField(Table, r.OldFieldName);
+    const TSQLField* loaded = LoadedField(Loaded ? Loaded : Table, r.OldFieldName);
     QStringList clauses, refused;
 
     const QString oldComputed = loaded ? loaded->ComputedSource : QString();
@@ -211,8 +211,12 @@ QStringList TTableCompileBuilder::AlterClauses(const TFieldRow& r, bool& DropAnd
     } else {
         const QString newDomain = DomainOf(r.DataType, m_domainNames);
         const QString oldDomain = DomainOf(r.OldDataType, m_domainNames);
+        // A loaded domain-based column reads "D <base type>"; editing it with the domain kept gives "D".
+        const int open = r.OldDataType.indexOf(QStringLiteral(" <"));
+        const QString loadedDomain = open > 0 && r.OldDataType.endsWith('>') ? r.OldDataType.left(open) : QString();
         const bool sameType = r.DataType.compare(r.OldDataType, Qt::CaseInsensitive) == 0 ||
-                              (!newDomain.isEmpty() && newDomain == oldDomain);
+                              (!newDomain.isEmpty() && newDomain == oldDomain) ||
+                              (!loadedDomain.isEmpty() && r.DataType.trimmed() == loadedDomain);
         if (!sameType) {
             if (!r.ArrayString.isEmpty())
                 refused.append("the type of an array");

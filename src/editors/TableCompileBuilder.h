@@ -64,7 +64,10 @@ public:
     TdxMemData* ITable = nullptr;
     TdxMemData* UTable = nullptr;
     TdxMemData* CTable = nullptr;
-    TSQLTable* Table = nullptr;             // PrimaryKeyFields, PrimaryKeyName ..., the loaded columns
+    TSQLTable* Table = nullptr;             // PrimaryKeyFields, PrimaryKeyName ...
+    // The columns as the database has them now (checks, computed expressions and array bounds, which
+    // the rows do not keep); Table's columns when not given.
+    const TSQLTable* Loaded = nullptr;
     const TSQLFieldList* Domains = nullptr; // the database's domains
     QString TableName;
     bool IsNew = false;

@@ -386,10 +386,10 @@ QStringList TTableCompileSteps::SaveDescriptions()
             const QString description = TextOf(MT, row, "Description");
             const QString old = TextOf(MT, row, "OldFieldName");
             QString loaded;
-            if (Table) {
-                const int i = Table->Fields.IndexOfName(old);
+            if (const TSQLTable* t = Loaded ? Loaded : Table) {
+                const int i = t->Fields.IndexOfName(old);
                 if (i >= 0)
-                    loaded = Table->Fields[i]->Description;
+                    loaded = t->Fields[i]->Description;
             }
             if (description == loaded && (description.isEmpty() || StateOf(MT, row) == 0))
                 continue;

@@ -28,6 +28,8 @@ public:
     TdxMemData* UTable = nullptr;
     TdxMemData* CTable = nullptr;
     TSQLTable* Table = nullptr;
+    // The columns as the database had them before this compile (descriptions); Table's when not given.
+    const TSQLTable* Loaded = nullptr;
     const TSQLFieldList* Domains = nullptr;
     QString TableName;
     bool IsNew = false;
