@@ -12,6 +12,7 @@
 #include "core/SQLUtils.h"
 #include "core/ServerList.h"
 #include "core/gui/WidgetDialogs.h"
+#include "editors/ObjectEditors.h"
 #include "shell/DBExplorer.h"
 #include "shell/MainForm.h"
 #include "shell/SignalExit.h"
@@ -56,6 +57,8 @@ int main(int argc, char* argv[])
         MainImages::Init();
         // The data modeller's classes by name and its pictures.
         InitModelKestrin();
+        // The object editors the explorer opens, by object kind.
+        RegisterObjectEditors();
         TWidgetDialogs dialogs;
         StartLog(QStringLiteral("Creating main form"));
         TMainForm mainForm;

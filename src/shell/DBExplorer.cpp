@@ -23,6 +23,7 @@
 #include "core/Logger.h"
 #include "core/Options.h"
 #include "core/SQLUtils.h"
+#include "editors/BaseEditor.h"
 #include "model/DBObjects.h"
 #include "model/ModelData.h"
 #include "model/ModelSupport.h"
@@ -186,6 +187,8 @@ TDBExplorer::TDBExplorer(TMainForm* mainForm, QWidget* parent) : QWidget(parent)
 
 TDBExplorer::~TDBExplorer()
 {
+    SetExplorerWindowHook({});
+    SetExplorerRefreshHook({});
     try {
         SaveViewSettings();
     } catch (const std::exception& e) {
@@ -951,6 +954,21 @@ void TDBExplorer::ConnectCommands()
     connect(ui->IconView, &QListWidget::itemDoubleClicked, this, [this] { EditObjectActionExecute(); });
     // Other windows (the hyperlinks of the SQL windows) open editors the way the explorer does.
     SetOpenObjectEditorHook([this](int kind, const QString& name, int dbIndex) { OpenObjectEditor(kind, name, dbIndex); });
+    // The object editors post "compiled" here and have the branch of a new object reloaded.
+    SetExplorerWindowHook([this]() -> QObject* { return this; });
+    SetExplorerRefreshHook([this](QObject*, const TExplorerNodeRef& node) { RefreshEditorNode(node); });
+}
+
+void TDBExplorer::RefreshEditorNode(const TExplorerNodeRef& node)
+{
+    // The node is found again by its captions: a Refresh or Close Database since the editor opened
+    // freed the item it was. The lists reload at their next use (the editor asked for it); the
+    // selected branch reloads now.
+    QTreeWidgetItem* current = ui->DBTree->currentItem();
+    if (!current || node.IsEmpty())
+        return;
+    if (TExplorerNodeRef::FromItem(current, NodeDatabaseIndex(current) - 1).Path == node.Path)
+        DBTreeChange();
 }
 
 int TDBExplorer::SelectedObjectKind() const

@@ -22,6 +22,7 @@ class TIBTransaction;
 class QTabWidget;
 class TElTree;
 class TFormStore;
+struct TExplorerNodeRef;
 class TMainForm;
 
 namespace Ui { class TDBExplorer; }
@@ -81,6 +82,8 @@ public:
     // Object commands. The editors come from the object-editor registry (shell/base).
     void OpenObjectEditor(int kind, const QString& name, int dbIndex);
     void NewObjectEditor(int kind, int dbIndex);
+    // An object editor created an object below the node: reload the branch when it is selected.
+    void RefreshEditorNode(const TExplorerNodeRef& node);
     void DropObject(int kind, const QString& name, int dbIndex);
 
     // Previews of the selected object.

@@ -55,7 +55,7 @@ public:
     // active.
 
     // Every child window other than the explorer, in the order they were opened.
-    QList<QWidget*> ChildWindows() const;
+    QList<QWidget*> ChildWindows() const override;
     // Posts the custom event to every child window, the explorer included (options changed: 2100).
     void PostToChildWindows(int eventType);
 
@@ -67,6 +67,7 @@ public:
     void ShowChildWindow(QWidget* window) override;
     void AddWindowTab(TBaseMDIForm* window, const QString& caption, int imageIndex) override;
     void RemoveWindowTab(TBaseMDIForm* window) override;
+    QAction* MainExitAction() const override { return Action("ExitAction"); }
     QToolButton* WindowTab(TBaseMDIForm* window) const;
 
     // Closes the main window as Exit does, without a question: neither the confirmation nor the child

@@ -23,12 +23,16 @@ struct Entry {
 constexpr Entry Table[] = {
     {0, "document-properties", nullptr},
     {1, "window-close", nullptr},
+    {2, "document-save", nullptr},             // compile and close
+    {3, "run-build", nullptr},                 // compile
     {5, "draw-cuboid", nullptr},               // database designer
     {6, "view-process-tree", nullptr},         // database comparer
     {7, "window-duplicate", nullptr},          // cascade
     {8, "document-new", nullptr},
     {9, "document-edit", nullptr},
     {10, "edit-delete", nullptr},
+    {11, "go-up", nullptr},                    // move up
+    {12, "go-down", nullptr},                  // move down
     {13, nullptr, "fields.svg"},
     {14, nullptr, "triggers.svg"},
     {18, nullptr, "column-pk.svg"},
@@ -67,6 +71,9 @@ constexpr Entry Table[] = {
     {77, nullptr, "index.svg"},
     {80, "view-list-text", nullptr},           // server log
     {81, "system-users", nullptr},             // user manager
+    {82, "list-add", nullptr},                 // new parameter
+    {83, "document-edit", nullptr},            // edit parameter
+    {84, "list-remove", nullptr},              // drop parameter
     {97, "object-locked", nullptr},            // grant manager; a role
     {98, nullptr, "user.svg"},                 // a user or PUBLIC
     {99, nullptr, "privilege.svg"},            // privilege held; Grant
@@ -84,6 +91,7 @@ constexpr Entry Table[] = {
     {111, "document-preview", nullptr},        // show recorded script
     {112, "edit-clear-history", nullptr},      // clear recorded script
     {113, "view-pim-tasks", nullptr},          // to-do list
+    {114, "task-new", nullptr},                // new to-do item
     {115, "view-pim-tasks", nullptr},          // to-do list window
 };
 

@@ -1,0 +1,5 @@
+#include "editors/ObjectEditors.h"
+
+void RegisterObjectEditors()
+{
+}

@@ -1,0 +1,120 @@
+#include "editors/StatementSteps.h"
+
+#include <exception>
+
+#include "core/DataM.h"
+#include "core/Dialogs.h"
+#include "core/Logger.h"
+#include "core/SQLUtils.h"
+#include "platform/ibx/IBError.h"
+#include "platform/ibx/IBSQL.h"
+
+namespace {
+
+// Rolls the transaction back unless it was committed; the shared query's parameter scanning is put
+// back on in every case.
+class TTransactionGuard {
+public:
+    TTransactionGuard(TIBTransaction* tr, TIBSQL* query) : m_tr(tr), m_query(query) {}
+    ~TTransactionGuard()
+    {
+        m_query->SetParamCheck(true);
+        if (m_committed || !m_tr->InTransaction())
+            return;
+        try {
+            m_tr->Rollback();
+        } catch (const EIBError&) {
+            // The connection is gone or broken: closing it rolls back what is left.
+        }
+    }
+    void Commit()
+    {
+        m_tr->Commit();
+        m_committed = true;
+    }
+
+private:
+    TIBTransaction* m_tr;
+    TIBSQL* m_query;
+    bool m_committed = false;
+};
+
+QString MessageOf(const std::exception& e)
+{
+    if (const auto* ib = dynamic_cast<const EIBError*>(&e))
+        return ib->Message();
+    return QString::fromUtf8(e.what());
+}
+
+} // namespace
+
+void TStatementSteps::SelectDatabase()
+{
+    if (DM() && m_dbIndex >= 0)
+        DM()->SelectDatabase(m_dbIndex);
+}
+
+bool TStatementSteps::Run(const QList<TEditorStatement>& statements)
+{
+    m_error.clear();
+    m_failedText.clear();
+    TDM* dm = DM();
+    if (!dm) {
+        m_error = QStringLiteral("No database is selected.");
+        return false;
+    }
+    QStringList executed;
+    try {
+        if (dm->IBTran->InTransaction())
+            dm->IBTran->Commit();
+        TTransactionGuard guard(dm->IBTran, dm->Query);
+        dm->IBTran->StartTransaction();
+        for (const TEditorStatement& s : statements) {
+            m_failedText = s.Text;
+            dm->Query->Close();
+            dm->Query->SetParamCheck(s.ParamCheck);
+            dm->Query->SetSQL(s.Text);
+            if (s.Bind)
+                s.Bind(*dm->Query);
+            dm->Query->ExecQuery();
+            dm->Query->Close();
+            executed << dm->Query->SQL();
+        }
+        m_failedText.clear();
+        guard.Commit();
+    } catch (const std::exception& e) {
+        m_error = MessageOf(e);
+        return false;
+    }
+    if (TActionLogger* logger = ActionLogger())
+        for (int i = 0; i < statements.size(); ++i)
+            if (statements[i].Log)
+                logger->LogStatement(m_dbIndex, executed[i], statements[i].Terminator);
+    return true;
+}
+
+void TStatementSteps::ShowError() const
+{
+    ShowMessage(m_error);
+}
+
+QString SQLStringLiteral(const QString& text)
+{
+    QString doubled = text;
+    doubled.replace(QLatin1Char('\''), QLatin1String("''"));
+    return QLatin1Char('\'') + doubled + QLatin1Char('\'');
+}
+
+QString CommentStatement(const QString& objectType, const QString& quotedName, const QString& description)
+{
+    return QStringLiteral("COMMENT ON %1 %2 IS %3")
+        .arg(objectType, quotedName, description.isEmpty() ? QStringLiteral("NULL") : SQLStringLiteral(description));
+}
+
+QString StoredObjectName(const QString& typedName, int dialect)
+{
+    const QString name = typedName.trimmed();
+    if (dialect == 3 && name.startsWith(QLatin1Char('"')))
+        return UnquoteIdentifier(name);
+    return name.toUpper();
+}
