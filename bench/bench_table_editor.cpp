@@ -1,7 +1,7 @@
 // The table editor's work on a wide table: load the definition from the database, fill the row sets,
 // store the rows back into the definition and write the Metadata page's text, for tables of 500 columns
 // with 50 indices and 1,000 columns with 100 indices, through the embedded engine. The time should grow
-// linearly with the table (ratio about 2.0; at most 2.3). Prints the best of five runs of each and the
+// linearly with the table (ratio about 2.0; at most 2.3). Prints the best of fifteen runs (the machine may be busy) of each and the
 // ratio.
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -40,23 +40,36 @@ void Generate(TIBDatabase& db, int columns)
     }
 }
 
-double TimeOnce(int columns, int* textSize)
+// Seconds of the four steps: load the definition, fill the rows, store them back, write the text.
+struct Steps {
+    double load = 0, rows = 0, store = 0, text = 0;
+    double Total() const { return load + rows + store + text; }
+};
+
+Steps TimeOnce(int columns, int* textSize)
 {
+    Steps s;
     QElapsedTimer timer;
     timer.start();
     TSQLTable table("WIDE");
     table.ShowDomainTypes = true;
     table.LoadFromDB();
+    s.load = timer.nsecsElapsed() / 1e9;
+    timer.restart();
     TTableChanges changes(&table);
     changes.Load();
+    s.rows = timer.nsecsElapsed() / 1e9;
+    timer.restart();
     changes.StoreToObject("WIDE");
+    s.store = timer.nsecsElapsed() / 1e9;
+    timer.restart();
     QString text;
     table.GetDDL(text);
-    const double seconds = timer.nsecsElapsed() / 1e9;
+    s.text = timer.nsecsElapsed() / 1e9;
     *textSize = int(text.size());
     if (changes.MT->RecordCount() != columns || changes.ITable->RecordCount() != columns / 10)
         std::fprintf(stderr, "unexpected row counts\n");
-    return seconds;
+    return s;
 }
 
 } // namespace
@@ -86,15 +99,20 @@ int main(int argc, char** argv)
         }
         dm.IBDs->SetDatabase(&db);
         dm.IBDs->SetTransaction(dm.IBTran);
-        double best = 1e9;
+        Steps best;
+        best.load = 1e9;
         int size = 0;
-        for (int run = 0; run < 5; ++run)
-            best = qMin(best, TimeOnce(columns, &size));
-        std::printf("%d columns, %d indices: %.4f s (Metadata text %d characters)\n", columns, columns / 10, best,
-                    size);
+        for (int run = 0; run < 15; ++run) {
+            const Steps s = TimeOnce(columns, &size);
+            if (s.Total() < best.Total())
+                best = s;
+        }
+        std::printf("%d columns, %d indices: %.4f s (load %.4f, rows %.4f, store %.4f, text %.4f; Metadata text %d "
+                    "characters)\n",
+                    columns, columns / 10, best.Total(), best.load, best.rows, best.store, best.text, size);
         if (previous > 0)
-            std::printf("ratio 1000/500: %.2f (linear: 2.0, goal: at most 2.3)\n", best / previous);
-        previous = best;
+            std::printf("ratio 1000/500: %.2f (linear: 2.0, goal: at most 2.3)\n", best.Total() / previous);
+        previous = best.Total();
         dm.Query->Close();
         dm.Query2->Close();
         dm.IBDs->Close();

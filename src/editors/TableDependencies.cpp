@@ -194,17 +194,26 @@ void ReadCheckTables(TreeBuilder& tree, const char* sql, const QString& table)
 
 } // namespace
 
-TTableDependencies LoadTableDependencies(const QString& tableName)
+TTableDependencies LoadTableDependencies(const QString& tableName, const std::function<void()>& betweenQueries)
 {
     const QString table = tableName.trimmed();
+    const auto step = [&] {
+        if (betweenQueries)
+            betweenQueries();
+    };
     model::LoadTransaction tr(false);
     TreeBuilder dependents(table);
     ReadKeys(dependents, ReferencingSQL, table);
+    step();
     ReadDependencies(dependents, DependentsSQL, table, true);
+    step();
     ReadCheckTables(dependents, CheckUsersSQL, table);
+    step();
     TreeBuilder dependsOn(table);
     ReadKeys(dependsOn, ReferencedSQL, table);
+    step();
     ReadDependencies(dependsOn, DependsOnSQL, table, false);
+    step();
     ReadCheckTables(dependsOn, CheckUsedSQL, table);
     tr.Commit();
     return {dependents.Groups, dependsOn.Groups};

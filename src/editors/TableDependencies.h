@@ -9,6 +9,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 struct TDependencyObject {
     QString Name;
@@ -26,5 +27,7 @@ struct TTableDependencies {
     QList<TDependencyGroup> DependsOn;      // objects the table depends on
 };
 
-// Raises the server's error; the transaction it started is rolled back.
-TTableDependencies LoadTableDependencies(const QString& tableName);
+// Raises the server's error; the transaction it started is rolled back. betweenQueries, when given, runs
+// after each of the six queries (the window processes its pending paint events there).
+TTableDependencies LoadTableDependencies(const QString& tableName,
+                                         const std::function<void()>& betweenQueries = {});

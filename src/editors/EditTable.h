@@ -1,0 +1,126 @@
+#pragma once
+// TTableEditor: the object editor for tables. The user edits the columns (Edit page), the foreign keys,
+// indices, unique and check constraints (Constraints page) and sees what depends on the table
+// (Dependencies page); nothing reaches the database while editing, except switching an existing index
+// active or inactive. The change tracking lives in TTableChanges (the row sets and their states); this
+// window wires the grids, the dialogs and the questions to it. Compile turns the row states into DDL.
+#include <memory>
+
+#include "editors/BaseEditor.h"
+#include "editors/TableChanges.h"
+#include "model/SQLDomainList.h"
+
+class QAction;
+class QLabel;
+class QLineEdit;
+class QTableView;
+class QTreeWidget;
+class TSQLTable;
+
+class TTableEditor : public TBaseObjectEditor {
+    Q_OBJECT
+public:
+    explicit TTableEditor(QWidget* parent = nullptr);
+    ~TTableEditor() override;
+
+    bool HadNoPrimaryKey = false;
+    std::unique_ptr<TSQLDomainList> Domains;
+    bool DependenciesLoaded = false;
+    QString DatabaseCharset;
+    std::unique_ptr<TTableUniqueList> TableKeys;
+    // The row sets (MT, FKTable, ITable, UTable, CTable, CopyMT) and their states.
+    TTableChanges* Changes;
+
+    TSQLTable* Table() const;
+    QLineEdit* TableName;
+    QTableView* GridFields;
+    QTableView* GridFK;
+    QTableView* GridIndicies;
+    QTableView* GridUnique;
+    QTableView* GridCheck;
+    QTreeWidget* DepTree1;
+    QTreeWidget* DepTree2;
+    QLabel* DepLabel1;
+    QLabel* DepLabel2;
+    QWidget* TabConstraints;
+    QWidget* TabDependencies;
+
+    QAction* NewFieldAction;
+    QAction* EditFieldAction;
+    QAction* DropFieldAction;
+    QAction* DuplicateFieldAction;
+    QAction* MoveFieldUpAction;
+    QAction* MoveFieldDownAction;
+    QAction* AddToPKAction;
+    QAction* ReorderPKFieldsAction;
+    QAction* CreateFKAction;
+    QAction* EditFKAction;
+    QAction* DropFKAction;
+    QAction* CreateIndexAction;
+    QAction* EditIndexAction;
+    QAction* DropIndexAction;
+    QAction* CreateUniqueAction;
+    QAction* EditUniqueAction;
+    QAction* DropUniqueAction;
+    QAction* CreateCheckAction;
+    QAction* EditCheckAction;
+    QAction* DropCheckAction;
+
+    int GetTabImageIndex() const override { return 68; }
+    void ShowProperties() override;
+    void OptionsChanged() override;
+    void StoreToObject() override;
+    void LoadObject() override;
+    void InitEditor() override;
+    bool Compile() override;
+
+    void ListFieldNames(QStringList& strings) const;
+    void LoadDependencies();
+
+public slots:
+    void NewFieldActionExecute();
+    void EditFieldActionExecute();
+    void DropFieldActionExecute();
+    void DuplicateFieldActionExecute();
+    void MoveFieldUpActionExecute();
+    void MoveFieldDownActionExecute();
+    void AddToPKActionExecute();
+    void ReorderPKFieldsActionExecute();
+    void CreateFKActionExecute();
+    void EditFKActionExecute();
+    void DropFKActionExecute();
+    void CreateIndexActionExecute();
+    void EditIndexActionExecute();
+    void DropIndexActionExecute();
+    void CreateUniqueActionExecute();
+    void EditUniqueActionExecute();
+    void DropUniqueActionExecute();
+    void CreateCheckActionExecute();
+    void EditCheckActionExecute();
+    void DropCheckActionExecute();
+    void MTAfterScroll();
+    void TableDescrChange();
+    void DependenciesPageChange(int index);
+
+protected:
+    void FormShow() override;
+    bool FormCloseQuery() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void BuildFieldsPage();
+    void BuildConstraintsPage();
+    void BuildDependenciesPage();
+    QAction* MakeAction(const char* name, const QString& caption, const QString& hint, int image,
+                        const QKeySequence& key, const char* category, void (TTableEditor::*handler)());
+    QTableView* MakeGrid(const char* name, TdxMemData* set, bool fieldsGrid, QWidget* parent);
+    void PrepareFieldDialog(class TFieldEditor& dialog, bool isNew) const;
+    void FillCharsets(class TFieldEditor& dialog, const QString& charsetName) const;
+    void DropConstraintCommand(TConstraintKind kind, const QString& leadText);
+    void LoadTableKeys();
+    bool ExecuteIndexActivation(const TIndexValues& values);
+    void ClearDependencyTrees();
+    void FocusBack();
+
+    bool m_loading = false;
+};
