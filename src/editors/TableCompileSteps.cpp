@@ -1,0 +1,497 @@
+#include "editors/TableCompileSteps.h"
+
+#include <QRegularExpression>
+#include <algorithm>
+
+#include "core/DataM.h"
+#include "core/Logger.h"
+#include "core/SQLUtils.h"
+#include "editors/MigrationTools.h"
+#include "editors/TableCompileBuilder.h"
+#include "model/SQLTable.h"
+#include "platform/ibx/IBError.h"
+#include "platform/memdata/MemData.h"
+
+namespace {
+
+QString Stored(const QString& name) { return QuoteIdentifier(name, TNameKind::Stored); }
+QString Typed(const QString& name) { return QuoteIdentifier(name, TNameKind::Typed); }
+QString Literal(const QString& text) { return "'" + QString(text).replace('\'', "''") + "'"; }
+
+int StateOf(const TdxMemData* d, int row) { return d->RecordValue(row, d->CheckedFieldIndex("State")).toInt(); }
+QString TextOf(const TdxMemData* d, int row, const char* field)
+{
+    const int f = d->FieldIndex(QLatin1String(field));
+    return f < 0 ? QString() : d->RecordValue(row, f).toString();
+}
+
+// Sets a field of a record, keeping the dataset's current record.
+void SetRecordValue(TdxMemData* d, int row, const QString& field, const QVariant& value)
+{
+    const int keep = d->RecNo();
+    d->SetRecNo(row + 1);
+    d->SetValue(field, value);
+    d->Post();
+    if (keep > 0 && keep <= d->RecordCount())
+        d->SetRecNo(keep);
+}
+
+void DeleteRecord(TdxMemData* d, int row)
+{
+    const int keep = d->RecNo();
+    d->SetRecNo(row + 1);
+    d->Delete();
+    if (keep > 0 && keep <= d->RecordCount())
+        d->SetRecNo(keep > row + 1 ? keep - 1 : keep);
+}
+
+QStringList SplitNames(const QString& text)
+{
+    QStringList out;
+    for (QString s : QString(text).replace("\r", "").split(QRegularExpression("[,\n]"), Qt::SkipEmptyParts))
+        if (!(s = s.trimmed()).isEmpty())
+            out.append(s);
+    return out;
+}
+
+void Pump(const std::function<void()>& f)
+{
+    if (f)
+        f();
+}
+
+const QString kDropOldFields = QStringLiteral("Dropping the old fields");
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------------
+
+QString TTableCompileSteps::StoredTableName() const
+{
+    // A table made by this compile has the name the server made of the typed one.
+    return IsNew || m_createdHere ? TTableCompileBuilder::StoredName(TableName) : TableName;
+}
+
+QString TTableCompileSteps::ColumnRef(const QString& Name) const
+{
+    // Applied and loaded rows know the stored name of their column.
+    if (MT)
+        for (int row = 0; row < MT->RecordCount(); ++row)
+            if (TextOf(MT, row, "FieldName") == Name && StateOf(MT, row) != 3) {
+                const QString old = TextOf(MT, row, "OldFieldName");
+                const int state = StateOf(MT, row);
+                return old.isEmpty() || state == 1 || state == 2 ? Typed(Name) : Stored(old);
+            }
+    return Typed(Name);
+}
+
+QString TTableCompileSteps::FieldList(const QStringList& Names) const
+{
+    QStringList out;
+    for (const QString& n : Names)
+        out.append(ColumnRef(n));
+    return out.join(',');
+}
+
+QString TTableCompileSteps::ConstraintRef(const QString& Name, const QString& OldName) const
+{
+    return Name == OldName ? Stored(Name) : Typed(Name);
+}
+
+TdxMemData* TTableCompileSteps::DatasetOfType(const QString& Type) const
+{
+    if (Type == "FOREIGN KEY")
+        return FKTable;
+    if (Type == "INDEX")
+        return ITable;
+    if (Type == "UNIQUE")
+        return UTable;
+    if (Type == "CHECK")
+        return CTable;
+    return nullptr;
+}
+
+bool TTableCompileSteps::Execute(const QString& Sql, const QString& Caption)
+{
+    TDM* dm = DM();
+    TIBSQL* q = dm->Query;
+    TIBTransaction* tr = dm->IBTran;
+    try {
+        if (!tr->Active())
+            tr->StartTransaction();
+        q->SetParamCheck(false);
+        q->SetSQL(Sql);
+        q->ExecQuery();
+        q->Close();
+        q->SetParamCheck(true);
+        tr->Commit();
+    } catch (const std::exception& e) {
+        q->SetParamCheck(true);
+        try {
+            if (tr->Active())
+                tr->Rollback();
+        } catch (const EIBError&) {
+            // The statement's error is what the user must see; the connection ends the transaction.
+        }
+        const auto* ib = dynamic_cast<const EIBError*>(&e);
+        const QString message = ib ? ib->Message() : QString::fromUtf8(e.what());
+        if (OnStepError)
+            OnStepError(Caption, "Error Message:" + message + "\r\n\r\n" + "DDL Statement:" + "\r\n" + Sql);
+        return false;
+    }
+    if (TActionLogger* logger = ActionLogger())
+        logger->LogStatement(DBIndex, Sql, QStringLiteral(";"));
+    return true;
+}
+
+void TTableCompileSteps::MarkConstraintApplied(const QString& Name, TdxMemData* Dataset, int State,
+                                               const QString& NameField)
+{
+    if (!Dataset)
+        return;
+    const int f = Dataset->CheckedFieldIndex(NameField);
+    for (int row = 0; row < Dataset->RecordCount(); ++row)
+        if (Dataset->RecordValue(row, f).toString() == Name && StateOf(Dataset, row) == State) {
+            if (State == 1 || State == 2)
+                SetRecordValue(Dataset, row, "State", 0);
+            else
+                DeleteRecord(Dataset, row);
+            return;
+        }
+}
+
+void TTableCompileSteps::MarkDropApplied(const QString& Type, const QString& Name)
+{
+    if (Type == "PRIMARY KEY") {
+        HadNoPrimaryKey = true;
+        if (OnPrimaryKeyState)
+            OnPrimaryKeyState(true);
+        return;
+    }
+    // A dropped row goes; a changed row now has to be created only.
+    TdxMemData* d = DatasetOfType(Type);
+    if (!d)
+        return;
+    for (int row = 0; row < d->RecordCount(); ++row) {
+        if (TextOf(d, row, "OldName") != Name)
+            continue;
+        const int state = StateOf(d, row);
+        if (state == 3) {
+            DeleteRecord(d, row);
+            return;
+        }
+        if (state == 2) {
+            // OldName stays: an unchanged name is still the stored one.
+            SetRecordValue(d, row, "State", 1);
+            return;
+        }
+    }
+}
+
+QString TTableCompileSteps::DropStatement(const QString& Type, const QString& Name) const
+{
+    if (Type == "INDEX")
+        return "DROP INDEX " + Stored(Name);
+    return "ALTER TABLE " + Stored(StoredTableName()) + " DROP CONSTRAINT " + Stored(Name);
+}
+
+QString TTableCompileSteps::CreateStatement(const QString& Type, const QString& Name, QStringList* After)
+{
+    const QString t = Stored(StoredTableName());
+    const QString head = "ALTER TABLE " + t + "\r\n" + "   ADD CONSTRAINT ";
+    if (Type == "PRIMARY KEY") {
+        const QString c = ConstraintRef(Name, Table ? Table->Old_PrimaryKeyName : QString());
+        return head + c + " PRIMARY KEY (" + FieldList(Table ? Table->PrimaryKeyFields : QStringList()) + ")";
+    }
+    TdxMemData* d = DatasetOfType(Type);
+    int row = -1;
+    if (d)
+        for (int i = 0; i < d->RecordCount() && row < 0; ++i)
+            if (TextOf(d, i, "Name") == Name)
+                row = i;
+    if (row < 0)
+        return QString();
+    const QString c = ConstraintRef(Name, TextOf(d, row, "OldName"));
+    if (Type == "FOREIGN KEY") {
+        QString s = head + c + " FOREIGN KEY (" + FieldList(SplitNames(TextOf(d, row, "FKFields"))) + ")" +
+                    " REFERENCES " + Stored(TextOf(d, row, "RefTable")) + "(" +
+                    JoinQuotedNames(SplitNames(TextOf(d, row, "RefFields")), TNameKind::Stored) + ")";
+        if (BaseLevel && BaseLevel() > 4) {
+            if (!TextOf(d, row, "UpdateAction").isEmpty())
+                s += " ON UPDATE " + TextOf(d, row, "UpdateAction");
+            if (!TextOf(d, row, "DeleteAction").isEmpty())
+                s += " ON DELETE " + TextOf(d, row, "DeleteAction");
+        }
+        return s;
+    }
+    if (Type == "UNIQUE")
+        return head + c + " UNIQUE (" + FieldList(SplitNames(TextOf(d, row, "Fields"))) + ")";
+    if (Type == "CHECK")
+        return head + c + " CHECK (" + TextOf(d, row, "Text") + ")";
+    // INDEX
+    const bool unique = d->RecordValue(row, d->CheckedFieldIndex("Unique")).toBool();
+    const bool desc = d->RecordValue(row, d->CheckedFieldIndex("Desc")).toBool();
+    const QVariant active = d->RecordValue(row, d->CheckedFieldIndex("Active"));
+    if (After && !active.isNull() && !active.toBool())
+        After->append("ALTER INDEX " + c + " INACTIVE");
+    return QStringLiteral("CREATE") + (unique ? " UNIQUE" : "") + (desc ? " DESC" : "") + " INDEX " + c + " ON " + t +
+           "(" + FieldList(SplitNames(TextOf(d, row, "Fields"))) + ")";
+}
+
+void TTableCompileSteps::MarkRowApplied(int Row)
+{
+    QString name = TextOf(MT, Row, "FieldName");
+    // A name the user typed is kept as the server stored it.
+    if (StateOf(MT, Row) == 1 || name != TextOf(MT, Row, "OldFieldName"))
+        name = TTableCompileBuilder::StoredName(name);
+    SetRecordValue(MT, Row, "FieldName", name);
+    SetRecordValue(MT, Row, "OldFieldName", name);
+    SetRecordValue(MT, Row, "OldDataType", TextOf(MT, Row, "DataType"));
+    SetRecordValue(MT, Row, "OldNotNull", !MT->RecordValue(Row, MT->CheckedFieldIndex("IsNull")).toBool());
+    SetRecordValue(MT, Row, "OldDefaultString", TextOf(MT, Row, "DefaultString"));
+    SetRecordValue(MT, Row, "OldCharsetName", TextOf(MT, Row, "CharsetName"));
+    SetRecordValue(MT, Row, "OldCollationName", TextOf(MT, Row, "CollationName"));
+    SetRecordValue(MT, Row, "State", 0);
+}
+
+void TTableCompileSteps::ApplyColumnRows()
+{
+    for (int row = MT->RecordCount() - 1; row >= 0; --row) {
+        const int state = StateOf(MT, row);
+        if (state == 3)
+            DeleteRecord(MT, row);
+        else if (state == 1 || state == 2 || state == 5)
+            MarkRowApplied(row);
+    }
+}
+
+bool TTableCompileSteps::RunStep(int Step)
+{
+    DM()->SelectDatabase(DBIndex);
+    switch (Step) {
+    case 0:
+        for (int row = 0; MT1 && row < MT1->RecordCount(); ++row) {
+            const QString type = TextOf(MT1, row, "CType");
+            const QString name = TextOf(MT1, row, "CName");
+            if (!Execute(DropStatement(type, name), "Can't drop constraint " + name))
+                return false;
+            MarkDropApplied(type, name);
+            Pump(ProcessEvents);
+        }
+        return true;
+    case 1:
+        if (!DDL.trimmed().isEmpty()) {
+            if (!Execute(DDL, QStringLiteral("Can't modify table")))
+                return false;
+            if (IsNew) {
+                // From here on the table exists: a resumed compile alters it.
+                m_createdHere = true;
+                IsNew = false;
+                if (OnTableCreated)
+                    OnTableCreated();
+            }
+        }
+        if (MT)
+            ApplyColumnRows();
+        return true;
+    case 2:
+        for (int row = 0; MT3 && row < MT3->RecordCount(); ++row) {
+            const QString type = TextOf(MT3, row, "CType");
+            const QString name = TextOf(MT3, row, "CName");
+            QStringList after;
+            const QString sql = CreateStatement(type, name, &after);
+            if (sql.isEmpty())
+                continue;
+            if (!Execute(sql, "Unable to create constraint " + name))
+                return false;
+            for (const QString& s : after)
+                if (!Execute(s, "Unable to create constraint " + name))
+                    return false;
+            if (type == "PRIMARY KEY") {
+                if (Table) {
+                    Table->Old_PrimaryKeyFields = Table->PrimaryKeyFields;
+                    Table->Old_PrimaryKeyName = TTableCompileBuilder::StoredName(Table->PrimaryKeyName);
+                    Table->PrimaryKeyChanged = false;
+                }
+                HadNoPrimaryKey = false;
+                if (OnPrimaryKeyState)
+                    OnPrimaryKeyState(false);
+            } else if (TdxMemData* d = DatasetOfType(type)) {
+                for (int i = 0; i < d->RecordCount(); ++i)
+                    if (TextOf(d, i, "Name") == name && (StateOf(d, i) == 1 || StateOf(d, i) == 2)) {
+                        const QString stored =
+                            name == TextOf(d, i, "OldName") ? name : TTableCompileBuilder::StoredName(name);
+                        SetRecordValue(d, i, "State", 0);
+                        SetRecordValue(d, i, "OldName", stored);
+                        break;
+                    }
+            }
+            Pump(ProcessEvents);
+        }
+        return true;
+    case 4:
+    case 5:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void TTableCompileSteps::SavePositions()
+{
+    struct Pos {
+        int newPos;
+        int row;
+    };
+    QList<Pos> order;
+    bool moved = false;
+    for (int row = 0; row < MT->RecordCount(); ++row) {
+        if (StateOf(MT, row) == 3)
+            continue;
+        const int oldPos = MT->RecordValue(row, MT->CheckedFieldIndex("FieldPos")).toInt();
+        const int newPos = MT->RecordValue(row, MT->CheckedFieldIndex("FieldNewPos")).toInt();
+        moved = moved || oldPos != newPos;
+        order.append({newPos, row});
+    }
+    if (!moved)
+        return;
+    // Every column in the grid's order: moving one column shifts the others.
+    std::stable_sort(order.begin(), order.end(), [](const Pos& a, const Pos& b) { return a.newPos < b.newPos; });
+    const QString t = Stored(StoredTableName());
+    for (int i = 0; i < order.size(); ++i) {
+        const int row = order[i].row;
+        const QString sql = "ALTER TABLE " + t + " ALTER COLUMN " + ColumnRef(TextOf(MT, row, "FieldName")) +
+                            " POSITION " + QString::number(i + 1);
+        Execute(sql, QStringLiteral("Can't change field position"));
+    }
+    for (int i = 0; i < order.size(); ++i)
+        SetRecordValue(MT, order[i].row, "FieldPos", order[i].newPos);
+}
+
+QStringList TTableCompileSteps::SaveDescriptions()
+{
+    DM()->SelectDatabase(DBIndex);
+    QStringList errors;
+    const auto keep = OnStepError;
+    OnStepError = [&](const QString&, const QString& text) { errors.append(text); };
+    const QString t = Stored(StoredTableName());
+    // Firebird 3 refuses updates of the system tables: descriptions go through COMMENT ON.
+    Execute("COMMENT ON TABLE " + t + " IS " + (TableDescription.isEmpty() ? "NULL" : Literal(TableDescription)),
+            QStringLiteral("Can't save the table description"));
+    if (MT) {
+        SavePositions();
+        for (int row = 0; row < MT->RecordCount(); ++row) {
+            if (StateOf(MT, row) == 3)
+                continue;
+            const QString description = TextOf(MT, row, "Description");
+            const QString old = TextOf(MT, row, "OldFieldName");
+            QString loaded;
+            if (const TSQLTable* t = Loaded ? Loaded : Table) {
+                const int i = t->Fields.IndexOfName(old);
+                if (i >= 0)
+                    loaded = t->Fields[i]->Description;
+            }
+            if (description == loaded && (description.isEmpty() || StateOf(MT, row) == 0))
+                continue;
+            Execute("COMMENT ON COLUMN " + t + "." + ColumnRef(TextOf(MT, row, "FieldName")) + " IS " +
+                        (description.isEmpty() ? QStringLiteral("NULL") : Literal(description)),
+                    QStringLiteral("Can't save the field description"));
+        }
+    }
+    OnStepError = keep;
+    return errors;
+}
+
+bool TTableCompileSteps::NeedsMigration() const
+{
+    for (int row = 0; MT && row < MT->RecordCount(); ++row)
+        if (StateOf(MT, row) == 4)
+            return true;
+    return false;
+}
+
+void TTableCompileSteps::PrepareScript(TMigrator& Migrator)
+{
+    DM()->SelectDatabase(DBIndex);
+    Migrator.DBIndex = DBIndex;
+    Migrator.ProcessEvents = ProcessEvents;
+    const int keep = MT->RecNo();
+    for (int row = 1; row <= MT->RecordCount(); ++row) {
+        MT->SetRecNo(row);
+        const TFieldRow r = TFieldRow::FromCurrent(*MT);
+        if (r.State != 4)
+            continue;
+        const QString withName = TTableCompileBuilder::BuildFieldDefinition(r, Domains, true);
+        const QString name = Typed(r.FieldName);
+        const QString definition = withName.mid(name.size()).trimmed();
+        Migrator.AddField(StoredTableName(), r.OldFieldName, definition, r.FieldName);
+    }
+    if (keep > 0)
+        MT->SetRecNo(keep);
+    Pump(ProcessEvents);
+    Migrator.BuildScript();
+}
+
+TTableCompileSteps::TRunResult TTableCompileSteps::RunMigration(const TMigrator& Migrator)
+{
+    TRunResult result;
+    TDM* dm = DM();
+    dm->SelectDatabase(DBIndex);
+    TKSNScript script(dm->Query->Database());
+    script.SetTransaction(dm->IBTran);
+    script.SetUseExistingDBConnection(true);
+    script.SetParamCheck(false);
+    script.SetShowParams(false);
+    // Section comments would otherwise become descriptions of the table.
+    script.SetUseComment(false);
+    const int headerLines = int(Migrator.Header.count("\r\n"));
+    int offset = headerLines;
+    script.OnProcessStatement = [&](const QByteArray& line, int lineNumber) {
+        result.Log += "\r\n" + QString::fromUtf8(line);
+        if (OnScriptStatement)
+            OnScriptStatement(QString::fromUtf8(line), offset + lineNumber - headerLines);
+    };
+    script.OnError = [&](const QString& text) {
+        ++result.Errors;
+        result.Log += "\r\n/* Error:\r\n";
+        for (const QString& l : QString(text).split('\n'))
+            result.Log += "\r\n" + QString(l).remove('\r');
+        result.Log += "\r\n*/";
+        const bool goOn = OnScriptError ? OnScriptError(text) : false;
+        if (!goOn) {
+            script.Terminated = true;
+            result.Stopped = true;
+        }
+    };
+    for (const TMigrator::TSection& s : Migrator.Sections) {
+        // After a failed copy, dropping the old columns would destroy the only copy of the data.
+        if (result.Stopped || (result.Errors > 0 && s.Title == kDropOldFields)) {
+            result.Stopped = true;
+            break;
+        }
+        script.SetScriptText((Migrator.Header + s.Text).toUtf8());
+        script.InitExecution(false);
+        script.ExecuteScript();
+        result.SectionsRun.append(s.Title);
+        offset += int(s.Text.count("\r\n"));
+        Pump(ProcessEvents);
+    }
+    if (dm->IBTran->Active()) {
+        try {
+            if (result.Errors == 0)
+                dm->IBTran->Commit();
+            else
+                dm->IBTran->Rollback();
+        } catch (const EIBError&) {
+            // The engine committed each section; what is left is nothing of ours.
+        }
+    }
+    return result;
+}
+
+void TTableCompileSteps::MarkMigrationApplied()
+{
+    for (int row = 0; MT && row < MT->RecordCount(); ++row)
+        if (StateOf(MT, row) == 4)
+            MarkRowApplied(row);
+}

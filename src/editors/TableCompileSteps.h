@@ -1,0 +1,101 @@
+#pragma once
+// The work of the table compilation wizard, without its window: drop the changed or removed
+// constraints, execute the table statement, create the changed or new constraints, write the
+// descriptions and column positions, and prepare and run the migration script of the columns changed
+// with "Keep data".
+//
+// Every statement runs in a transaction of its own on the data module and goes to the macro recorder.
+// As each statement succeeds the editor's rows it applied return to the unchanged state (a dropped
+// constraint as soon as its own drop committed), so a compile that stops halfway resumes with what is
+// left. A failing statement is reported through OnStepError with its text and the server's message.
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class TdxMemData;
+class TSQLTable;
+class TSQLFieldList;
+class TMigrator;
+
+class TTableCompileSteps {
+public:
+    // The editor's state (not owned).
+    int DBIndex = -1;
+    TdxMemData* MT = nullptr;
+    TdxMemData* FKTable = nullptr;
+    TdxMemData* ITable = nullptr;
+    TdxMemData* UTable = nullptr;
+    TdxMemData* CTable = nullptr;
+    TSQLTable* Table = nullptr;
+    // The columns as the database had them before this compile (descriptions); Table's when not given.
+    const TSQLTable* Loaded = nullptr;
+    const TSQLFieldList* Domains = nullptr;
+    QString TableName;
+    bool IsNew = false;
+    bool HadNoPrimaryKey = false;
+    // The work (filled by the editor's compile): constraints to drop and to create (CType, CName), and
+    // the table statement.
+    TdxMemData* MT1 = nullptr;
+    TdxMemData* MT3 = nullptr;
+    QString DDL;
+    QString TableDescription;
+
+    // The server's base level (foreign-key actions need more than 4).
+    std::function<int()> BaseLevel;
+    // A statement failed: the caption of the step and the text "Error Message:..." with the statement.
+    std::function<void(const QString& caption, const QString& text)> OnStepError;
+    // The table was created (the editor's IsNew becomes false), HadNoPrimaryKey changed.
+    std::function<void()> OnTableCreated;
+    std::function<void(bool hadNoPrimaryKey)> OnPrimaryKeyState;
+    // Where the window lets pending events be processed.
+    std::function<void()> ProcessEvents;
+
+    // Steps 0 (drop constraints), 1 (table statement), 2 (create constraints); false when a statement
+    // failed (reported), true otherwise.
+    bool RunStep(int Step);
+    // Table and column descriptions, column positions. Returns the errors (empty when all went).
+    QStringList SaveDescriptions();
+    // True when columns wait for the migration script (state 4).
+    bool NeedsMigration() const;
+
+    // The migration script of the state-4 columns; raises what the migrator raises.
+    void PrepareScript(TMigrator& Migrator);
+
+    // Running the migration script: one callback per statement (text, line number in the whole script),
+    // one per error (the answer: true to go on); the run stops before the old columns are dropped when
+    // anything failed, whatever the answer was.
+    struct TRunResult {
+        int Errors = 0;
+        bool Stopped = false;           // the user said Stop, or an error came before the drop
+        QStringList SectionsRun;        // titles of the sections that were executed
+        QString Log;
+    };
+    std::function<void(const QString& line, int lineNumber)> OnScriptStatement;
+    std::function<bool(const QString& errorText)> OnScriptError;
+    TRunResult RunMigration(const TMigrator& Migrator);
+    // After a clean run: the migrated rows are unchanged from now on.
+    void MarkMigrationApplied();
+
+    // The first row of Dataset with that name (in column NameField) and state: state 1 or 2 become 0,
+    // others are deleted.
+    static void MarkConstraintApplied(const QString& Name, TdxMemData* Dataset, int State,
+                                      const QString& NameField = QStringLiteral("Name"));
+
+    // Statement texts (for tests and the log).
+    QString DropStatement(const QString& Type, const QString& Name) const;
+    QString CreateStatement(const QString& Type, const QString& Name, QStringList* After = nullptr);
+
+private:
+    bool Execute(const QString& Sql, const QString& Caption);
+    void MarkDropApplied(const QString& Type, const QString& Name);
+    void ApplyColumnRows();
+    void MarkRowApplied(int Row);
+    TdxMemData* DatasetOfType(const QString& Type) const;
+    QString StoredTableName() const;
+    QString ColumnRef(const QString& Name) const;
+    QString ConstraintRef(const QString& Name, const QString& OldName) const;
+    QString FieldList(const QStringList& Names) const;
+    void SavePositions();
+    bool m_createdHere = false;
+};
