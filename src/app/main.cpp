@@ -20,6 +20,7 @@
 #include "shell/base/ImageList.h"
 #include "shell/base/StartLog.h"
 #include "platform/synedit/SynEdit.h"
+#include "sqltools/CodeTemplatesStorage.h"
 #include "sqltools/SynKestrinSyn.h"
 #include "tools/ModelKestrin.h"
 
@@ -66,6 +67,7 @@ int main(int argc, char* argv[])
         auto dm = std::make_unique<TDM>();
         // The data module's shared highlighter: it takes the keyword list of each database switched to.
         CreateSharedSyntax();
+        CreateCodeTemplates();
         StartLog(QStringLiteral("Creating database explorer"));
         auto* explorer = new TDBExplorer(&mainForm);
         mainForm.show();
@@ -79,6 +81,11 @@ int main(int argc, char* argv[])
         // The explorer saves its view settings and frees the object lists while the data module and
         // the registry still exist.
         delete explorer->parentWidget();
+        try {
+            DestroyCodeTemplates();
+        } catch (const EMessageError& e) {
+            qWarning("%s", qPrintable(e.Message()));
+        }
         DestroySharedSyntax();
         dm.reset();
         DoneModelKestrin();

@@ -29,6 +29,9 @@
 #include "shell/base/StartLog.h"
 #include "tools/Model.h"
 #include "tools/Grant_Manager.h"
+#include "sqltools/Code_Templates.h"
+#include "sqltools/ExecuteScript.h"
+#include "sqltools/ShowProcText.h"
 #include "sqltools/TDList.h"
 #include "ui_MainForm.h"
 
@@ -65,6 +68,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), ui(new Ui::TMainFor
     mainForm = this;
     SetMDIHost(this);
     SetShowOptionsDialogHook(&TOptionsDialog::Execute);
+    TSQLTextPreview::SetOpenAsScriptHook([this](const QString& text) { OpenScriptExecutor()->OpenScriptText(text); });
     setWindowIcon(MainImages::Logo());
 
     m_ownMenus = {{ui->FileMenu, FileGroup}, {ui->MacrosMenu, MacrosGroup}, {ui->ToolsMenu, ToolsGroup},
@@ -108,7 +112,9 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), ui(new Ui::TMainFor
     connect(ui->GrantManagerAction, &QAction::triggered, this, &TMainForm::GrantManagerActionExecute);
     connect(ui->ToDoListAction, &QAction::triggered, this, &TMainForm::ToDoListActionExecute);
     connect(ui->ToolOptions, &QAction::triggered, this, [] { ShowOptionsDialog(0); });
-    for (QAction* a : {ui->ExecScriptAction, ui->ToolDBComparer, ui->KeyboardTemplates})
+    connect(ui->KeyboardTemplates, &QAction::triggered, this, &TMainForm::KeyboardTemplatesExecute);
+    connect(ui->ExecScriptAction, &QAction::triggered, this, [this] { OpenScriptExecutor(); });
+    for (QAction* a : {ui->ToolDBComparer})
         connect(a, &QAction::triggered, this, &TMainForm::NotBuiltYet);
     connect(ui->WindowCascade1, &QAction::triggered, ui->MDIArea, &QMdiArea::cascadeSubWindows);
     connect(ui->WindowTile1, &QAction::triggered, ui->MDIArea, &QMdiArea::tileSubWindows);
@@ -126,6 +132,7 @@ TMainForm::~TMainForm()
     if (MDIHost() == this) {
         SetMDIHost(nullptr);
         SetShowOptionsDialogHook({});
+        TSQLTextPreview::SetOpenAsScriptHook({});
     }
     if (mainForm == this)
         mainForm = nullptr;
@@ -500,6 +507,20 @@ void TMainForm::AboutActionExecute()
 void TMainForm::ToolDesignerActionExecute()
 {
     (new TModelForm())->ShowAsChild();
+}
+
+TScriptExecutor* TMainForm::OpenScriptExecutor()
+{
+    auto* window = new TScriptExecutor(SelectedDatabase());
+    window->ShowAsChild();
+    return window;
+}
+
+void TMainForm::KeyboardTemplatesExecute()
+{
+    // Open editors fill their templates again on the options-changed event.
+    if (TCodeTemplates::Execute(this))
+        PostToChildWindows(OptionsChangedEvent);
 }
 
 void TMainForm::NotBuiltYet()

@@ -24,6 +24,7 @@ class QMenu;
 class QToolButton;
 class TDBExplorer;
 class TElStatusBar;
+class TScriptExecutor;
 
 namespace Ui { class TMainForm; }
 
@@ -86,6 +87,9 @@ public slots:
     void ToolDesignerActionExecute();
     // The to-do list of the selected database in a child window.
     void ToDoListActionExecute();
+    void KeyboardTemplatesExecute();
+    // A new script executor window for the database selected in the explorer, shown.
+    TScriptExecutor* OpenScriptExecutor();
     void WindowTabClick();
     void GoToExplorerBtnClick();
 

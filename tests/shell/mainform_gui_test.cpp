@@ -126,9 +126,9 @@ TEST(MainFormGui, CommandsOfLaterPartsSaySoAndDoNothingElse)
 {
     Workbench wb;
     wb.Start();
-    wb.main->Action("ExecScriptAction")->trigger();
+    wb.main->Action("ToolDBComparer")->trigger();
     ASSERT_EQ(wb.answers.Messages().size(), 1);
-    EXPECT_EQ(wb.answers.Messages()[0].Text, NotBuiltYetText("Execute SQL Script"));
+    EXPECT_EQ(wb.answers.Messages()[0].Text, NotBuiltYetText(wb.main->Action("ToolDBComparer")->text()));
     EXPECT_TRUE(wb.main->ChildWindows().isEmpty());
 }
 

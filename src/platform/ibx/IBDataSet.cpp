@@ -162,3 +162,33 @@ QVariant TIBDataSet::headerData(int section, Qt::Orientation orientation, int ro
         return m_names.value(section);
     return section + 1;
 }
+
+void TIBDataSet::ReplaceRow(int row, const QList<QVariant>& values, const QStringList& texts)
+{
+    if (row < 0 || row >= m_rows.size())
+        return;
+    m_rows[row] = values;
+    m_texts[row] = texts;
+    emit dataChanged(index(row, 0), index(row, qMax(0, columnCount() - 1)));
+}
+
+void TIBDataSet::InsertRowAt(int row, const QList<QVariant>& values, const QStringList& texts)
+{
+    row = qBound(0, row, int(m_rows.size()));
+    beginInsertRows(QModelIndex(), row, row);
+    m_rows.insert(row, values);
+    m_texts.insert(row, texts);
+    endInsertRows();
+}
+
+void TIBDataSet::RemoveRowAt(int row)
+{
+    if (row < 0 || row >= m_rows.size())
+        return;
+    beginRemoveRows(QModelIndex(), row, row);
+    m_rows.removeAt(row);
+    m_texts.removeAt(row);
+    endRemoveRows();
+    if (m_cursor > m_rows.size())
+        m_cursor = int(m_rows.size());
+}

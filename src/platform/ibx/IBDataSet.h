@@ -72,6 +72,10 @@ public:
 
 protected:
     TIBSQL& Query() { return m_query; }
+    // Row edits of a writable descendant, announced to views: values and their texts, column for column.
+    void ReplaceRow(int row, const QList<QVariant>& values, const QStringList& texts);
+    void InsertRowAt(int row, const QList<QVariant>& values, const QStringList& texts);
+    void RemoveRowAt(int row);
 
 private:
     // Reads up to `limit` rows (all when <= 0) into the row lists; closes the cursor at the end.

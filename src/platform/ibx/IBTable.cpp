@@ -1,5 +1,11 @@
 #include "IBTable.h"
 
+namespace {
+
+const QString KeyAlias = QStringLiteral("KSN$ROW_KEY");
+
+} // namespace
+
 TIBTable::TIBTable(QObject* parent) : TIBDataSet(parent)
 {
     SetFetchOnDemand(true);
@@ -12,26 +18,177 @@ void TIBTable::SetTableName(const QString& name)
     m_tableName = name;
 }
 
-QString TIBTable::SelectText(const QString& tableName, int dialect)
+void TIBTable::SetReadOnly(bool on)
+{
+    if (Active())
+        Close();
+    m_readOnly = on;
+}
+
+QString TIBTable::QuotedName(const QString& name, int dialect)
 {
     if (dialect < 3)
-        return QStringLiteral("select * from ") + tableName;
-    QString quoted = tableName;
+        return name;
+    QString quoted = name;
     quoted.replace(QLatin1Char('"'), QLatin1String("\"\""));
-    return QStringLiteral("select * from \"") + quoted + QLatin1Char('"');
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
+
+QString TIBTable::SelectText(const QString& tableName, int dialect)
+{
+    return QStringLiteral("select * from ") + QuotedName(tableName, dialect);
+}
+
+int TIBTable::Dialect() const { return Database() ? Database()->SQLDialect() : 3; }
 
 void TIBTable::Open()
 {
     if (m_tableName.isEmpty())
         throw EIBError(QStringLiteral("Table name not set"));
-    const int dialect = Database() ? Database()->SQLDialect() : 3;
-    SetSelectSQL(SelectText(m_tableName, dialect));
+    const int dialect = Dialect();
+    QString sql = m_readOnly ? SelectText(m_tableName, dialect)
+                             : QStringLiteral("select t.*, t.RDB$DB_KEY as %1 from %2 t")
+                                   .arg(QuotedName(KeyAlias, dialect), QuotedName(m_tableName, dialect));
+    QStringList order;
+    for (const TSortField& f : m_sort)
+        order << (m_readOnly ? QString() : QStringLiteral("t.")) + QuotedName(f.first, dialect)
+                     + (f.second ? QStringLiteral(" desc") : QString());
+    if (!order.isEmpty())
+        sql += QStringLiteral(" order by ") + order.join(QStringLiteral(", "));
+    SetSelectSQL(sql);
     Query().SetParamCheck(false);
     TIBDataSet::Open();
 }
 
+void TIBTable::Reopen()
+{
+    Close();
+    Open();
+}
+
+int TIBTable::DataFieldCount() const
+{
+    return m_readOnly ? FieldCount() : qMax(0, FieldCount() - 1);
+}
+
+int TIBTable::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : DataFieldCount(); }
+
 Qt::ItemFlags TIBTable::flags(const QModelIndex& index) const
 {
-    return index.isValid() ? Qt::ItemIsSelectable | Qt::ItemIsEnabled : Qt::NoItemFlags;
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    return Qt::ItemIsSelectable | Qt::ItemIsEnabled | (m_readOnly ? Qt::NoItemFlags : Qt::ItemIsEditable);
+}
+
+bool TIBTable::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (m_readOnly || role != Qt::EditRole || !index.isValid())
+        return false;
+    UpdateRow(index.row(), {{index.column(), value}});
+    return true;
+}
+
+void TIBTable::RequireWritable() const
+{
+    if (m_readOnly || !Active())
+        throw EIBError(QStringLiteral("Table \"%1\" is not open for changes").arg(m_tableName));
+}
+
+QByteArray TIBTable::RowKey(int row) const
+{
+    // RDB$DB_KEY is OCTETS text, which the layer gives one character per byte.
+    return Value(row, FieldCount() - 1).toString().toLatin1();
+}
+
+bool TIBTable::ReadRow(const QByteArray& key, QList<QVariant>& values, QStringList& texts)
+{
+    const int dialect = Dialect();
+    TIBSQL q(Database());
+    q.SetTransaction(Transaction());
+    q.SetParamCheck(false);
+    q.SetSQL(QStringLiteral("select t.*, t.RDB$DB_KEY from %1 t where t.RDB$DB_KEY = ?").arg(QuotedName(m_tableName, dialect)));
+    q.Prepare();
+    q.Params()[0].SetAsBytes(key);
+    q.ExecQuery();
+    if (q.Eof())
+        return false;
+    for (int i = 0; i < q.Fields().Count(); ++i) {
+        values << q.Fields()[i].AsVariant();
+        texts << (q.Fields()[i].IsNull() ? QString() : q.Fields()[i].AsString());
+    }
+    q.Close();
+    return true;
+}
+
+void TIBTable::UpdateRow(int row, const QMap<int, QVariant>& changes)
+{
+    RequireWritable();
+    if (changes.isEmpty() || row < 0 || row >= RecordCount())
+        return;
+    const int dialect = Dialect();
+    QStringList sets;
+    for (auto it = changes.begin(); it != changes.end(); ++it)
+        sets << QuotedName(FieldNames().value(it.key()), dialect) + QStringLiteral(" = ?");
+    const QByteArray key = RowKey(row);
+    TIBSQL q(Database());
+    q.SetTransaction(Transaction());
+    q.SetParamCheck(false);
+    q.SetSQL(QStringLiteral("update %1 set %2 where RDB$DB_KEY = ?").arg(QuotedName(m_tableName, dialect), sets.join(QStringLiteral(", "))));
+    q.Prepare();
+    int p = 0;
+    for (const QVariant& v : changes)
+        q.Params()[p++].SetAsVariant(v);
+    q.Params()[p].SetAsBytes(key);
+    q.ExecQuery();
+    QList<QVariant> values;
+    QStringList texts;
+    if (ReadRow(key, values, texts))
+        ReplaceRow(row, values, texts);
+}
+
+int TIBTable::InsertRow(const QMap<int, QVariant>& values)
+{
+    RequireWritable();
+    const int dialect = Dialect();
+    QStringList names, marks;
+    for (auto it = values.begin(); it != values.end(); ++it) {
+        names << QuotedName(FieldNames().value(it.key()), dialect);
+        marks << QStringLiteral("?");
+    }
+    TIBSQL q(Database());
+    q.SetTransaction(Transaction());
+    q.SetParamCheck(false);
+    q.SetSQL(names.isEmpty() ? QStringLiteral("insert into %1 default values returning RDB$DB_KEY").arg(QuotedName(m_tableName, dialect))
+                             : QStringLiteral("insert into %1 (%2) values (%3) returning RDB$DB_KEY")
+                                   .arg(QuotedName(m_tableName, dialect), names.join(QStringLiteral(", ")),
+                                        marks.join(QStringLiteral(", "))));
+    q.Prepare();
+    int p = 0;
+    for (const QVariant& v : values)
+        q.Params()[p++].SetAsVariant(v);
+    q.ExecQuery();
+    const QByteArray key = q.Fields()[0].AsBytes();
+    q.Close();
+    QList<QVariant> rowValues;
+    QStringList texts;
+    if (!ReadRow(key, rowValues, texts))
+        return -1;
+    const int row = RecordCount();
+    InsertRowAt(row, rowValues, texts);
+    return row;
+}
+
+void TIBTable::DeleteRow(int row)
+{
+    RequireWritable();
+    if (row < 0 || row >= RecordCount())
+        return;
+    TIBSQL q(Database());
+    q.SetTransaction(Transaction());
+    q.SetParamCheck(false);
+    q.SetSQL(QStringLiteral("delete from %1 where RDB$DB_KEY = ?").arg(QuotedName(m_tableName, Dialect())));
+    q.Prepare();
+    q.Params()[0].SetAsBytes(RowKey(row));
+    q.ExecQuery();
+    RemoveRowAt(row);
 }

@@ -1,7 +1,19 @@
 #pragma once
-// TIBTable: the rows of one table or view, read-only, as a Qt item model for grids. It reads on demand
+// TIBTable: the rows of one table or view as a Qt item model for grids. It reads on demand
 // (TIBDataSet::FetchChunk rows at a time as a view scrolls), so opening a large table costs one chunk.
 // The caller gives the database and a transaction, which must stay active while the table is open.
+//
+// Read-only by default. Made writable (SetReadOnly(false)), it also reads each row's RDB$DB_KEY (a last
+// column that views do not show) and writes changes back: an insert by INSERT, an update and a delete
+// by the row's RDB$DB_KEY, every value as a parameter. After a write the row is read again from the
+// server (defaults, triggers and computed columns included); a write the server refuses raises
+// EIBError and leaves the buffered row as it was. Committing is the caller's: the transaction's
+// CommitRetaining keeps the open cursor.
+//
+// The sort is (column, descending) pairs, sent to the server as ORDER BY when the table opens.
+#include <QList>
+#include <QMap>
+#include <QPair>
 #include <QString>
 
 #include "IBDataSet.h"
@@ -9,23 +21,50 @@
 class TIBTable : public TIBDataSet {
     Q_OBJECT
 public:
+    using TSortField = QPair<QString, bool>;   // stored column name, descending
+
     explicit TIBTable(QObject* parent = nullptr);
 
     // The name as the system tables store it (exact letter case, no quotes).
     QString TableName() const { return m_tableName; }
     void SetTableName(const QString& name);
-    bool ReadOnly() const { return true; }
+    bool ReadOnly() const { return m_readOnly; }
+    void SetReadOnly(bool on);
+    const QList<TSortField>& SortFields() const { return m_sort; }
+    // Takes effect at the next Open (Reopen applies it at once).
+    void SetSortFields(const QList<TSortField>& fields) { m_sort = fields; }
 
     // Selects every column of the table; raises EIBError when the table is missing or unreadable.
     void Open();
     void Close() { TIBDataSet::Close(); }
+    void Reopen();
+
+    // Columns the grid shows (the row key is not one of them).
+    int DataFieldCount() const;
+
+    // Writes the changed columns of a row (column index -> value; a null QVariant writes NULL).
+    void UpdateRow(int row, const QMap<int, QVariant>& changes);
+    // Inserts a row with the given columns; returns its index (it is appended to the buffer).
+    int InsertRow(const QMap<int, QVariant>& values);
+    void DeleteRow(int row);
 
     // The SELECT text for a stored name: double-quoted (inner quotes doubled) in dialect 3, where a
     // quoted name means exactly the stored one; bare in dialect 1, which has no quoted names.
     static QString SelectText(const QString& tableName, int dialect);
+    static QString QuotedName(const QString& name, int dialect);
 
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
 
 private:
+    int Dialect() const;
+    QByteArray RowKey(int row) const;
+    // Reads the row of that key: values and texts of every column, key included.
+    bool ReadRow(const QByteArray& key, QList<QVariant>& values, QStringList& texts);
+    void RequireWritable() const;
+
     QString m_tableName;
+    bool m_readOnly = true;
+    QList<TSortField> m_sort;
 };

@@ -1,0 +1,157 @@
+// The writable TIBTable: chunked reading with the row key hidden, inserts, updates and deletes by
+// RDB$DB_KEY with values as parameters (typed values round-trip), the sort sent as ORDER BY, a
+// refused write that keeps the server's row, and views.
+#include <QDateTime>
+#include <gtest/gtest.h>
+
+#include "platform/ibx/IBError.h"
+#include "platform/ibx/IBSQL.h"
+#include "platform/ibx/IBTable.h"
+#include "support/DbFixture.h"
+
+using ksntest::TempDatabase;
+
+namespace {
+
+class WritableTableTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        db.ExecAll({
+            "create table T (ID integer not null primary key, NAME varchar(20), BIG bigint, FLAG boolean, "
+            "NOTE blob sub_type text, QTY integer check (QTY is null or QTY >= 0))",
+            "create view V as select ID, NAME from T",
+            "execute block as declare i integer = 1; begin while (i <= 2500) do begin "
+            "insert into T (ID, NAME, QTY) values (:i, 'row ' || :i, :i); i = i + 1; end end",
+        });
+        tr.SetDefaultDatabase(&db.Db());
+        tr.SetParams({"read_committed", "rec_version", "nowait"});
+        tr.StartTransaction();
+        table.SetDatabase(&db.Db());
+        table.SetTransaction(&tr);
+        table.SetReadOnly(false);
+    }
+    void TearDown() override
+    {
+        table.Close();
+        if (tr.Active())
+            tr.Commit();
+    }
+    int Column(const QString& name) const { return table.FieldIndex(name); }
+    int RowOfId(int id)
+    {
+        while (true) {
+            for (int r = 0; r < table.RecordCount(); ++r)
+                if (table.Value(r, Column("ID")).toInt() == id)
+                    return r;
+            if (!table.FetchNextChunk())
+                return -1;
+        }
+    }
+    // What a second attachment sees after the caller committed.
+    QString Seen(const QString& sql)
+    {
+        tr.CommitRetaining();
+        return db.Scalar(sql);
+    }
+
+    TempDatabase db;
+    TIBTransaction tr;
+    TIBTable table;
+};
+
+TEST_F(WritableTableTest, FetchesInChunksAndHidesTheRowKey)
+{
+    table.SetTableName("T");
+    table.Open();
+    EXPECT_EQ(table.RecordCount(), TIBDataSet::FetchChunk);
+    EXPECT_EQ(table.columnCount(), 6);
+    EXPECT_EQ(table.FieldCount(), 7);
+    EXPECT_TRUE(table.flags(table.index(0, 1)) & Qt::ItemIsEditable);
+    table.fetchMore();
+    table.fetchMore();
+    EXPECT_EQ(table.RecordCount(), 2500);
+    EXPECT_FALSE(table.canFetchMore());
+}
+
+TEST_F(WritableTableTest, TypedValuesAndNullRoundTripThroughInsertAndUpdate)
+{
+    table.SetTableName("T");
+    table.Open();
+    const qint64 big = Q_INT64_C(9007199254740993);
+    const QString note = QString::fromUtf8("first line\r\nsecond \u00e9 line");
+    const int row = table.InsertRow({{Column("ID"), 9001}, {Column("NAME"), QVariant()}, {Column("BIG"), big},
+                                     {Column("FLAG"), true}, {Column("NOTE"), note}});
+    ASSERT_GE(row, 0);
+    EXPECT_TRUE(table.Value(row, Column("NAME")).isNull());
+    EXPECT_EQ(table.Value(row, Column("BIG")).toLongLong(), big);
+    EXPECT_EQ(table.Value(row, Column("FLAG")).toBool(), true);
+    EXPECT_EQ(table.Value(row, Column("NOTE")).toString(), note);
+    EXPECT_EQ(Seen("select BIG from T where ID = 9001"), "9007199254740993");
+
+    table.UpdateRow(row, {{Column("FLAG"), false}, {Column("BIG"), QVariant()}, {Column("NAME"), "it's"}});
+    EXPECT_EQ(table.Value(row, Column("FLAG")).toBool(), false);
+    EXPECT_TRUE(table.Value(row, Column("BIG")).isNull());
+    EXPECT_EQ(Seen("select NAME from T where ID = 9001"), "it's");
+    EXPECT_EQ(Seen("select count(*) from T where ID = 9001 and BIG is null and FLAG = false"), "1");
+}
+
+TEST_F(WritableTableTest, UpdateAndDeleteTouchOnlyTheirRowFarIntoTheTable)
+{
+    table.SetTableName("T");
+    table.Open();
+    const int row = RowOfId(2345);
+    ASSERT_GE(row, 2000);
+    table.UpdateRow(row, {{Column("NAME"), "changed"}});
+    EXPECT_EQ(table.Text(row, Column("NAME")), "changed");
+    EXPECT_EQ(Seen("select count(*) from T where NAME = 'changed'"), "1");
+    EXPECT_EQ(Seen("select NAME from T where ID = 2345"), "changed");
+
+    const int before = table.RecordCount();
+    table.DeleteRow(row);
+    EXPECT_EQ(table.RecordCount(), before - 1);
+    EXPECT_EQ(Seen("select count(*) from T"), "2499");
+    EXPECT_EQ(Seen("select count(*) from T where ID = 2345"), "0");
+}
+
+TEST_F(WritableTableTest, RefusedWritesKeepTheServersRow)
+{
+    table.SetTableName("T");
+    table.Open();
+    EXPECT_THROW(table.UpdateRow(4, {{Column("QTY"), -1}, {Column("NAME"), "lost"}}), EIBError);
+    EXPECT_EQ(table.Value(4, Column("QTY")).toInt(), 5);
+    EXPECT_EQ(table.Text(4, Column("NAME")), "row 5");
+    EXPECT_THROW(table.InsertRow({{Column("ID"), 1}}), EIBError);   // the key is taken
+    EXPECT_EQ(table.RecordCount(), TIBDataSet::FetchChunk);
+    tr.Rollback();
+    tr.StartTransaction();
+    EXPECT_EQ(db.Scalar("select NAME from T where ID = 5"), "row 5");
+}
+
+TEST_F(WritableTableTest, SortGoesToTheServerAndViewsAreWritable)
+{
+    table.SetTableName("V");
+    table.SetSortFields({{"ID", true}});
+    table.Open();
+    EXPECT_EQ(table.columnCount(), 2);
+    EXPECT_EQ(table.Value(0, Column("ID")).toInt(), 2500);
+    table.UpdateRow(0, {{Column("NAME"), "through view"}});
+    EXPECT_EQ(table.Text(0, Column("NAME")), "through view");
+    EXPECT_EQ(Seen("select NAME from T where ID = 2500"), "through view");
+    table.DeleteRow(1);
+    EXPECT_EQ(Seen("select count(*) from T where ID = 2499"), "0");
+}
+
+TEST_F(WritableTableTest, NamesNeedingQuotesAreWritten)
+{
+    db.ExecAll({"create table \"My Table\" (\"Descending_At\" integer, \"ORDER\" varchar(5))",
+                "insert into \"My Table\" values (1, 'a')"});
+    table.SetTableName("My Table");
+    table.SetSortFields({{"Descending_At", false}, {"ORDER", true}});
+    table.Open();
+    ASSERT_EQ(table.RecordCount(), 1);
+    table.UpdateRow(0, {{Column("ORDER"), "b"}});
+    EXPECT_EQ(Seen("select \"ORDER\" from \"My Table\""), "b");
+}
+
+} // namespace

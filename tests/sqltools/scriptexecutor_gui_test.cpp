@@ -1,0 +1,315 @@
+// The script executor window over real databases: whole and step-by-step runs, the error block, the
+// navigator, recent files, the existing connection, closing during a run and script bytes.
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+#include "platform/clx/IniFiles.h"
+#include "sqltools/ExecuteScript.h"
+#include "sqltools/ScriptFiles.h"
+#include "support/CaseName.h"
+#include "support/DbFixture.h"
+#include "support/DialogAnswers.h"
+#include "support/TempHome.h"
+#include "GuiHelpers.h"
+#include "SqlToolsFixture.h"
+
+namespace {
+
+QString CreateDb(const QString& path, const QString& charset = "UTF8")
+{
+    return QStringLiteral("SET SQL DIALECT 3;\nCREATE DATABASE '%1' USER 'SYSDBA' PASSWORD 'secret99' "
+                          "DEFAULT CHARACTER SET %2;\n")
+        .arg(path, charset);
+}
+
+class ExecutorTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        window = new TScriptExecutor(-1);
+        window->show();
+    }
+    void TearDown() override { delete window.data(); }
+
+    void Run(const QString& script)
+    {
+        window->SQLText()->setText(script);
+        window->Action("RunScript")->trigger();
+    }
+    QString DbPath() const { return dir.path() + "/made.fdb"; }
+    QStringList Messages() const
+    {
+        QStringList m;
+        for (const TMessageRequest& r : answers.Messages())
+            m << r.Text;
+        return m;
+    }
+
+    ksntest::TempHome home;
+    QTemporaryDir dir;
+    ksntest::DialogAnswers answers;
+    QPointer<TScriptExecutor> window;
+};
+
+TEST_F(ExecutorTest, CreatesDatabaseRunsAndEchoesEachStatement)
+{
+    Run(CreateDb(DbPath()) + "CREATE TABLE T (ID INTEGER,\n  NAME VARCHAR(10));\nINSERT INTO T VALUES (1, 'a');\nCOMMIT;\n");
+    EXPECT_EQ(Messages(), QStringList{"Script Executed Successfully !"});
+    const QString result = window->ResText()->text();
+    EXPECT_TRUE(result.contains("CREATE TABLE T (ID INTEGER,")) << result.toStdString();
+    EXPECT_TRUE(result.contains("  NAME VARCHAR(10));")) << result.toStdString();
+    EXPECT_TRUE(result.contains("INSERT INTO T VALUES (1, 'a');"));
+    EXPECT_FALSE(result.contains("secret99")) << "the echo shows the password";
+    EXPECT_EQ(ksntest::ScalarIn(DbPath(), "select count(*) from T"), "1");
+    EXPECT_FALSE(window->Action("StopExecution")->isEnabled());
+}
+
+TEST_F(ExecutorTest, ErrorBlockInTheResultAndErrorBoxAtTheEnd)
+{
+    Run(CreateDb(DbPath()) + "SELECT * FROM NO_SUCH_TABLE;\nCREATE TABLE T2 (ID INTEGER);\n");
+    EXPECT_EQ(Messages(), QStringList{"Errors detected - see Result Window for details"});
+    const QStringList lines = window->ResText()->text().split('\n');
+    const int start = lines.indexOf("// $$ ********  ERROR  *************  $$");
+    ASSERT_GE(start, 0) << window->ResText()->text().toStdString();
+    int end = start + 1;
+    while (end < lines.size() && lines[end] != "//") {
+        EXPECT_TRUE(lines[end].startsWith("//")) << lines[end].toStdString();
+        ++end;
+    }
+    ASSERT_LT(end, lines.size()) << "no closing //";
+    EXPECT_GE(end - start - 1, 2) << "the server's message has several lines";
+    EXPECT_TRUE(window->ResText()->text().contains("NO_SUCH_TABLE"));
+    // The run went on after the error.
+    EXPECT_EQ(ksntest::ScalarIn(DbPath(), "select count(*) from rdb$relations where rdb$relation_name = 'T2'"), "1");
+}
+
+TEST_F(ExecutorTest, NineCharactersAreRefusedTenRun)
+{
+    Run("COMMIT ; ");   // 9
+    EXPECT_EQ(Messages(), QStringList{"Script file not opened or empty script !"});
+    EXPECT_EQ(window->ResText()->text(), "");
+    Run("COMMIT ;  ");  // 10
+    ASSERT_EQ(Messages().size(), 2);
+    EXPECT_NE(Messages()[1], "Script file not opened or empty script !");
+}
+
+TEST_F(ExecutorTest, StepByStepRunsOneStatementPerNextAndCancelStops)
+{
+    ksntest::TempDatabase db;
+    db.Exec("CREATE TABLE T (ID INTEGER)");
+    db.Detach();
+    window->Action("StepByStepBtn")->setChecked(true);
+    Run(QStringLiteral("CONNECT '%1' USER 'SYSDBA' PASSWORD 'x';\nINSERT INTO T VALUES (1);\nINSERT INTO T VALUES (2);\n"
+                       "INSERT INTO T VALUES (3);\n")
+            .arg(db.Path()));
+    EXPECT_TRUE(window->StepRunOpen());
+    EXPECT_FALSE(window->Action("RunScript")->isEnabled());
+    EXPECT_FALSE(window->Action("OpenScriptAction")->isEnabled());
+    auto* next = window->findChild<QPushButton*>("NextBtn");
+    ASSERT_TRUE(next->isVisible());
+    QTest::mouseClick(next, Qt::LeftButton);
+    QTest::mouseClick(next, Qt::LeftButton);
+    const QString result = window->ResText()->text();
+    EXPECT_TRUE(result.contains("VALUES (2)"));
+    EXPECT_FALSE(result.contains("VALUES (3)"));
+
+    QTest::mouseClick(window->findChild<QPushButton*>("CancelBtn"), Qt::LeftButton);
+    EXPECT_FALSE(window->StepRunOpen());
+    EXPECT_FALSE(next->isVisible());
+    EXPECT_TRUE(window->Action("RunScript")->isEnabled());
+    EXPECT_FALSE(window->ResText()->text().contains("VALUES (3)"));
+    EXPECT_EQ(ksntest::ScalarIn(db.Path(), "select count(*) from T where ID = 3"), "0");
+}
+
+TEST_F(ExecutorTest, StepByStepRunButtonFinishesAndCommits)
+{
+    ksntest::TempDatabase db;
+    db.Exec("CREATE TABLE T (ID INTEGER)");
+    db.Detach();
+    window->Action("StepByStepBtn")->setChecked(true);
+    Run(QStringLiteral("CONNECT '%1' USER 'SYSDBA' PASSWORD 'x';\nINSERT INTO T VALUES (1);\nINSERT INTO T VALUES (2);\n")
+            .arg(db.Path()));
+    QTest::mouseClick(window->findChild<QPushButton*>("RunBtn"), Qt::LeftButton);
+    EXPECT_FALSE(window->StepRunOpen());
+    EXPECT_EQ(ksntest::ScalarIn(db.Path(), "select count(*) from T"), "2");
+}
+
+TEST_F(ExecutorTest, NavigatorGroupsObjectsWithTheLinesOfTheirStatements)
+{
+    window->OpenScriptText("CREATE TABLE T (ID INTEGER);\nSET TERM ^ ;\nCREATE PROCEDURE P AS BEGIN END ^\n"
+                           "SET TERM ; ^\nCREATE VIEW V AS SELECT ID FROM T;\nSET TERM ^ ;\n"
+                           "ALTER PROCEDURE P AS BEGIN EXIT; END ^\nSET TERM ; ^\n");
+    auto* tree = window->findChild<QTreeWidget*>("TreeNavigator");
+    QTreeWidgetItem* root = tree->topLevelItem(0);
+    EXPECT_EQ(root->text(0), "Script Contents");
+    ASSERT_EQ(root->childCount(), 8);
+    EXPECT_EQ(root->child(2)->text(0), "Procedures");
+    ASSERT_EQ(root->child(2)->childCount(), 1);
+    QTreeWidgetItem* p = root->child(2)->child(0);
+    EXPECT_EQ(p->text(0).toLower(), "p");
+    ASSERT_EQ(p->childCount(), 2);
+    EXPECT_EQ(p->child(0)->text(0), "Line 3");
+    EXPECT_EQ(p->child(1)->text(0), "Line 7");
+    EXPECT_EQ(root->child(0)->childCount(), 1);   // the table
+    EXPECT_EQ(root->child(0)->child(0)->childCount(), 0);
+    EXPECT_FALSE(window->Action("RefreshNavAction")->isEnabled());
+
+    tree->itemClicked(p->child(1), 0);
+    EXPECT_EQ(window->SQLText()->CaretY(), 7);
+    window->SQLText()->insert("x");
+    EXPECT_TRUE(window->Action("RefreshNavAction")->isEnabled());
+}
+
+TEST_F(ExecutorTest, ExistingConnectionIsUsedOrDisabled)
+{
+    // No database selected: disabled and released.
+    EXPECT_FALSE(window->Action("UseExConBtn")->isEnabled());
+
+    sqltoolstest::RegisteredDatabase reg({"CREATE TABLE T (ID INTEGER)"});
+    reg.Select();
+    TScriptExecutor w(reg.index);
+    w.show();
+    QAction* useEx = w.Action("UseExConBtn");
+    ASSERT_TRUE(useEx->isEnabled());
+    EXPECT_EQ(useEx->toolTip(), "Use Existing Database connection (test)");
+    useEx->setChecked(true);
+    w.SQLText()->setText("INSERT INTO T VALUES (42);\n");
+    w.Action("RunScript")->trigger();
+    EXPECT_EQ(Messages().last(), "Script Executed Successfully !");
+    TIBDatabase* conn = reg.list->GetDatabase(reg.index);
+    ASSERT_TRUE(conn->Connected());
+    TIBTransaction tr(conn);
+    tr.StartTransaction();
+    TIBSQL q(conn);
+    q.SetTransaction(&tr);
+    q.SetSQL("select count(*) from T where ID = 42");
+    q.ExecQuery();
+    EXPECT_EQ(q.Fields()[0].AsInteger(), 1);
+    q.Close();
+    tr.Commit();
+}
+
+TEST_F(ExecutorTest, CloseDuringARunStopsAndClosesWhenTheEngineReturns)
+{
+    QString script = CreateDb(DbPath()) + "CREATE TABLE T (ID INTEGER);\nCOMMIT;\n";
+    for (int i = 0; i < 20000; ++i)
+        script += QStringLiteral("INSERT INTO T VALUES (%1);\n").arg(i);
+    window->SQLText()->setText(script);
+    bool closeAnswered = false;
+    // Ask to close once the run is under way (the window processes events between statements).
+    auto* poll = new QTimer(window);
+    QObject::connect(poll, &QTimer::timeout, window, [&] {
+        if (window->Running() && !closeAnswered) {
+            closeAnswered = true;
+            window->CloseWindow();
+            EXPECT_TRUE(window) << "closed while the engine still runs";
+        }
+    });
+    poll->start(5);
+    window->Action("RunScript")->trigger();
+    ASSERT_TRUE(closeAnswered);
+    QTRY_VERIFY(window.isNull());
+    EXPECT_TRUE(Messages().isEmpty());
+    const int rows = ksntest::ScalarIn(DbPath(), "select count(*) from T").toInt();
+    EXPECT_LT(rows, 20000);
+}
+
+TEST_F(ExecutorTest, Win1252ScriptBytesReachTheDatabaseAndSaveUnchanged)
+{
+    const QByteArray script = CreateDb(DbPath(), "WIN1252").toLatin1().replace("SET SQL DIALECT 3;\n", "SET NAMES WIN1252;\nSET SQL DIALECT 3;\n")
+                              + "CREATE TABLE T (S VARCHAR(10));\nINSERT INTO T VALUES ('caf\xe9 \x80');\nCOMMIT;\n";
+    const QString file = dir.path() + "/w.sql";
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(script);
+    }
+    window->OpenScriptFile(file);
+    EXPECT_EQ(window->CurrentFile(), file);
+    window->Action("RunScript")->trigger();
+    ASSERT_EQ(Messages(), QStringList{"Script Executed Successfully !"}) << window->ResText()->text().toStdString();
+    // Read back as UTF-8: the server converted from WIN1252, so the bytes arrived as written.
+    EXPECT_EQ(ksntest::ScalarIn(DbPath(), "select S from T"), QString::fromUtf8("caf\u00e9 \u20ac"));
+
+    window->Action("SaveScriptAction")->trigger();
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), script);
+}
+
+TEST_F(ExecutorTest, SaveWithoutFileActsAsSaveAsAndTheNewFileBecomesCurrent)
+{
+    window->SQLText()->setText("select 1 from rdb$database;");
+    const QString file = dir.path() + "/new.sql";
+    answers.AnswerFileNames({file});
+    window->Action("SaveScriptAction")->trigger();
+    ASSERT_EQ(answers.FileRequests().size(), 1);
+    EXPECT_EQ(answers.FileRequests()[0].Title, "Save Script As...");
+    EXPECT_EQ(window->CurrentFile(), file);
+    window->SQLText()->setText("changed");
+    window->Action("SaveScriptAction")->trigger();
+    EXPECT_EQ(answers.FileRequests().size(), 1);
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), "changed");
+}
+
+TEST_F(ExecutorTest, RecentFilesKeepTenNewestFirstWithoutDuplicates)
+{
+    QStringList files;
+    for (int i = 0; i < 11; ++i) {
+        files << dir.path() + QStringLiteral("/s%1.sql").arg(i);
+        QFile f(files.last());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    for (const QString& f : files)
+        window->OpenScriptFile(f);
+    window->OpenScriptFile(files[5]);   // again: moves to the top
+
+    TMemIniFile ini(home.UserConfig() + ".mru");
+    EXPECT_EQ(ini.ReadSection("ExecuteScript").size(), 10);
+    EXPECT_EQ(ini.ReadString("ExecuteScript", "File_0", ""), files[5]);
+    EXPECT_EQ(ini.ReadString("ExecuteScript", "File_1", ""), files[10]);
+    EXPECT_EQ(ini.ReadString("ExecuteScript", "File_9", ""), files[1]);   // files[0] dropped out
+    EXPECT_EQ(window->RecentFiles().count(files[5]), 1);
+    EXPECT_EQ(window->findChild<QMenu*>("MRUMenu")->actions().size(), 10);
+    EXPECT_EQ(window->windowTitle(), "Execute SQL Script (s5.sql)");
+}
+
+TEST(RecentScripts, ReadsTheProgramFolderOnlyWhenTheUserHasNoList)
+{
+    QTemporaryDir d;
+    const QString user = d.path() + "/user/.mru";
+    const QString shared = d.path() + "/conf/.mru";
+    QDir().mkpath(d.path() + "/conf");
+    {
+        QFile f(shared);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[ExecuteScript]\nFile_0=/a.sql\nFile_1=/b.sql\n");
+    }
+    TRecentScripts r(user, shared);
+    r.Load();
+    EXPECT_EQ(r.Files(), (QStringList{"/a.sql", "/b.sql"}));
+    r.Add("/c.sql");
+    EXPECT_TRUE(r.Save().isEmpty());
+    QFile f(shared);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(f.readAll().contains("c.sql"));
+    TRecentScripts again(user, shared);
+    again.Load();
+    EXPECT_EQ(again.Files(), (QStringList{"/c.sql", "/a.sql", "/b.sql"}));
+    // A list that cannot be written says why.
+    TRecentScripts blocked(d.path() + "/conf/.mru/x", "");
+    blocked.Add("/x.sql");
+    EXPECT_FALSE(blocked.Save().isEmpty());
+}
+
+} // namespace
