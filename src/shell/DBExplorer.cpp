@@ -36,6 +36,7 @@
 #include "platform/ibx/IBError.h"
 #include "platform/ibx/IBSQL.h"
 #include "shell/ExplorerServices.h"
+#include "shell/ToolCommands.h"
 #include "platform/ibx/IBTable.h"
 #include "shell/CreateDB.h"
 #include "shell/DatabaseDialogs.h"
@@ -165,6 +166,7 @@ TDBExplorer::TDBExplorer(TMainForm* mainForm, QWidget* parent) : QWidget(parent)
     for (const char* name : WaitingActions)
         connect(Action(name), &QAction::triggered, this, &TDBExplorer::NotBuiltYet);
     ConnectServiceCommands(this);
+    ConnectToolCommands(this);
     connect(ui->TreeProperties, &QAction::triggered, this, [] { ShowOptionsDialog(1); });
     connect(ui->DatabaseCloseAction, &QAction::triggered, this, &TDBExplorer::DatabaseCloseActionExecute);
     connect(ui->ViewListAction, &QAction::triggered, this, &TDBExplorer::ViewListActionExecute);

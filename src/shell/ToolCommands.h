@@ -1,0 +1,9 @@
+#pragma once
+// The database tools' commands: the explorer's Extract Metadata (also reached from the main window's
+// Tools menu).
+class TDBExplorer;
+
+// Takes the explorer's Extract Metadata command over from its "not built yet" answer.
+void ConnectToolCommands(TDBExplorer* explorer);
+// The extractor for the explorer's selected database, with its selected object checked.
+void ShowMetadataExtractor(TDBExplorer* explorer);
