@@ -257,6 +257,15 @@ bool TBaseObjectEditor::IsValidObjectName(const QString& name) const
     return IsValidIdentifier(name) || SQLDialect == 3;
 }
 
+bool TBaseObjectEditor::CheckNameField(QLineEdit* field, const QString& invalidSuffix)
+{
+    if (IsValidObjectName(field->text()))
+        return true;
+    ErrorBox(QLatin1Char('"') + field->text() + QLatin1Char('"') + invalidSuffix);
+    field->setFocus();
+    return false;
+}
+
 void TBaseObjectEditor::FormActivate()
 {
     CurrentSQLDialect = SQLDialect;

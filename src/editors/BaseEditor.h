@@ -111,6 +111,9 @@ public:
     // Stands in for the modal preview (tests): receives the caption and the text.
     static void SetFullMetadataHook(std::function<void(const QString& caption, const QString& text)> hook);
 
+    // The name rule on a name field: false after an error box with the name between double quotes and
+    // the suffix (" is not valid exception name"), the focus on the field.
+    bool CheckNameField(QLineEdit* field, const QString& invalidSuffix);
     // An object name is accepted when it is a plain identifier or the dialect is 3 (any name can be quoted).
     bool IsValidObjectName(const QString& name) const;
 

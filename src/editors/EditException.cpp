@@ -81,12 +81,9 @@ void TExceptionEditor::LoadObject()
 
 bool TExceptionEditor::Compile()
 {
-    const QString typedName = m_eName->text();
-    if (!IsValidObjectName(typedName)) {
-        ErrorBox(QLatin1Char('"') + typedName + QStringLiteral("\" is not valid exception name"));
-        m_eName->setFocus();
+    if (!CheckNameField(m_eName, QStringLiteral(" is not valid exception name")))
         return false;
-    }
+    const QString typedName = m_eName->text();
     StoreToObject();
     TStatementSteps steps = Steps();
     steps.SelectDatabase();

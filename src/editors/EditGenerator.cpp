@@ -79,7 +79,8 @@ void TGeneratorEditor::LoadObject()
 
 bool TGeneratorEditor::Compile()
 {
-    if (!Modified)
+    // Nothing to write for an unchanged generator; a new one is still to be created.
+    if (!Modified && !IsNew)
         return true;
     qint64 value = 0;
     if (!ParseValue(m_genValue->text(), value)) {

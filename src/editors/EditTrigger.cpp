@@ -24,6 +24,7 @@
 #include "model/SQLTrigger.h"
 #include "platform/eltree/ElStatusBar.h"
 #include "shell/base/OptionsHook.h"
+#include "sqltools/CodeTemplatesStorage.h"
 #include "sqltools/EditorRelatedFuncs.h"
 #include "sqltools/SynEditKestrin.h"
 #include "sqltools/SynKestrinSyn.h"
@@ -78,6 +79,9 @@ TTriggerEditor::TTriggerEditor(QWidget* parent) : TBaseObjectEditor(parent)
     if (SharedSyntax())
         m_sqlText->SetHighlighter(SharedSyntax());
     m_sqlText->installEventFilter(this);
+    // The keyboard templates expand in the text.
+    m_autoComplete = new TSynAutoComplete(this);
+    m_autoComplete->AddEditor(m_sqlText);
     m_splitter->setStretchFactor(1, 1);
 
     m_statusBar = new TElStatusBar(ClientArea());
@@ -200,6 +204,7 @@ void TTriggerEditor::OptionsChanged()
     UpdateLinkWords();
     ApplyEditorOptions(m_sqlText);
     ApplyEditorOptions(MetadataText());
+    FillAutoComplete(*m_autoComplete);
 }
 
 void TTriggerEditor::InitEditor()
@@ -353,16 +358,9 @@ bool TTriggerEditor::CompileFullText()
 bool TTriggerEditor::ValidateName()
 {
     const QString name = m_triggerName->text();
-    QString error;
-    if (name.isEmpty())
-        error = QStringLiteral("Trigger name cannot be empty !");
-    else if (name.size() >= 32)
-        error = QStringLiteral("Trigger Name too long !");
-    else if (!IsValidObjectName(name))
-        error = QLatin1Char('"') + name + QStringLiteral("\" is not valid Trigger name");
-    if (error.isEmpty())
-        return true;
-    ErrorBox(error);
+    if (!name.isEmpty() && name.size() < 32)
+        return CheckNameField(m_triggerName, QStringLiteral(" is not valid Trigger name"));
+    ErrorBox(name.isEmpty() ? QStringLiteral("Trigger name cannot be empty !") : QStringLiteral("Trigger Name too long !"));
     m_triggerName->setFocus();
     return false;
 }

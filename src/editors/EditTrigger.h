@@ -14,6 +14,7 @@ class QSplitter;
 class QTreeWidget;
 class TElStatusBar;
 class TParamListCommands;
+class TSynAutoComplete;
 class TSQLTrigger;
 
 class TTriggerEditor : public TBaseObjectEditor {
@@ -36,6 +37,7 @@ public:
     QTreeWidget* LocalPList() const { return m_localPList; }
     TParamListCommands* LocalCommands() const { return m_localCommands; }
     TSynEditKestrin* SQLText() const { return m_sqlText; }
+    TSynAutoComplete* AutoComplete() const { return m_autoComplete; }
     TElStatusBar* StatusBar() const { return m_statusBar; }
     QAction* FullTextAction() const { return m_fullTextAction; }
     QAction* Action(const char* objectName) const;
@@ -82,6 +84,7 @@ private:
     QSplitter* m_splitter = nullptr;
     TSynEditKestrin* m_sqlText = nullptr;
     TElStatusBar* m_statusBar = nullptr;
+    TSynAutoComplete* m_autoComplete = nullptr;
     QAction* m_fullTextAction = nullptr;
     QAction* m_showParamsAction = nullptr;
 };

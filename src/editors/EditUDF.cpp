@@ -321,12 +321,9 @@ bool TUDFEditor::eventFilter(QObject* watched, QEvent* event)
 
 bool TUDFEditor::Compile()
 {
-    const QString typedName = m_fName->text();
-    if (!IsValidObjectName(typedName)) {
-        ErrorBox(QLatin1Char('"') + typedName + QStringLiteral("\" is not valid function name"));
-        m_fName->setFocus();
+    if (!CheckNameField(m_fName, QStringLiteral(" is not valid function name")))
         return false;
-    }
+    const QString typedName = m_fName->text();
     StoreToObject();
     TStatementSteps steps = Steps();
     steps.SelectDatabase();

@@ -8,6 +8,7 @@
 #include "core/Options.h"
 #include "core/SQLUtils.h"
 #include "model/SQLView.h"
+#include "sqltools/CodeTemplatesStorage.h"
 #include "sqltools/EditorRelatedFuncs.h"
 #include "sqltools/SynEditKestrin.h"
 #include "sqltools/SynKestrinSyn.h"
@@ -24,6 +25,9 @@ TViewEditor::TViewEditor(QWidget* parent) : TBaseObjectEditor(parent)
     if (SharedSyntax())
         m_sqlText->SetHighlighter(SharedSyntax());
     layout->addWidget(m_sqlText);
+    // The keyboard templates expand in the text.
+    m_autoComplete = new TSynAutoComplete(this);
+    m_autoComplete->AddEditor(m_sqlText);
     HidePage(TabMetadata());
     m_statusBar = new QStatusBar(ClientArea());
     m_statusBar->setObjectName(QStringLiteral("StatusBar1"));
@@ -47,6 +51,7 @@ void TViewEditor::OptionsChanged()
     TBaseObjectEditor::OptionsChanged();
     UpdateLinkWords();
     ApplyEditorOptions(m_sqlText);
+    FillAutoComplete(*m_autoComplete);
 }
 
 void TViewEditor::LoadObject()

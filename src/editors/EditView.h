@@ -6,6 +6,7 @@
 #include "editors/BaseEditor.h"
 
 class QStatusBar;
+class TSynAutoComplete;
 class TSQLView;
 
 class TViewEditor : public TBaseObjectEditor {
@@ -14,6 +15,7 @@ public:
     explicit TViewEditor(QWidget* parent = nullptr);
 
     TSynEditKestrin* SQLText() const { return m_sqlText; }
+    TSynAutoComplete* AutoComplete() const { return m_autoComplete; }
     TSQLView* View() const;
 
     int GetTabImageIndex() const override { return 69; }
@@ -30,4 +32,5 @@ public slots:
 private:
     TSynEditKestrin* m_sqlText;
     QStatusBar* m_statusBar;
+    TSynAutoComplete* m_autoComplete;
 };

@@ -3,6 +3,7 @@
 // the new-object follow-up, and the statement steps that run several statements in one transaction.
 #include <QAction>
 #include <QApplication>
+#include <QFile>
 #include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QTest>
@@ -12,12 +13,14 @@
 #include "EditorsFixture.h"
 #include "core/CustomEvents.h"
 #include "core/Logger.h"
+#include "core/Options.h"
 #include "core/SQLUtils.h"
 #include "editors/BaseEditor.h"
 #include "editors/ObjectEditors.h"
 #include "model/SQLObject.h"
 #include "platform/ibx/IBSQL.h"
 #include "sqltools/SynEditKestrin.h"
+#include "sqltools/TDList.h"
 
 namespace {
 
@@ -295,6 +298,21 @@ TEST_F(BaseEditorTest, NewObjectRefreshesTheExplorerNodeFoundAgain)
     EXPECT_EQ(refreshed[0].DBIndex, 0);
     EXPECT_FALSE(e->IsNew);
     EXPECT_TRUE(dbs.objects->GetTables().Contains("T7")) << "the lists reload after a new object";
+}
+
+TEST_F(BaseEditorTest, ToDoListOfTheEditorsDatabase)
+{
+    MutableOptions().ToDoListPath = dbs.home.Home() + "/todo";
+    std::unique_ptr<TestEditor> e(NewEditor());
+    EXPECT_EQ(e->ToDoFileName(), dbs.home.Home() + "/todo/test1.todo");
+    e->ShowToDoListAction()->trigger();
+    QPointer<TTDList> list = e->ToDoListWindow();
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->ToDoObject()->FileName(), e->ToDoFileName());
+    EXPECT_EQ(list->ToDoObject()->DBIndex(), 0);
+    EXPECT_TRUE(QFile::exists(e->ToDoFileName()));
+    e.reset();
+    QTRY_VERIFY(list.isNull());
 }
 
 TEST_F(BaseEditorTest, NameRuleByDialect)

@@ -70,6 +70,10 @@ TEST_F(SmallEditorsTest, NewGeneratorGetsTheTypedValue)
     auto e = OpenEditor<TGeneratorEditor>("");
     EXPECT_EQ(e->GenValue()->text(), "0");
     EXPECT_EQ(e->PagesEditor()->indexOf(e->TabDescription()), -1) << "no Description page";
+    e->CompileAction()->trigger();
+    EXPECT_TRUE(e->IsNew) << "an untouched new generator is not taken for created";
+    EXPECT_EQ(dbs.answers.Messages().size(), 1) << "the server refuses the empty name";
+    dbs.answers.Clear();
     e->GenName()->setText("new_gen");
     e->GenValue()->setText("5000000001");
     ASSERT_TRUE(e->Compile()) << editorstest::MessageTexts(dbs.answers).join("\n").toStdString();

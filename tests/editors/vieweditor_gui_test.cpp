@@ -6,6 +6,8 @@
 
 #include "EditorsFixture.h"
 #include "editors/EditView.h"
+#include "platform/synedit/SynEdit.h"
+#include "sqltools/CodeTemplatesStorage.h"
 #include "sqltools/SynEditKestrin.h"
 
 namespace {
@@ -97,6 +99,17 @@ TEST_F(ViewEditorTest, NameRules)
         EXPECT_EQ(dbs.answers.Messages()[0].Text, c.message);
         EXPECT_EQ(dbs.answers.Messages()[0].Type, TMsgDlgType::Error);
     }
+}
+
+TEST_F(ViewEditorTest, KeyboardTemplatesFillTheAutoCompletion)
+{
+    CreateCodeTemplates();
+    CodeTemplates()->Add("sf", "select * from ");
+    CodeTemplates()->Add("off", "never");
+    CodeTemplates()->SetActive(1, false);
+    auto e = OpenEditor<TViewEditor>("");
+    EXPECT_EQ(e->AutoComplete()->AutoCompleteList(), (QStringList{"sf", "=select * from "}));
+    DestroyCodeTemplates(false);
 }
 
 TEST(ViewCompileStatementTest, OnlyTheEditedViewIsReplacedInPlace)
