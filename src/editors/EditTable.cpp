@@ -189,7 +189,7 @@ QTableView* TTableEditor::MakeGrid(const char* name, TdxMemData* set, bool field
     grid->horizontalHeader()->setStretchLastSection(true);
     const int state = set->FieldColumn(set->FieldIndex("State"));
     if (state >= 0)
-        grid->setColumnWidth(state, 24);
+        grid->setColumnWidth(state, fieldsGrid ? 24 : 40);
     // The row set's current record follows the grid and the grid follows the row set.
     connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, set,
             [set](const QModelIndex& current) {
