@@ -28,6 +28,7 @@
 #include "shell/base/OptionsHook.h"
 #include "shell/base/StartLog.h"
 #include "tools/Model.h"
+#include "shell/ToolCommands.h"
 #include "tools/Grant_Manager.h"
 #include "sqltools/TDList.h"
 #include "ui_MainForm.h"
@@ -108,7 +109,8 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), ui(new Ui::TMainFor
     connect(ui->GrantManagerAction, &QAction::triggered, this, &TMainForm::GrantManagerActionExecute);
     connect(ui->ToDoListAction, &QAction::triggered, this, &TMainForm::ToDoListActionExecute);
     connect(ui->ToolOptions, &QAction::triggered, this, [] { ShowOptionsDialog(0); });
-    for (QAction* a : {ui->ExecScriptAction, ui->ToolDBComparer, ui->KeyboardTemplates})
+    connect(ui->ToolDBComparer, &QAction::triggered, this, [this] { ShowDBComparer(this); });
+    for (QAction* a : {ui->ExecScriptAction, ui->KeyboardTemplates})
         connect(a, &QAction::triggered, this, &TMainForm::NotBuiltYet);
     connect(ui->WindowCascade1, &QAction::triggered, ui->MDIArea, &QMdiArea::cascadeSubWindows);
     connect(ui->WindowTile1, &QAction::triggered, ui->MDIArea, &QMdiArea::tileSubWindows);
