@@ -28,6 +28,7 @@
 #include "shell/base/OptionsHook.h"
 #include "shell/base/StartLog.h"
 #include "tools/Model.h"
+#include "shell/ToolCommands.h"
 #include "tools/Grant_Manager.h"
 #include "sqltools/Code_Templates.h"
 #include "sqltools/ExecuteScript.h"
@@ -114,8 +115,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), ui(new Ui::TMainFor
     connect(ui->ToolOptions, &QAction::triggered, this, [] { ShowOptionsDialog(0); });
     connect(ui->KeyboardTemplates, &QAction::triggered, this, &TMainForm::KeyboardTemplatesExecute);
     connect(ui->ExecScriptAction, &QAction::triggered, this, [this] { OpenScriptExecutor(); });
-    for (QAction* a : {ui->ToolDBComparer})
-        connect(a, &QAction::triggered, this, &TMainForm::NotBuiltYet);
+    connect(ui->ToolDBComparer, &QAction::triggered, this, [this] { ShowDBComparer(this); });
     connect(ui->WindowCascade1, &QAction::triggered, ui->MDIArea, &QMdiArea::cascadeSubWindows);
     connect(ui->WindowTile1, &QAction::triggered, ui->MDIArea, &QMdiArea::tileSubWindows);
     connect(ui->WindowMinimizeAll1, &QAction::triggered, this, [this] {

@@ -4,6 +4,7 @@
 
 #include "core/SQLUtils.h"
 #include "shell/DBExplorer.h"
+#include "tools/DBComparer.h"
 #include "tools/ExtractMetadata.h"
 
 void ConnectToolCommands(TDBExplorer* explorer)
@@ -27,5 +28,11 @@ void ShowMetadataExtractor(TDBExplorer* explorer)
         dlg.SelectedName = explorer->SelectedObjectName();
         dlg.SelectedImage = ImageFromObjectType(kind);
     }
+    dlg.exec();
+}
+
+void ShowDBComparer(QWidget* parent)
+{
+    TDBComparer dlg(parent);
     dlg.exec();
 }
