@@ -61,13 +61,14 @@ QString ProcedureText(const QString& name, int params, int lines)
 
 struct Times {
     double load = 0, store = 0, compile = 0;
+    double definition = 0;   // of the load: the definition alone read from the server
     double Total() const { return load + store + compile; }
 };
 
 Times Measure(int dbIndex, const QString& name)
 {
     // The best of three runs: the first one also pays for warming up.
-    Times best{1e9, 1e9, 1e9};
+    Times best{1e9, 1e9, 1e9, 1e9};
     for (int run = 0; run < 3; ++run) {
         TObjectEditorRequest request;
         request.ObjectName = name;
@@ -75,6 +76,13 @@ Times Measure(int dbIndex, const QString& name)
         request.SQLDialect = 3;
         QElapsedTimer t;
         t.start();
+        {
+            TSQLProcedure definition;
+            definition.SetName(name);
+            definition.LoadFromDB();
+        }
+        best.definition = qMin(best.definition, t.nsecsElapsed() / 1e6);
+        t.restart();
         std::unique_ptr<TProcedureEditor> e(CreateEditorWindow<TProcedureEditor>(request));
         const double load = t.nsecsElapsed() / 1e6;
         t.restart();
@@ -138,6 +146,7 @@ int main(int argc, char** argv)
                 lines / 2, half.load, half.store, half.compile);
     std::printf("%4d parameters, %6d lines: load %8.1f ms, store %7.1f ms, compile text %7.1f ms\n", params, lines,
                 full.load, full.store, full.compile);
+    std::printf("of the loads, the definition alone: %.1f ms and %.1f ms\n", half.definition, full.definition);
     std::printf("ratio full / half: %.2f (linear: at most 2.2)\n", full.Total() / half.Total());
     objects.reset();
     dm.reset();
