@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "core/DBList.h"
+#include "editors/BusyCursor.h"
 #include "core/DataM.h"
 #include "core/Dialogs.h"
 #include "core/SQLUtils.h"
@@ -19,15 +20,6 @@
 #include "ui_EditDomain.h"
 
 namespace {
-
-// The wait cursor while the editor reads or writes the database.
-class TBusyCursor {
-public:
-    TBusyCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~TBusyCursor() { QGuiApplication::restoreOverrideCursor(); }
-    TBusyCursor(const TBusyCursor&) = delete;
-    TBusyCursor& operator=(const TBusyCursor&) = delete;
-};
 
 void SelectText(QComboBox* box, const QString& text)
 {

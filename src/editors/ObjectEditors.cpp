@@ -7,6 +7,7 @@
 #include "editors/EditView.h"
 #include "editors/EditDomain.h"
 #include "editors/EditTable.h"
+#include "editors/EditProcedure.h"
 #include "model/SQLObject.h"
 
 void RegisterObjectEditors()
@@ -16,6 +17,7 @@ void RegisterObjectEditors()
     RegisterObjectEditorClass<TGeneratorEditor>(okGenerator);
     RegisterObjectEditorClass<TUDFEditor>(okUDF);
     RegisterObjectEditorClass<TExceptionEditor>(okException);
+    RegisterObjectEditorClass<TProcedureEditor>(okProcedure);
     RegisterObjectEditorClass<TDomainEditor>(okDomain);
     RegisterObjectEditorClass<TTableEditor>(0);
 }
