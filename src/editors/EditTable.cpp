@@ -189,7 +189,7 @@ QTableView* TTableEditor::MakeGrid(const char* name, TdxMemData* set, bool field
     grid->horizontalHeader()->setStretchLastSection(true);
     const int state = set->FieldColumn(set->FieldIndex("State"));
     if (state >= 0)
-        grid->setColumnWidth(state, 24);
+        grid->setColumnWidth(state, fieldsGrid ? 24 : 40);
     // The row set's current record follows the grid and the grid follows the row set.
     connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, set,
             [set](const QModelIndex& current) {
@@ -614,10 +614,9 @@ void TTableEditor::LoadTableKeys()
     TableKeys->LoadFromDB();
 }
 
-void TTableEditor::CreateFKActionExecute()
+void TTableEditor::PrepareFKDialog(TFKEditor& dialog, bool isNew)
 {
-    TFKEditor dialog(this);
-    dialog.IsNewKey = true;
+    dialog.IsNewKey = isNew;
     try {
         LoadTableKeys();
     } catch (const std::exception& e) {
@@ -627,14 +626,16 @@ void TTableEditor::CreateFKActionExecute()
     dialog.SetTableFields(Changes->ListFieldNames());
     dialog.FillReferencedTables();
     dialog.SQLDialect = SQLDialect;
+}
+
+void TTableEditor::CreateFKActionExecute()
+{
+    TFKEditor dialog(this);
+    PrepareFKDialog(dialog, true);
     if (dialog.exec() == QDialog::Accepted) {
-        TForeignKeyValues v;
-        v.Name = dialog.FKName->text();
-        v.Fields = dialog.ChosenFields();
-        v.RefTable = dialog.RefTables->currentText();
-        v.RefFields = dialog.ReferencedFields();
-        v.UpdateAction = dialog.OnUpdateAction->currentText();
-        v.DeleteAction = dialog.OnDelAction->currentText();
+        TForeignKeyValues v = dialog.Values();
+        // The row of a new key records the referenced columns, not the constraint that offered them.
+        v.RefConstraint.clear();
         Changes->CreateForeignKey(v, TableName->text());
     }
     FocusBack();
@@ -645,16 +646,7 @@ void TTableEditor::EditFKActionExecute()
     if (Changes->FKTable->IsEmpty())
         return;
     TFKEditor dialog(this);
-    dialog.IsNewKey = false;
-    try {
-        LoadTableKeys();
-    } catch (const std::exception& e) {
-        ShowMessage(QString::fromUtf8(e.what()));
-    }
-    dialog.Keys.Assign(*TableKeys);
-    dialog.SetTableFields(Changes->ListFieldNames());
-    dialog.FillReferencedTables();
-    dialog.SQLDialect = SQLDialect;
+    PrepareFKDialog(dialog, false);
     const TForeignKeyValues row = Changes->ForeignKeyValues();
     dialog.FKName->setText(row.Name);
     dialog.SetChosenFields(row.Fields);
@@ -667,17 +659,8 @@ void TTableEditor::EditFKActionExecute()
         dialog.UCList->setCurrentIndex(dialog.UCList->findText(row.RefConstraint));
         dialog.FillReferencedFields();
     }
-    if (dialog.exec() == QDialog::Accepted && dialog.Changed) {
-        TForeignKeyValues v;
-        v.Name = dialog.FKName->text();
-        v.Fields = dialog.ChosenFields();
-        v.RefTable = dialog.RefTables->currentText();
-        v.RefConstraint = dialog.UCList->currentText();
-        v.RefFields = dialog.ReferencedFields();
-        v.UpdateAction = dialog.OnUpdateAction->currentText();
-        v.DeleteAction = dialog.OnDelAction->currentText();
-        Changes->EditForeignKey(v, TableName->text());
-    }
+    if (dialog.exec() == QDialog::Accepted && dialog.Changed)
+        Changes->EditForeignKey(dialog.Values(), TableName->text());
     FocusBack();
 }
 

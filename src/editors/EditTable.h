@@ -116,6 +116,7 @@ private:
     QTableView* MakeGrid(const char* name, TdxMemData* set, bool fieldsGrid, QWidget* parent);
     void PrepareFieldDialog(class TFieldEditor& dialog, bool isNew) const;
     void FillCharsets(class TFieldEditor& dialog, const QString& charsetName) const;
+    void PrepareFKDialog(class TFKEditor& dialog, bool isNew);
     void DropConstraintCommand(TConstraintKind kind, const QString& leadText);
     void LoadTableKeys();
     bool ExecuteIndexActivation(const TIndexValues& values);

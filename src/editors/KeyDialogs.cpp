@@ -174,6 +174,19 @@ QStringList TFKEditor::ReferencedFields() const
     return result;
 }
 
+TForeignKeyValues TFKEditor::Values() const
+{
+    TForeignKeyValues v;
+    v.Name = FKName->text();
+    v.Fields = ChosenFields();
+    v.RefTable = RefTables->currentText();
+    v.RefConstraint = UCList->currentText();
+    v.RefFields = ReferencedFields();
+    v.UpdateAction = OnUpdateAction->currentText();
+    v.DeleteAction = OnDelAction->currentText();
+    return v;
+}
+
 void TFKEditor::FillReferencedTables()
 {
     RefTables->clear();

@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <memory>
 
+#include "editors/TableChanges.h"
 #include "model/SQLDomainList.h"
 
 class QAction;
@@ -60,6 +61,8 @@ public:
     void SetChosenFields(const QStringList& names);
     QStringList ChosenFields() const;
     QStringList ReferencedFields() const;
+    // The key as the dialog shows it.
+    TForeignKeyValues Values() const;
 
     void FillReferencedTables();
     void FillConstraintList();

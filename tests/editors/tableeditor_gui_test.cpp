@@ -23,6 +23,7 @@
 #include "model/SQLTable.h"
 #include "platform/ibx/IBError.h"
 #include "platform/ibx/IBSQL.h"
+#include "sqltools/InputQuery.h"
 #include "sqltools/SynEditKestrin.h"
 
 using editorstest::EditorDatabases;
@@ -174,6 +175,57 @@ TEST_F(TableEditorTest, SwitchingOnlyActiveRunsAtOnceAndLeavesTheRowUnchanged)
     EXPECT_TRUE(rows->AsBoolean("Active"));
     EXPECT_EQ(rows->AsInteger("State"), trsUnchanged);
     EXPECT_FALSE(editor->Modified);
+}
+
+// Answers the next modal field dialog with a name and the type Integer, then OK.
+void AnswerFieldDialog(const QString& name)
+{
+    QTimer::singleShot(0, [name] {
+        auto* dialog = qobject_cast<TFieldEditor*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        dialog->FieldName->setText(name);
+        dialog->DataType->setCurrentIndex(0);
+        dialog->DataTypeChange();
+        dialog->OkBtn->click();
+    });
+}
+
+TEST_F(TableEditorTest, NewAndDuplicateFieldRefuseTakenNames)
+{
+    auto editor = OpenEditor<TTableEditor>("T");
+    TdxMemData* mt = editor->Changes->MT;
+    AnswerFieldDialog("a");
+    editor->NewFieldAction->trigger();
+    EXPECT_EQ(MessageTexts(dbs.answers).last(), "Field \"a\" already exists !");
+    EXPECT_EQ(mt->RecordCount(), 6);
+    EXPECT_FALSE(editor->Modified);
+
+    AnswerFieldDialog("NEWCOL");
+    editor->NewFieldAction->trigger();
+    ASSERT_TRUE(mt->Locate("FieldName", "NEWCOL"));
+    EXPECT_EQ(mt->AsInteger("State"), trsNew);
+    EXPECT_EQ(mt->AsString("DataType"), "Integer");
+    EXPECT_TRUE(editor->Modified);
+
+    // Duplicate asks again after a taken name (exact comparison) and shows what was typed.
+    QStringList offered;
+    QStringList answers{"B", "b"};
+    const TInputQueryHandler previous = SetInputQueryHandler([&](const QString&, const QString&, QString& value) {
+        offered << value;
+        if (answers.isEmpty())
+            return false;
+        value = answers.takeFirst();
+        return true;
+    });
+    ASSERT_TRUE(mt->Locate("FieldName", "B"));
+    editor->DuplicateFieldAction->trigger();
+    SetInputQueryHandler(previous);
+    EXPECT_EQ(offered, (QStringList{"", "B"}));
+    EXPECT_EQ(MessageTexts(dbs.answers).last(), "Field \"B\" already exists !");
+    ASSERT_TRUE(mt->Locate("FieldName", "b"));
+    EXPECT_EQ(mt->AsInteger("State"), trsNew);
+    EXPECT_EQ(mt->AsString("OldFieldName"), "B");
+    editor->Modified = false;
 }
 
 TEST_F(TableEditorTest, NewTableStartsEmptyAndEditable)

@@ -36,6 +36,10 @@ constexpr Entry Table[] = {
     {13, nullptr, "fields.svg"},
     {14, nullptr, "triggers.svg"},
     {18, nullptr, "column-pk.svg"},
+    {27, "edit-copy", nullptr},                // duplicate column
+    {28, nullptr, "column-pk.svg"},            // primary key column
+    {29, "view-sort-ascending", nullptr},      // reorder primary key
+    {30, "document-save-as", nullptr},         // column changed, data kept
     {31, nullptr, "index-inactive.svg"},
     {32, nullptr, "trigger-inactive.svg"},
     {39, "system-run", nullptr},               // execute script
