@@ -1,16 +1,48 @@
 #include "editors/EditTable.h"
 
-#include <QAction>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 
-#include "core/Dialogs.h"
+#include "editors/TableCompile.h"
+#include "model/SQLTable.h"
 
-// Applying the edited table to the database: until it is built, both compile commands say so and the
-// editor keeps every change.
+// Applying the edited table to the database through the compilation wizard. A table created by this
+// compile is no longer new from the moment CREATE TABLE committed, also when a later step failed: the
+// next compile alters it.
 bool TTableEditor::Compile()
 {
-    const auto* action = qobject_cast<const QAction*>(sender());
-    QString caption = (action ? action->text() : CompileAction()->text());
-    caption.remove('&');
-    MessageDlg("\"" + caption + "\" is not built yet in this version.", TMsgDlgType::Information, mbOK);
-    return false;
+    StoreToObject();
+    const bool wasNew = IsNew;
+    bool isNew = IsNew;
+    TTableCompileRequest r;
+    r.Parent = this;
+    r.Editor = this;
+    r.DBIndex = DBIndex;
+    r.SQLDialect = SQLDialect;
+    r.MT = Changes->MT;
+    r.FKTable = Changes->FKTable;
+    r.ITable = Changes->ITable;
+    r.UTable = Changes->UTable;
+    r.CTable = Changes->CTable;
+    r.Table = Table();
+    r.Domains = Domains ? &Domains->Fields : nullptr;
+    r.TableName = TableName->text().trimmed();
+    r.TableDescription = Description()->toPlainText();
+    r.IsNew = &isNew;
+    r.HadNoPrimaryKey = &Changes->HadNoPrimaryKey;
+    const bool done = CompileTableChanges(r);
+    HadNoPrimaryKey = Changes->HadNoPrimaryKey;
+    if (r.NoDatabase) {
+        MarkUnmodified();
+        return false;
+    }
+    if (wasNew && !isNew) {
+        const QString stored = StoredNameOf(r.TableName);
+        Table()->Name = stored;
+        ObjectCreated(stored);
+        ShowReadOnly(TableName);
+    }
+    if (done)
+        MarkUnmodified();
+    return done;
 }

@@ -20,6 +20,7 @@
 #include "core/Logger.h"
 #include "editors/MigrationTools.h"
 #include "editors/ScriptErrorForm.h"
+#include "platform/ibx/IBError.h"
 #include "sqltools/ShowProcText.h"
 #include "sqltools/SynEditKestrin.h"
 
@@ -260,6 +261,10 @@ bool TTableCompilationWizard::event(QEvent* e)
 
 void TTableCompilationWizard::SelectFirstPage()
 {
+    // Once, before any step: a late event must not take the user back to a page already done.
+    if (m_started)
+        return;
+    m_started = true;
     Steps.TableDescription = TableDescription;
     int page = 3;
     if (MT1.RecordCount() > 0)
@@ -294,7 +299,6 @@ bool TTableCompilationWizard::RunStep(int Step)
 {
     Steps.DDL = DDL1->toPlainText();
     if (Step == 105) {
-        m_running = true;
         NextBtn->setEnabled(false);
         PB->setValue(0);
         PB->setMaximum(int(MigrationScript.count("\r\n")) + 1);
@@ -314,7 +318,6 @@ bool TTableCompilationWizard::RunStep(int Step)
             return TScriptError::Ask(this, text, IgnoreAllErrors);
         };
         const auto result = Steps.RunMigration(migrator);
-        m_running = false;
         ScriptFinished(result);
         return false;
     }
@@ -360,6 +363,24 @@ void TTableCompilationWizard::SaveDescriptions()
 
 void TTableCompilationWizard::NextBtnClick()
 {
+    // Nothing escapes the click: an unexpected error is shown and the wizard ends with Cancel.
+    try {
+        NextStep();
+    } catch (const std::exception& e) {
+        const auto* m = dynamic_cast<const EMessageError*>(&e);
+        const auto* ib = dynamic_cast<const EIBError*>(&e);
+        MessageDlg(m ? m->Message() : ib ? ib->Message() : QString::fromUtf8(e.what()), TMsgDlgType::Error, mbOK);
+        reject();
+    }
+}
+
+void TTableCompilationWizard::NextStep()
+{
+    if (!m_started) {
+        // Clicked before the first page was chosen: show it first.
+        SelectFirstPage();
+        return;
+    }
     const int page = Pages->currentIndex();
     if (!RunStep(page))
         return;

@@ -66,6 +66,8 @@ public:
     bool RunStep(int Step);
     void SaveDescriptions();
     void SelectFirstPage();
+    // The first page has been chosen (the event posted on show arrived).
+    bool Started() const { return m_started; }
 
     void PagesChange(int Page);
     void NextBtnClick();
@@ -89,11 +91,12 @@ private:
     void BuildPages();
     void BuildAnimation();
     void ProcessPendingEvents();
+    void NextStep();
     void ShowPreview(const QString& caption, const QString& text);
     void ScriptFinished(const TTableCompileSteps::TRunResult& result);
 
     QList<QLabel*> m_stepLabels;
     QList<TMigrator::TSection> m_sections;
     QString m_header;
-    bool m_running = false;
+    bool m_started = false;
 };

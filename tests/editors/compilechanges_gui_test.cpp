@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "CompileFixture.h"
+#include "WizardDriver.h"
 #include "editors/EditTable_Compile.h"
 #include "editors/TableChanges.h"
 #include "editors/TableCompile.h"
@@ -41,18 +42,7 @@ struct TrackedCompile {
         request.IsNew = &isNew;
         request.HadNoPrimaryKey = &hadNoKey;
         // The wizard is driven as a user clicks Next until it closes.
-        SetCompileWizardExecHook([](TTableCompilationWizard& w) {
-            w.show();
-            for (int i = 0; i < 10 && w.isVisible(); ++i) {
-                const int page = w.Pages->currentIndex();
-                if (!QTest::qWaitFor([&] { return !w.isVisible() || w.NextBtn->isEnabled(); }))
-                    break;
-                if (w.isVisible())
-                    QTest::mouseClick(w.NextBtn, Qt::LeftButton);
-                QTest::qWaitFor([&] { return !w.isVisible() || w.Pages->currentIndex() != page; });
-            }
-            return w.result();
-        });
+        SetCompileWizardExecHook([](TTableCompilationWizard& w) { return compiletest::DriveWizard(w); });
     }
     ~TrackedCompile() { SetCompileWizardExecHook(nullptr); }
 

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "CompileFixture.h"
+#include "WizardDriver.h"
 #include "editors/EditTable_Compile.h"
 #include "editors/ScriptErrorForm.h"
 #include "editors/TableCompile.h"
@@ -134,7 +135,8 @@ TEST(CompilationWizard, AFailingDropShowsTheStatementAndCancels)
     ksntest::DialogAnswers answers;
     EditorData::AddWork(run.wizard.MT1, "CHECK", "NO_SUCH_CHECK");
     run.wizard.show();
-    QTRY_COMPARE(run.Page(), 0);
+    QTRY_VERIFY(run.wizard.Started());
+    ASSERT_EQ(run.Page(), 0);
     QTest::mouseClick(run.wizard.NextBtn, Qt::LeftButton);
     QTRY_COMPARE(run.wizard.result(), int(QDialog::Rejected));
     ASSERT_EQ(answers.Messages().size(), 1);
@@ -211,16 +213,7 @@ struct CompileRequest {
         // The wizard is driven as a user clicks Next until it closes.
         SetCompileWizardExecHook([this](TTableCompilationWizard& w) {
             ++wizardsShown;
-            w.show();
-            for (int i = 0; i < 10 && w.isVisible(); ++i) {
-                const int page = w.Pages->currentIndex();
-                if (!QTest::qWaitFor([&] { return !w.isVisible() || w.NextBtn->isEnabled(); }))
-                    break;
-                if (w.isVisible())
-                    QTest::mouseClick(w.NextBtn, Qt::LeftButton);
-                QTest::qWaitFor([&] { return !w.isVisible() || w.Pages->currentIndex() != page; });
-            }
-            return w.result();
+            return compiletest::DriveWizard(w);
         });
     }
     ~CompileRequest() { SetCompileWizardExecHook(nullptr); }

@@ -72,9 +72,6 @@ TEST_F(TableEditorTest, OpensAnExistingTableWithItsRowsAndMetadata)
     editor->PagesEditor()->setCurrentWidget(editor->TabMetadata());
     EXPECT_FALSE(editor->MetadataText()->Text().contains("BOOLEAN", Qt::CaseInsensitive));
 
-    editor->CompileAction()->trigger();
-    EXPECT_TRUE(MessageTexts(dbs.answers).last().endsWith("\" is not built yet in this version."));
-    EXPECT_TRUE(editor->Modified);
     editor->Modified = false;
 }
 
