@@ -113,6 +113,8 @@ public slots:
     void DropObjectActionExecute();
     void DuplicateObjectActionExecute();
     void ObjectMetadataActionExecute();
+    void OpenSQLEditorActionExecute();
+    void ExecProcActionExecute();
 
 protected:
     bool event(QEvent* event) override;
