@@ -50,6 +50,7 @@
 #include "sqltools/SynEditKestrin.h"
 #include "sqltools/SynKestrinSyn.h"
 #include "shell/ShellCommands.h"
+#include "sqltools/SQL_Editor.h"
 #include "shell/base/ImageList.h"
 #include "shell/base/OptionsHook.h"
 #include "shell/base/StartLog.h"
@@ -72,7 +73,7 @@ constexpr struct {
 
 // Commands whose windows come with later parts of the workbench: they stay in the menus and say so.
 constexpr const char* WaitingActions[] = {
-    "DatabasePropertiesAction", "ExecProcAction", "DataViewAction", "OpenSQLEditorAction", "MetaExtractAction", "BackupAction", "RestoreAction",
+    "DatabasePropertiesAction", "DataViewAction", "MetaExtractAction", "BackupAction", "RestoreAction",
     "DBStatAction", "DBShutdownAction", "DBRestartAction", "SrvPropertiesAction", "ServerLogAction",
     "UserManagerAction",
 };
@@ -952,6 +953,8 @@ void TDBExplorer::ConnectCommands()
     connect(ui->DropObjectAction, &QAction::triggered, this, &TDBExplorer::DropObjectActionExecute);
     connect(ui->DuplicateObjectAction, &QAction::triggered, this, &TDBExplorer::DuplicateObjectActionExecute);
     connect(ui->ObjectMetadataAction, &QAction::triggered, this, &TDBExplorer::ObjectMetadataActionExecute);
+    connect(ui->OpenSQLEditorAction, &QAction::triggered, this, &TDBExplorer::OpenSQLEditorActionExecute);
+    connect(ui->ExecProcAction, &QAction::triggered, this, &TDBExplorer::ExecProcActionExecute);
     connect(ui->ObjectsView, &QTreeWidget::itemDoubleClicked, this, [this] { EditObjectActionExecute(); });
     connect(ui->IconView, &QListWidget::itemDoubleClicked, this, [this] { EditObjectActionExecute(); });
     // Other windows (the hyperlinks of the SQL windows) open editors the way the explorer does.
@@ -1109,6 +1112,21 @@ void TDBExplorer::DuplicateObjectActionExecute()
         return;
     m_dbObjects->SetReloadRequested(true);
     DBTreeChange();
+}
+
+void TDBExplorer::OpenSQLEditorActionExecute()
+{
+    const int dbIndex = SelectedDatabaseIndex() - 1;
+    if (dbIndex >= 0)
+        ShowingErrors([&] { OpenSQLEditor(dbIndex); });
+}
+
+void TDBExplorer::ExecProcActionExecute()
+{
+    UpdateObjectActions();
+    const int dbIndex = SelectedDatabaseIndex() - 1;
+    if (dbIndex >= 0 && m_selectedImage == ObjectImageBase + 2)
+        ShowingErrors([&] { OpenProcedureExecutor(dbIndex, m_selectedName); });
 }
 
 void TDBExplorer::ObjectMetadataActionExecute()

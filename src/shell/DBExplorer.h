@@ -116,6 +116,8 @@ public slots:
     void DropObjectActionExecute();
     void DuplicateObjectActionExecute();
     void ObjectMetadataActionExecute();
+    void OpenSQLEditorActionExecute();
+    void ExecProcActionExecute();
 
 protected:
     bool event(QEvent* event) override;

@@ -24,6 +24,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "CodeTemplatesStorage.h"
 #include "EditorRelatedFuncs.h"
 #include "SQLEditorText.h"
 #include "SynEditKestrin.h"
@@ -500,6 +501,7 @@ void TSQLEditor::OptionsChanged()
     }
     ApplyEditorOptions(SQLText);
     ApplyEditorOptions(ResultsText);
+    FillAutoComplete(*AutoComplete);
 }
 
 void TSQLEditor::FormShow()
@@ -595,6 +597,15 @@ void TSQLEditor::StartTran()
         Tran->StartTransaction();
 }
 
+void TSQLEditor::EnsureTran()
+{
+    // Run's commit of earlier work also ends the transaction a Prepare started.
+    if (!Tran->Active()) {
+        Tran->StartTransaction();
+        SetTransactionActions(true);
+    }
+}
+
 void TSQLEditor::SetRunning(bool running)
 {
     for (QAction* a : {ExecQueryAction, PrepareAction, GetOnlyPlanAction})
@@ -684,8 +695,11 @@ void TSQLEditor::SelectPath()
         DS->Close();
         SetGridSource(DS);
         DS->SetSelectSQL(m_runText);
+        EnsureTran();
         if (m_preparedWithParams && !m_paramNames.isEmpty())
             AssignParamValues(DS->Params());
+        // The statistics are those of the rows, not of reading the metadata to prepare.
+        DS->Prepare();
         TakeStatisticsBefore(Database());
         DS->Open();
         TakeStatisticsAfter(Database());
@@ -717,6 +731,7 @@ void TSQLEditor::ExecutePath()
             Query->Unprepare();
         if (m_preparedWithParams && !m_paramNames.isEmpty())
             AssignParamValues(Query->Params());
+        EnsureTran();
         TakeStatisticsBefore(Database());
     } catch (const EIBError& e) {
         ShowError(e.Message());

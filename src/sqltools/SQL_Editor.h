@@ -180,6 +180,7 @@ private:
     void SetGridSource(QAbstractItemModel* model);
     bool CommitShowingErrors();
     void StartTran();
+    void EnsureTran();
     void SetTransactionActions(bool enabled);
     void SetRunning(bool running);
     void SelectPath();

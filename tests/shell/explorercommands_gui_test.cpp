@@ -15,6 +15,7 @@
 #include "platform/ibx/IBTable.h"
 #include "shell/base/ObjectEditorRegistry.h"
 #include "sqltools/InputQuery.h"
+#include "sqltools/SQL_Editor.h"
 #include "sqltools/SynEditKestrin.h"
 #include "support/DbFixture.h"
 #include "ShellFixture.h"
@@ -142,6 +143,26 @@ TEST_F(ExplorerCommands, EditOfASystemTableOpensNoWindow)
     EXPECT_EQ(wb.answers.Messages()[0].Text, "You can not edit system table structure.");
     EXPECT_EQ(wb.answers.Messages()[0].Type, TMsgDlgType::Error);
     EXPECT_TRUE(wb.main->ChildWindows().isEmpty());
+}
+
+TEST_F(ExplorerCommands, SQLEditorAndExecuteProcedureOpenSQLEditors)
+{
+    Start();
+    Folder("Procedures");
+    ASSERT_TRUE(SelectItem("P_ONE"));
+    Action("ExecProcAction")->trigger();
+    Action("OpenSQLEditorAction")->trigger();
+    EXPECT_TRUE(wb.answers.Messages().isEmpty());
+    QList<TSQLEditor*> editors;
+    for (QWidget* w : wb.main->ChildWindows())
+        if (auto* e = qobject_cast<TSQLEditor*>(w))
+            editors << e;
+    ASSERT_EQ(editors.size(), 2);
+    EXPECT_TRUE(editors[0]->ProcedureMode);
+    EXPECT_EQ(editors[0]->ProcedureName, "P_ONE");
+    EXPECT_EQ(editors[0]->DBIndex, 0);
+    EXPECT_FALSE(editors[1]->ProcedureMode);
+    EXPECT_EQ(editors[1]->DBIndex, 0);
 }
 
 TEST_F(ExplorerCommands, EditorsComeFromTheRegistry)

@@ -34,6 +34,9 @@ public:
 
     // Runs the query and reads every row (or at most maxRows when > 0; on demand: the first chunk).
     void Open(int maxRows = 0);
+    // Prepares the query ahead of Open (which otherwise prepares it itself), so that the server's work
+    // for the prepare can be told apart from the work for the rows.
+    void Prepare() { m_query.Prepare(); }
     void Close();
     bool Active() const { return m_active; }
     // Reads the next chunk of an on-demand result; false when every row has been read.

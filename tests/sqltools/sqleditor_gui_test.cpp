@@ -1,0 +1,412 @@
+// The SQL editor window over a real embedded database: the select and execute paths, parameters,
+// procedure mode, the transaction on close, statistics and history.
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QImage>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QTabWidget>
+#include <QAction>
+#include <QPointer>
+#include <QScrollArea>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include "SqlToolsFixture.h"
+#include "core/Logger.h"
+#include "platform/ibx/IBDataSet.h"
+#include "platform/ibx/IBDatabase.h"
+#include "platform/memdata/MemData.h"
+#include "sqltools/QClxChart.h"
+#include "sqltools/SQL_Editor.h"
+#include "sqltools/SynEditKestrin.h"
+#include "support/DialogAnswers.h"
+
+using sqltoolstest::RegisteredDatabase;
+
+namespace {
+
+const QStringList kSchema = {
+    "create table EMPLOYEE (ID integer not null primary key, NAME varchar(40), SALARY integer)",
+    "create table DEPT (ID integer not null primary key)",
+    "execute block as declare i integer = 1; begin while (i <= 120) do begin "
+    "insert into EMPLOYEE values (:i, 'Name ' || :i, 1000 + :i); i = i + 1; end end",
+    "create exception NO_999 'no 999 at commit'",
+    "create procedure P (A varchar(10), B varchar(20)) returns (R varchar(40)) as begin "
+    "R = A || '/' || B; suspend; end",
+    "create procedure \"MyProc\" (D date, F boolean) returns (R varchar(40)) as begin "
+    "R = cast(D as varchar(10)) || '/' || iif(F, 'yes', 'no'); end",
+    "create procedure ALLTYPES returns (I integer, S smallint, G bigint, F float, DP double precision, "
+    "N numeric(10,2), DT date, TM time, TS timestamp, B boolean, C char(3), V varchar(5), BL blob sub_type text) as begin "
+    "I = 1; S = 2; G = 3000000000; F = 1.5; DP = 2.25; N = 12.34; DT = date '2024-12-31'; TM = time '10:11:12'; "
+    "TS = timestamp '2024-12-31 10:11:12'; B = true; C = 'abc'; V = 'xy'; BL = 'long text'; end",
+};
+
+class SQLEditorTest : public testing::Test {
+protected:
+    SQLEditorTest() : reg(kSchema) { reg.Select(); }
+
+    TSQLEditor* Open(const QString& text = QString())
+    {
+        auto* w = new TSQLEditor;
+        w->DBIndex = reg.index;
+        w->InitForDatabase();
+        w->SQLText->SetText(text);
+        w->resize(900, 600);
+        w->show();
+        windows << w;
+        return w;
+    }
+    TSQLEditor* OpenProcedure(const QString& name)
+    {
+        auto* w = new TSQLEditor;
+        w->DBIndex = reg.index;
+        w->ProcedureMode = true;
+        w->ProcedureName = name;
+        w->InitForDatabase();
+        w->show();
+        windows << w;
+        return w;
+    }
+    // Runs the editor's text and waits for the worker.
+    void Run(TSQLEditor* w, const QString& text = QString())
+    {
+        if (!text.isNull())
+            w->SQLText->SetText(text);
+        w->ExecQueryActionExecute();
+        QTRY_VERIFY_WITH_TIMEOUT(!w->IsRunning(), 30000);
+    }
+    QString Scalar(const QString& sql) { return ksntest::ScalarIn(reg.db.Path(), sql); }
+    static QStringList Bars(const TClxChart* chart)
+    {
+        QStringList out;
+        for (const TBar& b : chart->Bars())
+            out << QStringLiteral("%1=%2").arg(b.Name).arg(b.Value);
+        return out;
+    }
+    void TearDown() override
+    {
+        for (const QPointer<TSQLEditor>& w : windows)
+            if (w) {
+                if (w->Tran->Active())
+                    w->Tran->Rollback();
+                delete w.data();
+            }
+    }
+
+    RegisteredDatabase reg;
+    ksntest::DialogAnswers answers;
+    QList<QPointer<TSQLEditor>> windows;
+};
+
+TEST_F(SQLEditorTest, SelectFillsTheGridPlanAndStatistics)
+{
+    TSQLEditor* w = Open();
+    Run(w, "select * from employee where id=5");
+    EXPECT_EQ(w->MainGrid->model(), w->DS);
+    EXPECT_EQ(w->DS->RecordCount(), 1);
+    EXPECT_TRUE(w->Plan->toPlainText().startsWith("PLAN")) << w->Plan->toPlainText().toStdString();
+    EXPECT_EQ(Bars(w->ChartSelect), QStringList{"EMPLOYEE=1"});
+    ASSERT_EQ(w->ChartSelect->Bars().size(), 1);
+    EXPECT_EQ(w->ChartSelect->Bars()[0].Color, QColor(Qt::blue));
+    EXPECT_TRUE(Bars(w->ChartInsert).isEmpty());
+    EXPECT_TRUE(w->ExecutionTime->text().endsWith(" ms."));
+    EXPECT_EQ(w->Pages->currentWidget(), w->TabPage2);
+    EXPECT_EQ(w->windowTitle(), "SQL Editor - (select * from employee where id=5)");
+    EXPECT_EQ(w->History().Entries(), QStringList{"select * from employee where id=5"});
+    EXPECT_TRUE(w->PrevQueryAction->isEnabled());
+    EXPECT_TRUE(answers.Messages().isEmpty());
+}
+
+TEST_F(SQLEditorTest, FourCharactersDoNothingFiveRun)
+{
+    TSQLEditor* w = Open();
+    Run(w, "xxxx");
+    EXPECT_EQ(w->StatusText(), "");
+    EXPECT_TRUE(answers.Messages().isEmpty());
+    Run(w, "xxxxx");
+    EXPECT_EQ(w->StatusText(), "Error in query !");
+    ASSERT_EQ(answers.Messages().size(), 1);
+    EXPECT_TRUE(answers.Messages()[0].Text.contains("Token unknown"));
+    // The window stays usable.
+    Run(w, "select id from employee where id = 7");
+    EXPECT_EQ(w->DS->RecordCount(), 1);
+}
+
+TEST_F(SQLEditorTest, InsertIsRecordedAndCloseAsksToCommit)
+{
+    TActionLogger logger(1);
+    logger.StartRecording(reg.index);
+    TSQLEditor* w = Open();
+    Run(w, "insert into employee (id, name) values (500, 'New')");
+    EXPECT_EQ(w->StatusText(), "Query executed successfully !");
+    EXPECT_TRUE(w->CommitAction->isEnabled());
+    EXPECT_TRUE(w->RollbackAction->isEnabled());
+    EXPECT_EQ(Bars(w->ChartInsert), QStringList{"EMPLOYEE=1"});
+    EXPECT_TRUE(logger.GetScript(reg.index).join("\n").contains("insert into employee (id, name) values (500, 'New')^"))
+        << logger.GetScript(reg.index).join("\n").toStdString();
+
+    QPointer<TSQLEditor> guard(w);
+    answers.AnswerMessages({mrCancel});
+    w->CloseWindow();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(guard);
+    EXPECT_FALSE(w->IsClosed());
+    EXPECT_EQ(answers.Messages().last().Text, "Commit Work ?");
+    EXPECT_TRUE(w->Tran->Active());
+
+    answers.AnswerMessages({mrNo});
+    w->CloseWindow();
+    QTRY_VERIFY(!guard);
+    EXPECT_EQ(Scalar("select count(*) from employee where id = 500"), "0");
+}
+
+TEST_F(SQLEditorTest, CountsPerTableAndKind)
+{
+    TSQLEditor* w = Open();
+    Run(w, "execute block as begin "
+           "insert into employee (id) values (201); insert into employee (id) values (202); "
+           "insert into employee (id) values (203); "
+           "update employee set salary = 1 where id in (1, 2); end");
+    EXPECT_EQ(w->StatusText(), "Query executed successfully !");
+    EXPECT_EQ(Bars(w->ChartInsert), QStringList{"EMPLOYEE=3"});
+    EXPECT_EQ(Bars(w->ChartUpdate), QStringList{"EMPLOYEE=2"});
+    EXPECT_TRUE(Bars(w->ChartDelete).isEmpty());
+    for (const QString& bar : Bars(w->ChartSelect))
+        EXPECT_FALSE(bar.startsWith("DEPT")) << bar.toStdString();
+    // Run commits the earlier work first.
+    Run(w, "select count(*) from employee");
+    EXPECT_EQ(Scalar("select count(*) from employee"), "123");
+}
+
+TEST_F(SQLEditorTest, RefusedCommitIsShownAndKeepsTheWork)
+{
+    reg.list->GetDatabase(reg.index)->Close();
+    reg.db.Attach();
+    reg.db.Exec("create trigger NO999 on transaction commit as begin "
+                "if (exists(select * from employee where id = 999)) then exception NO_999; end");
+    reg.db.Detach();
+    reg.Select();
+    TSQLEditor* w = Open();
+    Run(w, "insert into employee (id) values (999)");
+    ASSERT_EQ(w->StatusText(), "Query executed successfully !");
+    w->CommitActionExecute();
+    ASSERT_EQ(answers.Messages().size(), 1);
+    EXPECT_TRUE(answers.Messages()[0].Text.contains("no 999 at commit")) << answers.Messages()[0].Text.toStdString();
+    EXPECT_TRUE(w->Tran->Active());
+    EXPECT_TRUE(w->CommitAction->isEnabled());
+    // Run's commit of the earlier work is refused the same way: nothing runs, the row stays pending.
+    Run(w, "select * from employee where id = 999");
+    EXPECT_EQ(answers.Messages().size(), 2);
+    EXPECT_TRUE(w->Tran->Active());
+    // So is the close question's commit: the window stays.
+    QPointer<TSQLEditor> guard(w);
+    answers.AnswerMessages({mrYes});
+    w->CloseWindow();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(guard);
+    EXPECT_TRUE(w->Tran->Active());
+    w->RollbackActionExecute();
+    EXPECT_FALSE(w->Tran->Active());
+}
+
+TEST_F(SQLEditorTest, PreparedParametersAndSavedValues)
+{
+    TSQLEditor* w = Open("select * from employee where id = :ID");
+    w->PrepareActionExecute();
+    EXPECT_EQ(w->StatusText(), "Prepared");
+    EXPECT_EQ(w->ParamNames(), QStringList{"ID"});
+    ASSERT_TRUE(w->PanelParameters->isVisible());
+    auto* edit = w->ParamsSB->widget()->findChild<QLineEdit*>();
+    ASSERT_TRUE(edit);
+    edit->setText("null");
+    Run(w);
+    EXPECT_EQ(w->DS->RecordCount(), 0);
+    EXPECT_FALSE(w->PanelParameters->isVisible());
+
+    w->PrepareActionExecute();
+    edit = w->ParamsSB->widget()->findChild<QLineEdit*>();
+    edit->setText("7");
+    w->ParamsSB->widget()->findChild<QCheckBox*>()->setChecked(true);
+    Run(w);
+    ASSERT_EQ(w->DS->RecordCount(), 1) << answers.Messages().value(0).Text.toStdString();
+    EXPECT_EQ(w->DS->Value(0, "ID").toInt(), 7);
+    // The saved value comes back after the next Prepare, with its box checked.
+    w->PrepareActionExecute();
+    edit = w->ParamsSB->widget()->findChild<QLineEdit*>();
+    EXPECT_EQ(edit->text(), "7");
+    EXPECT_TRUE(w->ParamsSB->widget()->findChild<QCheckBox*>()->isChecked());
+    // Parameters of a statement that is not a SELECT go to the worker's statement.
+    w->SQLText->SetText("update employee set salary = 5 where id = :ID");
+    w->PrepareActionExecute();
+    w->ParamsSB->widget()->findChild<QLineEdit*>()->setText("9");
+    Run(w);
+    EXPECT_EQ(w->StatusText(), "Query executed successfully !");
+    EXPECT_EQ(Bars(w->ChartUpdate), QStringList{"EMPLOYEE=1"});
+}
+
+TEST_F(SQLEditorTest, FailedPrepareMovesTheCaretToTheError)
+{
+    TSQLEditor* w = Open("select id,\n  name,\n  \"deadline\" from employee");
+    w->PrepareActionExecute();
+    EXPECT_EQ(w->StatusText(), "Error in query !");
+    ASSERT_EQ(answers.Messages().size(), 1);
+    EXPECT_EQ(w->SQLText->CaretY(), 3);
+    EXPECT_EQ(w->SQLText->CaretX(), 3);
+}
+
+TEST_F(SQLEditorTest, ProcedureModeBuildsTheCall)
+{
+    TSQLEditor* w = OpenProcedure("P");
+    ASSERT_EQ(w->ProcedureInputs().size(), 2);
+    EXPECT_EQ(w->Pages->currentWidget(), w->TabPage0);
+    qobject_cast<QLineEdit*>(w->ProcedureInputs()[0])->setText("1");
+    qobject_cast<QLineEdit*>(w->ProcedureInputs()[1])->setText("O'Neil");
+    Run(w);
+    EXPECT_EQ(w->SQLText->Text(), "execute procedure P('1','O''Neil')");
+    EXPECT_EQ(w->StatusText(), "Query executed successfully !");
+    ASSERT_EQ(w->MainGrid->model(), w->MT);
+    EXPECT_EQ(w->MT->AsString("R"), "1/O'Neil");
+}
+
+TEST_F(SQLEditorTest, ProcedureModeQuotedNameDateAndBoolean)
+{
+    TSQLEditor* w = OpenProcedure("MyProc");
+    ASSERT_EQ(w->ProcedureInputs().size(), 2);
+    auto* date = qobject_cast<QDateEdit*>(w->ProcedureInputs()[0]);
+    auto* flag = qobject_cast<QCheckBox*>(w->ProcedureInputs()[1]);
+    ASSERT_TRUE(date && flag);
+    date->setDate(QDate(2024, 12, 5));
+    flag->setChecked(true);
+    Run(w);
+    EXPECT_EQ(w->SQLText->Text(), "execute procedure \"MyProc\"('2024-12-05','TRUE')");
+    ASSERT_EQ(w->StatusText(), "Query executed successfully !") << answers.Messages().value(0).Text.toStdString();
+    EXPECT_EQ(w->MT->AsString("R"), "2024-12-05/yes");
+}
+
+TEST_F(SQLEditorTest, ProcedureOutputsOfEveryType)
+{
+    TSQLEditor* w = OpenProcedure("ALLTYPES");
+    EXPECT_TRUE(w->ProcedureInputs().isEmpty());
+    Run(w);
+    EXPECT_EQ(w->SQLText->Text(), "execute procedure ALLTYPES");
+    ASSERT_EQ(w->StatusText(), "Query executed successfully !") << answers.Messages().value(0).Text.toStdString();
+    TdxMemData* mt = w->MT;
+    ASSERT_EQ(mt->FieldCount(), 13);
+    EXPECT_EQ(mt->AsInteger("I"), 1);
+    EXPECT_EQ(mt->AsInteger("S"), 2);
+    EXPECT_EQ(mt->AsString("G"), "3000000000");
+    EXPECT_DOUBLE_EQ(mt->Value("DP").toDouble(), 2.25);
+    EXPECT_EQ(mt->AsString("N"), "12.34");
+    EXPECT_EQ(mt->AsString("DT"), "2024-12-31");
+    EXPECT_EQ(mt->AsString("TM").left(8), "10:11:12");
+    EXPECT_EQ(mt->Value("TS").toDateTime(), QDateTime(QDate(2024, 12, 31), QTime(10, 11, 12)));
+    EXPECT_EQ(mt->AsString("C"), "abc");
+    EXPECT_EQ(mt->AsString("BL"), "long text");
+    EXPECT_FALSE(mt->AsString("B").isEmpty());
+}
+
+TEST_F(SQLEditorTest, ExecuteBlockWithReturnsFillsTheGrid)
+{
+    TSQLEditor* w = Open();
+    Run(w, "execute block returns (N integer) as begin N = 1; suspend; N = 2; suspend; end");
+    EXPECT_EQ(w->MainGrid->model(), w->DS);
+    EXPECT_EQ(w->DS->RecordCount(), 2);
+}
+
+TEST_F(SQLEditorTest, CloseWaitsForTheWorker)
+{
+    TSQLEditor* w = Open();
+    QPointer<TSQLEditor> guard(w);
+    w->SQLText->SetText("execute block as declare i bigint = 0; begin while (i < 20000000) do i = i + 1; end");
+    answers.AnswerMessages({mrNo});
+    w->ExecQueryActionExecute();
+    ASSERT_TRUE(w->IsRunning());
+    EXPECT_FALSE(w->ExecQueryAction->isEnabled());
+    EXPECT_FALSE(w->CommitAction->isEnabled());
+    w->CloseWindow();
+    EXPECT_FALSE(w->IsClosed());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(guard);
+    QTRY_VERIFY_WITH_TIMEOUT(!guard, 60000);
+}
+
+TEST_F(SQLEditorTest, TextViewAndRecordCount)
+{
+    reg.db.Attach();
+    reg.db.Exec("execute block as declare i integer = 1000; begin while (i < 3500) do begin "
+                "insert into EMPLOYEE (id) values (:i); i = i + 1; end end");
+    reg.db.Detach();
+    TSQLEditor* w = Open();
+    w->ViewResultAs(2);
+    Run(w, "select id from employee order by id");
+    const QStringList lines = w->ResultsText->Text().split("\r\n");
+    EXPECT_EQ(lines.size(), 2 + 1000);
+    EXPECT_EQ(lines[2].trimmed(), "1");
+    EXPECT_EQ(w->DS->RecordCount(), 1000);
+    w->CalcRecordCountClick();
+    EXPECT_EQ(w->RecordCount->text(), "2620");
+}
+
+TEST_F(SQLEditorTest, HistorySavedOnCloseWhenAsked)
+{
+    reg.home.Store().Options().AskToSaveHistory = true;
+    TSQLEditor* w = Open();
+    Run(w, "select id from employee where id = 1");
+    Run(w, "select id\r\nfrom employee\r\nwhere id = 2");
+    const QString file = reg.home.Home() + "/q.hist";
+    QPointer<TSQLEditor> guard(w);
+    answers.AnswerMessages({mrYes, mrCancel});   // Commit Work ?  then: save the history? Cancel
+    w->CloseWindow();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(guard);
+    EXPECT_EQ(answers.Messages().last().Text, "Do you want to save your Query History ?");
+    answers.AnswerMessages({mrYes});
+    answers.AnswerFileNames({file});
+    w->CloseWindow();
+    QTRY_VERIFY(!guard);
+    ASSERT_EQ(answers.FileRequests().size(), 1);
+    EXPECT_EQ(answers.FileRequests()[0].Title, "Save Query History ");
+
+    TSQLEditor* other = Open();
+    answers.AnswerFileNames({file});
+    other->LoadQueryHistoryActionExecute();
+    other->PrevQueryActionExecute();
+    EXPECT_EQ(other->SQLText->Text(), "select id\r\nfrom employee\r\nwhere id = 2");
+}
+
+TEST(ClxChart, PaintsBarsAndTheEmptyGrid)
+{
+    TClxChart chart;
+    chart.resize(300, 160);
+    chart.SetCaption("Select Statistics");
+    auto paint = [&] {
+        QImage image(chart.size(), QImage::Format_RGB32);
+        image.fill(Qt::lightGray);
+        QPainter p(&image);
+        chart.PaintChart(p);
+        return image;
+    };
+    auto has = [](const QImage& image, QRgb color) {
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (image.pixel(x, y) == color)
+                    return true;
+        return false;
+    };
+    const QImage empty = paint();
+    EXPECT_TRUE(has(empty, qRgb(255, 255, 0)));    // the left wall
+    EXPECT_FALSE(has(empty, qRgb(255, 0, 0)));
+    chart.AddBar("EMPLOYEE", 120, Qt::red);
+    chart.AddBar("DEPT", 3, Qt::blue);
+    const QImage bars = paint();
+    EXPECT_TRUE(has(bars, qRgb(255, 0, 0)));
+    EXPECT_TRUE(has(bars, qRgb(0, 0, 255)));
+    chart.Clear();
+    EXPECT_TRUE(chart.Bars().isEmpty());
+}
+
+} // namespace
