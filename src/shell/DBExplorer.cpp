@@ -54,6 +54,7 @@
 #include "shell/base/ImageList.h"
 #include "shell/base/OptionsHook.h"
 #include "shell/base/StartLog.h"
+#include "sqltools/Data_View.h"
 #include "ui_DBExplorer.h"
 
 namespace {
@@ -73,7 +74,7 @@ constexpr struct {
 
 // Commands whose windows come with later parts of the workbench: they stay in the menus and say so.
 constexpr const char* WaitingActions[] = {
-    "DatabasePropertiesAction", "DataViewAction", "MetaExtractAction", "BackupAction", "RestoreAction",
+    "DatabasePropertiesAction", "BackupAction", "RestoreAction",
     "DBStatAction", "DBShutdownAction", "DBRestartAction", "SrvPropertiesAction", "ServerLogAction",
     "UserManagerAction",
 };
@@ -168,6 +169,7 @@ TDBExplorer::TDBExplorer(TMainForm* mainForm, QWidget* parent) : QWidget(parent)
         connect(Action(name), &QAction::triggered, this, &TDBExplorer::NotBuiltYet);
     ConnectServiceCommands(this);
     ConnectToolCommands(this);
+    connect(ui->DataViewAction, &QAction::triggered, this, &TDBExplorer::DataViewActionExecute);
     connect(ui->TreeProperties, &QAction::triggered, this, [] { ShowOptionsDialog(1); });
     connect(ui->DatabaseCloseAction, &QAction::triggered, this, &TDBExplorer::DatabaseCloseActionExecute);
     connect(ui->ViewListAction, &QAction::triggered, this, &TDBExplorer::ViewListActionExecute);
@@ -894,6 +896,24 @@ void TDBExplorer::ViewRefreshActionExecute()
         ClearPreview();
         ShowPreview();
     }
+}
+
+void TDBExplorer::DataViewActionExecute()
+{
+    const int db = SelectedDatabaseIndex() - 1;
+    if (db < 0 || SelectedObjectName().isEmpty())
+        return;
+    auto* view = new TDataView;
+    view->DBIndex = db;
+    view->TableName = SelectedObjectName();
+    try {
+        view->OpenTable();
+    } catch (const EIBError& e) {
+        delete view;
+        MessageDlg(e.Message(), TMsgDlgType::Error, mbOK);
+        return;
+    }
+    view->ShowAsChild();
 }
 
 void TDBExplorer::NotBuiltYet()

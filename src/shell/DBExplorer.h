@@ -143,6 +143,7 @@ private:
     void ObjectSelectionChanged();
     void FlushViewItems();
     void SetStatusPanel(int panel, const QString& text);
+    void DataViewActionExecute();
     void NotBuiltYet();
     void ConnectCommands();
     void ShowObjectEditor(int kind, const QString& name, int dbIndex, bool isNew);

@@ -1,0 +1,210 @@
+// The data view and its sort dialog over a real database of 120 rows: counting, the sort text both
+// ways, sorted rows, names that need quotes, a posted edit seen by another attachment, a refused edit,
+// and Escape that cancels an edit before it closes the window.
+#include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPointer>
+#include <QTableView>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include "sqltools/Data_View.h"
+#include "sqltools/SortForm.h"
+#include "platform/ibx/IBTable.h"
+#include "support/CaseName.h"
+#include "support/DialogAnswers.h"
+#include "SqlToolsFixture.h"
+
+namespace {
+
+QStringList Fill120()
+{
+    return {"create table PEOPLE (ID integer not null primary key, NAME varchar(20), AGE integer check (AGE >= 0))",
+            "execute block as declare i integer = 1; begin while (i <= 120) do begin "
+            "insert into PEOPLE values (:i, 'n' || mod(:i * 7, 13), :i); i = i + 1; end end",
+            "create table \"My Table\" (\"Descending_At\" integer, \"ORDER\" integer)",
+            "insert into \"My Table\" values (1, 2)", "insert into \"My Table\" values (2, 1)",
+            "create table \"ORDER\" (X integer)", "insert into \"ORDER\" values (7)"};
+}
+
+struct SortCase {
+    const char* name;
+    const char* text;
+    TSortFields fields;
+};
+
+const SortCase SortCases[] = {
+    {"descending first then ascending", "NAME DESCENDING; ID", {{"NAME", true}, {"ID", false}}},
+    {"comma separator and lower case", "name, id descending", {{"NAME", false}, {"ID", true}}},
+    {"quoted name keeps blanks and case", "\"My Col\" DESCENDING", {{"My Col", true}}},
+    {"descending only as last word", "\"Descending_At\"", {{"Descending_At", false}}},
+    {"quoted separator inside a name", "\"a;b\"; X", {{"a;b", false}, {"X", false}}},
+    {"empty", "", {}},
+};
+
+class SortTextTest : public ::testing::TestWithParam<SortCase> {};
+
+TEST_P(SortTextTest, Parses)
+{
+    EXPECT_EQ(ParseSortText(QString::fromUtf8(GetParam().text)), GetParam().fields);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SortTextTest, ::testing::ValuesIn(SortCases), ksntest::CaseName());
+
+TEST(SortText, WritesQuotedNamesThatReadBack)
+{
+    ksntest::TempHome home;
+    const TSortFields f{{"ID", false}, {"NAME", true}};
+    EXPECT_EQ(SortText(f), " ID; NAME DESCENDING");
+    const TSortFields odd{{"Descending_At", false}, {"ORDER", true}};
+    EXPECT_EQ(SortText(odd), " \"Descending_At\"; \"ORDER\" DESCENDING");
+    EXPECT_EQ(ParseSortText(SortText(odd)), odd);
+}
+
+TEST(FormSort, ShowsTheSortWithImagesAndBuildsTheNewOne)
+{
+    ksntest::TempHome home;
+    ksntest::DialogAnswers answers;
+    TFormSort d({"ID", "NAME", "AGE"}, ParseSortText("NAME DESCENDING; ID"));
+    ASSERT_EQ(d.SortList()->count(), 2);
+    EXPECT_EQ(d.SortList()->item(0)->text(), "NAME");
+    EXPECT_EQ(d.SortList()->item(0)->data(TFormSort::ImageRole).toInt(), 35);
+    EXPECT_EQ(d.SortList()->item(1)->data(TFormSort::ImageRole).toInt(), 34);
+    EXPECT_EQ(d.Sort(), (TSortFields{{"NAME", true}, {"ID", false}}));
+    ASSERT_EQ(d.FromList()->count(), 1);
+    EXPECT_EQ(d.FromList()->item(0)->text(), "AGE");
+
+    // Remove all asks first; No keeps them.
+    answers.AnswerMessages({mrNo, mrYes});
+    d.RemoveAllClick();
+    EXPECT_EQ(answers.Messages().last().Text, "Remove ALL Fields from sort list ?");
+    EXPECT_EQ(d.SortList()->count(), 2);
+    d.RemoveAllClick();
+    EXPECT_EQ(d.SortList()->count(), 0);
+    EXPECT_EQ(d.FromList()->item(0)->text(), "ID");   // back in the table's order
+    EXPECT_FALSE(d.findChild<QToolButton*>("Remove")->isEnabled());
+
+    // ID ascending (Ctrl+Right), then NAME descending (Alt+Right).
+    d.FromList()->setCurrentRow(0);
+    QTest::keyClick(d.FromList(), Qt::Key_Right, Qt::ControlModifier);
+    d.FromList()->setCurrentRow(0);
+    QTest::keyClick(d.FromList(), Qt::Key_Right, Qt::AltModifier);
+    EXPECT_EQ(SortText(d.Sort()), " ID; NAME DESCENDING");
+    // The last available field: the add buttons go off.
+    d.AddAscClick();
+    EXPECT_EQ(d.FromList()->count(), 0);
+    EXPECT_FALSE(d.findChild<QToolButton*>("AddAsc")->isEnabled());
+    EXPECT_FALSE(d.findChild<QToolButton*>("AddDesc")->isEnabled());
+}
+
+class DataViewTest : public ::testing::Test {
+protected:
+    DataViewTest() : reg(Fill120()) {}
+    void SetUp() override { reg.Select(); }
+    void TearDown() override { delete view.data(); }
+    void Open(const QString& table)
+    {
+        view = new TDataView;
+        view->DBIndex = reg.index;
+        view->TableName = table;
+        view->OpenTable();
+        view->show();
+    }
+    int Col(const QString& name) { return view->Table()->FieldIndex(name); }
+
+    sqltoolstest::RegisteredDatabase reg;
+    ksntest::DialogAnswers answers;
+    QPointer<TDataView> view;
+};
+
+TEST_F(DataViewTest, CountsAndSortsOnTheServer)
+{
+    Open("PEOPLE");
+    EXPECT_EQ(view->windowTitle(), "Data View on PEOPLE");
+    EXPECT_EQ(view->OrderByText(), "ORDER BY:");
+    view->Action("CalcRecordCount")->trigger();
+    EXPECT_EQ(view->RecordCountText(), "120");
+
+    view->ApplySort({{"NAME", true}, {"ID", false}});
+    EXPECT_EQ(view->OrderByText(), "ORDER BY:  NAME DESCENDING; ID");
+    TIBTable* t = view->Table();
+    // n9 sorts after n12 as text; within a name the ids rise.
+    EXPECT_EQ(t->Text(0, Col("NAME")), "n9");
+    for (int r = 1; r < 40; ++r) {
+        const QString a = t->Text(r - 1, Col("NAME")), b = t->Text(r, Col("NAME"));
+        EXPECT_GE(a, b);
+        if (a == b)
+            EXPECT_LT(t->Value(r - 1, Col("ID")).toInt(), t->Value(r, Col("ID")).toInt());
+    }
+    view->Action("CancelSortingAction")->trigger();
+    EXPECT_EQ(view->OrderByText(), "ORDER BY: ");
+}
+
+TEST_F(DataViewTest, NamesThatNeedQuotesOpenCountAndSort)
+{
+    Open("My Table");
+    view->Action("CalcRecordCount")->trigger();
+    EXPECT_EQ(view->RecordCountText(), "2");
+    view->ApplySort(ParseSortText(" \"Descending_At\" DESCENDING"));
+    EXPECT_EQ(view->Table()->Value(0, Col("Descending_At")).toInt(), 2);
+    EXPECT_TRUE(answers.Messages().isEmpty());
+    delete view.data();
+
+    Open("ORDER");
+    view->Action("CalcRecordCount")->trigger();
+    EXPECT_EQ(view->RecordCountText(), "1");
+}
+
+TEST_F(DataViewTest, PostedEditIsSeenByAnotherAttachmentAndRefusedEditKeepsTheRow)
+{
+    Open("PEOPLE");
+    ASSERT_TRUE(view->PostValue(0, Col("NAME"), "edited"));
+    TIBDatabase other;
+    other.SetDatabaseName(reg.db.Path());
+    other.SetParams(ksntest::EmbeddedParams());
+    other.Open();
+    {
+        TIBTransaction tr(&other);
+        tr.StartTransaction();
+        TIBSQL q(&other);
+        q.SetTransaction(&tr);
+        q.SetSQL("select NAME from PEOPLE where ID = 1");
+        q.ExecQuery();
+        EXPECT_EQ(q.Fields()[0].AsString(), "edited");
+        q.Close();
+        tr.Commit();
+    }
+    other.Close();
+
+    EXPECT_FALSE(view->PostValue(1, Col("AGE"), -5));
+    ASSERT_EQ(answers.Messages().size(), 1);
+    EXPECT_TRUE(answers.Messages()[0].Text.contains("CHECK constraint")) << answers.Messages()[0].Text.toStdString();
+    EXPECT_EQ(view->Table()->Value(1, Col("AGE")).toInt(), 2);
+    // The transaction still works after the refusal.
+    EXPECT_TRUE(view->PostValue(1, Col("AGE"), 50));
+}
+
+TEST_F(DataViewTest, EscapeCancelsAnEditThenCloses)
+{
+    Open("PEOPLE");
+    QTableView* grid = view->Grid();
+    const QModelIndex cell = view->Table()->index(2, Col("NAME"));
+    grid->setCurrentIndex(cell);
+    grid->edit(cell);
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    QTRY_VERIFY((editor = qobject_cast<QLineEdit*>(QApplication::focusWidget())) != nullptr);
+    editor->setText("not saved");
+
+    view->BaseExitAction()->trigger();
+    ASSERT_FALSE(view.isNull());
+    EXPECT_FALSE(view->IsClosed());
+    EXPECT_EQ(view->Table()->Text(2, Col("NAME")), "n8");   // 3 * 7 mod 13
+
+    view->BaseExitAction()->trigger();
+    QTRY_VERIFY(view.isNull());
+}
+
+} // namespace
