@@ -52,8 +52,12 @@ double RunSeconds(TDBList& list, const QString& path)
     const int index = list.Add(path);
     list.SetDBPath(index, path);
     list.SetUserName(index, "SYSDBA");
+    list.SetUserPassword(index, "any");   // the embedded engine checks none
     list.SetSQLDialect(index, 3);
-    list.Connect(index);
+    if (!list.Connect(index)) {
+        std::fprintf(stderr, "cannot connect to %s\n", qPrintable(path));
+        return 0;
+    }
     // The best of three: the first also pays for loading the engine's caches.
     double best = 1e9;
     for (int run = 0; run < 3; ++run) {
@@ -71,7 +75,8 @@ double RunSeconds(TDBList& list, const QString& path)
         if (shown == 0)
             std::fprintf(stderr, "no rows shown\n");
         best = qMin(best, s);
-        w->RollbackActionExecute();
+        if (w->Tran->Active())
+            w->RollbackActionExecute();
         delete w;
     }
     list.GetDatabase(index)->Close();
