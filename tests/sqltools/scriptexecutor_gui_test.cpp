@@ -207,7 +207,8 @@ TEST_F(ExecutorTest, CloseDuringARunStopsAndClosesWhenTheEngineReturns)
     // Ask to close once the run is under way (the window processes events between statements).
     auto* poll = new QTimer(window);
     QObject::connect(poll, &QTimer::timeout, window, [&] {
-        if (window->Running() && !closeAnswered) {
+        // Once the database exists and rows are going in.
+        if (window->Running() && !closeAnswered && window->ResText()->lines() > 100) {
             closeAnswered = true;
             window->CloseWindow();
             EXPECT_TRUE(window) << "closed while the engine still runs";
