@@ -22,6 +22,10 @@ void DisposeSchema(TBaseRecord& schema)
     schema.Views.Clear();
     schema.UDFs.Clear();
     schema.Procedures.Clear();
+    schema.Functions.Clear();
+    schema.Collations.Clear();
+    schema.GeneratorStarts.Clear();
+    schema.DefaultCollations.Clear();
     schema.Triggers.Clear();
     schema.Grants.Clear();
     schema.Roles.clear();
@@ -275,6 +279,10 @@ private:
             if (!value)
                 value = m_schema.Generators.Add(ObjectName());
             *value = startValue;
+            if (start)
+                *m_schema.GeneratorStarts.FindOrAdd(ObjectName()) = startValue;
+            else
+                m_schema.GeneratorStarts.Remove(ObjectName());
         } else if (key == u"set generator") {
             if (QString* value = m_schema.Generators.Find(ObjectName()))
                 *value = LineWord(5);
@@ -298,6 +306,18 @@ private:
             CreateView(w1 == u"alter");
         } else if (key == u"create table") {
             CreateTable();
+        } else if (key == u"create global" && LineWordL(3) == u"temporary" && LineWordL(4) == u"table") {
+            CreateTable(true);
+        } else if (key == u"alter character" && LineWordL(3) == u"set" && LineWordL(5) == u"set"
+                   && LineWordL(6) == u"default" && LineWordL(7) == u"collation") {
+            *m_schema.DefaultCollations.FindOrAdd(ObjectName(4)) = ObjectName(8);
+        } else if (key == u"create collation") {
+            *CreateEntry(m_schema.Collations, ObjectName()) = TrimBlanks(StatementTail(m_stmt));
+        } else if ((key == u"create function" || key == u"alter function") && SplitAtAs(m_scratch, nullptr)) {
+            if (w1 == u"create")
+                Procedure(CreateEntry(m_schema.Functions, ObjectName()), true);
+            else if (Proc_Rec* function = m_schema.Functions.Find(ObjectName()))
+                Procedure(function, false);
         } else if (key == u"alter table") {
             AlterTable();
         } else if (key == u"create procedure") {
@@ -391,6 +411,8 @@ private:
         if (kind == u"function") {
             if (Udf_Rec* udf = m_schema.UDFs.Find(name))
                 return &udf->Description;
+            if (Proc_Rec* function = m_schema.Functions.Find(name))
+                return &function->Description;
             return other(kind, name);
         }
         if (kind == u"generator")
@@ -456,6 +478,10 @@ private:
             m_schema.Tables.Remove(name);
         else if (kind == u"procedure")
             m_schema.Procedures.Remove(name);
+        else if (kind == u"function")
+            m_schema.Functions.Remove(name);
+        else if (kind == u"collation")
+            m_schema.Collations.Remove(name);
         else if (kind == u"trigger")
             m_schema.Triggers.Remove(name);
         else if (kind == u"external")
@@ -668,12 +694,23 @@ private:
 
     // ---- tables ------------------------------------------------------------------------------------
 
-    void CreateTable()
+    void CreateTable(bool temporary = false)
     {
-        const QString name = UnquoteScriptName(Word(3, m_stmt, kLineBlankParen));
+        const int nameWord = temporary ? 5 : 3;
+        const QString name = UnquoteScriptName(Word(nameWord, m_stmt, kLineBlankParen));
         Table_Rec* table = CreateEntry(m_schema.Tables, name);
         table->Description = m_comments;
-        QString rest = m_stmt.mid(WordStart(4, m_stmt, kLineBlankParen));
+        QString rest = m_stmt.mid(WordStart(nameWord + 1, m_stmt, kLineBlankParen));
+        if (temporary) {
+            // The ON COMMIT clause follows the bracket that closes the items.
+            // `rest` starts inside the bracket of the items.
+            const QString text = u'(' + StatementTail(rest);
+            const int close = MatchingBracket(text, 0);
+            const QString clause = close < 0 ? QString() : TrimBlanks(StripComments(text.mid(close + 1)));
+            table->Temporary = clause.isEmpty() ? QStringLiteral("on commit delete rows") : NormalizeStatement(clause).toLower();
+            if (close >= 0)
+                rest = text.mid(1, close);
+        }
         if (Keyword(Word(1, rest, kLineBlankParen)) == u"external") {
             int fileWord = 2;
             if (Keyword(Word(2, rest, kLineBlankParen)) == u"file")
@@ -763,6 +800,8 @@ private:
                 columns = FindKeyword(tail, QStringLiteral("key"), term, 0, &end) < 0 ? QString() : tail.mid(end);
             }
             rec->Kind = w == u"primary" ? ckPrimaryKey : w == u"unique" ? ckUnique : ckCheck;
+            if (rec->Kind != ckCheck)
+                TakeUsingIndex(columns, *rec);
             rec->ColumnsWritten = OneLine(columns);
             rec->Columns = NormalizeStatement(columns);
         } else if (w == u"foreign") {
@@ -787,9 +826,30 @@ private:
         return table.Constraints.Add(key, std::move(rec));
     }
 
-    // "(a, b) REFERENCES t (x) ON DELETE CASCADE ON UPDATE SET NULL"
-    void ForeignKey(Constr_Rec& rec, const QString& text)
+    // Cuts "USING [ASC | DESC] INDEX name" off the text of a key into the record.
+    void TakeUsingIndex(QString& text, Constr_Rec& rec) const
     {
+        int end = 0;
+        const int at = FindKeyword(text, QStringLiteral("using"), Terminator(), 0, &end);
+        if (at < 0)
+            return;
+        const QString rest = text.mid(end);
+        int w = 1;
+        const QString order = Keyword(Word(w, rest, kLineBlankParen));
+        if (order == u"asc" || order == u"ascending" || order == u"desc" || order == u"descending") {
+            rec.IndexDescending = order.startsWith(u'd');
+            ++w;
+        }
+        if (Keyword(Word(w, rest, kLineBlankParen)) == u"index")
+            rec.IndexName = UnquoteScriptName(Word(w + 1, rest, kLineBlankParen));
+        text.truncate(at);
+    }
+
+    // "(a, b) REFERENCES t (x) ON DELETE CASCADE ON UPDATE SET NULL USING INDEX i"
+    void ForeignKey(Constr_Rec& rec, const QString& whole)
+    {
+        QString text = whole;
+        TakeUsingIndex(text, rec);
         const QString term = Terminator();
         int refEnd = 0;
         const int ref = FindKeyword(text, QStringLiteral("references"), term, 0, &refEnd);
@@ -842,6 +902,7 @@ private:
         }
         QString constraintName;
         Constr_Rec* lastForeignKey = nullptr;
+        Constr_Rec* added = nullptr;  // the last key read, for its USING INDEX
         // Index of the first token at or after `pos`.
         const auto tokenAt = [&](int pos) {
             int t = k;
@@ -907,14 +968,18 @@ private:
                     rec->Columns = columnKey;
                     k += w == u"primary" && word(k + 1) == u"key" ? 2 : 1;
                 }
-                Constr_Rec* added = AddConstraint(table, std::move(rec));
+                added = AddConstraint(table, std::move(rec));
                 lastForeignKey = added->Kind == ckForeignKey ? added : nullptr;
             } else if (w == u"on" && lastForeignKey && (word(k + 1) == u"delete" || word(k + 1) == u"update")) {
                 const QString rule = ReadRule(item, tokens[k + 1].pos + tokens[k + 1].len);
                 (word(k + 1) == u"delete" ? lastForeignKey->OnDelete : lastForeignKey->OnUpdate) = rule;
                 k += 2 + int(rule.count(u' ')) + 1;
-            } else if (w == u"using" && word(k + 1) == u"index") {
-                k += 3;  // the index of a key constraint
+            } else if (w == u"using" && added) {
+                // USING [ASC | DESC] INDEX name of the key just read
+                QString clause = item.mid(tokens[k].pos);
+                TakeUsingIndex(clause, *added);
+                const QString order = word(k + 1);
+                k += order == u"asc" || order == u"ascending" || order == u"desc" || order == u"descending" ? 4 : 3;
             } else {
                 break;  // any other word ends the column
             }
@@ -1190,6 +1255,7 @@ private:
     QString m_stmt;      // statement with line breaks, leading comments split off
     QString m_line;      // the same on one line (each CR LF two blanks: positions match m_stmt)
     QString m_raw;       // the statement as read
+    QString m_scratch;   // a header cut off by SplitAtAs where only its presence counts
     QString m_comments;  // its leading comments
 };
 

@@ -158,11 +158,18 @@ struct Constr_Rec
     QString Description;
     QString ColumnsWritten;
     QString RefTableWritten;
+    // USING [DESC] INDEX of a key, cut off Columns and ColumnsWritten: the index name unquoted, empty
+    // when the clause is absent.
+    QString IndexName;
+    bool IndexDescending = false;
 };
 
 struct Table_Rec
 {
     QString ExternalFile;  // as written, quotes kept
+    // Of a global temporary table, its ON COMMIT clause in lower case ("on commit delete rows"); empty
+    // for other tables.
+    QString Temporary;
     TNamedList<Domain_Rec> Columns;      // by column name
     TNamedList<Constr_Rec> Constraints;  // by name, or by Columns (primary key, unique, check) or "FK" + Columns
     QString Description;
@@ -234,12 +241,20 @@ struct TBaseRecord
     QString Connect;  // "connect <path> [user <name>]", never a password
     TNamedList<Domain_Rec> Domains;
     TNamedList<QString> Generators;  // the object is the value text ("0" when only created)
+    TNamedList<QString> GeneratorStarts;  // START WITH of CREATE SEQUENCE, by name, where given
     TNamedList<Except_Rec> Exceptions;
     TNamedList<Index_Rec> Indices;
     TNamedList<Table_Rec> Tables;
     TNamedList<View_Rec> Views;
     TNamedList<Udf_Rec> UDFs;
     TNamedList<Proc_Rec> Procedures;
+    // Stored functions written in PSQL: OutputParams holds the text after RETURNS (the type, and
+    // DETERMINISTIC when given).
+    TNamedList<Proc_Rec> Functions;
+    // CREATE COLLATION statements as written, without the terminator; compare their normal form.
+    TNamedList<QString> Collations;
+    // ALTER CHARACTER SET ... SET DEFAULT COLLATION: the collation name (unquoted) by character set.
+    TNamedList<QString> DefaultCollations;
     TNamedList<Trigger_Rec> Triggers;
     TNamedList<GrantUser> Grants;  // by grantee name
     QStringList Roles;
@@ -247,7 +262,7 @@ struct TBaseRecord
     // "role R", "function F", "column V.A" (view columns), "parameter P.X" (procedure parameters); names
     // unquoted as the lists hold them. The description is a comment, "/* ... */", like the others.
     TNamedList<QString> Descriptions;
-    // Statements the parser does not model (COMMENT ON of an unknown object, CREATE FUNCTION, CREATE PACKAGE, ALTER DATABASE
+    // Statements the parser does not model (COMMENT ON of an unknown object, external CREATE FUNCTION, CREATE PACKAGE, ALTER DATABASE
     // ...), as written, in script order, so that the generators can write them as comments.
     QStringList Unknown;
 };

@@ -6,12 +6,16 @@
 #include "model/CompareShared.h"
 #include "model/DDLScriptParser.h"
 #include "model/ScriptModel.h"
+#include "model/ScriptText.h"
 
 #include <QHash>
 #include <QIODevice>
+#include <QScopeGuard>
+#include <QSet>
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 
@@ -120,6 +124,7 @@ private:
     }
     void Header();
     void UnknownStatements();
+    QString EmptyBody(const Proc_Rec& p, bool function) const;
     // COMMENT ON for the descriptions of objects whose records hold none (sequences, roles, functions,
     // view columns, procedure parameters).
     void OtherDescriptions();
@@ -133,6 +138,10 @@ private:
     QString ConstraintItem(const Constr_Rec& c) const;
     QString ForeignKey(const QString& table, const Constr_Rec& c) const;
     static bool ConstraintsDiffer(const Constr_Rec& a, const Constr_Rec& b);
+    QString UsingIndex(const Constr_Rec& c) const;
+    // Foreign keys that reference a primary or unique key the script drops are dropped before any
+    // table changes, and added again with the keys of their tables.
+    void DropForeignKeysOfChangedKeys();
     void CreateTable(const QString& name, const Table_Rec& t);
     void AlterTable(const QString& name, const Table_Rec& a, const Table_Rec& b);
     QString DropUnnamedConstraint(const QString& table, const Constr_Rec& c) const;
@@ -143,6 +152,7 @@ private:
     bool ViewAlterable(const View_Rec& a, const View_Rec& b, bool paranoia) const;
     // Views gone or re-created are dropped, readers first; new and changed ones are created, each after
     // the views it reads.
+    void FindDroppedViews(bool paranoia);
     void DropViews(bool paranoia);
     void CreateViews(bool paranoia);
     void CreateIndex(const QString& name, const Index_Rec& x);
@@ -153,6 +163,7 @@ private:
     void DeclareFunction(const QString& name, const Udf_Rec& u, bool paramsOnNameLine);
     static bool FunctionsEqual(const Udf_Rec& a, const Udf_Rec& b);
     QString ProcedureHead(const QString& verb, const QString& name, const Proc_Rec& p, bool oneLine) const;
+    QString FunctionHead(const QString& verb, const QString& name, const Proc_Rec& f) const;
     bool ProceduresEqual(const Proc_Rec& a, const Proc_Rec& b) const
     {
         return NormalizeStatement(a.InputParams) == NormalizeStatement(b.InputParams)
@@ -181,6 +192,18 @@ private:
     void Functions(bool paranoia);
     void ChangedDomains();
     void Procedures();
+    // Stored functions: stubs of the new ones (and of those whose parameters change) before the
+    // procedures, which may call them; their real bodies after the procedures.
+    void FunctionStubs(bool paranoia);
+    // Stubs of the new procedures that views select from, written before the views.
+    void ProcedureStubsForViews();
+    void FunctionBodies();
+    void DropFunctions();
+    // DROP for each object of `source` that `target` lacks.
+    template <typename Rec>
+    void DropGone(const TNamedList<Rec>& source, const TNamedList<Rec>& target, const QString& verb);
+    void Collations();
+    void DropCollations();
     void Triggers();
     void Roles();
     void Grants();
@@ -199,6 +222,9 @@ private:
     QString m_term = QStringLiteral(";");
     QString m_deferredKeys;
     QString m_deferredDrops;
+    QSet<QString> m_predropped;
+    QSet<QString> m_droppedViews;
+    QSet<QString> m_stubbedProcedures;  // new procedures already created as stubs  // names of the source's views the script drops  // "table\nconstraint key" of the foreign keys dropped ahead
 };
 
 void TDifferenceWriter::Run(QIODevice& source, QIODevice& target, bool paranoia)
@@ -255,13 +281,14 @@ void TDifferenceWriter::OtherDescriptions()
         if (kind == u"column")
             return T.Views.Find(owner) != nullptr;
         if (kind == u"parameter")
-            return T.Procedures.Find(owner) != nullptr;
+            return T.Procedures.Find(owner) != nullptr || T.Functions.Find(owner) != nullptr;
         return false;  // a stored function: the parser holds none of them, so it may be gone
     };
     QString text;
     const auto write = [&](const QString& key, const QString& description) {
         const QString kind = key.section(QLatin1Char(' '), 0, 0);
         const QString name = key.section(QLatin1Char(' '), 1);
+        const bool ofFunction = kind == u"parameter" && T.Functions.Find(name.section(QLatin1Char('.'), 0, 0));
         QString written;
         if (kind == u"column" || kind == u"parameter") {
             const int dot = name.indexOf(QLatin1Char('.'));
@@ -276,7 +303,7 @@ void TDifferenceWriter::OtherDescriptions()
         QString value = StripDescriptionMarks(description);
         value = value.isEmpty() ? K(QStringLiteral("null"))
                                 : QLatin1Char('\'') + value.replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');
-        text += K(QStringLiteral("comment on ") + kWords.value(kind)) + written + K(QStringLiteral(" is ")) + value + m_term
+        text += K(QStringLiteral("comment on ") + (ofFunction ? QStringLiteral("function parameter ") : kWords.value(kind))) + written + K(QStringLiteral(" is ")) + value + m_term
                 + kCrLf;
     };
     for (int i = 0; i < T.Descriptions.Count(); ++i) {
@@ -393,7 +420,24 @@ QString TDifferenceWriter::ConstraintItem(const Constr_Rec& c) const
     case ckUnique: s += K(QStringLiteral("unique ")); break;
     default: s += K(QStringLiteral("check ")); break;
     }
-    return s + c.ColumnsWritten;
+    return s + c.ColumnsWritten + UsingIndex(c);
+}
+
+// The index name a key keeps: none when it is the one the server gives anyway (the constraint's own
+// name, or a system name for an unnamed constraint).
+static QString KeptIndexName(const Constr_Rec& c)
+{
+    if (c.IndexName.isEmpty() || c.IndexName == c.Name || c.IndexName.startsWith(QLatin1String("RDB$")))
+        return QString();
+    return c.IndexName;
+}
+
+QString TDifferenceWriter::UsingIndex(const Constr_Rec& c) const
+{
+    const QString index = c.IndexDescending ? c.IndexName : KeptIndexName(c);
+    if (index.isEmpty())
+        return QString();
+    return K(c.IndexDescending ? QStringLiteral(" using desc index ") : QStringLiteral(" using index ")) + Q(index);
 }
 
 QString TDifferenceWriter::ForeignKey(const QString& table, const Constr_Rec& c) const
@@ -406,6 +450,7 @@ QString TDifferenceWriter::ForeignKey(const QString& table, const Constr_Rec& c)
         s += K(QStringLiteral(" on delete ") + c.OnDelete);
     if (!c.OnUpdate.isEmpty())
         s += K(QStringLiteral(" on update ") + c.OnUpdate);
+    s += UsingIndex(c);
     if (!c.Description.isEmpty())
         s += QLatin1Char(' ') + c.Description;
     return s + m_term + kCrLf;
@@ -414,13 +459,76 @@ QString TDifferenceWriter::ForeignKey(const QString& table, const Constr_Rec& c)
 bool TDifferenceWriter::ConstraintsDiffer(const Constr_Rec& a, const Constr_Rec& b)
 {
     return a.Name.compare(b.Name, Qt::CaseInsensitive) != 0 || a.Columns != b.Columns || a.Kind != b.Kind
-           || a.RefTable != b.RefTable || a.OnDelete != b.OnDelete || a.OnUpdate != b.OnUpdate;
+           || a.RefTable != b.RefTable || a.OnDelete != b.OnDelete || a.OnUpdate != b.OnUpdate
+           || a.IndexDescending != b.IndexDescending || KeptIndexName(a) != KeptIndexName(b);
+}
+
+// Whether a table can be altered into the other: both on the same external file (or none), both
+// permanent or both temporary alike. Otherwise it is dropped and created again.
+static bool SameKindOfTable(const Table_Rec& a, const Table_Rec& b)
+{
+    return a.ExternalFile == b.ExternalFile && a.Temporary == b.Temporary;
+}
+
+// Whether foreign key `f` references the key `key` of `table`: by the key's columns, or the primary
+// key when the reference names no columns.
+static bool ReferencesKey(const Constr_Rec& f, const QString& table, const Constr_Rec& key)
+{
+    if (f.Kind != ckForeignKey)
+        return false;
+    const QString written = f.RefTableWritten.trimmed();
+    int open = scripttext::ScanSql(written, 0, [&](int i) { return written[i] == u'('; });
+    if (open < 0)
+        open = int(written.size());
+    if (UnquoteScriptName(written.left(open).trimmed()).compare(table, Qt::CaseInsensitive) != 0)
+        return false;
+    const QString columns = written.mid(open).trimmed();
+    if (columns.isEmpty())
+        return key.Kind == ckPrimaryKey;
+    return NormalizeStatement(columns) == key.Columns;
+}
+
+void TDifferenceWriter::DropForeignKeysOfChangedKeys()
+{
+    for (int i = 0; i < S.Tables.Count(); ++i) {
+        const QString& table = S.Tables.Name(i);
+        const Table_Rec* b = T.Tables.Find(table);
+        if (!b || !SameKindOfTable(S.Tables[i], *b))
+            continue;
+        for (int k = 0; k < S.Tables[i].Constraints.Count(); ++k) {
+            const Constr_Rec& key = S.Tables[i].Constraints[k];
+            if (key.Kind != ckPrimaryKey && key.Kind != ckUnique)
+                continue;
+            const Constr_Rec* kept = b->Constraints.Find(S.Tables[i].Constraints.Name(k));
+            if (kept && !ConstraintsDiffer(key, *kept))
+                continue;
+            for (int j = 0; j < S.Tables.Count(); ++j) {
+                const Table_Rec& child = S.Tables[j];
+                for (int f = 0; f < child.Constraints.Count(); ++f) {
+                    CheckStop();
+                    const QString id = S.Tables.Name(j) + QLatin1Char('\n') + child.Constraints.Name(f);
+                    const Constr_Rec& fk = child.Constraints[f];
+                    if (m_predropped.contains(id) || !ReferencesKey(fk, table, key))
+                        continue;
+                    m_predropped.insert(id);
+                    if (fk.Name.isEmpty()) {
+                        W(DropUnnamedConstraint(S.Tables.Name(j), fk));
+                    } else {
+                        W(K(QStringLiteral("alter table ")) + Q(S.Tables.Name(j)) + K(QStringLiteral(" drop constraint "))
+                          + Q(fk.Name));
+                        End();
+                    }
+                }
+            }
+        }
+    }
 }
 
 void TDifferenceWriter::CreateTable(const QString& name, const Table_Rec& t)
 {
     Desc(t.Description);
-    QString s = K(QStringLiteral("create table ")) + Q(name);
+    QString s = K(t.Temporary.isEmpty() ? QStringLiteral("create table ") : QStringLiteral("create global temporary table "))
+                + Q(name);
     if (!t.ExternalFile.isEmpty())
         s += K(QStringLiteral(" external file ")) + t.ExternalFile;
     QStringList items, after;
@@ -444,6 +552,8 @@ void TDifferenceWriter::CreateTable(const QString& name, const Table_Rec& t)
     }
     if (!items.isEmpty())
         s += QStringLiteral(" (") + JoinItems(items, after) + QLatin1Char(')');
+    if (!t.Temporary.isEmpty())
+        s += kCrLf + K(t.Temporary);
     W(s);
     End();
 }
@@ -459,7 +569,7 @@ void TDifferenceWriter::AlterTable(const QString& name, const Table_Rec& a, cons
         CheckStop();
         const Constr_Rec& c = a.Constraints[i];
         const Constr_Rec* other = b.Constraints.Find(a.Constraints.Name(i));
-        if (other && !ConstraintsDiffer(c, *other))
+        if ((other && !ConstraintsDiffer(c, *other)) || m_predropped.contains(name + QLatin1Char('\n') + a.Constraints.Name(i)))
             continue;
         if (!c.Name.isEmpty()) {
             body << K(QStringLiteral("drop constraint ")) + Q(c.Name);
@@ -523,7 +633,7 @@ void TDifferenceWriter::AlterTable(const QString& name, const Table_Rec& a, cons
         CheckStop();
         const Constr_Rec& c = b.Constraints[i];
         const Constr_Rec* old = a.Constraints.Find(b.Constraints.Name(i));
-        if (old && !ConstraintsDiffer(*old, c))
+        if (old && !ConstraintsDiffer(*old, c) && !m_predropped.contains(name + QLatin1Char('\n') + b.Constraints.Name(i)))
             continue;
         if (c.Kind == ckForeignKey) {
             m_deferredKeys += ForeignKey(name, c);
@@ -714,13 +824,16 @@ void TDifferenceWriter::AlterTrigger(const QString& name, const Trigger_Rec& a, 
 
 void TDifferenceWriter::CreateGenerator(const QString& name, const QString& value)
 {
-    W(K(QStringLiteral("create generator ")) + Q(name));
+    // The server keeps START WITH as the sequence's initial value.
+    const QString* start = T.GeneratorStarts.Find(name);
+    W(K(QStringLiteral("create generator ")) + Q(name)
+      + (start ? K(QStringLiteral(" start with ")) + *start : QString()));
     End();
     bool ok = false;
     const qlonglong number = value.trimmed().toLongLong(&ok);
     if (!ok)
         throw EScriptConvertError(value);
-    if (number != 0)
+    if (number != (start ? start->trimmed().toLongLong() : 0))
         SetGenerator(name, value);
 }
 
@@ -737,9 +850,16 @@ void TDifferenceWriter::NormalMode()
 {
     Header();
     if (On(1))
+        Collations();
+    if (On(1))
         Domains();
     if (On(2))
         Tables();
+    // Views and procedures may call stored functions; a stub may name a column's type.
+    if (On(16))
+        FunctionStubs(false);
+    if (On(16) && On(8))
+        ProcedureStubsForViews();
     if (On(8))
         Views();
     if (On(64))
@@ -753,14 +873,20 @@ void TDifferenceWriter::NormalMode()
     W(K(QStringLiteral("commit work")) + QStringLiteral(";") + kCrLf);
     W(K(QStringLiteral("set term ")) + QStringLiteral("^;") + kCrLf);
     m_term = QStringLiteral("^");
-    if (On(16))
+    if (On(16)) {
         Procedures();
+        FunctionBodies();
+    }
     if (On(32))
         Triggers();
+    if (On(16))
+        DropFunctions();
     if (On(256)) {
         Roles();
         Grants();
     }
+    if (On(1))
+        DropCollations();
     W(K(QStringLiteral("commit work")) + QStringLiteral("^") + kCrLf + kCrLf);
     OtherDescriptions();
     UnknownStatements();
@@ -810,17 +936,21 @@ void TDifferenceWriter::Tables()
 
 void TDifferenceWriter::TableChanges()
 {
+    DropForeignKeysOfChangedKeys();
     for (int i = 0; i < T.Tables.Count(); ++i) {
         CheckStop();
         const QString& name = T.Tables.Name(i);
         const Table_Rec* old = S.Tables.Find(name);
-        if (old && old->ExternalFile == T.Tables[i].ExternalFile)
+        if (old && SameKindOfTable(*old, T.Tables[i]))
             continue;
         if (old) {
             const QString drop = K(QStringLiteral("drop table ")) + Q(name);
-            MarkDataLoss(QStringLiteral("table ") + name
-                             + QStringLiteral(" is dropped and created again because its external file changed"),
-                         drop);
+            if (old->Temporary.isEmpty())
+                MarkDataLoss(QStringLiteral("table ") + name
+                                 + (old->ExternalFile != T.Tables[i].ExternalFile
+                                        ? QStringLiteral(" is dropped and created again because its external file changed")
+                                        : QStringLiteral(" is dropped and created again as a temporary table")),
+                             drop);
             W(drop);
             End();
         }
@@ -834,7 +964,7 @@ void TDifferenceWriter::TableChanges()
     for (int i = 0; i < S.Tables.Count(); ++i) {
         CheckStop();
         const Table_Rec* b = T.Tables.Find(S.Tables.Name(i));
-        if (b && b->ExternalFile == S.Tables[i].ExternalFile)
+        if (b && SameKindOfTable(S.Tables[i], *b))
             AlterTable(S.Tables.Name(i), S.Tables[i], *b);
     }
 }
@@ -845,41 +975,68 @@ void TDifferenceWriter::Views()
     CreateViews(false);
 }
 
-// A view name read in a view's text: quoted as written, or bare as a whole word in any letter case.
-static bool ReadsName(const QString& text, const QString& name)
+// The names a text reads: bare words upper-cased, quoted names as written inside the quotes.
+static QSet<QString> NamesIn(const QString& text)
 {
-    if (text.contains(QLatin1Char('"') + name + QLatin1Char('"')))
-        return true;
-    const QRegularExpression word(QStringLiteral("(?<![A-Za-z0-9_$])") + QRegularExpression::escape(name)
-                                      + QStringLiteral("(?![A-Za-z0-9_$])"),
-                                  QRegularExpression::CaseInsensitiveOption);
-    return word.match(text).hasMatch();
+    static const QRegularExpression name(QStringLiteral("\"((?:[^\"]|\"\")*)\"|([A-Za-z][A-Za-z0-9_$]*)"));
+    QSet<QString> names;
+    for (auto it = name.globalMatch(text); it.hasNext();) {
+        const auto m = it.next();
+        names.insert(m.capturedLength(2) > 0 ? m.captured(2).toUpper()
+                                             : m.captured(1).replace(QStringLiteral("\"\""), QStringLiteral("\"")));
+    }
+    return names;
 }
 
-// The views of a schema, each after the views its text reads (script order otherwise; a cycle, which
-// the server cannot hold, keeps script order).
-static QList<int> ViewsInDependencyOrder(const TNamedList<View_Rec>& views)
+// Positions 0..n-1, each after the ones whose names its text reads (list order otherwise). Where
+// they read each other in a cycle, `cycled` (when given) marks the ones reached back to: those need
+// a stub before the others.
+static QList<int> DependencyOrder(const QStringList& names, const QStringList& texts, QList<bool>* cycled = nullptr)
 {
-    const int n = views.Count();
+    const int n = int(names.size());
+    QHash<QString, int> byName;
+    for (int i = n - 1; i >= 0; --i)
+        byName.insert(names[i], i);
     QList<QList<int>> reads(n);
     for (int i = 0; i < n; ++i)
-        for (int j = 0; j < n; ++j)
-            if (i != j && ReadsName(views[i].SelectText, views.Name(j)))
+        for (const QString& word : NamesIn(texts[i])) {
+            const int j = byName.value(word, -1);
+            if (j >= 0 && j != i)
                 reads[i] << j;
+        }
+    for (QList<int>& r : reads)
+        std::sort(r.begin(), r.end());
+    if (cycled)
+        *cycled = QList<bool>(n, false);
     QList<int> order;
     QList<quint8> state(n, 0);  // 0 new, 1 being placed, 2 placed
     std::function<void(int)> place = [&](int i) {
-        if (state[i] != 0)
-            return;
         state[i] = 1;
-        for (int j : reads[i])
-            place(j);
+        for (int j : reads[i]) {
+            if (state[j] == 1 && cycled)
+                (*cycled)[j] = true;
+            else if (state[j] == 0)
+                place(j);
+        }
         state[i] = 2;
         order << i;
     };
     for (int i = 0; i < n; ++i)
-        place(i);
+        if (state[i] == 0)
+            place(i);
     return order;
+}
+
+// The views of a schema, each after the views its text reads (a cycle, which the server cannot
+// hold, keeps script order).
+static QList<int> ViewsInDependencyOrder(const TNamedList<View_Rec>& views)
+{
+    QStringList names, texts;
+    for (int i = 0; i < views.Count(); ++i) {
+        names << views.Name(i);
+        texts << views[i].SelectText;
+    }
+    return DependencyOrder(names, texts);
 }
 
 // The server keeps a view's dependants and grants through CREATE OR ALTER VIEW, which normal mode uses
@@ -889,14 +1046,36 @@ bool TDifferenceWriter::ViewAlterable(const View_Rec& a, const View_Rec& b, bool
     return !paranoia && NormalizeStatement(a.ColumnList) == NormalizeStatement(b.ColumnList);
 }
 
+// The source's views that are dropped: gone, changed beyond an alteration, and every view that reads
+// one of those (the server refuses to drop a view another reads), which is created again as it is.
+void TDifferenceWriter::FindDroppedViews(bool paranoia)
+{
+    m_droppedViews.clear();
+    QList<QSet<QString>> reads;
+    for (int i = 0; i < S.Views.Count(); ++i) {
+        reads << NamesIn(S.Views[i].SelectText);
+        const View_Rec* b = T.Views.Find(S.Views.Name(i));
+        if (!b || (ViewsDiffer(S.Views[i], *b) && !ViewAlterable(S.Views[i], *b, paranoia)))
+            m_droppedViews.insert(S.Views.Name(i));
+    }
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (int i = 0; i < S.Views.Count(); ++i)
+            if (!m_droppedViews.contains(S.Views.Name(i)) && reads[i].intersects(m_droppedViews)) {
+                m_droppedViews.insert(S.Views.Name(i));
+                grew = true;
+            }
+    }
+}
+
 void TDifferenceWriter::DropViews(bool paranoia)
 {
+    FindDroppedViews(paranoia);
     const QList<int> order = ViewsInDependencyOrder(S.Views);
     for (int k = int(order.size()) - 1; k >= 0; --k) {
         CheckStop();
         const int i = order[k];
-        const View_Rec* b = T.Views.Find(S.Views.Name(i));
-        if (!b || (ViewsDiffer(S.Views[i], *b) && !ViewAlterable(S.Views[i], *b, paranoia))) {
+        if (m_droppedViews.contains(S.Views.Name(i))) {
             W(K(QStringLiteral("drop view ")) + Q(S.Views.Name(i)));
             End();
         }
@@ -910,7 +1089,7 @@ void TDifferenceWriter::CreateViews(bool paranoia)
         const QString& name = T.Views.Name(i);
         const View_Rec& b = T.Views[i];
         const View_Rec* a = S.Views.Find(name);
-        if (!a)
+        if (!a || m_droppedViews.contains(S.Views.Name(S.Views.IndexOf(name))))
             CreateView(name, b);
         else if (!ViewsDiffer(*a, b))
             DescChange(a->Description, b.Description, K(QStringLiteral("view ")) + Q(name));
@@ -1022,6 +1201,24 @@ void TDifferenceWriter::Functions(bool paranoia)
     }
 }
 
+// Firebird 3 compiles a SELECT from a procedure only when the procedure can suspend: a stub with
+// output parameters must stay selectable for the stubs and bodies of its callers. A function's stub
+// returns NULL.
+QString TDifferenceWriter::EmptyBody(const Proc_Rec& p, bool function) const
+{
+    if (function)
+        return K(QStringLiteral(" as begin return null; end"));
+    return K(p.OutputParams.isEmpty() ? QStringLiteral(" as begin exit; end") : QStringLiteral(" as begin suspend; end"));
+}
+
+static bool SameParameters(const Proc_Rec& a, const Proc_Rec& b)
+{
+    return NormalizeStatement(a.InputParams) == NormalizeStatement(b.InputParams)
+           && NormalizeStatement(a.OutputParams) == NormalizeStatement(b.OutputParams);
+}
+
+// New and changed procedures each after the ones its body calls; where they call each other in a
+// cycle, the one called back gets a stub first. Dropped ones go last, callers first.
 void TDifferenceWriter::Procedures()
 {
     auto write = [&](const QString& verb, const QString& name, const Proc_Rec& p) {
@@ -1029,24 +1226,179 @@ void TDifferenceWriter::Procedures()
         W(ProcedureHead(verb, name, p, false) + kCrLf + K(QStringLiteral("as")) + kCrLf + p.Body);
         End();
     };
+    QStringList names, bodies;
     for (int i = 0; i < T.Procedures.Count(); ++i) {
-        CheckStop();
-        if (!S.Procedures.Find(T.Procedures.Name(i)))
-            write(QStringLiteral("create procedure "), T.Procedures.Name(i), T.Procedures[i]);
+        names << T.Procedures.Name(i);
+        bodies << T.Procedures[i].Body;
     }
-    for (int i = 0; i < S.Procedures.Count(); ++i) {
+    QList<bool> cycled;
+    const QList<int> order = DependencyOrder(names, bodies, &cycled);
+    QSet<int> stubbed;
+    for (int i = 0; i < names.size(); ++i)
+        if (m_stubbedProcedures.contains(names[i]))
+            stubbed.insert(i);
+    for (int i : order) {
         CheckStop();
-        const QString& name = S.Procedures.Name(i);
-        const Proc_Rec* b = T.Procedures.Find(name);
-        if (!b) {
-            W(K(QStringLiteral("drop procedure ")) + Q(name));
+        const Proc_Rec& b = T.Procedures[i];
+        const Proc_Rec* a = S.Procedures.Find(names[i]);
+        if (!cycled[i] || stubbed.contains(i) || (a && SameParameters(*a, b)))
+            continue;
+        W(ProcedureHead(a ? QStringLiteral("alter procedure ") : QStringLiteral("create procedure "), names[i], b, true)
+          + EmptyBody(b, false) + m_term + kCrLf);
+        stubbed.insert(i);
+    }
+    for (int i : order) {
+        CheckStop();
+        const Proc_Rec& b = T.Procedures[i];
+        const Proc_Rec* a = S.Procedures.Find(names[i]);
+        if (!a && !stubbed.contains(i))
+            write(QStringLiteral("create procedure "), names[i], b);
+        else if (!a || stubbed.contains(i) || !ProceduresEqual(*a, b))
+            write(QStringLiteral("alter procedure "), names[i], b);
+        else
+            DescChange(a->Description, b.Description, K(QStringLiteral("procedure ")) + Q(names[i]));
+    }
+    names.clear();
+    bodies.clear();
+    for (int i = 0; i < S.Procedures.Count(); ++i) {
+        names << S.Procedures.Name(i);
+        bodies << S.Procedures[i].Body;
+    }
+    const QList<int> sourceOrder = DependencyOrder(names, bodies);
+    for (int k = int(sourceOrder.size()) - 1; k >= 0; --k) {
+        CheckStop();
+        if (!T.Procedures.Find(names[sourceOrder[k]])) {
+            W(K(QStringLiteral("drop procedure ")) + Q(names[sourceOrder[k]]));
             End();
-        } else if (ProceduresEqual(S.Procedures[i], *b)) {
-            DescChange(S.Procedures[i].Description, b->Description, K(QStringLiteral("procedure ")) + Q(name));
-        } else {
-            write(QStringLiteral("alter procedure "), name, *b);
         }
     }
+}
+
+void TDifferenceWriter::ProcedureStubsForViews()
+{
+    QSet<QString> read;
+    for (int i = 0; i < T.Views.Count(); ++i)
+        read.unite(NamesIn(T.Views[i].SelectText));
+    bool termSet = false;
+    for (int i = 0; i < T.Procedures.Count(); ++i) {
+        CheckStop();
+        const QString& name = T.Procedures.Name(i);
+        if (S.Procedures.Find(name) || !read.contains(name))
+            continue;
+        if (!termSet && m_term == QLatin1String(";")) {
+            W(K(QStringLiteral("set term ")) + QStringLiteral("^ ;") + kCrLf);
+            termSet = true;
+        }
+        W(ProcedureHead(QStringLiteral("create procedure "), name, T.Procedures[i], true)
+          + EmptyBody(T.Procedures[i], false) + (termSet ? QStringLiteral("^") : m_term) + kCrLf);
+        m_stubbedProcedures.insert(name);
+    }
+    if (termSet)
+        W(K(QStringLiteral("set term ")) + QStringLiteral("; ^") + kCrLf + kCrLf);
+}
+
+QString TDifferenceWriter::FunctionHead(const QString& verb, const QString& name, const Proc_Rec& f) const
+{
+    return K(verb) + Q(name) + (f.InputParams.isEmpty() ? QString() : QLatin1Char(' ') + f.InputParams)
+           + K(QStringLiteral(" returns ")) + f.OutputParams;
+}
+
+void TDifferenceWriter::FunctionStubs(bool paranoia)
+{
+    const QString term = m_term;
+    if (m_term == QLatin1String(";") && !T.Functions.IsEmpty()) {
+        W(K(QStringLiteral("set term ")) + QStringLiteral("^ ;") + kCrLf);
+        m_term = QStringLiteral("^");
+    }
+    const auto restore = qScopeGuard([&] {
+        if (m_term != term) {
+            W(K(QStringLiteral("set term ")) + term + QLatin1Char(' ') + m_term + kCrLf + kCrLf);
+            m_term = term;
+        }
+    });
+    for (int i = 0; i < T.Functions.Count(); ++i) {
+        CheckStop();
+        const QString& name = T.Functions.Name(i);
+        const Proc_Rec& b = T.Functions[i];
+        const Proc_Rec* a = S.Functions.Find(name);
+        if (a && ProceduresEqual(*a, b))
+            continue;
+        if (a && !paranoia && SameParameters(*a, b))
+            continue;  // altered in place with its body
+        W(FunctionHead(a ? QStringLiteral("alter function ") : QStringLiteral("create function "), name, b)
+          + EmptyBody(b, true) + m_term + kCrLf);
+    }
+}
+
+void TDifferenceWriter::FunctionBodies()
+{
+    for (int i = 0; i < T.Functions.Count(); ++i) {
+        CheckStop();
+        const QString& name = T.Functions.Name(i);
+        const Proc_Rec& b = T.Functions[i];
+        const Proc_Rec* a = S.Functions.Find(name);
+        if (a && ProceduresEqual(*a, b)) {
+            DescChange(a->Description, b.Description, K(QStringLiteral("function ")) + Q(name));
+            continue;
+        }
+        Desc(b.Description);
+        W(FunctionHead(QStringLiteral("alter function "), name, b) + kCrLf + K(QStringLiteral("as")) + kCrLf + b.Body);
+        End();
+    }
+}
+
+template <typename Rec>
+void TDifferenceWriter::DropGone(const TNamedList<Rec>& source, const TNamedList<Rec>& target, const QString& verb)
+{
+    for (int i = 0; i < source.Count(); ++i) {
+        CheckStop();
+        if (!target.Find(source.Name(i))) {
+            W(K(verb) + Q(source.Name(i)));
+            End();
+        }
+    }
+}
+
+void TDifferenceWriter::DropFunctions()
+{
+    DropGone(S.Functions, T.Functions, QStringLiteral("drop function "));
+}
+
+// New collations, and changed ones dropped and created again, before the domains and columns that
+// name them; the ones gone are dropped at the end.
+void TDifferenceWriter::Collations()
+{
+    for (int i = 0; i < T.Collations.Count(); ++i) {
+        CheckStop();
+        const QString& name = T.Collations.Name(i);
+        const QString* a = S.Collations.Find(name);
+        if (a && NormalizeStatement(*a) == NormalizeStatement(T.Collations[i]))
+            continue;
+        if (a) {
+            W(K(QStringLiteral("drop collation ")) + Q(name));
+            End();
+        }
+        W(T.Collations[i]);
+        End();
+    }
+    const auto setDefault = [&](const QString& charset, const QString& collation) {
+        W(K(QStringLiteral("alter character set ")) + Q(charset) + K(QStringLiteral(" set default collation ")) + Q(collation));
+        End();
+    };
+    for (int i = 0; i < T.DefaultCollations.Count(); ++i) {
+        const QString* a = S.DefaultCollations.Find(T.DefaultCollations.Name(i));
+        if (!a || *a != T.DefaultCollations[i])
+            setDefault(T.DefaultCollations.Name(i), T.DefaultCollations[i]);
+    }
+    // A character set's own collation, of its name, is its default again.
+    for (int i = 0; i < S.DefaultCollations.Count(); ++i)
+        if (!T.DefaultCollations.Find(S.DefaultCollations.Name(i)))
+            setDefault(S.DefaultCollations.Name(i), S.DefaultCollations.Name(i));
+}
+
+void TDifferenceWriter::DropCollations()
+{
+    DropGone(S.Collations, T.Collations, QStringLiteral("drop collation "));
 }
 
 void TDifferenceWriter::Triggers()
@@ -1158,8 +1510,9 @@ void TDifferenceWriter::Grants()
             const QString& object = user.Objects.Name(i);
             const Grant_Rec& g = user.Objects[i];
             const Grant_Rec* b = now ? now->Objects.Find(object) : nullptr;
-            if (b && GrantText(grantee, *now, object, *b) == GrantText(grantee, user, object, g))
-                continue;
+            if (m_droppedViews.contains(object)
+                || (b && GrantText(grantee, *now, object, *b) == GrantText(grantee, user, object, g)))
+                continue;  // a dropped view takes its grants with it
             if (objectRemains(object, g)) {
                 W(RevokeText(grantee, user, object, g));
                 End();
@@ -1175,7 +1528,7 @@ void TDifferenceWriter::Grants()
             const QString& object = user.Objects.Name(i);
             const QString text = GrantText(grantee, user, object, user.Objects[i]);
             const Grant_Rec* a = old ? old->Objects.Find(object) : nullptr;
-            if (text.isEmpty() || (a && GrantText(grantee, *old, object, *a) == text))
+            if (text.isEmpty() || (a && GrantText(grantee, *old, object, *a) == text && !m_droppedViews.contains(object)))
                 continue;
             W(text);
             End();
@@ -1239,6 +1592,12 @@ void TDifferenceWriter::ParanoiaMode()
             if (b && !ProceduresEqual(S.Procedures[i], *b))
                 neutralised << QStringLiteral("procedure ") + S.Procedures.Name(i);
         }
+    if (On(16))
+        for (int i = 0; i < S.Functions.Count(); ++i) {
+            const Proc_Rec* b = T.Functions.Find(S.Functions.Name(i));
+            if (b && !ProceduresEqual(S.Functions[i], *b))
+                neutralised << QStringLiteral("function ") + S.Functions.Name(i);
+        }
 
     W(QStringLiteral("SET AUTODDL ON;") + kCrLf + kCrLf);
     if (!neutralised.isEmpty()) {
@@ -1283,7 +1642,9 @@ void TDifferenceWriter::ParanoiaMode()
             if (!S.Generators.Find(T.Generators.Name(i)))
                 CreateGenerator(T.Generators.Name(i), T.Generators[i]);
         }
-    // 3. Domains: added
+    // 3. Collations and domains: added
+    if (On(1))
+        Collations();
     if (On(1))
         for (int i = 0; i < T.Domains.Count(); ++i) {
             CheckStop();
@@ -1317,15 +1678,10 @@ void TDifferenceWriter::ParanoiaMode()
                 End();
             }
         }
-    // 7. Procedures neutralised, added ones created as stubs, removed ones dropped
+    // 7. Functions and procedures neutralised, added ones created as stubs, removed ones dropped
     if (On(16)) {
         QString stubs;
-        // Firebird 3 compiles a SELECT from a procedure only when the procedure can suspend: a stub
-        // with output parameters must keep it selectable for the stubs of its callers.
-        auto empty = [](const Proc_Rec& p) {
-            return K(p.OutputParams.isEmpty() ? QStringLiteral(" as begin exit; end")
-                                              : QStringLiteral(" as begin suspend; end"));
-        };
+        auto empty = [&](const Proc_Rec& p) { return EmptyBody(p, false); };
         for (int i = 0; i < S.Procedures.Count(); ++i) {
             CheckStop();
             const QString& name = S.Procedures.Name(i);
@@ -1352,6 +1708,7 @@ void TDifferenceWriter::ParanoiaMode()
                 End();
             }
         }
+        DropFunctions();
     }
     // 8. External functions
     if (On(128))
@@ -1371,6 +1728,9 @@ void TDifferenceWriter::ParanoiaMode()
         TableChanges();
         W(m_deferredDrops);
     }
+    // Stubs of the functions, which indices, views and procedures may call
+    if (On(16))
+        FunctionStubs(true);
     // 11. Indices created
     if (On(4)) {
         for (int i = 0; i < T.Indices.Count(); ++i) {
@@ -1431,6 +1791,7 @@ void TDifferenceWriter::ParanoiaMode()
             else
                 real(name, *b);
         }
+        FunctionBodies();
     }
     // 17. Triggers
     if (On(32)) {
@@ -1491,6 +1852,8 @@ void TDifferenceWriter::ParanoiaMode()
         Grants();
         W(K(QStringLiteral("commit work")) + m_term + kCrLf + kCrLf);
     }
+    if (On(1))
+        DropCollations();
     OtherDescriptions();
     UnknownStatements();
 }

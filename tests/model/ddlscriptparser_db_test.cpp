@@ -192,9 +192,9 @@ set term ; ^
     EXPECT_EQ(text(s.Procedures.Find("P")->Description), "procedure desc");
     EXPECT_EQ(text(*s.Descriptions.Find("parameter P.X")), "parameter desc");
     EXPECT_EQ(text(s.Triggers.Find("TR")->Description), "trigger desc");
-    EXPECT_EQ(text(*s.Descriptions.Find("function F")), "function desc");
+    EXPECT_EQ(text(s.Functions.Find("F")->Description), "function desc");
     EXPECT_EQ(text(s.UDFs.Find("EXT_ABS")->Description), "external function desc");
-    EXPECT_EQ(s.Descriptions.Count(), 5);
+    EXPECT_EQ(s.Descriptions.Count(), 4);
     for (const QString& u : s.Unknown)
         EXPECT_FALSE(u.startsWith("COMMENT", Qt::CaseInsensitive)) << qPrintable(u);
 }

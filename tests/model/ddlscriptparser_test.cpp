@@ -547,19 +547,52 @@ TEST_F(ParserTest, UnknownStatementsAreListedDataStatementsAreNot)
                    "INSERT INTO T VALUES (1);\n"
                    "COMMIT WORK;\n"
                    "SET AUTODDL ON;\n"
-                   "CREATE GLOBAL TEMPORARY TABLE G (A INTEGER) ON COMMIT DELETE ROWS;\n"
                    "CREATE USER JOE PASSWORD 'secret';\n"
                    "UPDATE T SET A = 2;\n"
                    "SET TERM ^ ;\n"
-                   "CREATE FUNCTION F RETURNS INTEGER AS BEGIN RETURN 1; END^\n"
+                   "CREATE FUNCTION X (A INTEGER) RETURNS INTEGER EXTERNAL NAME 'm!f' ENGINE UDR^\n"
                    "EXECUTE BLOCK AS BEGIN END^\n"
                    "SET TERM ; ^\n");
     const QStringList expected = {QStringLiteral("COMMENT ON TABLE T IS 'Customers'"),
-                                  QStringLiteral("CREATE GLOBAL TEMPORARY TABLE G (A INTEGER) ON COMMIT DELETE ROWS"),
                                   QStringLiteral("CREATE USER JOE"),
-                                  QStringLiteral("CREATE FUNCTION F RETURNS INTEGER AS BEGIN RETURN 1; END")};
+                                  QStringLiteral("CREATE FUNCTION X (A INTEGER) RETURNS INTEGER EXTERNAL NAME 'm!f' ENGINE UDR")};
     EXPECT_EQ(s->Unknown, expected);
     EXPECT_EQ(s->Tables.Count(), 0);
+    EXPECT_EQ(s->Functions.Count(), 0);
+}
+
+// Global temporary tables are tables with their ON COMMIT clause; stored functions are read as
+// procedures are; collations are kept as written.
+TEST_F(ParserTest, TemporaryTablesFunctionsCollations)
+{
+    auto s = Parse("CREATE GLOBAL TEMPORARY TABLE G (A INTEGER, B VARCHAR(5)) ON COMMIT PRESERVE ROWS;\n"
+                   "CREATE GLOBAL TEMPORARY TABLE \"g2\" (A INTEGER);\n"
+                   "ALTER TABLE G ADD PRIMARY KEY (A);\n"
+                   "CREATE COLLATION CI FOR UTF8 FROM UNICODE\n  CASE INSENSITIVE;\n"
+                   "SET TERM ^ ;\n"
+                   "/* doubles */\n"
+                   "CREATE FUNCTION F (A INTEGER) RETURNS INTEGER DETERMINISTIC AS BEGIN RETURN 1; END^\n"
+                   "ALTER FUNCTION F (A INTEGER) RETURNS INTEGER DETERMINISTIC AS\nBEGIN RETURN A * 2; END^\n"
+                   "CREATE FUNCTION GONE RETURNS INTEGER AS BEGIN RETURN 1; END^\n"
+                   "SET TERM ; ^\n"
+                   "DROP FUNCTION GONE;\n"
+                   "COMMENT ON FUNCTION F IS 'twice';\n");
+    ASSERT_EQ(s->Tables.Count(), 2);
+    EXPECT_EQ(s->Tables.Name(0), QStringLiteral("G"));
+    EXPECT_EQ(s->Tables[0].Temporary.toLower(), QStringLiteral("on commit preserve rows"));
+    EXPECT_EQ(s->Tables[0].Columns.Count(), 2);
+    EXPECT_EQ(s->Tables[0].Constraints.Count(), 1);
+    EXPECT_EQ(s->Tables.Name(1), QStringLiteral("g2"));
+    EXPECT_EQ(s->Tables[1].Temporary, QStringLiteral("on commit delete rows"));
+    ASSERT_EQ(s->Collations.Count(), 1);
+    EXPECT_EQ(QString(s->Collations[0]).replace("\r\n", "\n"), QStringLiteral("CREATE COLLATION CI FOR UTF8 FROM UNICODE\n  CASE INSENSITIVE"));
+    ASSERT_EQ(s->Functions.Count(), 1);
+    EXPECT_EQ(s->Functions.Name(0), QStringLiteral("F"));
+    EXPECT_EQ(s->Functions[0].InputParams, QStringLiteral("(A INTEGER)"));
+    EXPECT_EQ(s->Functions[0].OutputParams, QStringLiteral("INTEGER DETERMINISTIC"));
+    EXPECT_EQ(s->Functions[0].Body, QStringLiteral("BEGIN RETURN A * 2; END"));
+    EXPECT_EQ(s->Functions[0].Description, QStringLiteral("/* twice */"));
+    EXPECT_TRUE(s->Unknown.isEmpty()) << qPrintable(s->Unknown.join('\n'));
 }
 
 TEST_F(ParserTest, StopRequestEndsBetweenStatements)

@@ -14,6 +14,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <optional>
+
 using ksntest::TempDatabase;
 
 namespace {
@@ -224,6 +226,62 @@ const ConvergeCase kCases[] = {
      "create view v2 (y) as select x from v1;\n",
      "create table t (a integer, b integer);\ncreate view v1 (x) as select b from t;\n"
      "create view v2 (y) as select x + 1 from v1;\ncreate view v3 (z) as select y from v2;\n"},
+    // A referenced key that really changes: its foreign keys are dropped first and added again after it.
+    {"ReferencedKeysChange",
+     "create table p (id integer not null, code integer not null, primary key (id), unique (code));\n"
+     "create table c (id integer not null, pid integer, pcode integer, constraint pk_c primary key (id),\n"
+     "  constraint fk_c foreign key (pid) references p (id), foreign key (pcode) references p (code));\n"
+     "create table s (id integer not null, up integer, constraint pk_s primary key (id),\n"
+     "  constraint fk_s foreign key (up) references s (id) on delete cascade);\n",
+     "create table p (id integer not null, code integer not null, constraint pk_p primary key (id),\n"
+     "  unique (code) using desc index ix_p_code);\n"
+     "create table c (id integer not null, pid integer, pcode integer, constraint pk_c primary key (id) using index pk_c,\n"
+     "  constraint fk_c foreign key (pid) references p (id), foreign key (pcode) references p (code));\n"
+     "create table s (id integer not null, up integer, constraint pk_s primary key (id) using index ix_s,\n"
+     "  constraint fk_s foreign key (up) references s (id) on delete cascade);\n"},
+    // An unchanged view reading a view that is dropped is dropped first and created again, grants kept.
+    {"UnchangedViewReadsDroppedView",
+     "create table t (a integer, b integer);\ncreate view v1 (x) as select a from t;\n"
+     "create view v2 (y) as select x from v1;\ncreate view v3 (w) as select y from v2;\n"
+     "grant select on v2 to user ann;\n",
+     "create table t (a integer, b integer);\ncreate view v1 (x, z) as select a, b from t;\n"
+     "create view v2 (y) as select x from v1;\ncreate view v3 (w) as select y from v2;\n"
+     "grant select on v2 to user ann;\n"},
+    // Procedures written before the ones they call, two calling each other (stubbed in the script).
+    {"ProceduresInCallOrder",
+     "create table t (a integer);\n",
+     "create table t (a integer);\n"
+     "set term ^ ;\n"
+     "create procedure p_even (a integer) returns (r integer) as begin suspend; end^\n"
+     "create procedure p_odd (a integer) returns (r integer) as begin r = a;\n"
+     "  if (a > 0) then execute procedure p_even (a - 1) returning_values :r; end^\n"
+     "alter procedure p_even (a integer) returns (r integer) as begin r = a;\n"
+     "  if (a > 0) then execute procedure p_odd (a - 1) returning_values :r; end^\n"
+     "create procedure p_outer returns (r integer) as begin execute procedure p_odd (3) returning_values :r; suspend; end^\n"
+     "set term ; ^\n"},
+    // Collations, global temporary tables and stored functions, added, changed and dropped.
+    {"CollationsTemporaryTablesFunctions",
+     "create collation ci_gone for utf8 from unicode case insensitive;\n"
+     "create global temporary table g_keep (id integer not null primary key, v varchar(10)) on commit preserve rows;\n"
+     "create global temporary table g_kind (id integer) on commit delete rows;\n"
+     "create table plain (id integer);\n"
+     "set term ^ ;\n"
+     "create function f_gone returns integer as begin return 1; end^\n"
+     "create function f_change (a integer) returns integer as begin return a; end^\n"
+     "set term ; ^\n",
+     "create collation ci_new for utf8 from unicode case insensitive accent insensitive;\n"
+     "create domain d_ci as varchar(20) character set utf8 collate ci_new;\n"
+     "create global temporary table g_keep (id integer not null primary key, v varchar(20), w d_ci)\n"
+     "  on commit preserve rows;\n"
+     "create global temporary table g_kind (id integer) on commit preserve rows;\n"
+     "create global temporary table plain (id integer);\n"
+     "set term ^ ;\n"
+     "create function f_new (a integer) returns integer as begin return a * 2; end^\n"
+     "create function f_change (a integer, b integer) returns integer deterministic as\n"
+     "begin return a + b + f_new(a); end^\n"
+     "create procedure p_uses returns (r integer) as begin r = f_change(1, 2); suspend; end^\n"
+     "create function f_calls_p returns integer as declare r integer; begin select r from p_uses into :r; return r; end^\n"
+     "set term ; ^\n"},
     {"KeywordNames",
      "create table \"ORDER\" (id integer);\n",
      "create table \"ORDER\" (id integer, qty integer default 1);\n"
@@ -302,40 +360,119 @@ TEST_P(DiffConverge, ScriptMakesSourceDatabaseEqualTarget)
         EXPECT_TRUE(r.out.contains("ERROR")) << r.out.constData();
 }
 
-// A real database's metadata, as Firebird extracts it, built from nothing.
-class DiffEmployee : public ::testing::TestWithParam<bool>
+// Real schemas nobody here wrote, as Firebird extracts them, built from nothing by the difference
+// script from an empty source: the employee backup, the OLTP emulation script (in a database whose
+// default character set is NONE) and the sample script (a case-insensitive collation, procedures).
+struct RealSchema {
+    const char* name;
+    const char* file;
+    bool backup;
+    const char* charset;
+    int pageSize;
+    // The script itself is the target, not Firebird's extract of it: the extract of the OLTP schema
+    // puts its terminator on the line comment that ends a stored check, and so cannot be read back.
+    // The built database is then compared by its objects and their columns, constraints and
+    // parameters, not by the extract: the checks and computed columns of that script keep the line
+    // comments and spacing of their source, which the difference script does not write as stored.
+    bool scriptIsTarget;
+};
+
+// Every user object of a database with what defines it, one a line, sorted.
+QString Inventory(const QString& database, const QString& folder)
+{
+    const QByteArray query =
+        "set list off; set heading off;\n"
+        "select 'R ' || trim(rdb$relation_name) || ' ' || coalesce(rdb$relation_type, 0) from rdb$relations\n"
+        "  where coalesce(rdb$system_flag, 0) = 0\n"
+        "union all select 'F ' || trim(rf.rdb$relation_name) || '.' || trim(rf.rdb$field_name) || ' '\n"
+        "  || rf.rdb$field_position || ' ' || coalesce(f.rdb$field_type, 0) || ' ' || coalesce(f.rdb$field_length, 0)\n"
+        "  || ' ' || coalesce(rf.rdb$null_flag, 0) || ' ' || iif(rf.rdb$field_source starting with 'RDB$', '', trim(rf.rdb$field_source))\n"
+        "  from rdb$relation_fields rf join rdb$fields f on f.rdb$field_name = rf.rdb$field_source\n"
+        "  where coalesce(rf.rdb$system_flag, 0) = 0\n"
+        "union all select 'C ' || trim(rdb$relation_name) || ' ' || trim(rdb$constraint_type) || ' '\n"
+        "  || iif(rdb$constraint_name starting with 'INTEG_', '', trim(rdb$constraint_name)) || ' '\n"
+        "  || iif(rdb$index_name starting with 'RDB$', '', coalesce(trim(rdb$index_name), ''))\n"
+        "  from rdb$relation_constraints where rdb$relation_name not starting with 'RDB$' and rdb$relation_name not starting with 'MON$'\n"
+        "  and rdb$constraint_type <> 'NOT NULL'\n"
+        "union all select 'I ' || trim(rdb$index_name) || ' ' || trim(rdb$relation_name) || ' ' || coalesce(rdb$unique_flag, 0)\n"
+        "  || ' ' || coalesce(rdb$index_type, 0) || ' ' || coalesce(rdb$index_inactive, 0) from rdb$indices\n"
+        "  where coalesce(rdb$system_flag, 0) = 0 and rdb$index_name not starting with 'RDB$'\n"
+        "union all select 'D ' || trim(rdb$field_name) || ' ' || rdb$field_type || ' ' || coalesce(rdb$field_length, 0)\n"
+        "  from rdb$fields where coalesce(rdb$system_flag, 0) = 0 and rdb$field_name not starting with 'RDB$'\n"
+        "union all select 'P ' || trim(rdb$procedure_name) || ' ' || coalesce(rdb$procedure_inputs, 0) || ' '\n"
+        "  || coalesce(rdb$procedure_outputs, 0) || ' ' || coalesce(rdb$procedure_type, 0) from rdb$procedures\n"
+        "  where coalesce(rdb$system_flag, 0) = 0\n"
+        "union all select 'A ' || trim(rdb$procedure_name) || '.' || trim(rdb$parameter_name) || ' ' || rdb$parameter_type\n"
+        "  || ' ' || rdb$parameter_number from rdb$procedure_parameters where coalesce(rdb$system_flag, 0) = 0\n"
+        "union all select 'X ' || trim(rdb$function_name) || ' ' || coalesce(rdb$deterministic_flag, 0) from rdb$functions\n"
+        "  where coalesce(rdb$system_flag, 0) = 0\n"
+        "union all select 'T ' || trim(rdb$trigger_name) || ' ' || coalesce(trim(rdb$relation_name), '') || ' '\n"
+        "  || rdb$trigger_type || ' ' || rdb$trigger_sequence || ' ' || coalesce(rdb$trigger_inactive, 0) from rdb$triggers\n"
+        "  where coalesce(rdb$system_flag, 0) = 0\n"
+        "union all select 'G ' || trim(rdb$generator_name) from rdb$generators where coalesce(rdb$system_flag, 0) = 0\n"
+        "union all select 'E ' || trim(rdb$exception_name) || ' ' || rdb$message from rdb$exceptions\n"
+        "  where coalesce(rdb$system_flag, 0) = 0\n"
+        "union all select 'L ' || trim(rdb$collation_name) from rdb$collations where coalesce(rdb$system_flag, 0) = 0\n"
+        "order by 1;\n";
+    const QString file = WriteFile(folder + "/inventory.sql", query);
+    const RunResult r = RunProgram(QStringLiteral("isql-fb"), {"-q", "-user", "SYSDBA", "-i", file, database});
+    EXPECT_EQ(r.exitCode, 0) << r.out.constData();
+    QStringList lines = QString::fromUtf8(r.out).split(QLatin1Char('\n'));
+    for (QString& l : lines)
+        l = l.trimmed();
+    lines.removeAll(QString());
+    return lines.join(QLatin1Char('\n'));
+}
+
+const RealSchema kRealSchemas[] = {
+    {"Employee", "employee30.fbk", true, "NONE", 4096, false},
+    {"Oltp", "oltp-emul-01_initial_DDL.sql", false, "NONE", 8192, true},
+    {"Sample", "sample-DB_-_firebird.sql", false, "UTF8", 8192, false},
+};
+
+class DiffRealSchema : public ::testing::TestWithParam<std::tuple<RealSchema, bool>>
 {
 protected:
     void SetUp() override { ResetCompareShared(); }
 };
 
-TEST_P(DiffEmployee, ExtractOfARealDatabaseIsBuiltFromNothing)
+TEST_P(DiffRealSchema, ExtractIsBuiltFromNothing)
 {
-    const bool paranoia = GetParam();
+    const auto& [schema, paranoia] = GetParam();
+    const ksntest::DbOptions options{3, QString::fromLatin1(schema.charset), QString(), schema.pageSize};
     QTemporaryDir dir;
-    const QString b = dir.filePath("employee.fdb");
-    const RunResult restore = RunProgram(QStringLiteral("gbak"), {"-c", ksntest::TestDataFile("employee30.fbk"), b,
-                                                                  "-user", "SYSDBA"});
-    ASSERT_EQ(restore.exitCode, 0) << restore.out.constData();
+    QString b = dir.filePath("b.fdb");
+    std::optional<TempDatabase> built;
+    if (schema.backup) {
+        const RunResult restore =
+            RunProgram(QStringLiteral("gbak"), {"-c", ksntest::TestDataFile(schema.file), b, "-user", "SYSDBA"});
+        ASSERT_EQ(restore.exitCode, 0) << restore.out.constData();
+    } else {
+        built.emplace(options);
+        built->Detach();
+        b = built->Path();
+        const RunResult run = RunProgram(QStringLiteral("isql-fb"), {"-q", "-nod", "-user", "SYSDBA", "-ch", "UTF8", "-i",
+                                                                     ksntest::TestDataFile(schema.file), b});
+        ASSERT_EQ(run.exitCode, 0) << run.out.constData();
+    }
     const RunResult extract = RunProgram(QStringLiteral("isql-fb"), {"-x", b, "-user", "SYSDBA"});
     ASSERT_EQ(extract.exitCode, 0) << extract.out.constData();
 
-    TempDatabase a;
+    TempDatabase a(options);
     a.Detach();
-    const QByteArray diff = Difference(kHead, extract.out, paranoia);
+    QByteArray target = extract.out;
+    if (schema.scriptIsTarget) {
+        QFile script(ksntest::TestDataFile(schema.file));
+        ASSERT_TRUE(script.open(QIODevice::ReadOnly));
+        target = script.readAll();
+    }
+    const QByteArray diff = Difference(kHead, target, paranoia);
     const RunResult r = RunScript(a.Path(), diff, a.Folder());
     ASSERT_EQ(r.exitCode, 0) << diff.constData() << "\n----\n" << r.out.constData();
-    // What the parser does not model (a global temporary table, stored functions) is only noted in
-    // the script; everything else must be there. Descriptions are left out: the parser takes the
-    // extract's "Domain definitions" header for the first domain's description. Anonymous constraints are numbered in
-    // creation order, so the extract's order of them may differ: compare the sets of statements.
-    for (const char* note : {"CREATE GLOBAL TEMPORARY TABLE GTT", "FUNCTION F"})
-        EXPECT_TRUE(diff.contains(QByteArray("/** ") + "Not compared, only in the target") && diff.contains(note))
-            << note;
-    static const QRegularExpression unmodelled(QStringLiteral("GTT|FUNCTION|COMMENT ON|Stored functions"));
+    // Anonymous constraints are numbered in creation order, so the extract's order of them may
+    // differ: compare the sets of statements.
     auto statements = [](const QString& extract) {
         QStringList list = extract.split(QLatin1Char('\n'));
-        list.removeIf([](const QString& l) { return unmodelled.match(l).hasMatch(); });
         static const QRegularExpression header(QStringLiteral("^ ?/\\*[^*]*\\*/ "));
         for (QString& l : list)
             l.remove(header);
@@ -343,12 +480,20 @@ TEST_P(DiffEmployee, ExtractOfARealDatabaseIsBuiltFromNothing)
         list.removeDuplicates();
         return list.join(QLatin1Char('\n')).toStdString();
     };
-    EXPECT_EQ(statements(Extract(a.Path())), statements(Extract(b))) << diff.constData();
+    if (schema.scriptIsTarget) {
+        const QString inventory = Inventory(b, dir.path());
+        EXPECT_GT(inventory.count(QLatin1Char('\n')), 100);
+        EXPECT_EQ(Inventory(a.Path(), dir.path()).toStdString(), inventory.toStdString());
+    } else {
+        EXPECT_EQ(statements(Extract(a.Path())), statements(Extract(b))) << diff.constData();
+    }
 }
 
-// The normal mode does not order procedures by their calls, so only the paranoia mode builds it.
-INSTANTIATE_TEST_SUITE_P(Modes, DiffEmployee, ::testing::Values(true),
-                         [](const auto& info) { return std::string(info.param ? "Paranoia" : "Normal"); });
+INSTANTIATE_TEST_SUITE_P(Schemas, DiffRealSchema, ::testing::Combine(::testing::ValuesIn(kRealSchemas), ::testing::Bool()),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name)
+                                    + (std::get<1>(info.param) ? "_Paranoia" : "_Normal");
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Kinds, DiffConverge, ::testing::Combine(::testing::ValuesIn(kCases), ::testing::Bool()),
                          [](const auto& info) {

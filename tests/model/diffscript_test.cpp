@@ -95,6 +95,40 @@ TEST_F(DiffScript, WithoutNoQuotesEveryNameIsQuoted)
     }
 }
 
+// Keys that mean the same: the index name the server would give anyway, written or not, its letter
+// case and quoting.
+TEST_F(DiffScript, KeysComparedByMeaning)
+{
+    const struct {
+        const char* sa;
+        const char* sb;
+    } pairs[] = {
+        {"create table t (id integer not null, constraint pk_t primary key (id));\n",
+         "create table t (id integer not null, constraint pk_t primary key (id) using index pk_t);\n"},
+        {"create table t (id integer not null, constraint pk_t primary key (id) using index \"PK_T\");\n",
+         "create table t (id integer not null, constraint PK_T primary key (ID));\n"},
+        {"create table t (id integer not null primary key using index ix_t);\n",
+         "create table t (id integer not null, primary key (id) USING INDEX IX_T);\n"},
+        {"create table p (id integer not null primary key);\n"
+         "create table c (pid integer, constraint fk_c foreign key (pid) references p (id) on delete cascade);\n",
+         "create table p (id integer not null primary key);\n"
+         "create table c (pid integer, constraint fk_c foreign key (pid) references p (id) on delete cascade "
+         "using index fk_c);\n"},
+    };
+    for (const auto& pair : pairs)
+        for (const bool paranoia : {false, true}) {
+            const QByteArray sa = QByteArray("SET SQL DIALECT 3;\n") + pair.sa;
+            const QByteArray sb = QByteArray("SET SQL DIALECT 3;\n") + pair.sb;
+            EXPECT_EQ(Diff(sa, sb, paranoia), Diff(sb, sb, paranoia)) << pair.sb;
+        }
+    // A kept index name that differs is a change, and written.
+    const QString changed = Diff("SET SQL DIALECT 3;\ncreate table t (id integer not null, constraint pk_t primary key (id));\n",
+                                 "SET SQL DIALECT 3;\ncreate table t (id integer not null, constraint pk_t primary key (id) "
+                                 "using desc index ix_other);\n");
+    EXPECT_TRUE(changed.contains(QStringLiteral("drop constraint PK_T"), Qt::CaseInsensitive)) << qPrintable(changed);
+    EXPECT_TRUE(changed.contains(QStringLiteral("using desc index IX_OTHER"), Qt::CaseInsensitive)) << qPrintable(changed);
+}
+
 TEST_F(DiffScript, DescriptionChangesWriteTheDirectives)
 {
     EXPECT_EQ(DescriptionChange("/* same */", "/*same*/", "table T"), QString());
