@@ -523,8 +523,3 @@ void TMainForm::KeyboardTemplatesExecute()
         PostToChildWindows(OptionsChangedEvent);
 }
 
-void TMainForm::NotBuiltYet()
-{
-    const auto* a = qobject_cast<QAction*>(sender());
-    ShowNotBuiltYet(a ? a->text() : QString());
-}

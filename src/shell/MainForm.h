@@ -102,7 +102,6 @@ private:
     void FormShow();
     bool FormCloseQuery();
     bool FormClose();
-    void NotBuiltYet();
     void SubWindowActivated(QMdiSubWindow* window);
     void UpdateMergedMenus();
     // The selected database of a command (registered index), -1 for none.

@@ -122,16 +122,6 @@ TEST(MainFormGui, CaptionMenusActionsAndPanels)
     EXPECT_EQ(explorerBtn->text(), "DB Explorer");
 }
 
-TEST(MainFormGui, CommandsOfLaterPartsSaySoAndDoNothingElse)
-{
-    Workbench wb;
-    wb.Start();
-    wb.main->Action("ToolDBComparer")->trigger();
-    ASSERT_EQ(wb.answers.Messages().size(), 1);
-    EXPECT_EQ(wb.answers.Messages()[0].Text, NotBuiltYetText(wb.main->Action("ToolDBComparer")->text()));
-    EXPECT_TRUE(wb.main->ChildWindows().isEmpty());
-}
-
 TEST(MainFormGui, ExitAsksWhenConfirmExitIsOnAndClosesOnlyOnYes)
 {
     Workbench wb;
