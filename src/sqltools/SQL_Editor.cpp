@@ -1014,6 +1014,9 @@ void TSQLEditor::BuildProcedurePage()
             break;
         }
         }
+        // The page is already in the visible scroll area: children made now must be shown.
+        label->show();
+        input->show();
         input->setObjectName(QStringLiteral("ProcInput%1").arg(i));
         input->setProperty("fieldType", in.Type);
         input->move(250, y);

@@ -263,6 +263,8 @@ TEST_F(SQLEditorTest, ProcedureModeBuildsTheCall)
     TSQLEditor* w = OpenProcedure("P");
     ASSERT_EQ(w->ProcedureInputs().size(), 2);
     EXPECT_EQ(w->Pages->currentWidget(), w->TabPage0);
+    for (QWidget* input : w->ProcedureInputs())
+        EXPECT_TRUE(input->isVisible()) << input->objectName().toStdString();
     qobject_cast<QLineEdit*>(w->ProcedureInputs()[0])->setText("1");
     qobject_cast<QLineEdit*>(w->ProcedureInputs()[1])->setText("O'Neil");
     Run(w);
