@@ -388,6 +388,15 @@ void TBaseObjectEditor::showEvent(QShowEvent* event)
     if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) {
         connect(sub, &QMdiSubWindow::aboutToActivate, this, &TBaseObjectEditor::FormActivate);
         m_activationConnected = true;
+        // The window opens inside the visible part of the main window's client area.
+        if (QMdiArea* area = sub->mdiArea()) {
+            const QSize room = area->viewport()->size();
+            if (room.isValid() && !room.isEmpty() && (sub->width() > room.width() || sub->height() > room.height()))
+                sub->resize(sub->size().boundedTo(room).expandedTo(sub->minimumSizeHint().boundedTo(room)));
+            if (sub->x() + sub->width() > room.width() || sub->y() + sub->height() > room.height())
+                sub->move(qMax(0, qMin(sub->x(), room.width() - sub->width())),
+                          qMax(0, qMin(sub->y(), room.height() - sub->height())));
+        }
         if (sub->mdiArea() && sub->mdiArea()->activeSubWindow() == sub)
             FormActivate();
     }

@@ -21,6 +21,7 @@
 #include "core/SQLUtils.h"
 #include "editors/ParamListCommands.h"
 #include "editors/ProcedureCompile.h"
+#include "editors/CaretStatusBar.h"
 #include "editors/ServerErrorCaret.h"
 #include "model/DBObjects.h"
 #include "model/SQLProcedure.h"
@@ -194,11 +195,8 @@ void TProcedureEditor::BuildEditPage()
     SplitterMain->addWidget(SQLText);
     SplitterMain->setStretchFactor(1, 1);
     layout->addWidget(SplitterMain);
-    auto* status = new QStatusBar(TabEdit());
+    auto* status = new TCaretStatusBar(SQLText, TabEdit());
     status->setObjectName(QStringLiteral("StatusBar"));
-    status->addWidget(new QLabel(status));
-    status->addWidget(new QLabel(status), 1);
-    status->addWidget(new QLabel(QStringLiteral("Insert"), status));
     layout->addWidget(status);
     connect(SQLText, &QsciScintilla::textChanged, this, &TProcedureEditor::MarkIfLoaded);
 }
@@ -374,7 +372,7 @@ bool TProcedureEditor::CompileFullText()
     }
     if (!steps.Run(statements)) {
         steps.ShowError();
-        const TErrorCaret at = ServerErrorPosition(steps.ErrorMessage());
+        const TErrorCaret at = StatementErrorCaret(steps.ErrorMessage(), ddl.Text, steps.FailedCharset());
         if (at.Found && steps.FailedText() == ddl.Text)
             PutCaret(at.Line, at.Column);
         return false;
@@ -410,11 +408,9 @@ bool TProcedureEditor::CompileLists()
     const QString ddl = statements.first().Text;
     if (!steps.Run(statements)) {
         steps.ShowError();
-        const TErrorCaret at = ServerErrorPosition(steps.ErrorMessage());
-        int line = 0;
-        int column = 0;
-        if (at.Found && steps.FailedText() == ddl && BodyPosition(ddl, at.Line, at.Column, line, column))
-            PutCaret(line, column);
+        const TErrorCaret at = BodyErrorCaret(steps.ErrorMessage(), ddl, p->Source, steps.FailedCharset());
+        if (at.Found && steps.FailedText() == ddl)
+            PutCaret(at.Line, at.Column);
         return false;
     }
     if (IsNew) {

@@ -18,11 +18,11 @@
 
 #include "core/Options.h"
 #include "core/SQLUtils.h"
+#include "editors/CaretStatusBar.h"
 #include "editors/ParamListCommands.h"
 #include "editors/ServerErrorCaret.h"
 #include "model/DBObjects.h"
 #include "model/SQLTrigger.h"
-#include "platform/eltree/ElStatusBar.h"
 #include "shell/base/OptionsHook.h"
 #include "sqltools/CodeTemplatesStorage.h"
 #include "sqltools/EditorRelatedFuncs.h"
@@ -54,6 +54,7 @@ TTriggerEditor::TTriggerEditor(QWidget* parent) : TBaseObjectEditor(parent)
 {
     setObjectName(QStringLiteral("TriggerEditor"));
     setWindowTitle(QStringLiteral("Trigger Editor"));
+    resize(720, 540);
     SQLObject = std::make_unique<TSQLTrigger>();
 
     m_fullTextAction = NewEditorAction(this, "FullTextAction", QStringLiteral("Full Object Metadata"), 32);
@@ -78,23 +79,16 @@ TTriggerEditor::TTriggerEditor(QWidget* parent) : TBaseObjectEditor(parent)
     m_sqlText->setObjectName(QStringLiteral("SQLText"));
     if (SharedSyntax())
         m_sqlText->SetHighlighter(SharedSyntax());
-    m_sqlText->installEventFilter(this);
     // The keyboard templates expand in the text.
     m_autoComplete = new TSynAutoComplete(this);
     m_autoComplete->AddEditor(m_sqlText);
     m_splitter->setStretchFactor(1, 1);
 
-    m_statusBar = new TElStatusBar(ClientArea());
+    m_statusBar = new TCaretStatusBar(m_sqlText, ClientArea());
     m_statusBar->setObjectName(QStringLiteral("StatusBar"));
-    m_statusBar->AddPanel(100, false);
-    m_statusBar->AddPanel(0, false, true);
-    m_statusBar->AddPanel(100, false);
-    m_statusBar->AddPanel(1000, false);
-    m_statusBar->SetPanelText(2, QStringLiteral("Insert"));
     ClientArea()->layout()->addWidget(m_statusBar);
 
     connect(m_sqlText, &QsciScintilla::textChanged, this, &TTriggerEditor::MarkModified);
-    connect(m_sqlText, &QsciScintilla::cursorPositionChanged, this, &TTriggerEditor::SQLTextStatusChange);
     m_sqlText->OnHyperLinkClick = [this](QObject*, const QString& word) {
         OpenHyperlinkObject(word, DBIndex);
         if (!Options().General.OpenEditorOnHyperclick)
@@ -251,25 +245,6 @@ void TTriggerEditor::ForTableChange()
     MarkModified();
 }
 
-void TTriggerEditor::SQLTextStatusChange()
-{
-    const TBufferCoord caret = m_sqlText->CaretXY();
-    m_statusBar->SetPanelText(1, QStringLiteral("%1:%2").arg(caret.Line).arg(caret.Char));
-}
-
-bool TTriggerEditor::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == m_sqlText && event->type() == QEvent::KeyPress) {
-        const auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() == Qt::Key_Insert && key->modifiers() == Qt::NoModifier) {
-            m_sqlText->SetInsertMode(!m_sqlText->InsertMode());
-            m_statusBar->SetPanelText(2, m_sqlText->InsertMode() ? QStringLiteral("Insert") : QStringLiteral("Overwrite"));
-            return true;
-        }
-    }
-    return TBaseObjectEditor::eventFilter(watched, event);
-}
-
 void TTriggerEditor::SetTextSilently(const QString& text)
 {
     const QSignalBlocker block(m_sqlText);
@@ -344,7 +319,7 @@ bool TTriggerEditor::CompileFullText()
     TStatementSteps steps = Steps();
     if (!steps.Run(statements)) {
         steps.ShowError();
-        const TErrorCaret caret = ServerErrorPosition(steps.ErrorMessage());
+        const TErrorCaret caret = StatementErrorCaret(steps.ErrorMessage(), text, steps.FailedCharset());
         if (caret.Found && steps.FailedText() == text)
             PlaceCaret(caret.Line, caret.Column);
         return false;
@@ -383,7 +358,7 @@ bool TTriggerEditor::CompileParameters()
     const TEditorStatement comment{CommentStatement(QStringLiteral("TRIGGER"), quoted, Description()->toPlainText())};
     if (!steps.Run({statement, comment})) {
         steps.ShowError();
-        const TErrorCaret caret = BodyErrorPosition(steps.ErrorMessage(), ddl);
+        const TErrorCaret caret = BodyErrorCaret(steps.ErrorMessage(), ddl, Trigger()->Source, steps.FailedCharset());
         if (caret.Found && steps.FailedText() == ddl)
             PlaceCaret(caret.Line, caret.Column);
         return false;

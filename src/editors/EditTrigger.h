@@ -12,7 +12,7 @@ class QComboBox;
 class QSpinBox;
 class QSplitter;
 class QTreeWidget;
-class TElStatusBar;
+class TCaretStatusBar;
 class TParamListCommands;
 class TSynAutoComplete;
 class TSQLTrigger;
@@ -38,7 +38,7 @@ public:
     TParamListCommands* LocalCommands() const { return m_localCommands; }
     TSynEditKestrin* SQLText() const { return m_sqlText; }
     TSynAutoComplete* AutoComplete() const { return m_autoComplete; }
-    TElStatusBar* StatusBar() const { return m_statusBar; }
+    TCaretStatusBar* StatusBar() const { return m_statusBar; }
     QAction* FullTextAction() const { return m_fullTextAction; }
     QAction* Action(const char* objectName) const;
 
@@ -53,12 +53,10 @@ public:
 public slots:
     void ShowParamsClick();
     void ForTableChange();
-    void SQLTextStatusChange();
     void FullTextActionExecute();
 
 protected:
     void FormShow() override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void BuildNamePanel();
@@ -83,7 +81,7 @@ private:
     TParamListCommands* m_localCommands = nullptr;
     QSplitter* m_splitter = nullptr;
     TSynEditKestrin* m_sqlText = nullptr;
-    TElStatusBar* m_statusBar = nullptr;
+    TCaretStatusBar* m_statusBar = nullptr;
     TSynAutoComplete* m_autoComplete = nullptr;
     QAction* m_fullTextAction = nullptr;
     QAction* m_showParamsAction = nullptr;

@@ -32,9 +32,11 @@ TUDFEditor::TUDFEditor(QWidget* parent) : TBaseObjectEditor(parent)
 
     auto* namePanel = new QWidget(ClientArea());
     auto* nameRow = new QHBoxLayout(namePanel);
-    nameRow->addWidget(new QLabel(QStringLiteral("&Function Name:"), namePanel));
+    auto* nameLabel = new QLabel(QStringLiteral("&Function Name:"), namePanel);
+    nameRow->addWidget(nameLabel);
     m_fName = new QLineEdit(namePanel);
     m_fName->setObjectName(QStringLiteral("FName"));
+    nameLabel->setBuddy(m_fName);
     nameRow->addWidget(m_fName, 1);
     InsertAbovePages(namePanel);
 

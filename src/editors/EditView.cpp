@@ -2,11 +2,11 @@
 
 #include <QPlainTextEdit>
 #include <QRegularExpression>
-#include <QStatusBar>
 #include <QVBoxLayout>
 
 #include "core/Options.h"
 #include "core/SQLUtils.h"
+#include "editors/CaretStatusBar.h"
 #include "model/SQLView.h"
 #include "sqltools/CodeTemplatesStorage.h"
 #include "sqltools/EditorRelatedFuncs.h"
@@ -17,6 +17,7 @@ TViewEditor::TViewEditor(QWidget* parent) : TBaseObjectEditor(parent)
 {
     setObjectName(QStringLiteral("ViewEditor"));
     setWindowTitle(QStringLiteral("View Editor"));
+    resize(640, 460);
     SQLObject = std::make_unique<TSQLView>();
     auto* layout = new QVBoxLayout(TabEdit());
     layout->setContentsMargins(0, 0, 0, 0);
@@ -29,7 +30,7 @@ TViewEditor::TViewEditor(QWidget* parent) : TBaseObjectEditor(parent)
     m_autoComplete = new TSynAutoComplete(this);
     m_autoComplete->AddEditor(m_sqlText);
     HidePage(TabMetadata());
-    m_statusBar = new QStatusBar(ClientArea());
+    m_statusBar = new TCaretStatusBar(m_sqlText, ClientArea());
     m_statusBar->setObjectName(QStringLiteral("StatusBar1"));
     ClientArea()->layout()->addWidget(m_statusBar);
     connect(m_sqlText, &QsciScintilla::textChanged, this, &TViewEditor::SQLTextChange);

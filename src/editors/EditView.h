@@ -5,7 +5,7 @@
 // written. Nothing is dropped.
 #include "editors/BaseEditor.h"
 
-class QStatusBar;
+class TCaretStatusBar;
 class TSynAutoComplete;
 class TSQLView;
 
@@ -16,6 +16,7 @@ public:
 
     TSynEditKestrin* SQLText() const { return m_sqlText; }
     TSynAutoComplete* AutoComplete() const { return m_autoComplete; }
+    TCaretStatusBar* StatusBar() const { return m_statusBar; }
     TSQLView* View() const;
 
     int GetTabImageIndex() const override { return 69; }
@@ -31,6 +32,6 @@ public slots:
 
 private:
     TSynEditKestrin* m_sqlText;
-    QStatusBar* m_statusBar;
+    TCaretStatusBar* m_statusBar;
     TSynAutoComplete* m_autoComplete;
 };

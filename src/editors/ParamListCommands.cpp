@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -104,6 +105,7 @@ TParamListCommands::TParamListCommands(QTreeWidget* list, const TActions& action
     : QObject(parent), m_list(list), m_actions(actions), m_newCaption(newCaption), m_modified(std::move(modified))
 {
     m_list->installEventFilter(this);
+    FitHeaderColumns();
     connect(m_list, &QTreeWidget::currentItemChanged, this, &TParamListCommands::ListChange);
     connect(m_list, &QTreeWidget::itemDoubleClicked, this, &TParamListCommands::EditParameter);
     if (m_actions.New)
@@ -230,8 +232,19 @@ void TParamListCommands::ListChange()
         m_actions.Drop->setEnabled(item && count > 0);
 }
 
+void TParamListCommands::FitHeaderColumns()
+{
+    // The columns are at least as wide as their captions ("Parameter Name" is wider than its 100 pixels
+    // in most fonts); the last one stretches anyway.
+    QHeaderView* header = m_list->header();
+    for (int i = 0; i + 1 < m_list->columnCount(); ++i)
+        m_list->setColumnWidth(i, qMax(m_list->columnWidth(i), header->sectionSizeHint(i)));
+}
+
 bool TParamListCommands::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == m_list && (event->type() == QEvent::Polish || event->type() == QEvent::FontChange))
+        FitHeaderColumns();
     if (watched == m_list && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Insert) {

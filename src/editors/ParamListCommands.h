@@ -73,6 +73,8 @@ public:
     void MoveDown();
     // Enables the commands for the selection.
     void ListChange();
+    // Widens the columns whose captions would be cut.
+    void FitHeaderColumns();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

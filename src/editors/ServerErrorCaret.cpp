@@ -3,58 +3,114 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+#include "platform/ibx/IBCharset.h"
+
 namespace {
 
-QStringList Words(const QString& text, const QString& separators)
+// The character index in a line of the server's 1-based byte column (the line encoded in the
+// connection's character set); past the end of the line it is the line's end.
+int CharIndexOfByteColumn(const QString& line, int byteColumn, const QString& charset)
 {
-    QStringList words;
-    QString word;
-    for (QChar c : text) {
-        if (separators.contains(c)) {
-            if (!word.isEmpty())
-                words << word;
-            word.clear();
-        } else
-            word += c;
+    int bytes = 0;
+    int i = 0;
+    while (i < line.size()) {
+        const int width = line[i].isHighSurrogate() && i + 1 < line.size() ? 2 : 1;
+        const int next = bytes + int(IBCharset::Encode(line.mid(i, width), charset).size());
+        if (next >= byteColumn)
+            break;
+        bytes = next;
+        i += width;
     }
-    if (!word.isEmpty())
-        words << word;
-    return words;
+    return i;
+}
+
+// The offset in the statement of the server's position; -1 when the message has none or the line is
+// past the statement.
+int StatementOffset(const QString& message, const QString& statement, const QString& charset)
+{
+    const TErrorCaret at = ServerErrorPosition(message);
+    if (!at.Found || at.Line < 1)
+        return -1;
+    int lineStart = 0;
+    for (int line = 1; line < at.Line; ++line) {
+        const int feed = statement.indexOf(QLatin1Char('\n'), lineStart);
+        if (feed < 0)
+            return -1;
+        lineStart = feed + 1;
+    }
+    int lineEnd = statement.indexOf(QLatin1Char('\n'), lineStart);
+    if (lineEnd < 0)
+        lineEnd = int(statement.size());
+    QString line = statement.mid(lineStart, lineEnd - lineStart);
+    if (line.endsWith(QLatin1Char('\r')))
+        line.chop(1);
+    return lineStart + CharIndexOfByteColumn(line, qMax(1, at.Column), charset);
+}
+
+// Line and column (1-based) of an offset in a text.
+TErrorCaret CaretOfOffset(const QString& text, int offset)
+{
+    TErrorCaret caret;
+    caret.Found = true;
+    const QStringView before = QStringView(text).left(offset);
+    caret.Line = int(before.count(QLatin1Char('\n'))) + 1;
+    caret.Column = offset - int(before.lastIndexOf(QLatin1Char('\n')));
+    return caret;
+}
+
+// Where the body starts in the statement: its last occurrence, else the line after the first "begin".
+int BodyOffset(const QString& statement, const QString& body)
+{
+    if (!body.isEmpty()) {
+        const int at = int(statement.lastIndexOf(body));
+        if (at >= 0)
+            return at;
+    }
+    int lineStart = 0;
+    while (lineStart <= statement.size()) {
+        int feed = statement.indexOf(QLatin1Char('\n'), lineStart);
+        const int end = feed < 0 ? int(statement.size()) : feed;
+        if (statement.mid(lineStart, end - lineStart).trimmed().compare(QLatin1String("begin"), Qt::CaseInsensitive) == 0)
+            return feed < 0 ? int(statement.size()) : feed + 1;
+        if (feed < 0)
+            break;
+        lineStart = feed + 1;
+    }
+    return -1;
 }
 
 } // namespace
 
 TErrorCaret ServerErrorPosition(const QString& message)
 {
+    static const QRegularExpression position(
+        QStringLiteral("(?:^|[^A-Za-z0-9_$])line:?\\s+(\\d+)\\s*,\\s*col(?:umn)?:?\\s+(\\d+)"));
     TErrorCaret result;
-    const int at = message.indexOf(QLatin1String("line"));
-    if (at < 0)
+    const QRegularExpressionMatch m = position.match(message);
+    if (!m.hasMatch())
         return result;
-    const QString tail = message.mid(at);
-    const QStringList lineWords = Words(tail, QStringLiteral("\n\r ,"));
-    const QStringList columnWords = Words(tail, QStringLiteral("\n\r ,."));
-    if (lineWords.size() < 2 || columnWords.size() < 4)
-        return result;
-    bool lineOk = false, columnOk = false;
-    result.Line = lineWords[1].toInt(&lineOk);
-    result.Column = columnWords[3].toInt(&columnOk);
-    result.Found = lineOk && columnOk;
+    result.Line = m.captured(1).toInt();
+    result.Column = m.captured(2).toInt();
+    result.Found = true;
     return result;
 }
 
-TErrorCaret BodyErrorPosition(const QString& message, const QString& executedText)
+TErrorCaret StatementErrorCaret(const QString& message, const QString& statement, const QString& charset)
 {
-    TErrorCaret result = ServerErrorPosition(message);
-    if (!result.Found)
-        return result;
-    const QStringList lines = executedText.split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
-    int begin = lines.size();
-    for (int i = 0; i < lines.size(); ++i)
-        if (lines[i].trimmed().toLower() == QLatin1String("begin")) {
-            begin = i;
-            break;
-        }
-    result.Line = result.Line - begin - 1;
-    result.Column = result.Column + 2;
-    return result;
+    const int offset = StatementOffset(message, statement, charset);
+    return offset < 0 ? TErrorCaret{} : CaretOfOffset(statement, offset);
+}
+
+TErrorCaret BodyErrorCaret(const QString& message, const QString& statement, const QString& body,
+                           const QString& charset)
+{
+    const int offset = StatementOffset(message, statement, charset);
+    const int bodyAt = BodyOffset(statement, body);
+    if (offset < 0 || bodyAt < 0 || offset < bodyAt)
+        return {};
+    const QString fromBody = statement.mid(bodyAt);
+    int inBody = offset - bodyAt;
+    if (fromBody.startsWith(body))
+        inBody = qMin(inBody, int(body.size()));
+    return CaretOfOffset(fromBody, inBody);
 }

@@ -6,6 +6,7 @@
 #include "core/Dialogs.h"
 #include "core/Logger.h"
 #include "core/SQLUtils.h"
+#include "platform/ibx/IBDatabase.h"
 #include "platform/ibx/IBError.h"
 #include "platform/ibx/IBSQL.h"
 
@@ -58,6 +59,7 @@ bool TStatementSteps::Run(const QList<TEditorStatement>& statements)
 {
     m_error.clear();
     m_failedText.clear();
+    m_failedCharset.clear();
     TDM* dm = DM();
     if (!dm) {
         m_error = QStringLiteral("No database is selected.");
@@ -84,6 +86,8 @@ bool TStatementSteps::Run(const QList<TEditorStatement>& statements)
         guard.Commit();
     } catch (const std::exception& e) {
         m_error = MessageOf(e);
+        if (dm->Query->Database())
+            m_failedCharset = dm->Query->Database()->CharacterSet();
         return false;
     }
     if (TActionLogger* logger = ActionLogger())

@@ -41,6 +41,8 @@ public:
     QString ErrorMessage() const { return m_error; }
     // The text of the statement that failed last (the one the server's line numbers refer to).
     QString FailedText() const { return m_failedText; }
+    // The connection character set the failed text was sent in (the server's columns count its bytes).
+    QString FailedCharset() const { return m_failedCharset; }
     // Shows ErrorMessage in a plain message box.
     void ShowError() const;
 
@@ -48,6 +50,7 @@ private:
     int m_dbIndex;
     QString m_error;
     QString m_failedText;
+    QString m_failedCharset;
 };
 
 // A text as an SQL string literal: between single quotes, each quote inside doubled.

@@ -17,7 +17,7 @@
 #include "editors/EditTrigger.h"
 #include "editors/ParamListCommands.h"
 #include "editors/ProcedureParameterEditor.h"
-#include "platform/eltree/ElStatusBar.h"
+#include "editors/CaretStatusBar.h"
 #include "sqltools/SynEditKestrin.h"
 
 namespace {
@@ -151,9 +151,9 @@ TEST_F(TriggerEditorTest, ServerErrorPutsTheCaretIntoTheBody)
     e->SQLText()->SetText("  new.id = 1;\n  new.id = = 1;");
     EXPECT_FALSE(e->Compile());
     ASSERT_EQ(dbs.answers.Messages().size(), 1);
-    // "Token unknown - line 7, column 12": the body's second line, two columns on.
+    // "Token unknown - line 7, column 12": the body's second line, on the second "=".
     EXPECT_EQ(e->SQLText()->CaretY(), 2) << dbs.answers.Messages()[0].Text.toStdString();
-    EXPECT_EQ(e->SQLText()->CaretX(), 14) << dbs.answers.Messages()[0].Text.toStdString();
+    EXPECT_EQ(e->SQLText()->CaretX(), 12) << dbs.answers.Messages()[0].Text.toStdString();
     EXPECT_EQ(Row("count(*)", "BAD"), "0");
     EXPECT_TRUE(e->IsNew);
 }
