@@ -363,6 +363,7 @@ QString TFieldEditor::CheckMessage() const
     in.Size = Size->text();
     in.Precision = Precision->text();
     in.Scale = Scale->text();
+    in.Computed = !ComputedFormula->toPlainText().trimmed().isEmpty();
     return CheckFieldDialog(in);
 }
 

@@ -1,6 +1,8 @@
 #include "editors/EditTable.h"
 
 #include <QAction>
+#include <QTextEdit>
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -21,6 +23,7 @@
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <optional>
 
 #include "core/DBList.h"
 #include "core/DataM.h"
@@ -32,6 +35,7 @@
 #include "editors/TableDependencies.h"
 #include "model/DBObjects.h"
 #include "model/SQLTable.h"
+#include "platform/eltree/ElStatusBar.h"
 #include "shell/base/ImageList.h"
 #include "shell/base/OptionsHook.h"
 #include "sqltools/EditorRelatedFuncs.h"
@@ -40,52 +44,86 @@
 
 namespace {
 
-// The state and primary-key cells show images on the base (or, when selected, highlight) colour.
+// The state and primary-key cells show images on the base (or, when selected, highlight) colour; the
+// constraint grids write the state beside its image; a computed column shows its expression as its type.
 class StateImageDelegate : public QStyledItemDelegate {
 public:
-    StateImageDelegate(TdxMemData* set, bool fieldsGrid, QObject* parent)
-        : QStyledItemDelegate(parent), m_set(set), m_fields(fieldsGrid)
+    // kind: the constraint grid's kind; none for the fields grid.
+    StateImageDelegate(TdxMemData* set, std::optional<TConstraintKind> kind, QObject* parent)
+        : QStyledItemDelegate(parent), m_set(set), m_kind(kind)
     {
     }
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
-        const int field = m_set->ColumnField(index.column());
-        const QString name = field >= 0 ? m_set->FieldDef(field).Name : QString();
-        if (name != "State" && !(m_fields && name == "PK")) {
+        const QString name = FieldName(index);
+        if (name != "State" && !(!m_kind && name == "PK")) {
             QStyledItemDelegate::paint(painter, option, index);
             return;
         }
         const bool selected = option.state & QStyle::State_Selected;
         painter->fillRect(option.rect, option.palette.brush(selected ? QPalette::Highlight : QPalette::Base));
-        const QVariant value = m_set->RecordValue(index.row(), field);
-        int image = -1;
-        if (name == "PK") {
-            image = value.toBool() ? 28 : -1;
-        } else {
-            const int state = value.toInt();
-            if (m_fields) {
-                static const int images[] = {-1, 8, 9, 10, 30, 31};
-                image = state >= 0 && state <= 5 ? images[state] : -1;
-            } else if (state != 0) {
-                image = state + 7;
-            }
+        const QVariant value = m_set->RecordValue(index.row(), m_set->ColumnField(index.column()));
+        const int image = ImageOf(name, value);
+        QRect rest = option.rect;
+        if (image >= 0) {
+            const QPixmap pixmap = MainImages::Pixmap(image, 16);
+            const int x = m_kind ? option.rect.left() + 2 : option.rect.center().x() - pixmap.width() / 2;
+            painter->drawPixmap(x, option.rect.center().y() - pixmap.height() / 2, pixmap);
+            rest.setLeft(x + pixmap.width());
         }
-        if (image < 0)
+        if (!m_kind)
             return;
-        const QPixmap pixmap = MainImages::Pixmap(image, 16);
-        const QPoint at = option.rect.center() - QPoint(pixmap.width() / 2, pixmap.height() / 2);
-        painter->drawPixmap(at, pixmap);
+        painter->save();
+        painter->setPen(option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
+        painter->drawText(rest.adjusted(4, 0, -2, 0), Qt::AlignVCenter | Qt::AlignLeft, StateText(index.row()));
+        painter->restore();
     }
 
-    QString displayText(const QVariant& value, const QLocale& locale) const override
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
-        return QStyledItemDelegate::displayText(value, locale);
+        if (m_kind && FieldName(index) == "State")
+            return {option.fontMetrics.horizontalAdvance(StateText(index.row())) + 26, 20};
+        return QStyledItemDelegate::sizeHint(option, index);
+    }
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (!m_kind && FieldName(index) == "DataType")
+            option->text = FieldTypeDisplayText(m_set, index.row());
     }
 
 private:
+    QString FieldName(const QModelIndex& index) const
+    {
+        const int field = m_set->ColumnField(index.column());
+        return field >= 0 ? m_set->FieldDef(field).Name : QString();
+    }
+
+    int ImageOf(const QString& name, const QVariant& value) const
+    {
+        if (name == "PK")
+            return value.toBool() ? 28 : -1;
+        const int state = value.toInt();
+        if (!m_kind) {
+            static const int images[] = {-1, 8, 9, 10, 30, 31};
+            return state >= 0 && state <= 5 ? images[state] : -1;
+        }
+        return state != 0 ? state + 7 : -1;
+    }
+
+    QString StateText(int row) const
+    {
+        const int state = m_set->RecordValue(row, m_set->FieldIndex("State")).toInt();
+        const bool active = *m_kind != TConstraintKind::Index
+                            || m_set->RecordValue(row, m_set->FieldIndex("Active")).toBool();
+        return ConstraintStateText(*m_kind, state, active);
+    }
+
     TdxMemData* m_set;
-    bool m_fields;
+    std::optional<TConstraintKind> m_kind;
 };
 
 QToolBar* ToolBarOf(QWidget* parent, const QList<QAction*>& actions)
@@ -145,6 +183,7 @@ TTableEditor::TTableEditor(QWidget* parent) : TBaseObjectEditor(parent)
     BuildFieldsPage();
     BuildConstraintsPage();
     BuildDependenciesPage();
+    BuildStatusBar();
     connect(PagesEditor(), &QTabWidget::currentChanged, this, &TTableEditor::DependenciesPageChange);
     connect(Changes->MT, &TdxMemData::CurrentChanged, this, &TTableEditor::MTAfterScroll);
     installEventFilter(this);
@@ -175,12 +214,14 @@ QAction* TTableEditor::MakeAction(const char* name, const QString& caption, cons
     return a;
 }
 
-QTableView* TTableEditor::MakeGrid(const char* name, TdxMemData* set, bool fieldsGrid, QWidget* parent)
+QTableView* TTableEditor::MakeGrid(const char* name, TdxMemData* set, std::optional<TConstraintKind> kind,
+                                   QWidget* parent)
 {
+    const bool fieldsGrid = !kind;
     auto* grid = new QTableView(parent);
     grid->setObjectName(name);
     grid->setModel(set);
-    grid->setItemDelegate(new StateImageDelegate(set, fieldsGrid, grid));
+    grid->setItemDelegate(new StateImageDelegate(set, kind, grid));
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -189,7 +230,7 @@ QTableView* TTableEditor::MakeGrid(const char* name, TdxMemData* set, bool field
     grid->horizontalHeader()->setStretchLastSection(true);
     const int state = set->FieldColumn(set->FieldIndex("State"));
     if (state >= 0)
-        grid->setColumnWidth(state, fieldsGrid ? 24 : 40);
+        grid->setColumnWidth(state, fieldsGrid ? 24 : 110);
     // The row set's current record follows the grid and the grid follows the row set.
     connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, set,
             [set](const QModelIndex& current) {
@@ -231,7 +272,7 @@ void TTableEditor::BuildFieldsPage()
     layout->addWidget(ToolBarOf(TabEdit(), {NewFieldAction, EditFieldAction, DropFieldAction, DuplicateFieldAction,
                                             MoveFieldUpAction, MoveFieldDownAction, AddToPKAction,
                                             ReorderPKFieldsAction}));
-    GridFields = MakeGrid("GridFields", Changes->MT, true, TabEdit());
+    GridFields = MakeGrid("GridFields", Changes->MT, std::nullopt, TabEdit());
     GridFields->setColumnWidth(1, 24);
     GridFields->setColumnWidth(2, 160);
     GridFields->setColumnWidth(3, 160);
@@ -269,8 +310,9 @@ void TTableEditor::BuildConstraintsPage()
     TabConstraints = new QWidget;
     TabConstraints->setObjectName("TabConstraints");
     auto* grid = new QGridLayout(TabConstraints);
-    auto block = [&](const char* caption, const char* name, TdxMemData* set, QList<QAction*> actions,
+    auto block = [&](const char* caption, const char* name, TConstraintKind kind, QList<QAction*> actions,
                      void (TTableEditor::*edit)(), int row, int column) {
+        TdxMemData* set = Changes->ConstraintSet(kind);
         auto* box = new QWidget(TabConstraints);
         auto* v = new QVBoxLayout(box);
         v->setContentsMargins(0, 0, 0, 0);
@@ -279,21 +321,21 @@ void TTableEditor::BuildConstraintsPage()
         head->addStretch();
         head->addWidget(ToolBarOf(box, actions));
         v->addLayout(head);
-        QTableView* view = MakeGrid(name, set, false, box);
+        QTableView* view = MakeGrid(name, set, kind, box);
         v->addWidget(view);
         connect(view, &QTableView::doubleClicked, this, edit);
         grid->addWidget(box, row, column);
         return view;
     };
-    GridFK = block("Foreign Keys:", "GridFK", Changes->FKTable, {CreateFKAction, EditFKAction, DropFKAction},
+    GridFK = block("Foreign Keys:", "GridFK", TConstraintKind::ForeignKey, {CreateFKAction, EditFKAction, DropFKAction},
                    &TTableEditor::EditFKActionExecute, 0, 0);
-    GridIndicies = block("Indicies:", "GridIndicies", Changes->ITable,
+    GridIndicies = block("Indicies:", "GridIndicies", TConstraintKind::Index,
                          {CreateIndexAction, EditIndexAction, DropIndexAction}, &TTableEditor::EditIndexActionExecute,
                          0, 1);
-    GridUnique = block("Unique Constraints:", "GridUnique", Changes->UTable,
+    GridUnique = block("Unique Constraints:", "GridUnique", TConstraintKind::Unique,
                        {CreateUniqueAction, EditUniqueAction, DropUniqueAction},
                        &TTableEditor::EditUniqueActionExecute, 1, 0);
-    GridCheck = block("Check Constraints:", "GridCheck", Changes->CTable,
+    GridCheck = block("Check Constraints:", "GridCheck", TConstraintKind::Check,
                       {CreateCheckAction, EditCheckAction, DropCheckAction}, &TTableEditor::EditCheckActionExecute, 1,
                       1);
     PagesEditor()->insertTab(PagesEditor()->indexOf(TabEdit()) + 1, TabConstraints, "Constraints");
@@ -320,6 +362,67 @@ void TTableEditor::BuildDependenciesPage()
     grid->addWidget(DepTree2, 1, 1);
     PagesEditor()->insertTab(PagesEditor()->indexOf(TabConstraints) + 1, TabDependencies, "Dependencies");
     ClearDependencyTrees();
+}
+
+void TTableEditor::BuildStatusBar()
+{
+    StatusBar = new TElStatusBar(ClientArea());
+    StatusBar->setObjectName("StatusBar");
+    StatusBar->AddPanel(90, false);
+    StatusBar->AddPanel(280, false);
+    StatusBar->AddPanel(0, false, true);
+    StatusBar->AddPanel(80, false);
+    ClientArea()->layout()->addWidget(StatusBar);
+    UpdateStatusBar();
+}
+
+void TTableEditor::UpdateStatusBar()
+{
+    const TChangeCounts counts = Changes->CountChanges();
+    StatusBar->SetPanelText(0, QString::number(counts.Fields) + (counts.Fields == 1 ? " field" : " fields"));
+    const TSQLTable* table = Table();
+    QString key = "No Primary Key";
+    if (!table->PrimaryKeyFields.isEmpty()) {
+        key = table->PrimaryKeyName.isEmpty() ? QString("Primary Key") : "Primary Key " + table->PrimaryKeyName;
+        key += ": " + table->PrimaryKeyFields.join(", ");
+    }
+    StatusBar->SetPanelText(1, key);
+    QStringList parts;
+    for (const auto& [count, word] : {std::pair{counts.New, "new"}, {counts.Changed, "changed"},
+                                      {counts.Dropped, "dropped"}})
+        if (count > 0)
+            parts << QString::number(count) + ' ' + word;
+    StatusBar->SetPanelText(2, parts.isEmpty() ? QString("No changes to compile") : "To compile: " + parts.join(", "));
+    StatusBar->SetPanelText(3, Modified ? "Modified" : QString());
+}
+
+void TTableEditor::FitGridColumns(bool growOnly)
+{
+    // A long computed expression or default does not push the other columns out of sight.
+    constexpr int widest = 420;
+    for (QTableView* grid : {GridFields, GridFK, GridIndicies, GridUnique, GridCheck}) {
+        const QHeaderView* header = grid->horizontalHeader();
+        const QAbstractItemView* view = grid;   // the size hint is public here
+        // The fields grid's state and key images keep their narrow columns.
+        for (int c = grid == GridFields ? 2 : 0; c < grid->model()->columnCount(); ++c) {
+            const int wanted = qMin(widest, qMax(view->sizeHintForColumn(c), header->sectionSizeHint(c)) + 8);
+            if (!growOnly || wanted > grid->columnWidth(c))
+                grid->setColumnWidth(c, wanted);
+        }
+    }
+}
+
+void TTableEditor::MarkModified()
+{
+    TBaseObjectEditor::MarkModified();
+    FitGridColumns(true);
+    UpdateStatusBar();
+}
+
+void TTableEditor::MarkUnmodified()
+{
+    TBaseObjectEditor::MarkUnmodified();
+    UpdateStatusBar();
 }
 
 // Base operations ---------------------------------------------------------------------------------------
@@ -385,6 +488,7 @@ void TTableEditor::LoadObject()
     if (DatabaseCharset.isEmpty())
         DatabaseCharset = "NONE";
     TBaseObjectEditor::LoadObject();
+    FitGridColumns(false);
     MTAfterScroll();
 }
 
@@ -427,7 +531,8 @@ void TTableEditor::FocusBack()
         w->setFocus();
 }
 
-// Keys: Insert creates in the focused grid; Return in the fields grid edits.
+// Keys: Return in the fields grid edits; the constraint grid last focused is where Insert creates on the
+// Constraints page when no grid has the focus.
 bool TTableEditor::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == GridFields && event->type() == QEvent::KeyPress) {
@@ -437,23 +542,75 @@ bool TTableEditor::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
     }
-    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Insert
-        && static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier) {
-        if (watched == GridFields)
-            NewFieldActionExecute();
-        else if (watched == GridFK)
-            CreateFKActionExecute();
-        else if (watched == GridIndicies)
-            CreateIndexActionExecute();
-        else if (watched == GridUnique)
-            CreateUniqueActionExecute();
-        else if (watched == GridCheck)
-            CreateCheckActionExecute();
-        else
-            return TBaseObjectEditor::eventFilter(watched, event);
-        return true;
-    }
+    if (event->type() == QEvent::FocusIn
+        && (watched == GridFK || watched == GridIndicies || watched == GridUnique || watched == GridCheck))
+        m_lastConstraintGrid = static_cast<QTableView*>(watched);
     return TBaseObjectEditor::eventFilter(watched, event);
+}
+
+namespace {
+
+// Controls that keep the Insert key for themselves (typing over text), with what they contain.
+bool InTextControl(QWidget* w, const QWidget* window)
+{
+    for (; w && w != window; w = w->parentWidget()) {
+        if (qobject_cast<QLineEdit*>(w) || qobject_cast<QAbstractSpinBox*>(w) || qobject_cast<QPlainTextEdit*>(w)
+            || qobject_cast<QTextEdit*>(w) || w->inherits("QsciScintillaBase"))
+            return true;
+        if (auto* box = qobject_cast<QComboBox*>(w); box && box->isEditable())
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+QTableView* TTableEditor::InsertTarget(QWidget* focus) const
+{
+    if (InTextControl(focus, this))
+        return nullptr;
+    if (focus) {
+        // A grid, or a control of its block (the tool bar above it); the fields grid's block is its page.
+        for (QTableView* grid : {GridFK, GridIndicies, GridUnique, GridCheck, GridFields})
+            if (focus == grid || grid->parentWidget()->isAncestorOf(focus))
+                return grid;
+    }
+    if (PagesEditor()->currentWidget() == TabConstraints)
+        return m_lastConstraintGrid ? m_lastConstraintGrid.data() : GridFK;
+    return GridFields;
+}
+
+void TTableEditor::RunCreateCommand(QTableView* grid)
+{
+    QWidget* page = grid == GridFields ? TabEdit() : TabConstraints;
+    if (PagesEditor()->currentWidget() != page)
+        PagesEditor()->setCurrentWidget(page);
+    if (!grid->hasFocus())
+        grid->setFocus();
+    if (grid == GridFields)
+        NewFieldActionExecute();
+    else if (grid == GridFK)
+        CreateFKActionExecute();
+    else if (grid == GridIndicies)
+        CreateIndexActionExecute();
+    else if (grid == GridUnique)
+        CreateUniqueActionExecute();
+    else if (grid == GridCheck)
+        CreateCheckActionExecute();
+}
+
+// Insert anywhere in the window (outside text controls) creates in the grid it concerns. The key comes
+// here after the focused control passed it on.
+void TTableEditor::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Insert && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        if (QTableView* grid = InsertTarget(focusWidget())) {
+            event->accept();
+            RunCreateCommand(grid);
+            return;
+        }
+    }
+    TBaseObjectEditor::keyPressEvent(event);
 }
 
 bool TTableEditor::FormCloseQuery()
@@ -541,8 +698,12 @@ void TTableEditor::EditFieldActionExecute()
 
 void TTableEditor::DropFieldActionExecute()
 {
-    if (Changes->MT->IsEmpty() || Changes->UndoDropField())
+    if (Changes->MT->IsEmpty())
         return;
+    if (Changes->UndoDropField()) {
+        UpdateStatusBar();
+        return;
+    }
     const QString name = Changes->MT->AsString("FieldName");
     if (MessageBox("Are sure you want to delete field " + name + " ?", "Warning", TMsgDlgType::Warning, mbYesNo,
                    mbYes)
@@ -598,8 +759,12 @@ void TTableEditor::ReorderPKFieldsActionExecute()
 void TTableEditor::DropConstraintCommand(TConstraintKind kind, const QString& leadText)
 {
     TdxMemData* set = Changes->ConstraintSet(kind);
-    if (set->IsEmpty() || Changes->UndoDropConstraint(kind))
+    if (set->IsEmpty())
         return;
+    if (Changes->UndoDropConstraint(kind)) {
+        UpdateStatusBar();
+        return;
+    }
     const QString question = leadText + '"' + set->AsString("Name") + "\" ?";
     if (MessageDlg(question, TMsgDlgType::Warning, mbYesNo, mbYes) == mrYes)
         Changes->DropConstraint(kind);

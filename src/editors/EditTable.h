@@ -4,7 +4,9 @@
 // (Dependencies page); nothing reaches the database while editing, except switching an existing index
 // active or inactive. The change tracking lives in TTableChanges (the row sets and their states); this
 // window wires the grids, the dialogs and the questions to it. Compile turns the row states into DDL.
+#include <QPointer>
 #include <memory>
+#include <optional>
 
 #include "editors/BaseEditor.h"
 #include "editors/TableChanges.h"
@@ -15,6 +17,7 @@ class QLabel;
 class QLineEdit;
 class QTableView;
 class QTreeWidget;
+class TElStatusBar;
 class TSQLTable;
 
 class TTableEditor : public TBaseObjectEditor {
@@ -44,6 +47,8 @@ public:
     QLabel* DepLabel2;
     QWidget* TabConstraints;
     QWidget* TabDependencies;
+    // Panels: the number of columns, the primary key, the changes waiting for a compile, "Modified".
+    TElStatusBar* StatusBar;
 
     QAction* NewFieldAction;
     QAction* EditFieldAction;
@@ -74,7 +79,19 @@ public:
     void InitEditor() override;
     bool Compile() override;
 
+    void MarkModified() override;
+    void MarkUnmodified() override;
+
     void ListFieldNames(QStringList& strings) const;
+    // The definition of the current column (MT's current row), as the compile writes it: with its name
+    // also default, NOT NULL, check and collation.
+    QString BuildFieldDefinition(bool WithName) const;
+    // The base level the client library reports for the editor's database (6 on Firebird 3).
+    int GetServerBaseLevel() const;
+    // Brings the status bar's panels up to date.
+    void UpdateStatusBar();
+    // Sizes the grids' columns to what they show (growOnly: never narrower than now).
+    void FitGridColumns(bool growOnly);
     void LoadDependencies();
 
 public slots:
@@ -106,14 +123,17 @@ protected:
     void FormShow() override;
     bool FormCloseQuery() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void BuildFieldsPage();
     void BuildConstraintsPage();
     void BuildDependenciesPage();
+    void BuildStatusBar();
     QAction* MakeAction(const char* name, const QString& caption, const QString& hint, int image,
                         const QKeySequence& key, const char* category, void (TTableEditor::*handler)());
-    QTableView* MakeGrid(const char* name, TdxMemData* set, bool fieldsGrid, QWidget* parent);
+    // kind: the constraint grid's kind; none for the fields grid.
+    QTableView* MakeGrid(const char* name, TdxMemData* set, std::optional<TConstraintKind> kind, QWidget* parent);
     void PrepareFieldDialog(class TFieldEditor& dialog, bool isNew) const;
     void FillCharsets(class TFieldEditor& dialog, const QString& charsetName) const;
     void PrepareFKDialog(class TFKEditor& dialog, bool isNew);
@@ -123,5 +143,12 @@ private:
     void ClearDependencyTrees();
     void FocusBack();
 
+    // The grid whose create command the Insert key runs with the focus on that control; none for a
+    // text control, which keeps the key.
+    QTableView* InsertTarget(QWidget* focus) const;
+    // Shows the grid's page, focuses the grid and runs its create command.
+    void RunCreateCommand(QTableView* grid);
+
     bool m_loading = false;
+    QPointer<QTableView> m_lastConstraintGrid;
 };

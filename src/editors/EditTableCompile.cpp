@@ -4,6 +4,7 @@
 #include <QPlainTextEdit>
 
 #include "editors/TableCompile.h"
+#include "editors/TableCompileBuilder.h"
 #include "model/SQLTable.h"
 
 // Applying the edited table to the database through the compilation wizard. A table created by this
@@ -44,5 +45,18 @@ bool TTableEditor::Compile()
     }
     if (done)
         MarkUnmodified();
+    else
+        UpdateStatusBar();
     return done;
+}
+
+QString TTableEditor::BuildFieldDefinition(bool WithName) const
+{
+    return TTableCompileBuilder::BuildFieldDefinition(TFieldRow::FromCurrent(*Changes->MT),
+                                                      Domains ? &Domains->Fields : nullptr, WithName);
+}
+
+int TTableEditor::GetServerBaseLevel() const
+{
+    return ::GetServerBaseLevel(DBIndex);
 }

@@ -109,6 +109,9 @@ void TTableChanges::SetupFields()
     MT->AddField("OldDefaultString", T::String, 255, QString(), false);
     // Not shown by the field dialog: written back unchanged.
     MT->AddField("IsIdentity", T::Boolean, 0, QString(), false);
+    // The type the server gave a loaded computed column (shown, never compiled): empty once its
+    // expression is edited.
+    MT->AddField("ComputedType", T::String, 64, QString(), false);
 
     // The constraint grids show the state and the name only.
     auto common = [](TdxMemData* set) {
@@ -139,6 +142,46 @@ void TTableChanges::SetupFields()
     common(CTable);
     CTable->AddField("Text", T::Memo, 0, QString(), false);
     CTable->AddField("OldName", T::String, 31, QString(), false);
+}
+
+QString FieldTypeDisplayText(const TdxMemData* mt, int row)
+{
+    const QString computed = mt->RecordValue(row, mt->FieldIndex("ComputedBy")).toString();
+    if (computed.trimmed().isEmpty())
+        return mt->RecordValue(row, mt->FieldIndex("DataType")).toString();
+    const QString type = mt->RecordValue(row, mt->FieldIndex("ComputedType")).toString();
+    return (type.isEmpty() ? QString() : type + ' ') + "COMPUTED BY " + computed.simplified();
+}
+
+QString ConstraintStateText(TConstraintKind kind, int state, bool active)
+{
+    static const char* const changes[] = {"unchanged", "new", "changed", "dropped"};
+    const QString change = state >= 0 && state <= 3 ? QString::fromLatin1(changes[state]) : QString();
+    if (kind != TConstraintKind::Index)
+        return change;
+    const QString activity = active ? "active" : "inactive";
+    return state == trsUnchanged ? activity : activity + ", " + change;
+}
+
+TChangeCounts TTableChanges::CountChanges() const
+{
+    TChangeCounts counts;
+    for (TdxMemData* set : {MT, FKTable, ITable, UTable, CTable}) {
+        const int state = set->FieldIndex("State");
+        for (int row = 0; row < set->RecordCount(); ++row) {
+            switch (set->RecordValue(row, state).toInt()) {
+            case trsNew: ++counts.New; break;
+            case trsChanged:
+            case trsKeepData:
+            case trsDescription: ++counts.Changed; break;
+            case trsDropped: ++counts.Dropped; continue;
+            default: break;
+            }
+            if (set == MT)
+                ++counts.Fields;
+        }
+    }
+    return counts;
 }
 
 int TTableChanges::RowState(const TdxMemData* set)
@@ -201,6 +244,7 @@ void TTableChanges::LoadFields()
         MT->SetValue("Description", f->Description);
         MT->SetValue("PK", pk.contains(f->FieldName));
         MT->SetValue("IsIdentity", f->IsIdentity);
+        MT->SetValue("ComputedType", f->ComputedSource.isEmpty() ? QString() : f->DataType);
         MT->SetValue("SaveData", false);
         MT->Post();
     }
@@ -292,6 +336,8 @@ void TTableChanges::WriteFieldRow(const TFieldValues& v)
     QString computed = v.ComputedBy;
     if (!computed.isEmpty() && !computed.startsWith('('))
         computed = '(' + computed + ')';
+    if (computed != MT->AsString("ComputedBy"))
+        MT->SetValue("ComputedType", QString());
     MT->SetValue("ComputedBy", computed);
     if (!computed.isEmpty())
         MT->SetValue("DataType", QString());

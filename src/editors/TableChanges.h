@@ -76,6 +76,15 @@ struct TCheckValues {
 
 enum class TConstraintKind { ForeignKey, Index, Unique, Check };
 
+// Rows waiting for a compile, over the five row sets: Fields counts the columns that stay (not
+// dropped); Changed takes the states 2, 4 and 5.
+struct TChangeCounts {
+    int Fields = 0;
+    int New = 0;
+    int Changed = 0;
+    int Dropped = 0;
+};
+
 class TTableChanges : public QObject {
     Q_OBJECT
 public:
@@ -98,6 +107,7 @@ public:
 
     // Empties every row set and fills them from SQLObject (states 0).
     void Load();
+    TChangeCounts CountChanges() const;
     // Column names of MT in row order, dropped rows included; the current row is kept.
     QStringList ListFieldNames() const;
 
@@ -181,6 +191,13 @@ private:
     // Definitions of dropped constraints by kind and name, for an undo.
     QHash<QString, TDroppedDefinition> m_dropped;
 };
+
+// What the fields grid shows in the DataType cell of a row of MT: the type text, or for a computed
+// column the type the server gave it (when known) and "COMPUTED BY" with its expression on one line.
+QString FieldTypeDisplayText(const TdxMemData* mt, int row);
+// What a constraint grid shows in its State column: the change ("unchanged", "new", "changed",
+// "dropped"); for an index, first whether it is active ("active", "inactive, dropped").
+QString ConstraintStateText(TConstraintKind kind, int state, bool active);
 
 // Runs "ALTER INDEX name ACTIVE|INACTIVE" on the data module's current database in a transaction of its
 // own; raises the server's error after rolling back.

@@ -7,7 +7,7 @@ QString CheckFieldDialog(const TFieldDialogInput& in)
 {
     if (in.Name.trimmed().isEmpty())
         return "Field name cannot be empty !";
-    if (in.TypePosition < 0 && !in.DomainSelected)
+    if (in.TypePosition < 0 && !in.DomainSelected && !in.Computed)
         return "Please select field datatype !";
     if (in.TypePosition == 2 || in.TypePosition == 3) {
         if (in.Size.trimmed().isEmpty())

@@ -16,6 +16,8 @@ struct TFieldDialogInput {
     QString Size;
     QString Precision;
     QString Scale;
+    // The computed-by memo holds an expression: the column takes its type from it.
+    bool Computed = false;
 };
 
 QString CheckFieldDialog(const TFieldDialogInput& input);

@@ -31,6 +31,8 @@ create table t (
 );
 create index ix_t_b on t (b);
 create index ix_t_expr on t computed by (upper(b));
+create table person (first_name varchar(10), last_name varchar(10),
+  full_name computed by (last_name || ', ' || first_name));
 )";
 
 class TableChangesDb : public ModelTest {
@@ -289,6 +291,69 @@ TEST_F(TableChangesDb, DroppedColumnLeavesTheMetadata)
     EXPECT_FALSE(Metadata().contains("BOOLEAN", Qt::CaseInsensitive)) << Metadata().toStdString();
     changes->UndoDropField();
     EXPECT_TRUE(Metadata().contains("BOOLEAN", Qt::CaseInsensitive)) << Metadata().toStdString();
+}
+
+TEST_F(TableChangesDb, ComputedColumnShowsItsTypeAndExpression)
+{
+    TSQLTable person("PERSON");
+    person.ShowDomainTypes = true;
+    person.LoadFromDB();
+    TTableChanges p(&person);
+    p.Load();
+    TdxMemData* mt = p.MT;
+    ASSERT_TRUE(mt->Locate("FieldName", "FULL_NAME"));
+    EXPECT_EQ(mt->AsString("DataType"), "");
+    EXPECT_EQ(FieldTypeDisplayText(mt, mt->RecNo() - 1), "VARCHAR(22) COMPUTED BY (last_name || ', ' || first_name)");
+
+    // A new description keeps the type the server gave; a new expression has none until compiled.
+    TFieldValues v = p.FieldValues();
+    v.Description = "shown name";
+    p.EditField(v, false, true);
+    EXPECT_EQ(FieldTypeDisplayText(mt, mt->RecNo() - 1), "VARCHAR(22) COMPUTED BY (last_name || ', ' || first_name)");
+    v.ComputedBy = "first_name";
+    p.EditField(v, true, false);
+    EXPECT_EQ(FieldTypeDisplayText(mt, mt->RecNo() - 1), "COMPUTED BY (first_name)");
+
+    ASSERT_TRUE(mt->Locate("FieldName", "FIRST_NAME"));
+    EXPECT_EQ(FieldTypeDisplayText(mt, mt->RecNo() - 1), mt->AsString("DataType"));
+}
+
+TEST_F(TableChangesDb, CountsWhatWaitsForACompile)
+{
+    auto counts = [this] {
+        const TChangeCounts c = changes->CountChanges();
+        return std::vector<int>{c.Fields, c.New, c.Changed, c.Dropped};
+    };
+    EXPECT_EQ(counts(), (std::vector<int>{5, 0, 0, 0}));
+    ASSERT_TRUE(Row("E"));
+    changes->DropField();
+    ASSERT_TRUE(Row("B"));
+    changes->EditField(Edited(), true, false);
+    changes->CreateCheck({"CK_NEW", "a < 10"});
+    ASSERT_TRUE(changes->ITable->Locate("Name", "IX_T_B"));
+    changes->DropConstraint(TConstraintKind::Index);
+    EXPECT_EQ(counts(), (std::vector<int>{4, 1, 1, 2}));
+}
+
+struct StateTextCase {
+    TConstraintKind kind;
+    int state;
+    bool active;
+    const char* text;
+};
+
+TEST(ConstraintStateText, SaysTheChangeAndWhetherAnIndexIsActive)
+{
+    const StateTextCase cases[] = {
+        {TConstraintKind::ForeignKey, trsUnchanged, true, "unchanged"},
+        {TConstraintKind::Check, trsNew, true, "new"},
+        {TConstraintKind::Unique, trsDropped, true, "dropped"},
+        {TConstraintKind::Index, trsUnchanged, true, "active"},
+        {TConstraintKind::Index, trsUnchanged, false, "inactive"},
+        {TConstraintKind::Index, trsChanged, false, "inactive, changed"},
+    };
+    for (const StateTextCase& c : cases)
+        EXPECT_EQ(ConstraintStateText(c.kind, c.state, c.active), c.text) << c.text;
 }
 
 // Constraints: each kind created then dropped leaves no trace; a loaded one dropped and undone is back.

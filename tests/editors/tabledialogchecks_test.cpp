@@ -32,7 +32,9 @@ INSTANTIATE_TEST_SUITE_P(
         FieldCase{"numeric_5_6", {"A", 5, false, "", "5", "6"}, "Field precision cannot be less than scale !"},
         FieldCase{"decimal_zero", {"A", 4, false, "", "0", "0"}, "Field precision must be greater than zero !"},
         FieldCase{"numeric_15_2", {"A", 5, false, "", "15", "2"}, ""},
-        FieldCase{"integer_ignores_size", {"A", 0, false, ""}, ""}),
+        FieldCase{"integer_ignores_size", {"A", 0, false, ""}, ""},
+        FieldCase{"computed_without_type", {"A", -1, false, "", "", "", true}, ""},
+        FieldCase{"computed_still_needs_a_name", {"", -1, false, "", "", "", true}, "Field name cannot be empty !"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct NameCase {
