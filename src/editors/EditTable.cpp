@@ -187,6 +187,8 @@ TTableEditor::TTableEditor(QWidget* parent) : TBaseObjectEditor(parent)
     connect(PagesEditor(), &QTabWidget::currentChanged, this, &TTableEditor::DependenciesPageChange);
     connect(Changes->MT, &TdxMemData::CurrentChanged, this, &TTableEditor::MTAfterScroll);
     installEventFilter(this);
+    // Room for the six grid columns and the status bar's panels when the window opens.
+    resize(960, 600);
 }
 
 TTableEditor::~TTableEditor() = default;
@@ -368,10 +370,10 @@ void TTableEditor::BuildStatusBar()
 {
     StatusBar = new TElStatusBar(ClientArea());
     StatusBar->setObjectName("StatusBar");
-    StatusBar->AddPanel(90, false);
-    StatusBar->AddPanel(280, false);
-    StatusBar->AddPanel(0, false, true);
     StatusBar->AddPanel(80, false);
+    StatusBar->AddPanel(260, false);
+    StatusBar->AddPanel(0, false, true);
+    StatusBar->AddPanel(70, false);
     ClientArea()->layout()->addWidget(StatusBar);
     UpdateStatusBar();
 }
