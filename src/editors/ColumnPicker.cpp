@@ -8,6 +8,9 @@ TColumnPicker::TColumnPicker(QListWidget* tableList, QListWidget* chosenList, QP
     : QObject(parent), m_table(tableList), m_chosen(chosenList)
 {
     connect(m_table, &QListWidget::itemChanged, this, &TColumnPicker::ItemChanged);
+    // Return in the dialog means OK, never a move.
+    for (QPushButton* b : {upBtn, downBtn})
+        b->setAutoDefault(false);
     connect(upBtn, &QPushButton::clicked, this, &TColumnPicker::MoveUp);
     connect(downBtn, &QPushButton::clicked, this, &TColumnPicker::MoveDown);
 }

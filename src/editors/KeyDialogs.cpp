@@ -63,6 +63,7 @@ const QStringList kActions = {"NO ACTION", "CASCADE", "SET DEFAULT", "SET NULL"}
 TKeyDialogBase::TKeyDialogBase(QWidget* parent) : QDialog(parent)
 {
     OkBtn = Named(new QPushButton("&OK", this), "OkBtn");
+    OkBtn->setDefault(true);
     CancelBtn = Named(new QPushButton("&Cancel", this), "CancelBtn");
     HelpBtn = Named(new QPushButton("&Help", this), "HelpBtn");
     ExitAction = Named(new QAction(this), "ExitAction");
@@ -338,6 +339,9 @@ TCheckEditor::TCheckEditor(QWidget* parent) : TKeyDialogBase(parent)
     layout->addLayout(caption);
     layout->addWidget(CheckExpr);
     layout->addWidget(ButtonRow());
+    // Room for a condition as the server keeps it, one line a line.
+    CheckExpr->setLineWrapMode(QPlainTextEdit::NoWrap);
+    resize(620, 380);
     connect(OkBtn, &QPushButton::clicked, this, &TCheckEditor::OkBtnClick);
 }
 

@@ -78,7 +78,12 @@ QStringList Distinct(const TTableUniqueList& keys, Pick pick, Take take)
 
 QStringList KeyTables(const TTableUniqueList& keys)
 {
-    return Distinct(keys, [](const TTableUnique&) { return true; },
+    // The server's own tables carry keys too (Firebird 3); a user's key does not reference them.
+    const auto userTable = [](const TTableUnique& k) {
+        return !k.RelationName.startsWith("RDB$") && !k.RelationName.startsWith("MON$")
+               && !k.RelationName.startsWith("SEC$");
+    };
+    return Distinct(keys, userTable,
                     [](const TTableUnique& k) { return k.RelationName; });
 }
 

@@ -35,7 +35,8 @@ QString CheckForeignKeySelection(const QString& refTable, const QStringList& fie
 bool ForeignKeyComplete(const QString& name, const QStringList& fields, const QString& refTable,
                         const QString& refConstraint);
 
-// Candidate lists from the database's key segments, each distinct and in the order of the keys.
+// Candidate lists from the database's key segments, each distinct and in the order of the keys; the
+// referenced tables leave out the server's own (RDB$, MON$, SEC$).
 QStringList KeyTables(const TTableUniqueList& keys);
 QStringList KeyConstraints(const TTableUniqueList& keys, const QString& table);
 QStringList KeyColumns(const TTableUniqueList& keys, const QString& table, const QString& constraint);

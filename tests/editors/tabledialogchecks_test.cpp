@@ -90,6 +90,8 @@ TEST(ForeignKeyDialog, CandidateListsAreDistinctInKeyOrder)
     keys.AddKeySegment("P", "UQ_P", "CODE");
     keys.AddKeySegment("Q", "PK_Q", "ID");
     keys.AddKeySegment("p", "PK_LOWER", "X");
+    keys.AddKeySegment("RDB$RELATIONS", "RDB$INDEX_0", "RDB$RELATION_NAME");
+    keys.AddKeySegment("SEC$USERS", "SEC$KEY", "SEC$USER_NAME");
     EXPECT_EQ(KeyTables(keys), (QStringList{"P", "Q", "p"}));
     EXPECT_EQ(KeyConstraints(keys, "P"), (QStringList{"PK_P", "UQ_P"}));
     EXPECT_EQ(KeyConstraints(keys, "Q"), QStringList{"PK_Q"});

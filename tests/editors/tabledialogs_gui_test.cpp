@@ -5,10 +5,12 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTest>
 
+#include "editors/ColumnPicker.h"
 #include "editors/EditField.h"
 #include "editors/KeyDialogs.h"
 #include "support/DialogAnswers.h"
@@ -126,6 +128,35 @@ TEST(ForeignKeyDialog, SingleKeyIsPreselectedAndOkWaitsForEverything)
     EXPECT_TRUE(dialog.OkBtn->isEnabled());
     EXPECT_EQ(dialog.ChosenFields(), QStringList{"B"});
     EXPECT_TRUE(dialog.Changed);
+}
+
+// Return in the name field is OK in the index, unique and check dialogs, also after a move of a column.
+TEST(KeyDialogs, ReturnInTheNameFieldAccepts)
+{
+    TIndexEditor index;
+    index.Picker->SetColumns({"A", "B"});
+    TUniqueEditor unique;
+    unique.Picker->SetColumns({"A", "B"});
+    TCheckEditor check;
+    check.CheckExpr->setPlainText("a > 0");
+    struct Case {
+        QDialog* dialog;
+        QLineEdit* name;
+        TColumnPicker* picker;
+    } cases[] = {{&index, index.IName, index.Picker}, {&unique, unique.CName, unique.Picker},
+                 {&check, check.CheckName, nullptr}};
+    for (const Case& c : cases) {
+        c.dialog->show();
+        if (c.picker) {
+            c.picker->SetChosen({"A", "B"});
+            c.dialog->findChild<QPushButton*>("DownBtn")->click();
+        }
+        c.name->setFocus();
+        c.name->setText("X1");
+        QTest::keyClick(c.name, Qt::Key_Return);
+        EXPECT_EQ(c.dialog->result(), QDialog::Accepted) << c.dialog->objectName().toStdString();
+        EXPECT_FALSE(c.dialog->isVisible()) << c.dialog->objectName().toStdString();
+    }
 }
 
 } // namespace
