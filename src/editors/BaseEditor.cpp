@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolBar>
 #include <QTreeWidgetItem>
 #include <QVBoxLayout>
@@ -388,18 +389,34 @@ void TBaseObjectEditor::showEvent(QShowEvent* event)
     if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) {
         connect(sub, &QMdiSubWindow::aboutToActivate, this, &TBaseObjectEditor::FormActivate);
         m_activationConnected = true;
-        // The window opens inside the visible part of the main window's client area.
-        if (QMdiArea* area = sub->mdiArea()) {
-            const QSize room = area->viewport()->size();
-            if (room.isValid() && !room.isEmpty() && (sub->width() > room.width() || sub->height() > room.height()))
-                sub->resize(sub->size().boundedTo(room).expandedTo(sub->minimumSizeHint().boundedTo(room)));
-            if (sub->x() + sub->width() > room.width() || sub->y() + sub->height() > room.height())
-                sub->move(qMax(0, qMin(sub->x(), room.width() - sub->width())),
-                          qMax(0, qMin(sub->y(), room.height() - sub->height())));
-        }
+        // The area places the window where there is room, shrinking it to fit there; afterwards it gets
+        // its own size back as far as the area allows, moved so that it is wholly visible.
+        QTimer::singleShot(0, this, &TBaseObjectEditor::FitIntoClientArea);
         if (sub->mdiArea() && sub->mdiArea()->activeSubWindow() == sub)
             FormActivate();
     }
+}
+
+void TBaseObjectEditor::SetInitialSize(int width, int height)
+{
+    m_initialSize = QSize(width, height);
+    resize(m_initialSize);
+}
+
+void TBaseObjectEditor::FitIntoClientArea()
+{
+    auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget());
+    QMdiArea* area = sub ? sub->mdiArea() : nullptr;
+    if (!area || sub->isMaximized() || sub->isMinimized())
+        return;
+    const QSize room = area->viewport()->size();
+    if (room.isEmpty())
+        return;
+    QSize wanted = m_initialSize.isValid() ? m_initialSize + (sub->size() - size()) : sub->size();
+    wanted = wanted.expandedTo(sub->minimumSizeHint()).boundedTo(room);
+    sub->resize(wanted);
+    sub->move(qBound(0, sub->x(), qMax(0, room.width() - sub->width())),
+              qBound(0, sub->y(), qMax(0, room.height() - sub->height())));
 }
 
 void TBaseObjectEditor::InsertAbovePages(QWidget* widget)

@@ -14,6 +14,7 @@
 // The explorer lives above this folder: the base reaches it through the hooks below, which the shell
 // installs at start.
 #include <QPointer>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -131,6 +132,8 @@ protected:
     bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
+    // The size the window opens with (within the main window's client area).
+    void SetInitialSize(int width, int height);
     // A widget above the page control (the name fields of some editors).
     void InsertAbovePages(QWidget* widget);
     // The shared highlighter's link words: the tables, views and procedures of the current database.
@@ -156,6 +159,7 @@ private:
     void BuildActions();
     void BuildPages();
     void BuildFileMenu();
+    void FitIntoClientArea();
 
     QTabWidget* m_pages = nullptr;
     QWidget* m_tabEdit = nullptr;
@@ -171,4 +175,5 @@ private:
     QMenu* m_fileMenu = nullptr;
     QPointer<TTDList> m_toDoList;
     bool m_activationConnected = false;
+    QSize m_initialSize;
 };

@@ -24,7 +24,7 @@ TExceptionEditor::TExceptionEditor(QWidget* parent) : TBaseObjectEditor(parent)
 {
     setObjectName(QStringLiteral("ExceptionEditor"));
     setWindowTitle(QStringLiteral("Exception Editor"));
-    resize(413, 240);
+    SetInitialSize(413, 240);
     SQLObject = std::make_unique<TSQLException>();
     auto* form = new QFormLayout(TabEdit());
     m_eName = new QLineEdit(TabEdit());

@@ -11,7 +11,7 @@ TGeneratorEditor::TGeneratorEditor(QWidget* parent) : TBaseObjectEditor(parent)
 {
     setObjectName(QStringLiteral("GeneratorEditor"));
     setWindowTitle(QStringLiteral("Edit Generator"));
-    resize(332, 190);
+    SetInitialSize(332, 190);
     SQLObject = std::make_unique<TSQLGenerator>();
     auto* form = new QFormLayout(TabEdit());
     m_genName = new QLineEdit(TabEdit());

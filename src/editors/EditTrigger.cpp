@@ -54,7 +54,7 @@ TTriggerEditor::TTriggerEditor(QWidget* parent) : TBaseObjectEditor(parent)
 {
     setObjectName(QStringLiteral("TriggerEditor"));
     setWindowTitle(QStringLiteral("Trigger Editor"));
-    resize(720, 540);
+    SetInitialSize(720, 540);
     SQLObject = std::make_unique<TSQLTrigger>();
 
     m_fullTextAction = NewEditorAction(this, "FullTextAction", QStringLiteral("Full Object Metadata"), 32);

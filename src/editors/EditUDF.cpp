@@ -27,7 +27,7 @@ TUDFEditor::TUDFEditor(QWidget* parent) : TBaseObjectEditor(parent)
 {
     setObjectName(QStringLiteral("UDFEditor"));
     setWindowTitle(QStringLiteral("UDF Editor"));
-    resize(519, 320);
+    SetInitialSize(519, 320);
     SQLObject = std::make_unique<TSQLUDF>();
 
     auto* namePanel = new QWidget(ClientArea());

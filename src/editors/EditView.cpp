@@ -17,7 +17,7 @@ TViewEditor::TViewEditor(QWidget* parent) : TBaseObjectEditor(parent)
 {
     setObjectName(QStringLiteral("ViewEditor"));
     setWindowTitle(QStringLiteral("View Editor"));
-    resize(640, 460);
+    SetInitialSize(640, 460);
     SQLObject = std::make_unique<TSQLView>();
     auto* layout = new QVBoxLayout(TabEdit());
     layout->setContentsMargins(0, 0, 0, 0);

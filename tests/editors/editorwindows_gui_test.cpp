@@ -28,6 +28,7 @@ using editorstest::OpenEditor;
 struct EditorKind {
     const char* name;
     std::function<TBaseObjectEditor*()> open;
+    int width;   // the width it opens with where there is room (0: its layout's)
 };
 
 class EditorWindowsTest : public ::testing::Test {
@@ -35,12 +36,12 @@ protected:
     QList<EditorKind> Kinds()
     {
         return {
-            {"view", [] { return OpenEditor<TViewEditor>("").release(); }},
-            {"trigger", [] { return OpenEditor<TTriggerEditor>("").release(); }},
-            {"procedure", [] { return OpenEditor<TProcedureEditor>("").release(); }},
-            {"generator", [] { return OpenEditor<TGeneratorEditor>("").release(); }},
-            {"exception", [] { return OpenEditor<TExceptionEditor>("").release(); }},
-            {"external function", [] { return OpenEditor<TUDFEditor>("").release(); }},
+            {"view", [] { return OpenEditor<TViewEditor>("").release(); }, 640},
+            {"trigger", [] { return OpenEditor<TTriggerEditor>("").release(); }, 720},
+            {"procedure", [] { return OpenEditor<TProcedureEditor>("").release(); }, 0},
+            {"generator", [] { return OpenEditor<TGeneratorEditor>("").release(); }, 332},
+            {"exception", [] { return OpenEditor<TExceptionEditor>("").release(); }, 413},
+            {"external function", [] { return OpenEditor<TUDFEditor>("").release(); }, 519},
         };
     }
     EditorDatabases dbs{{"CREATE TABLE T (ID INTEGER)"}};
@@ -54,9 +55,15 @@ TEST_F(EditorWindowsTest, EditorsOpenInsideTheClientAreaAndCanBeResized)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
     for (const EditorKind& kind : Kinds()) {
         TBaseObjectEditor* editor = kind.open();
+        // A window already open on the left, so that the area's placement has to squeeze the new one.
+        QMdiSubWindow* other = area.addSubWindow(new QWidget);
+        other->setGeometry(0, 0, 420, 300);
+        other->show();
         QMdiSubWindow* sub = area.addSubWindow(editor);
         sub->show();
         const QSize room = area.viewport()->size();
+        // Its own width, as far as the area allows.
+        QTRY_VERIFY2(editor->width() >= kind.width || sub->width() == room.width(), kind.name);
         EXPECT_LE(sub->width(), room.width()) << kind.name;
         EXPECT_LE(sub->height(), room.height()) << kind.name;
         EXPECT_LE(sub->x() + sub->width(), room.width()) << kind.name;
@@ -67,6 +74,7 @@ TEST_F(EditorWindowsTest, EditorsOpenInsideTheClientAreaAndCanBeResized)
         sub->resize(opened - 60, sub->height());
         EXPECT_EQ(sub->width(), opened - 60) << kind.name;
         sub->close();
+        other->close();
     }
 }
 
