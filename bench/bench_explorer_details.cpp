@@ -5,38 +5,19 @@
 //
 //     bench_explorer_details [tables...]      (default: 1000 5000)
 #include <QApplication>
-#include <QElapsedTimer>
-#include <QTemporaryDir>
 #include <QTreeWidget>
 #include <cstdio>
 #include <memory>
 
-#include "core/DBList.h"
+#include "BenchSupport.h"
 #include "core/DataM.h"
-#include "core/FrameRegistry.h"
-#include "core/Options.h"
 #include "platform/eltree/ElTree.h"
-#include "platform/ibx/IBDatabase.h"
-#include "platform/ibx/IBSQL.h"
 #include "shell/DBExplorer.h"
 #include "shell/MainForm.h"
 
 namespace {
 
 int g_statements = 0;
-
-void Exec(TIBDatabase& db, const QString& sql)
-{
-    TIBTransaction tr(&db);
-    tr.StartTransaction();
-    TIBSQL q(&db);
-    q.SetTransaction(&tr);
-    q.SetParamCheck(false);
-    q.SetSQL(sql);
-    q.ExecQuery();
-    q.Close();
-    tr.Commit();
-}
 
 // A database of `tables` tables of three columns, each with a description.
 QString MakeDatabase(const QString& folder, int tables)
@@ -56,7 +37,7 @@ QString MakeDatabase(const QString& folder, int tables)
                          .arg(i, 5, 10, QLatin1Char('0'));
         }
         block += QStringLiteral("end");
-        Exec(db, block);
+        ksnbench::ExecOne(db, block);
     }
     db.Close();
     return path;
@@ -66,10 +47,9 @@ double FillMs(TDBExplorer& explorer, QTreeWidgetItem* node, int& statements)
 {
     explorer.DBTree()->setCurrentItem(nullptr);
     const int before = g_statements;
-    QElapsedTimer t;
-    t.start();
+    const ksnbench::Stopwatch t;
     explorer.DBTree()->setCurrentItem(node);
-    const double ms = t.nsecsElapsed() / 1e6;
+    const double ms = t.Ms();
     statements = g_statements - before;
     return ms;
 }
@@ -86,25 +66,15 @@ int main(int argc, char** argv)
     if (sizes.isEmpty())
         sizes = {1000, 5000};
 
-    QTemporaryDir home;
-    qputenv("HOME", home.path().toUtf8());
-    TFrameRegistry frames;
-    TOptionsStore::Locations where;
-    where.Home = home.path();
-    where.ExecutableDir = home.path();
-    where.SystemDir = home.path() + "/none";
-    TOptionsStore store(where);
+    const ksnbench::BenchHome home;
     TIBSQL::BeforeExecuteHook = [](TIBSQL&) { ++g_statements; };
 
     QList<double> firstDb;
     for (int n : sizes) {
         std::fprintf(stderr, "building %d tables...\n", n);
-        const QString path = MakeDatabase(home.path(), n);
+        const QString path = MakeDatabase(home.Path(), n);
         auto list = std::make_unique<TDBList>();
-        const int index = list->Add(QStringLiteral("DB%1").arg(n));
-        list->SetDBPath(index, path);
-        list->SetUserName(index, "SYSDBA");
-        list->SetUserPassword(index, "masterkey");
+        ksnbench::RegisterDatabase(*list, QStringLiteral("DB%1").arg(n), path);
         auto main = std::make_unique<TMainForm>();
         auto dm = std::make_unique<TDM>();
         auto* explorer = new TDBExplorer(main.get());

@@ -3,17 +3,12 @@
 // time per object should stay flat as the database doubles: every row looks its grantee and object up
 // by hash. Prints the seconds of each load and the ratio of the two.
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QFileInfo>
-#include <QTemporaryDir>
 #include <cstdio>
 #include <memory>
 
-#include "core/DBList.h"
+#include "BenchSupport.h"
 #include "core/DataM.h"
-#include "core/Options.h"
 #include "model/DBObjects.h"
-#include "platform/ibx/IBSQL.h"
 #include "tools/GrantManagerEngine.h"
 
 namespace {
@@ -25,19 +20,6 @@ class NoUsers : public TGrantUsersSource {
 public:
     QStringList ReadUsers(int) override { return {}; }
 };
-
-// Runs the statements in transactions of a hundred each: the tables of one batch exist before the grants
-// on them run in the next.
-void ExecBatches(TIBDatabase& db, const QStringList& statements)
-{
-    for (int from = 0; from < statements.size(); from += 100) {
-        TIBTransaction tr(&db);
-        tr.StartTransaction();
-        for (int i = from; i < qMin(from + 100, int(statements.size())); ++i)
-            TIBSQL::ExecuteImmediate(&db, &tr, statements[i].toUtf8());
-        tr.Commit();
-    }
-}
 
 void Generate(const QString& path, int objects)
 {
@@ -55,29 +37,26 @@ void Generate(const QString& path, int objects)
         ddl << QStringLiteral("create table T%1 (A integer, B varchar(10))").arg(i);
         grants << QStringLiteral("grant select on T%1 to %2").arg(i).arg(to);
     }
-    ExecBatches(db, ddl);
-    ExecBatches(db, grants);
+    // Transactions of a hundred statements: the tables exist before the grants on them run.
+    ksnbench::ExecBatches(db, ddl, 100);
+    ksnbench::ExecBatches(db, grants, 100);
     db.Close();
 }
 
 double TimeLoad(const QString& path, int objects, int* grantees, int* loadedObjects)
 {
     TDBList list(path + ".dblist");
-    const int index = list.Add("bench");
-    list.SetDBPath(index, path);
-    list.SetUserName(index, "SYSDBA");
-    list.SetUserPassword(index, "masterkey");
+    const int index = ksnbench::RegisterDatabase(list, "bench", path);
     TDM dm;
     auto lists = std::make_unique<TDBObjects>();
     TGrantManagerEngine engine;
     engine.SetUsersSource(std::make_unique<NoUsers>());
     engine.DatabaseIndex = index;
     lists->OpenDatabase(index);
-    QElapsedTimer timer;
-    timer.start();
+    const ksnbench::Stopwatch timer;
     if (!engine.Load())
         std::fprintf(stderr, "load failed\n");
-    const double seconds = timer.nsecsElapsed() / 1e9;
+    const double seconds = timer.Seconds();
     *grantees = engine.GetGrantees().Count();
     *loadedObjects = engine.GetObjects().Count();
     if (engine.GetUserPrivileges("R0", QStringLiteral("T%1").arg(objects - 1)) != 1)
@@ -93,23 +72,17 @@ double TimeLoad(const QString& path, int objects, int* grantees, int* loadedObje
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    QTemporaryDir dir;
-    qputenv("HOME", dir.path().toUtf8());
-    TOptionsStore::Locations where;
-    where.Home = dir.path();
-    where.ExecutableDir = dir.path();
-    where.SystemDir = dir.filePath("no-system-config");
-    TOptionsStore store(where);
+    const ksnbench::BenchHome dir;
     double previous = 0;
     for (int objects : {1000, 2000}) {
-        const QString path = dir.filePath(QStringLiteral("grants%1.fdb").arg(objects));
+        const QString path = dir.FilePath(QStringLiteral("grants%1.fdb").arg(objects));
         Generate(path, objects);
         int grantees = 0, loaded = 0;
         const double seconds = TimeLoad(path, objects, &grantees, &loaded);
         std::printf("Load: %d objects, %d grantees, %d privilege rows: %.3f s (%.1f us per object)\n", loaded,
                     grantees, objects * Roles, seconds, seconds * 1e6 / objects);
         if (previous > 0)
-            std::printf("ratio 2000/1000: %.2f (linear: 2.0)\n", seconds / previous);
+            ksnbench::PrintRatio("2000/1000", seconds / previous, "linear: 2.0");
         previous = seconds;
     }
     return 0;

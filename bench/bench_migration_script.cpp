@@ -3,15 +3,11 @@
 // engine. Finding, loading and writing the dependents should grow with their number: the ratio of the
 // two times should stay near 2 (at most 2.3). Prints the seconds of each build and the ratio.
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QTemporaryDir>
 #include <cstdio>
 
-#include "core/DBList.h"
+#include "BenchSupport.h"
 #include "core/DataM.h"
-#include "core/Options.h"
 #include "editors/MigrationTools.h"
-#include "platform/ibx/IBSQL.h"
 
 namespace {
 
@@ -38,12 +34,7 @@ void Generate(const QString& path, int dependents)
             break;
         }
     }
-    for (const QString& s : ddl) {
-        TIBTransaction tr(&db);
-        tr.StartTransaction();
-        TIBSQL::ExecuteImmediate(&db, &tr, s.toUtf8());
-        tr.Commit();
-    }
+    ksnbench::ExecBatches(db, ddl);
     db.Close();
 }
 
@@ -51,21 +42,16 @@ double TimeBuild(const QString& path, int* found, int* length)
 {
     static int run = 0;
     TDBList list(path + QStringLiteral(".%1.dblist").arg(++run));
-    const int index = list.Add(QStringLiteral("bench%1").arg(run));
-    list.SetDBPath(index, path);
-    list.SetUserName(index, "SYSDBA");
-    list.SetUserPassword(index, "masterkey");
-    list.SetSQLDialect(index, 3);
+    const int index = ksnbench::RegisterDatabase(list, QStringLiteral("bench%1").arg(run), path);
     TDM dm;
     list.Connect(index);
     dm.SelectDatabase(index);
     TMigrator migrator;
     migrator.DBIndex = index;
     migrator.AddField("T", "B", "BIGINT", "B");
-    QElapsedTimer timer;
-    timer.start();
+    const ksnbench::Stopwatch timer;
     migrator.BuildScript();
-    const double seconds = timer.nsecsElapsed() / 1e9;
+    const double seconds = timer.Seconds();
     *found = migrator.Dependents.Count();
     *length = int(migrator.Script.size());
     dm.ReleaseDatabase();
@@ -78,16 +64,10 @@ double TimeBuild(const QString& path, int* found, int* length)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    QTemporaryDir dir;
-    qputenv("HOME", dir.path().toUtf8());
-    TOptionsStore::Locations where;
-    where.Home = dir.path();
-    where.ExecutableDir = dir.path();
-    where.SystemDir = dir.filePath("no-system-config");
-    TOptionsStore store(where);
+    const ksnbench::BenchHome dir;
     double previous = 0;
     for (int dependents : {100, 200}) {
-        const QString path = dir.filePath(QStringLiteral("migration%1.fdb").arg(dependents));
+        const QString path = dir.FilePath(QStringLiteral("migration%1.fdb").arg(dependents));
         Generate(path, dependents);
         int found = 0, length = 0;
         // The first build warms the engine's metadata cache; the second is measured.
@@ -96,7 +76,7 @@ int main(int argc, char** argv)
         std::printf("BuildScript: %d dependents found, %d characters: %.3f s (%.2f ms per dependent)\n", found,
                     length, seconds, seconds * 1e3 / dependents);
         if (previous > 0)
-            std::printf("ratio 200/100: %.2f (linear: 2.0, at most 2.3)\n", seconds / previous);
+            ksnbench::PrintRatio("200/100", seconds / previous, "linear: 2.0, at most 2.3");
         previous = seconds;
     }
     return 0;

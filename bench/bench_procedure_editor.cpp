@@ -5,37 +5,18 @@
 //
 //     bench_procedure_editor [parameters lines]      (default: 400 20000)
 #include <QApplication>
-#include <QElapsedTimer>
-#include <QTemporaryDir>
 #include <cstdio>
 #include <memory>
 
-#include "core/DBList.h"
+#include "BenchSupport.h"
 #include "core/DataM.h"
-#include "core/FrameRegistry.h"
-#include "core/Options.h"
 #include "editors/EditProcedure.h"
 #include "editors/ObjectEditors.h"
 #include "editors/ProcedureCompile.h"
 #include "model/DBObjects.h"
 #include "model/SQLProcedure.h"
-#include "platform/ibx/IBDatabase.h"
-#include "platform/ibx/IBSQL.h"
 
 namespace {
-
-void Exec(TIBDatabase& db, const QString& sql)
-{
-    TIBTransaction tr(&db);
-    tr.StartTransaction();
-    TIBSQL q(&db);
-    q.SetTransaction(&tr);
-    q.SetParamCheck(false);
-    q.SetSQL(sql);
-    q.ExecQuery();
-    q.Close();
-    tr.Commit();
-}
 
 // A procedure of `params` parameters (a third input, a third output, a third locals) and a body of
 // `lines` lines.
@@ -74,23 +55,19 @@ Times Measure(int dbIndex, const QString& name)
         request.ObjectName = name;
         request.DBIndex = dbIndex;
         request.SQLDialect = 3;
-        QElapsedTimer t;
-        t.start();
+        ksnbench::Stopwatch t;
         {
             TSQLProcedure definition;
             definition.SetName(name);
             definition.LoadFromDB();
         }
-        best.definition = qMin(best.definition, t.nsecsElapsed() / 1e6);
-        t.restart();
+        best.definition = qMin(best.definition, t.LapMs());
         std::unique_ptr<TProcedureEditor> e(CreateEditorWindow<TProcedureEditor>(request));
-        const double load = t.nsecsElapsed() / 1e6;
-        t.restart();
+        const double load = t.LapMs();
         e->StoreToObject();
-        const double store = t.nsecsElapsed() / 1e6;
-        t.restart();
+        const double store = t.LapMs();
         const QStringList statements = ProcedureCompileStatements(*e->Procedure(), false);
-        const double compile = t.nsecsElapsed() / 1e6;
+        const double compile = t.LapMs();
         if (statements.isEmpty())
             std::fprintf(stderr, "no compile text\n");
         best.load = qMin(best.load, load);
@@ -108,16 +85,9 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const int params = argc > 1 ? atoi(argv[1]) : 400;
     const int lines = argc > 2 ? atoi(argv[2]) : 20000;
-    QTemporaryDir home;
-    qputenv("HOME", home.path().toUtf8());
-    TFrameRegistry frames;
-    TOptionsStore::Locations where;
-    where.Home = home.path();
-    where.ExecutableDir = home.path();
-    where.SystemDir = home.path() + "/none";
-    TOptionsStore store(where);
+    const ksnbench::BenchHome home;
 
-    const QString path = home.path() + QStringLiteral("/bench.fdb");
+    const QString path = home.FilePath(QStringLiteral("bench.fdb"));
     {
         TIBDatabase db;
         db.SetDatabaseName(path);
@@ -125,15 +95,12 @@ int main(int argc, char** argv)
                     << "set_db_charset=UTF8" << "sql_dialect=3";
         db.CreateDatabase();
         std::fprintf(stderr, "creating the procedures...\n");
-        Exec(db, ProcedureText(QStringLiteral("PHALF"), params / 2, lines / 2));
-        Exec(db, ProcedureText(QStringLiteral("PFULL"), params, lines));
+        ksnbench::ExecOne(db, ProcedureText(QStringLiteral("PHALF"), params / 2, lines / 2));
+        ksnbench::ExecOne(db, ProcedureText(QStringLiteral("PFULL"), params, lines));
         db.Close();
     }
     auto list = std::make_unique<TDBList>();
-    const int index = list->Add(QStringLiteral("bench"));
-    list->SetDBPath(index, path);
-    list->SetUserName(index, "SYSDBA");
-    list->SetUserPassword(index, "masterkey");
+    const int index = ksnbench::RegisterDatabase(*list, QStringLiteral("bench"), path);
     auto dm = std::make_unique<TDM>();
     auto objects = std::make_unique<TDBObjects>();
     objects->OpenDatabase(index);
@@ -147,7 +114,7 @@ int main(int argc, char** argv)
     std::printf("%4d parameters, %6d lines: load %8.1f ms, store %7.1f ms, compile text %7.1f ms\n", params, lines,
                 full.load, full.store, full.compile);
     std::printf("of the loads, the definition alone: %.1f ms and %.1f ms\n", half.definition, full.definition);
-    std::printf("ratio full / half: %.2f (linear: at most 2.2)\n", full.Total() / half.Total());
+    ksnbench::PrintRatio("full / half", full.Total() / half.Total(), "linear: at most 2.2");
     objects.reset();
     dm.reset();
     list.reset();

@@ -4,17 +4,14 @@
 // linearly with the table (ratio about 2.0; at most 2.3). Prints the best of fifteen runs (the machine may be busy) of each and the
 // ratio.
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QTemporaryDir>
 #include <cstdio>
 #include <memory>
 
+#include "BenchSupport.h"
 #include "core/DataM.h"
-#include "core/Options.h"
 #include "core/SQLUtils.h"
 #include "editors/TableChanges.h"
 #include "model/SQLTable.h"
-#include "platform/ibx/IBSQL.h"
 
 namespace {
 
@@ -32,12 +29,7 @@ void Generate(TIBDatabase& db, int columns)
     QStringList ddl{"create table WIDE (" + defs.join(',') + ", constraint PK_WIDE primary key (C0))"};
     for (int i = 0; i < columns / 10; ++i)
         ddl << QStringLiteral("create index IX_WIDE_%1 on WIDE (C%2, C%3)").arg(i).arg(i * 4 + 1).arg(i * 4 + 2);
-    for (const QString& s : ddl) {
-        TIBTransaction tr(&db);
-        tr.StartTransaction();
-        TIBSQL::ExecuteImmediate(&db, &tr, s.toUtf8());
-        tr.Commit();
-    }
+    ksnbench::ExecBatches(db, ddl);
 }
 
 // Seconds of the four steps: load the definition, fill the rows, store them back, write the text.
@@ -49,23 +41,19 @@ struct Steps {
 Steps TimeOnce(int columns, int* textSize)
 {
     Steps s;
-    QElapsedTimer timer;
-    timer.start();
+    ksnbench::Stopwatch timer;
     TSQLTable table("WIDE");
     table.ShowDomainTypes = true;
     table.LoadFromDB();
-    s.load = timer.nsecsElapsed() / 1e9;
-    timer.restart();
+    s.load = timer.Lap();
     TTableChanges changes(&table);
     changes.Load();
-    s.rows = timer.nsecsElapsed() / 1e9;
-    timer.restart();
+    s.rows = timer.Lap();
     changes.StoreToObject("WIDE");
-    s.store = timer.nsecsElapsed() / 1e9;
-    timer.restart();
+    s.store = timer.Lap();
     QString text;
     table.GetDDL(text);
-    s.text = timer.nsecsElapsed() / 1e9;
+    s.text = timer.Lap();
     *textSize = int(text.size());
     if (changes.MT->RecordCount() != columns || changes.ITable->RecordCount() != columns / 10)
         std::fprintf(stderr, "unexpected row counts\n");
@@ -77,17 +65,11 @@ Steps TimeOnce(int columns, int* textSize)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    QTemporaryDir dir;
-    qputenv("HOME", dir.path().toUtf8());
-    TOptionsStore::Locations where;
-    where.Home = dir.path();
-    where.ExecutableDir = dir.path();
-    where.SystemDir = dir.filePath("no-system-config");
-    TOptionsStore store(where);
+    const ksnbench::BenchHome dir;
     double previous = 0;
     for (int columns : {500, 1000}) {
         TIBDatabase db;
-        db.SetDatabaseName(dir.filePath(QStringLiteral("wide%1.fdb").arg(columns)));
+        db.SetDatabaseName(dir.FilePath(QStringLiteral("wide%1.fdb").arg(columns)));
         db.SetParams({"user_name=SYSDBA", "lc_ctype=UTF8", "page_size=16384"});
         db.CreateDatabase();
         Generate(db, columns);
@@ -99,19 +81,13 @@ int main(int argc, char** argv)
         }
         dm.IBDs->SetDatabase(&db);
         dm.IBDs->SetTransaction(dm.IBTran);
-        Steps best;
-        best.load = 1e9;
         int size = 0;
-        for (int run = 0; run < 15; ++run) {
-            const Steps s = TimeOnce(columns, &size);
-            if (s.Total() < best.Total())
-                best = s;
-        }
+        const Steps best = ksnbench::BestRun(15, [&] { return TimeOnce(columns, &size); });
         std::printf("%d columns, %d indices: %.4f s (load %.4f, rows %.4f, store %.4f, text %.4f; Metadata text %d "
                     "characters)\n",
                     columns, columns / 10, best.Total(), best.load, best.rows, best.store, best.text, size);
         if (previous > 0)
-            std::printf("ratio 1000/500: %.2f (linear: 2.0, goal: at most 2.3)\n", best.Total() / previous);
+            ksnbench::PrintRatio("1000/500", best.Total() / previous, "linear: 2.0, goal: at most 2.3");
         previous = best.Total();
         dm.Query->Close();
         dm.Query2->Close();

@@ -333,7 +333,6 @@ void TTableCompilationWizard::ScriptFinished(const TTableCompileSteps::TRunResul
         // A run with errors is no success: only Cancel stays live. The user learns what ran.
         ResultStrL->setText("Script executed with errors !\nSections executed:" +
                             (result.SectionsRun.isEmpty() ? QStringLiteral(" none") : "\n- " + result.SectionsRun.join("\n- ")));
-        BackBtn->show();
         NextBtn->setEnabled(false);
         CancelBtn->setEnabled(true);
         return;

@@ -30,10 +30,10 @@ QByteArray StoredName(const QByteArray& name)
 
 QByteArray QuotedName(const QByteArray& name, int dialect)
 {
-    bool plain = !name.isEmpty() && name[0] >= 'A' && name[0] <= 'Z';
-    for (char c : name)
-        plain = plain && ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$');
-    if (plain || dialect < 3)
+    // A stored name is exact, so in dialect 3 the quoted form always names the same object, and a name
+    // that is a keyword (a table ORDER, a column POSITION) is only accepted quoted. Dialect 1 has no
+    // quoted names.
+    if (dialect < 3)
         return name;
     QByteArray quoted = name;
     return '"' + quoted.replace("\"", "\"\"") + '"';

@@ -25,7 +25,7 @@ QString ExceptionMessage(const std::exception& e);
 // any other name upper-cased.
 QByteArray StoredName(const QByteArray& name);
 
-// A stored name as it must be written in a statement of the given dialect.
+// A stored name as it must be written in a statement of the given dialect: quoted in dialect 3.
 QByteArray QuotedName(const QByteArray& name, int dialect);
 
 // A text as an SQL string literal; an empty text is NULL.

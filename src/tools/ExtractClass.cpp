@@ -212,6 +212,18 @@ void TExtractMetadata::LoadObjectList()
     SortObjectList();
 }
 
+QStringList TExtractMetadata::ReadFunctionNames()
+{
+    Start();
+    const TRows rows = Read(QStringLiteral("select rdb$function_name from rdb$functions where coalesce(rdb$system_flag,0)=0"
+                                          " and rdb$package_name is null order by rdb$function_name"));
+    Finish();
+    QStringList names;
+    for (int r = 0; r < rows.Count(); ++r)
+        names << RTrim(rows.data[r][0].toString());
+    return names;
+}
+
 void TExtractMetadata::SortObjectList()
 {
     std::stable_sort(ObjectList.begin(), ObjectList.end(), [](const TExtractObject& a, const TExtractObject& b) {
@@ -317,7 +329,7 @@ void TExtractMetadata::Box(const QString& title)
 
 void TExtractMetadata::SetTerm(const QString& term, bool unchanged)
 {
-    if (ExtractOptions & eoSingleTerminator)
+    if (m_single)
         return;
     const QString line = QStringLiteral("SET TERM ") + term + QLatin1Char(' ') + m_term;
     WriteLine(unchanged ? line : K(line));
@@ -407,7 +419,7 @@ QString TExtractMetadata::ParamType(const TRows& r, int row, bool isReturn) cons
 
 void TExtractMetadata::WriteHeader()
 {
-    if (ExtractOptions & eoSingleTerminator)
+    if (m_single)
         WriteLine(QStringLiteral("SET TERM ") + m_term + QStringLiteral(" ;"));
     const QString charset = m_source.Charset.trimmed();
     if (!charset.isEmpty() && charset.compare(QLatin1String("NONE"), Qt::CaseInsensitive) != 0)
@@ -499,6 +511,9 @@ void TExtractMetadata::LoadLookups()
 void TExtractMetadata::Extract(const QString& terminator, int dialect, const TKeywords& keywords)
 {
     m_term = terminator.isEmpty() ? QStringLiteral(";") : terminator;
+    // ";" cannot be the one terminator of a script with PSQL bodies (their statements end with it):
+    // then the terminator is switched around them as without the option.
+    m_single = (ExtractOptions & eoSingleTerminator) && m_term != QLatin1String(";");
     m_dialect = dialect;
     m_keywords = keywords;
     Abort = false;

@@ -85,6 +85,9 @@ public:
     void SetDBIndex(int index);
 
     void LoadObjectList();
+    // The names of the functions outside packages, external and PSQL ones, sorted (what the dialog
+    // lists under "User-Defined Functions"; the explorer's list has the external ones only).
+    QStringList ReadFunctionNames();
     void SortObjectList();
     int IndexOfSelected(const QString& name, int kind) const;
     bool IsSelected(const QString& name, int kind) const { return IndexOfSelected(name, kind) >= 0; }
@@ -154,6 +157,8 @@ private:
     TExtractSource m_source;
     std::unique_ptr<TIBTransaction> m_tr;
     QString m_term = QStringLiteral(";");
+    // One terminator for the whole script (no SET TERM around PSQL).
+    bool m_single = false;
     int m_dialect = 3;
     TKeywords m_keywords;
     QHash<int, QString> m_charsets;                 // id -> name

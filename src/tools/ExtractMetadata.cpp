@@ -24,6 +24,7 @@
 namespace {
 
 constexpr int RootImage = 66;
+constexpr int FunctionsImage = 74;
 
 // The groups in tree order, with their images and the object list each is filled from.
 struct Group {
@@ -137,14 +138,39 @@ void TMetadataExtractor::FillObjectTree()
     for (int g = 0; g < 8; ++g) {
         TElTree::DeleteChildren(m_groups[g]);
         if (objects) {
-            const TObjectNameList& names = (objects->*Groups[g].list)();
-            for (int i = 0; i < names.Count(); ++i)
-                ui->Tree->AddItem(m_groups[g], names[i], Groups[g].image)->setCheckState(0, Qt::Unchecked);
+            QStringList names;
+            if (Groups[g].image == FunctionsImage) {
+                names = FunctionNames();
+            } else {
+                const TObjectNameList& list = (objects->*Groups[g].list)();
+                for (int i = 0; i < list.Count(); ++i)
+                    names << list[i];
+            }
+            for (const QString& name : names)
+                ui->Tree->AddItem(m_groups[g], name, Groups[g].image)->setCheckState(0, Qt::Unchecked);
         }
         ui->Progress->setValue(Groups[g].progress);
     }
     ui->Tree->EndUpdate();
     m_updating = false;
+}
+
+QStringList TMetadataExtractor::FunctionNames()
+{
+    // The object lists know the external functions only; the PSQL ones are extracted too.
+    TDBList* list = DBList();
+    if (list && DBIndex >= 0 && DBIndex < list->Count() && list->GetDatabase(DBIndex)
+        && list->GetDatabase(DBIndex)->Connected()) {
+        QBuffer unused;
+        TExtractMetadata engine(&unused);
+        engine.SetDBIndex(DBIndex);
+        return engine.ReadFunctionNames();
+    }
+    QStringList names;
+    if (TDBObjects* objects = DBObjects())
+        for (int i = 0; i < objects->GetUDFs().Count(); ++i)
+            names << objects->GetUDFs()[i];
+    return names;
 }
 
 void TMetadataExtractor::PreselectObject()

@@ -65,6 +65,7 @@ protected:
 private:
     void CreateTreeGroups();
     void FillObjectTree();
+    QStringList FunctionNames();
     void PreselectObject();
     QList<TExtractObject> CheckedObjects() const;
     void SetChecked(QTreeWidgetItem* item, bool checked);

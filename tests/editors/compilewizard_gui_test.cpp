@@ -167,6 +167,8 @@ TEST(CompilationWizard, AScriptRunWithErrorsIsNoSuccessAndKeepsTheData)
     EXPECT_TRUE(run.wizard.ResultStrL->text().startsWith("Script executed with errors !"));
     EXPECT_FALSE(run.wizard.ResultStrL->text().contains("Dropping the old fields"));
     EXPECT_FALSE(run.wizard.NextBtn->isEnabled());
+    // Only Cancel leads on: no Back button that does nothing.
+    EXPECT_FALSE(run.wizard.BackBtn->isVisible() && run.wizard.BackBtn->isEnabled());
     EXPECT_TRUE(run.wizard.CancelBtn->isEnabled());
     EXPECT_TRUE(run.wizard.ShowResultsBtn->isEnabled());
     EXPECT_EQ(rdb.Scalar("select V from T"), "abc");

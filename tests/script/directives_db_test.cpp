@@ -161,6 +161,34 @@ TEST(Directives, DescriptionsOfTablesAndColumns)
     EXPECT_EQ(TableDescription(db, "OTHER"), "");
 }
 
+// Names that are keywords reach COMMENT ON quoted: a bare ORDER or POSITION there is a syntax error and
+// the description would be lost.
+TEST(Directives, DescriptionsOfObjectsNamedLikeKeywords)
+{
+    TempDatabase db;
+    ScriptHarness h;
+    h.RunOn(db, "/* Orders */\n"
+                "create table \"ORDER\" (\n"
+                "  \"POSITION\" integer /* where */,\n"
+                "  \"value\" integer /* lower-case keyword */\n"
+                ");\n"
+                "set term ^ ;\n"
+                "/* Selects */\n"
+                "create procedure \"SELECT\" (\"FROM\" integer /* input */)\n"
+                "returns (\"USER\" integer /* output */) as\n"
+                "begin \"USER\" = \"FROM\"; suspend; end^\n"
+                "set term ; ^\n");
+    EXPECT_TRUE(h.errors.isEmpty()) << h.errors.join('\n').toStdString();
+    EXPECT_EQ(TableDescription(db, "ORDER"), "Orders");
+    EXPECT_EQ(ColumnDescription(db, "ORDER", "POSITION"), " where ");
+    EXPECT_EQ(ColumnDescription(db, "ORDER", "value"), " lower-case keyword ");
+    EXPECT_EQ(db.Scalar("select rdb$description from rdb$procedures where rdb$procedure_name = 'SELECT'"), "Selects");
+    EXPECT_EQ(db.Scalar("select rdb$description from rdb$procedure_parameters where rdb$parameter_name = 'FROM'"),
+              " input ");
+    EXPECT_EQ(db.Scalar("select rdb$description from rdb$procedure_parameters where rdb$parameter_name = 'USER'"),
+              " output ");
+}
+
 TEST(Directives, DescriptionsOfProceduresAndParameters)
 {
     TempDatabase db;

@@ -33,6 +33,7 @@ const QStringList kSchema = {
     "create domain D1 as integer",
     "create sequence G1",
     "create exception E1 'bad'",
+    "create function F1 (X integer) returns integer as begin return X + 1; end",
     "insert into T1 values (1, 2.5, 0.125)",
     "insert into T2 values (7, 'seven')",
 };
@@ -100,7 +101,7 @@ TEST_F(ExtractDialog, TreeListsEveryGroupAndPreselectsTheExplorersObject)
     } rows[] = {
         {"Tables", 68, {"Mixed", "T1", "T2"}}, {"Views", 69, {"V1"}}, {"Stored Procedures", 70, {"P1", "P2"}},
         {"Triggers", 71, {"TR1"}}, {"Domains", 72, {"D1"}}, {"Generators", 73, {"G1"}},
-        {"User-Defined Functions", 74, {}}, {"Exceptions", 75, {"E1"}},
+        {"User-Defined Functions", 74, {"F1"}}, {"Exceptions", 75, {"E1"}},
     };
     for (int g = 0; g < 8; ++g) {
         SCOPED_TRACE(rows[g].caption);
@@ -120,6 +121,16 @@ TEST_F(ExtractDialog, TreeListsEveryGroupAndPreselectsTheExplorersObject)
     EXPECT_FALSE(Group(*dlg, 0)->isExpanded());
     EXPECT_FALSE(Find<QLabel>(*dlg, "ProgressLabel")->isEnabled());
     EXPECT_EQ(Find<QProgressBar>(*dlg, "Progress")->value(), 0);
+}
+
+// A PSQL function is listed with the external ones and, checked, extracted.
+TEST_F(ExtractDialog, PsqlFunctionsAreListedAndExtracted)
+{
+    auto dlg = Open(QStringLiteral("F1"), 74);
+    EXPECT_EQ(Checked(*dlg), QStringList({"F1"}));
+    const QString script = Generate(*dlg);
+    EXPECT_TRUE(script.contains("ALTER FUNCTION F1")) << script.toStdString();
+    EXPECT_TRUE(script.contains("RETURN X + 1;")) << script.toStdString();
 }
 
 TEST_F(ExtractDialog, CheckingAnItemChecksEverythingBelowIt)

@@ -341,6 +341,20 @@ void ExpectConverges(TIBDatabase& a, const ksntest::DbOptions& options)
     a.Open();
 }
 
+// A single terminator still gives a script that runs: ";" (the dialog's initial text) cannot end PSQL
+// bodies, so it keeps the SET TERM switches around them.
+TEST_F(ExtractMetadataDb, SingleTerminatorScriptsRun)
+{
+    for (const char* term : {";", "^", "!!"}) {
+        SCOPED_TRACE(term);
+        const QByteArray script = Extract(s_a->Db(), quint16(kFullOptions | eoSingleTerminator), QString::fromLatin1(term));
+        ASSERT_TRUE(script.contains("CREATE PROCEDURE")) << script.constData();
+        if (QByteArray(term) != ";")
+            EXPECT_EQ(script.count("SET TERM"), 1) << script.constData();
+        RunInto(script, ksntest::DbOptions());
+    }
+}
+
 TEST_F(ExtractMetadataDb, ScriptRunIntoAnEmptyDatabaseGivesTheSameDatabase)
 {
     ExpectConverges(s_a->Db(), ksntest::DbOptions());
