@@ -147,6 +147,23 @@ TEST_F(DiffScript, DescriptionChangesWriteTheDirectives)
         << qPrintable(d);
 }
 
+// An extract writes a procedure's or trigger's description in front of the ALTER that gives its body.
+TEST_F(DiffScript, DescriptionInFrontOfAlterIsTheObjects)
+{
+    const QByteArray a = "create table t (a integer);\nset term ^ ;\ncreate procedure p as begin exit; end^\n"
+                         "create trigger tr for t before insert as begin end^\nset term ; ^\n";
+    const QByteArray b = "create table t (a integer);\nset term ^ ;\ncreate procedure p as begin suspend; end^\n"
+                         "/* about p */\nalter procedure p as begin exit; end^\n"
+                         "create trigger tr for t before insert as begin end^\n"
+                         "/* about tr */\nalter trigger tr as begin end^\nset term ; ^\n";
+    for (const bool paranoia : {false, true}) {
+        const QString d = Diff(a, b, paranoia);
+        EXPECT_TRUE(d.contains(QStringLiteral("about p"))) << qPrintable(d);
+        EXPECT_TRUE(d.contains(QStringLiteral("about tr"))) << qPrintable(d);
+        EXPECT_FALSE(d.contains(QStringLiteral("alter procedure"), Qt::CaseInsensitive)) << qPrintable(d);
+    }
+}
+
 TEST_F(DiffScript, NormalizedBodiesIgnoreSpacingAndCase)
 {
     const QByteArray a = "set term ^ ;\ncreate procedure p as begin exit; end^\nset term ; ^\n";
