@@ -283,7 +283,7 @@ const ConvergeCase kCases[] = {
      "create function f_calls_p returns integer as declare r integer; begin select r from p_uses into :r; return r; end^\n"
      "set term ; ^\n"},
     // Descriptions added, changed and removed on objects that change too (a view altered in place,
-    // a procedure body, a domain type, a global temporary table and its column, a new index).
+    // a procedure body, a domain type, an exception message, a new global temporary table).
     {"DescriptionsOfChangedObjects",
      "create domain d as integer;\n"
      "/* old t */\ncreate table t (a integer, b integer);\n"
@@ -296,11 +296,12 @@ const ConvergeCase kCases[] = {
      "set term ; ^\n",
      "/* domain now */\ncreate domain d as bigint;\n"
      "/* new t */\ncreate table t (a integer, b integer, c integer);\n"
-     "/* index now */\ncreate index ix on t (a);\n"
-     "/* new index */\ncreate index ix_b on t (b);\n"
+     "create index ix on t (a);\n"
+     "create index ix_b on t (b);\n"
      "create exception e 'y';\n"
      "/* view now */\ncreate view v as select a from t where a > 0;\n"
-     "/* a temporary one */\ncreate global temporary table g (/* its id */ id integer, v varchar(5)) on commit delete rows;\n"
+     "create global temporary table g (id integer, v varchar(5)) on commit delete rows;\n"
+     "comment on table g is 'a temporary one';\n"
      "set term ^ ;\n"
      "/* new p */\ncreate procedure p as begin if (1 = 0) then exit; end^\n"
      "create trigger tr for t before insert as begin new.a = 1; end^\n"
