@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
 
 #include "GeneratedSchema.h"
@@ -54,21 +55,27 @@ bool Measure(int percent)
     QByteArray sa = EngineExtract(a, options), sb = EngineExtract(b, options);
     const double extraction = t.elapsed() / 1000.0;
 
-    t.restart();
-    TBaseRecord ra, rb;
-    ParseDDLScript(Lines(sa), ra);
-    ParseDDLScript(Lines(sb), rb);
-    const double parsing = t.elapsed() / 1000.0;
-
-    ResetCompareShared();
-    t.restart();
+    // The fastest of three runs each, so that a busy machine disturbs the figures less; the generation
+    // is the whole run less the parsing it includes.
+    double parsing = 1e9, whole = 1e9;
     QByteArray result;
-    QBuffer source(&sa), target(&sb), output(&result);
-    source.open(QIODevice::ReadOnly);
-    target.open(QIODevice::ReadOnly);
-    output.open(QIODevice::WriteOnly);
-    MakeDifferenceScript(source, target, output, false);
-    const double whole = t.elapsed() / 1000.0;
+    for (int run = 0; run < 3; ++run) {
+        t.restart();
+        TBaseRecord ra, rb;
+        ParseDDLScript(Lines(sa), ra);
+        ParseDDLScript(Lines(sb), rb);
+        parsing = std::min(parsing, t.nsecsElapsed() / 1e9);
+
+        ResetCompareShared();
+        result.clear();
+        QBuffer source(&sa), target(&sb), output(&result);
+        source.open(QIODevice::ReadOnly);
+        target.open(QIODevice::ReadOnly);
+        output.open(QIODevice::WriteOnly);
+        t.restart();
+        MakeDifferenceScript(source, target, output, false);
+        whole = std::min(whole, t.nsecsElapsed() / 1e9);
+    }
     std::printf("size %3d%%  extractions %.3f s  parsing %.3f s  generation %.3f s  (script %lld bytes)\n", percent,
                 extraction, parsing, std::max(0.0, whole - parsing), static_cast<long long>(result.size()));
     return true;

@@ -1002,7 +1002,9 @@ private:
 
     void Procedure(Proc_Rec* proc, bool create)
     {
-        if (create)
+        // A comment in front of ALTER describes the object too, as the script engine takes it (an
+        // extract writes the description before the ALTER that gives the body).
+        if (create || !m_comments.isEmpty())
             proc->Description = m_comments;
         QString header;
         proc->Body.clear();
@@ -1017,6 +1019,8 @@ private:
 
     void Trigger(Trigger_Rec* trigger, bool create)
     {
+        if (!create && !m_comments.isEmpty())
+            trigger->Description = m_comments;
         if (create) {
             trigger->Description = m_comments;
             trigger->Active = true;

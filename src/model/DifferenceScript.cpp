@@ -48,6 +48,11 @@ QString StripDescriptionMarks(const QString& text)
     return text.mid(2, qMax(0, int(text.size()) - 4)).trimmed();
 }
 
+QString SqlLiteral(QString text)
+{
+    return QLatin1Char('\'') + text.replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');
+}
+
 bool AlterableType(const QString& from, const QString& to)
 {
     try {
@@ -92,7 +97,15 @@ public:
 private:
     // --- shared machinery
     void W(const QString& text) { m_out.write(text.toLatin1()); }
-    static QString K(const QString& fragment) { return ApplyKeywordCase(fragment); }
+    // Every word of a generated fragment is a keyword: one the list lacks ("temporary", "preserve")
+    // takes the letter case the list gives its words, so that a statement is not spelled half and half.
+    QString K(const QString& fragment) const
+    {
+        return ApplyKeywordCase(fragment, [this](const QString& word) {
+            const QString spelled = Keywords().KeywordCase(word);
+            return spelled != word || !m_upperKeywords ? spelled : word.toUpper();
+        });
+    }
     QString Q(const QString& name) const { return QuoteScriptName(name, T.Dialect); }
     void End() { W(m_term + kCrLf + kCrLf); }
     void Desc(const QString& description)
@@ -103,6 +116,20 @@ private:
     void DescChange(const QString& oldText, const QString& newText, const QString& kindAndName)
     {
         W(DescriptionChange(oldText, newText, kindAndName));
+    }
+    // COMMENT ON for an object the script has just created or altered, when its description differs
+    // from `oldDescription` (empty for a new object). It follows the statement, so that it reaches
+    // objects whatever statement made them (CREATE OR ALTER, a global temporary table) and clears a
+    // description the target lacks.
+    void CommentAfter(const QString& kind, const QString& written, const QString& oldDescription,
+                      const QString& newDescription)
+    {
+        const QString oldText = StripDescriptionMarks(oldDescription);
+        const QString newText = StripDescriptionMarks(newDescription);
+        if (oldText == newText)
+            return;
+        W(K(QStringLiteral("comment on ") + kind + QLatin1Char(' ')) + written + K(QStringLiteral(" is "))
+          + (newText.isEmpty() ? K(QStringLiteral("null")) : SqlLiteral(newText)) + m_term + kCrLf + kCrLf);
     }
     bool On(quint16 bit) const { return (CompareObjectMask.load() & bit) != 0; }
     void CheckStop() const
@@ -116,13 +143,23 @@ private:
             return body;
         return NormalizeStatement(QString(body).replace(kCrLf, QStringLiteral(" ")));
     }
-    void MarkDataLoss(const QString& why, const QString& statement)
+    void MarkDataLoss(const QString& why, const QString& statement) { W(DataLossMark(why, statement)); }
+    // The mark to write in front of `statement`; the statement goes to the caller's list.
+    QString DataLossMark(const QString& why, const QString& statement)
     {
-        W(LineComment(QStringLiteral("DATA LOSS: ") + why));
         if (m_dataLoss)
             m_dataLoss->append(statement);
+        return LineComment(QStringLiteral("DATA LOSS: ") + why);
     }
     void Header();
+    // The terminator back to ";" after the statements written with "^", so the script ends as it began.
+    void TermBack()
+    {
+        if (m_term == QLatin1String(";"))
+            return;
+        W(K(QStringLiteral("set term ")) + QStringLiteral(";") + m_term + kCrLf + kCrLf);
+        m_term = QStringLiteral(";");
+    }
     void UnknownStatements();
     QString EmptyBody(const Proc_Rec& p, bool function) const;
     // COMMENT ON for the descriptions of objects whose records hold none (sequences, roles, functions,
@@ -148,7 +185,8 @@ private:
     // ALTER COLUMN ... POSITION for the columns from the first whose place differs from the target's.
     QString ColumnPositions(const QString& table, const QStringList& order, const QStringList& target) const;
     bool ViewsDiffer(const View_Rec& a, const View_Rec& b) const;
-    void CreateView(const QString& name, const View_Rec& v, bool orAlter = false);
+    // CREATE VIEW, or CREATE OR ALTER VIEW of the source's view `old`.
+    void CreateView(const QString& name, const View_Rec& v, const View_Rec* old = nullptr);
     bool ViewAlterable(const View_Rec& a, const View_Rec& b, bool paranoia) const;
     // Views gone or re-created are dropped, readers first; new and changed ones are created, each after
     // the views it reads.
@@ -156,6 +194,8 @@ private:
     void DropViews(bool paranoia);
     void CreateViews(bool paranoia);
     void CreateIndex(const QString& name, const Index_Rec& x);
+    void CreateException(const QString& name, const Except_Rec& e);
+    void AlterException(const QString& name, const Except_Rec& a, const Except_Rec& b);
     static bool IndicesDiffer(const Index_Rec& a, const Index_Rec& b)
     {
         return a.Unique != b.Unique || a.Descending != b.Descending || a.OnText != b.OnText;
@@ -220,6 +260,7 @@ private:
     QStringList* m_dataLoss;
     TBaseRecord S, T;
     QString m_term = QStringLiteral(";");
+    bool m_upperKeywords = false;
     QString m_deferredKeys;
     QString m_deferredDrops;
     QSet<QString> m_predropped;
@@ -245,6 +286,7 @@ void TDifferenceWriter::Run(QIODevice& source, QIODevice& target, bool paranoia)
         ParseDDLScript(targetLines, T);
         targetLines.clear();
         keywords.emplace();
+        m_upperKeywords = Keywords().KeywordCase(QStringLiteral("create")) == QLatin1String("CREATE");
         if (paranoia)
             ParanoiaMode();
         else
@@ -324,11 +366,13 @@ void TDifferenceWriter::OtherDescriptions()
 void TDifferenceWriter::UnknownStatements()
 {
     QString text;
+    const QSet<QString> inSource(S.Unknown.cbegin(), S.Unknown.cend());
+    const QSet<QString> inTarget(T.Unknown.cbegin(), T.Unknown.cend());
     for (const QString& statement : T.Unknown)
-        if (!S.Unknown.contains(statement))
+        if (!inSource.contains(statement))
             text += LineComment(QStringLiteral("Not compared, only in the target: ") + statement);
     for (const QString& statement : S.Unknown)
-        if (!T.Unknown.contains(statement))
+        if (!inTarget.contains(statement))
             text += LineComment(QStringLiteral("Not compared, only in the source: ") + statement);
     if (!text.isEmpty())
         W(text + kCrLf);
@@ -389,11 +433,11 @@ void TDifferenceWriter::AlterDomain(const QString& name, const Domain_Rec& a, co
             clauses = QStringList{K(QStringLiteral(" add check ")) + b.CheckText};
         }
     }
-    Desc(b.Description);
     if (!clauses.isEmpty()) {
         W(head + clauses.join(kCrLf));
         End();
     }
+    CommentAfter(QStringLiteral("domain"), Q(name), a.Description, b.Description);
 }
 
 QString TDifferenceWriter::ColumnItem(const QString& name, const Domain_Rec& c) const
@@ -470,26 +514,45 @@ static bool SameKindOfTable(const Table_Rec& a, const Table_Rec& b)
     return a.ExternalFile == b.ExternalFile && a.Temporary == b.Temporary;
 }
 
-// Whether foreign key `f` references the key `key` of `table`: by the key's columns, or the primary
-// key when the reference names no columns.
-static bool ReferencesKey(const Constr_Rec& f, const QString& table, const Constr_Rec& key)
+// The table a foreign key references (unquoted) and the normal form of the referenced columns, empty
+// when the reference names none (then it is the primary key).
+static std::pair<QString, QString> ReferencedKey(const Constr_Rec& f)
 {
-    if (f.Kind != ckForeignKey)
-        return false;
     const QString written = f.RefTableWritten.trimmed();
     int open = scripttext::ScanSql(written, 0, [&](int i) { return written[i] == u'('; });
     if (open < 0)
         open = int(written.size());
-    if (UnquoteScriptName(written.left(open).trimmed()).compare(table, Qt::CaseInsensitive) != 0)
-        return false;
     const QString columns = written.mid(open).trimmed();
+    return {UnquoteScriptName(written.left(open).trimmed()), columns.isEmpty() ? QString() : NormalizeStatement(columns)};
+}
+
+// Whether a foreign key whose reference is `columns` (ReferencedKey) references `key`: by the key's
+// columns, or the primary key when the reference names no columns.
+static bool ReferencesKey(const QString& columns, const Constr_Rec& key)
+{
     if (columns.isEmpty())
         return key.Kind == ckPrimaryKey;
-    return NormalizeStatement(columns) == key.Columns;
+    return columns == key.Columns;
 }
 
 void TDifferenceWriter::DropForeignKeysOfChangedKeys()
 {
+    // The source's foreign keys by the table they reference, found once: "table index, constraint
+    // index, referenced columns".
+    struct TReference {
+        int table;
+        int constraint;
+        QString columns;
+    };
+    QHash<QString, QList<TReference>> references;
+    for (int j = 0; j < S.Tables.Count(); ++j)
+        for (int f = 0; f < S.Tables[j].Constraints.Count(); ++f) {
+            const Constr_Rec& fk = S.Tables[j].Constraints[f];
+            if (fk.Kind != ckForeignKey)
+                continue;
+            auto [table, columns] = ReferencedKey(fk);
+            references[table.toCaseFolded()].append({j, f, columns});
+        }
     for (int i = 0; i < S.Tables.Count(); ++i) {
         const QString& table = S.Tables.Name(i);
         const Table_Rec* b = T.Tables.Find(table);
@@ -502,22 +565,19 @@ void TDifferenceWriter::DropForeignKeysOfChangedKeys()
             const Constr_Rec* kept = b->Constraints.Find(S.Tables[i].Constraints.Name(k));
             if (kept && !ConstraintsDiffer(key, *kept))
                 continue;
-            for (int j = 0; j < S.Tables.Count(); ++j) {
-                const Table_Rec& child = S.Tables[j];
-                for (int f = 0; f < child.Constraints.Count(); ++f) {
-                    CheckStop();
-                    const QString id = S.Tables.Name(j) + QLatin1Char('\n') + child.Constraints.Name(f);
-                    const Constr_Rec& fk = child.Constraints[f];
-                    if (m_predropped.contains(id) || !ReferencesKey(fk, table, key))
-                        continue;
-                    m_predropped.insert(id);
-                    if (fk.Name.isEmpty()) {
-                        W(DropUnnamedConstraint(S.Tables.Name(j), fk));
-                    } else {
-                        W(K(QStringLiteral("alter table ")) + Q(S.Tables.Name(j)) + K(QStringLiteral(" drop constraint "))
-                          + Q(fk.Name));
-                        End();
-                    }
+            for (const TReference& r : references.value(table.toCaseFolded())) {
+                CheckStop();
+                const QString& child = S.Tables.Name(r.table);
+                const QString id = child + QLatin1Char('\n') + S.Tables[r.table].Constraints.Name(r.constraint);
+                const Constr_Rec& fk = S.Tables[r.table].Constraints[r.constraint];
+                if (m_predropped.contains(id) || !ReferencesKey(r.columns, key))
+                    continue;
+                m_predropped.insert(id);
+                if (fk.Name.isEmpty()) {
+                    W(DropUnnamedConstraint(child, fk));
+                } else {
+                    W(K(QStringLiteral("alter table ")) + Q(child) + K(QStringLiteral(" drop constraint ")) + Q(fk.Name));
+                    End();
                 }
             }
         }
@@ -526,7 +586,6 @@ void TDifferenceWriter::DropForeignKeysOfChangedKeys()
 
 void TDifferenceWriter::CreateTable(const QString& name, const Table_Rec& t)
 {
-    Desc(t.Description);
     QString s = K(t.Temporary.isEmpty() ? QStringLiteral("create table ") : QStringLiteral("create global temporary table "))
                 + Q(name);
     if (!t.ExternalFile.isEmpty())
@@ -534,7 +593,7 @@ void TDifferenceWriter::CreateTable(const QString& name, const Table_Rec& t)
     QStringList items, after;
     for (int i = 0; i < t.Columns.Count(); ++i) {
         items << ColumnItem(t.Columns.Name(i), t.Columns[i]);
-        after << t.Columns[i].Description;
+        after << QString();  // described once the table exists
     }
     for (int i = 0; i < t.Constraints.Count(); ++i) {
         const Constr_Rec& c = t.Constraints[i];
@@ -556,14 +615,18 @@ void TDifferenceWriter::CreateTable(const QString& name, const Table_Rec& t)
         s += kCrLf + K(t.Temporary);
     W(s);
     End();
+    CommentAfter(QStringLiteral("table"), Q(name), QString(), t.Description);
+    for (int i = 0; i < t.Columns.Count(); ++i)
+        CommentAfter(QStringLiteral("column"), Q(name) + QLatin1Char('.') + Q(t.Columns.Name(i)), QString(),
+                     t.Columns[i].Description);
 }
 
 void TDifferenceWriter::AlterTable(const QString& name, const Table_Rec& a, const Table_Rec& b)
 {
     QStringList body;  // each line without its comma: "text" and the description after the comma
     QStringList after;
-    bool loses = false;
-    QString lossWhy;
+    QString lossWhy;     // columns dropped and added again
+    QString droppedWhy;  // columns the target lacks
     QString descriptions;
     for (int i = 0; i < a.Constraints.Count(); ++i) {
         CheckStop();
@@ -596,6 +659,8 @@ void TDifferenceWriter::AlterTable(const QString& name, const Table_Rec& a, cons
             continue;
         body << K(QStringLiteral("drop ")) + Q(a.Columns.Name(i));
         after << QString();
+        if (!other)
+            droppedWhy += QStringLiteral(" ") + a.Columns.Name(i);
     }
     for (int i = 0; i < b.Columns.Count(); ++i) {
         CheckStop();
@@ -622,10 +687,8 @@ void TDifferenceWriter::AlterTable(const QString& name, const Table_Rec& a, cons
         }
         {
             body << K(QStringLiteral("add ")) + ColumnItem(column, c);
-            if (old) {
-                loses = true;
+            if (old)
                 lossWhy += QStringLiteral(" ") + column;
-            }
         }
         after << c.Description;
     }
@@ -664,13 +727,18 @@ void TDifferenceWriter::AlterTable(const QString& name, const Table_Rec& a, cons
         return;
     }
     const QString text = K(QStringLiteral("alter table ")) + Q(name) + kCrLf + JoinItems(body, after);
-    if (loses)
-        MarkDataLoss(QStringLiteral("the values of column(s)") + lossWhy + QStringLiteral(" of table ") + name
-                         + QStringLiteral(" are lost: the type cannot be altered, they are dropped and added again"),
-                     text);
-    Desc(b.Description);
+    QStringList why;
+    if (!droppedWhy.isEmpty())
+        why << QStringLiteral("column(s)") + droppedWhy + QStringLiteral(" of table ") + name
+                   + QStringLiteral(" are dropped with their values");
+    if (!lossWhy.isEmpty())
+        why << QStringLiteral("the values of column(s)") + lossWhy + QStringLiteral(" of table ") + name
+                   + QStringLiteral(" are lost: the type cannot be altered, they are dropped and added again");
+    if (!why.isEmpty())
+        MarkDataLoss(why.join(QStringLiteral("; ")), text);
     W(text);
     End();
+    CommentAfter(QStringLiteral("table"), Q(name), a.Description, b.Description);
     W(positions);
 }
 
@@ -734,14 +802,15 @@ bool TDifferenceWriter::ViewsDiffer(const View_Rec& a, const View_Rec& b) const
     return NormalizeStatement(a.ColumnList) != NormalizeStatement(b.ColumnList);
 }
 
-void TDifferenceWriter::CreateView(const QString& name, const View_Rec& v, bool orAlter)
+void TDifferenceWriter::CreateView(const QString& name, const View_Rec& v, const View_Rec* old)
 {
-    Desc(v.Description);
+    const bool orAlter = old != nullptr;
     QString s = K(orAlter ? QStringLiteral("create or alter view ") : QStringLiteral("create view ")) + Q(name);
     if (!v.ColumnListWritten.isEmpty())
         s += QLatin1Char(' ') + v.ColumnListWritten;
     W(s + kCrLf + K(QStringLiteral("as ")) + v.SelectText);
     End();
+    CommentAfter(QStringLiteral("view"), Q(name), old ? old->Description : QString(), v.Description);
 }
 
 void TDifferenceWriter::CreateIndex(const QString& name, const Index_Rec& x)
@@ -753,6 +822,7 @@ void TDifferenceWriter::CreateIndex(const QString& name, const Index_Rec& x)
         s += K(QStringLiteral("descending "));
     W(s + K(QStringLiteral("index ")) + Q(name) + K(QStringLiteral(" on ")) + x.OnWritten);
     End();
+    CommentAfter(QStringLiteral("index"), Q(name), QString(), x.Description);
     if (!x.Active) {
         W(K(QStringLiteral("alter index ")) + Q(name) + K(QStringLiteral(" inactive")));
         End();
@@ -793,7 +863,6 @@ QString TDifferenceWriter::ProcedureHead(const QString& verb, const QString& nam
 
 void TDifferenceWriter::CreateTrigger(const QString& name, const Trigger_Rec& t)
 {
-    Desc(t.Description);
     QString s = K(QStringLiteral("create trigger ")) + Q(name);
     if (!t.TableName.isEmpty())
         s += K(QStringLiteral(" for ")) + Q(t.TableName);
@@ -804,22 +873,31 @@ void TDifferenceWriter::CreateTrigger(const QString& name, const Trigger_Rec& t)
          + K(QStringLiteral("as")) + kCrLf + t.Body;
     W(s);
     End();
+    CommentAfter(QStringLiteral("trigger"), Q(name), QString(), t.Description);
 }
 
 void TDifferenceWriter::AlterTrigger(const QString& name, const Trigger_Rec& a, const Trigger_Rec& b)
 {
-    Desc(b.Description);
     QString s = K(QStringLiteral("alter trigger ")) + Q(name) + kCrLf;
     if (a.Active != b.Active)
         s += b.Active ? K(QStringLiteral("active ")) : K(QStringLiteral("inactive "));
     if (a.Event != b.Event)
         s += b.Event + QLatin1Char(' ');
-    if (a.Position != b.Position)
-        s += kCrLf + K(QStringLiteral("position ")) + QString::number(b.Position);
-    if (a.Body != b.Body)
-        s += kCrLf + K(QStringLiteral("as")) + kCrLf + b.Body;
+    const auto newLine = [&] {
+        if (!s.endsWith(kCrLf))
+            s += kCrLf;
+    };
+    if (a.Position != b.Position) {
+        newLine();
+        s += K(QStringLiteral("position ")) + QString::number(b.Position);
+    }
+    if (a.Body != b.Body) {
+        newLine();
+        s += K(QStringLiteral("as")) + kCrLf + b.Body;
+    }
     W(s);
     End();
+    CommentAfter(QStringLiteral("trigger"), Q(name), a.Description, b.Description);
 }
 
 void TDifferenceWriter::CreateGenerator(const QString& name, const QString& value)
@@ -887,7 +965,8 @@ void TDifferenceWriter::NormalMode()
     }
     if (On(1))
         DropCollations();
-    W(K(QStringLiteral("commit work")) + QStringLiteral("^") + kCrLf + kCrLf);
+    W(K(QStringLiteral("commit work")) + QStringLiteral("^") + kCrLf);
+    TermBack();
     OtherDescriptions();
     UnknownStatements();
 }
@@ -958,8 +1037,13 @@ void TDifferenceWriter::TableChanges()
     }
     for (int i = 0; i < S.Tables.Count(); ++i) {
         CheckStop();
-        if (!T.Tables.Find(S.Tables.Name(i)))
-            m_deferredDrops += K(QStringLiteral("drop table ")) + Q(S.Tables.Name(i)) + m_term + kCrLf + kCrLf;
+        if (!T.Tables.Find(S.Tables.Name(i))) {
+            const QString drop = K(QStringLiteral("drop table ")) + Q(S.Tables.Name(i));
+            m_deferredDrops += DataLossMark(QStringLiteral("table ") + S.Tables.Name(i)
+                                                + QStringLiteral(" is dropped with its data"),
+                                            drop)
+                               + drop + m_term + kCrLf + kCrLf;
+        }
     }
     for (int i = 0; i < S.Tables.Count(); ++i) {
         CheckStop();
@@ -1094,7 +1178,7 @@ void TDifferenceWriter::CreateViews(bool paranoia)
         else if (!ViewsDiffer(*a, b))
             DescChange(a->Description, b.Description, K(QStringLiteral("view ")) + Q(name));
         else
-            CreateView(name, b, ViewAlterable(*a, b, paranoia));
+            CreateView(name, b, ViewAlterable(*a, b, paranoia) ? a : nullptr);
     }
 }
 
@@ -1127,9 +1211,7 @@ void TDifferenceWriter::Exceptions()
         const QString& name = T.Exceptions.Name(i);
         if (S.Exceptions.Find(name))
             continue;
-        const Except_Rec& e = T.Exceptions[i];
-        W(K(QStringLiteral("create exception ")) + Q(name) + QLatin1Char(' ') + e.Message + m_term + e.Description
-          + kCrLf + kCrLf);
+        CreateException(name, T.Exceptions[i]);
     }
     for (int i = 0; i < S.Exceptions.Count(); ++i) {
         CheckStop();
@@ -1142,22 +1224,31 @@ void TDifferenceWriter::Exceptions()
         } else if (a.Message == b->Message) {
             DescChange(a.Description, b->Description, K(QStringLiteral("exception ")) + Q(name));
         } else {
-            if (!b->Description.isEmpty() && b->Description != a.Description)
-                Desc(b->Description);
-            W(K(QStringLiteral("alter exception ")) + Q(name) + QLatin1Char(' ') + b->Message + m_term
-              + b->Description + kCrLf + kCrLf);
+            AlterException(name, a, *b);
         }
     }
+}
+
+void TDifferenceWriter::CreateException(const QString& name, const Except_Rec& e)
+{
+    W(K(QStringLiteral("create exception ")) + Q(name) + QLatin1Char(' ') + e.Message);
+    End();
+    CommentAfter(QStringLiteral("exception"), Q(name), QString(), e.Description);
+}
+
+void TDifferenceWriter::AlterException(const QString& name, const Except_Rec& a, const Except_Rec& b)
+{
+    W(K(QStringLiteral("alter exception ")) + Q(name) + QLatin1Char(' ') + b.Message);
+    End();
+    CommentAfter(QStringLiteral("exception"), Q(name), a.Description, b.Description);
 }
 
 void TDifferenceWriter::Indices()
 {
     for (int i = 0; i < T.Indices.Count(); ++i) {
         CheckStop();
-        if (!S.Indices.Find(T.Indices.Name(i))) {
-            Desc(T.Indices[i].Description);
+        if (!S.Indices.Find(T.Indices.Name(i)))
             CreateIndex(T.Indices.Name(i), T.Indices[i]);
-        }
     }
     for (int i = 0; i < S.Indices.Count(); ++i) {
         CheckStop();
@@ -1167,14 +1258,15 @@ void TDifferenceWriter::Indices()
         if (!b || IndicesDiffer(a, *b)) {
             W(K(QStringLiteral("drop index ")) + Q(name));
             End();
-            if (b) {
-                Desc(b->Description);
+            if (b)
                 CreateIndex(name, *b);
+        } else {
+            if (a.Active != b->Active) {
+                W(K(QStringLiteral("alter index ")) + Q(name)
+                  + K(b->Active ? QStringLiteral(" active") : QStringLiteral(" inactive")));
+                End();
             }
-        } else if (a.Active != b->Active) {
-            W(K(QStringLiteral("alter index ")) + Q(name)
-              + K(b->Active ? QStringLiteral(" active") : QStringLiteral(" inactive")));
-            End();
+            CommentAfter(QStringLiteral("index"), Q(name), a.Description, b->Description);
         }
     }
 }
@@ -1222,9 +1314,10 @@ static bool SameParameters(const Proc_Rec& a, const Proc_Rec& b)
 void TDifferenceWriter::Procedures()
 {
     auto write = [&](const QString& verb, const QString& name, const Proc_Rec& p) {
-        Desc(p.Description);
         W(ProcedureHead(verb, name, p, false) + kCrLf + K(QStringLiteral("as")) + kCrLf + p.Body);
         End();
+        const Proc_Rec* old = S.Procedures.Find(name);
+        CommentAfter(QStringLiteral("procedure"), Q(name), old ? old->Description : QString(), p.Description);
     };
     QStringList names, bodies;
     for (int i = 0; i < T.Procedures.Count(); ++i) {
@@ -1305,11 +1398,14 @@ QString TDifferenceWriter::FunctionHead(const QString& verb, const QString& name
 
 void TDifferenceWriter::FunctionStubs(bool paranoia)
 {
+    // The terminator is switched for the first stub only, so that no empty SET TERM pair is left.
     const QString term = m_term;
-    if (m_term == QLatin1String(";") && !T.Functions.IsEmpty()) {
-        W(K(QStringLiteral("set term ")) + QStringLiteral("^ ;") + kCrLf);
-        m_term = QStringLiteral("^");
-    }
+    const auto switchTerm = [&] {
+        if (m_term == QLatin1String(";")) {
+            W(K(QStringLiteral("set term ")) + QStringLiteral("^ ;") + kCrLf);
+            m_term = QStringLiteral("^");
+        }
+    };
     const auto restore = qScopeGuard([&] {
         if (m_term != term) {
             W(K(QStringLiteral("set term ")) + term + QLatin1Char(' ') + m_term + kCrLf + kCrLf);
@@ -1325,6 +1421,7 @@ void TDifferenceWriter::FunctionStubs(bool paranoia)
             continue;
         if (a && !paranoia && SameParameters(*a, b))
             continue;  // altered in place with its body
+        switchTerm();
         W(FunctionHead(a ? QStringLiteral("alter function ") : QStringLiteral("create function "), name, b)
           + EmptyBody(b, true) + m_term + kCrLf);
     }
@@ -1341,9 +1438,9 @@ void TDifferenceWriter::FunctionBodies()
             DescChange(a->Description, b.Description, K(QStringLiteral("function ")) + Q(name));
             continue;
         }
-        Desc(b.Description);
         W(FunctionHead(QStringLiteral("alter function "), name, b) + kCrLf + K(QStringLiteral("as")) + kCrLf + b.Body);
         End();
+        CommentAfter(QStringLiteral("function"), Q(name), a ? a->Description : QString(), b.Description);
     }
 }
 
@@ -1615,10 +1712,7 @@ void TDifferenceWriter::ParanoiaMode()
             CheckStop();
             if (S.Exceptions.Find(T.Exceptions.Name(i)))
                 continue;
-            const Except_Rec& e = T.Exceptions[i];
-            Desc(e.Description);
-            W(K(QStringLiteral("create exception ")) + Q(T.Exceptions.Name(i)) + QLatin1Char(' ') + e.Message + m_term
-              + e.Description + kCrLf + kCrLf);
+            CreateException(T.Exceptions.Name(i), T.Exceptions[i]);
         }
         for (int i = 0; i < S.Exceptions.Count(); ++i) {
             CheckStop();
@@ -1629,9 +1723,7 @@ void TDifferenceWriter::ParanoiaMode()
             if (b->Message == S.Exceptions[i].Message) {
                 DescChange(S.Exceptions[i].Description, b->Description, K(QStringLiteral("exception ")) + Q(name));
             } else {
-                Desc(b->Description);
-                W(K(QStringLiteral("alter exception ")) + Q(name) + QLatin1Char(' ') + b->Message + m_term
-                  + b->Description + kCrLf + kCrLf);
+                AlterException(name, S.Exceptions[i], *b);
             }
         }
     }
@@ -1739,14 +1831,15 @@ void TDifferenceWriter::ParanoiaMode()
             const Index_Rec& b = T.Indices[i];
             const Index_Rec* a = S.Indices.Find(name);
             if (!a || IndicesDiffer(*a, b)) {
-                Desc(b.Description);
                 CreateIndex(name, b);
-            } else if (a->Active != b.Active) {
-                Desc(b.Description);
+                continue;
+            }
+            if (a->Active != b.Active) {
                 W(K(QStringLiteral("alter index ")) + Q(name)
                   + K(b.Active ? QStringLiteral(" active") : QStringLiteral(" inactive")));
                 End();
             }
+            CommentAfter(QStringLiteral("index"), Q(name), a->Description, b.Description);
         }
     }
     // 12.
@@ -1771,10 +1864,11 @@ void TDifferenceWriter::ParanoiaMode()
     // 16. Procedures get their real bodies
     if (On(16)) {
         auto real = [&](const QString& name, const Proc_Rec& p) {
-            Desc(p.Description);
             W(ProcedureHead(QStringLiteral("alter procedure "), name, p, false) + kCrLf + K(QStringLiteral("as"))
               + kCrLf + p.Body);
             End();
+            const Proc_Rec* old = S.Procedures.Find(name);
+            CommentAfter(QStringLiteral("procedure"), Q(name), old ? old->Description : QString(), p.Description);
         };
         for (int i = 0; i < T.Procedures.Count(); ++i) {
             CheckStop();
@@ -1854,6 +1948,7 @@ void TDifferenceWriter::ParanoiaMode()
     }
     if (On(1))
         DropCollations();
+    TermBack();
     OtherDescriptions();
     UnknownStatements();
 }

@@ -274,6 +274,7 @@ void TDBComparer::ShowResult(TCompareThread& worker)
         MessageDlg(QStringLiteral("These statements of the script lose data:\r\n\r\n") + worker.DataLoss.join(QStringLiteral("\r\n")),
                    TMsgDlgType::Warning, mbOK);
     TSQLTextPreview preview(this);
+    preview.setWindowTitle(QStringLiteral("Database Comparer"));
     preview.SQLText()->SetText(m_resultText);
     preview.OpenAsScript()->setVisible(true);
     if (preview.exec() == TSQLTextPreview::OpenAsScriptResult)

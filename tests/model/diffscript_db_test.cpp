@@ -282,6 +282,31 @@ const ConvergeCase kCases[] = {
      "create procedure p_uses returns (r integer) as begin r = f_change(1, 2); suspend; end^\n"
      "create function f_calls_p returns integer as declare r integer; begin select r from p_uses into :r; return r; end^\n"
      "set term ; ^\n"},
+    // Descriptions added, changed and removed on objects that change too (a view altered in place,
+    // a procedure body, a domain type, an exception message, a new global temporary table).
+    {"DescriptionsOfChangedObjects",
+     "create domain d as integer;\n"
+     "/* old t */\ncreate table t (a integer, b integer);\n"
+     "create index ix on t (a);\n"
+     "/* old e */\ncreate exception e 'x';\n"
+     "create view v as select a from t;\n"
+     "set term ^ ;\n"
+     "/* old p */\ncreate procedure p as begin exit; end^\n"
+     "/* old tr */\ncreate trigger tr for t before insert as begin end^\n"
+     "set term ; ^\n",
+     "/* domain now */\ncreate domain d as bigint;\n"
+     "/* new t */\ncreate table t (a integer, b integer, c integer);\n"
+     "create index ix on t (a);\n"
+     "create index ix_b on t (b);\n"
+     "create exception e 'y';\n"
+     "/* view now */\ncreate view v as select a from t where a > 0;\n"
+     "create global temporary table g (id integer, v varchar(5)) on commit delete rows;\n"
+     "comment on table g is 'a temporary one';\n"
+     "set term ^ ;\n"
+     "/* new p */\ncreate procedure p as begin if (1 = 0) then exit; end^\n"
+     "create trigger tr for t before insert as begin new.a = 1; end^\n"
+     "/* new proc */\ncreate procedure p_new (i integer) as begin exit; end^\n"
+     "set term ; ^\n"},
     {"KeywordNames",
      "create table \"ORDER\" (id integer);\n",
      "create table \"ORDER\" (id integer, qty integer default 1);\n"

@@ -8,7 +8,13 @@
 #include "model/DifferenceScript.h"
 #include "model/ScriptModel.h"
 
+#include "core/Keywords.h"
 #include "support/TempHome.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 
 #include "DiffFixture.h"
 
@@ -42,12 +48,13 @@ TEST_F(DiffScript, IdenticalScriptsGiveOnlyTheFrame)
     EXPECT_EQ(Diff(kSchema, kSchema).toLower(), QStringLiteral("set sql dialect 3;\r\n\r\n"
                                                              "commit work;\r\n\r\n\r\n"
                                                              "commit work;\r\nset term ^;\r\n"
-                                                             "commit work^\r\n\r\n"));
+                                                             "commit work^\r\nset term ;^\r\n\r\n"));
     EXPECT_EQ(Diff(kSchema, kSchema, true).toLower(), QStringLiteral("set autoddl on;\r\n\r\n"
                                                                    "set sql dialect 3;\r\n\r\n"
                                                                    "commit work;\r\nset term ^;\r\n"
                                                                    "commit work^\r\n\r\n\r\n"
-                                                                   "commit work^\r\n\r\n"));
+                                                                   "commit work^\r\n\r\n"
+                                                                   "set term ;^\r\n\r\n"));
 }
 
 TEST_F(DiffScript, NamesQuotedInDialect3OnlyWhenNeeded)
@@ -140,6 +147,23 @@ TEST_F(DiffScript, DescriptionChangesWriteTheDirectives)
         << qPrintable(d);
 }
 
+// An extract writes a procedure's or trigger's description in front of the ALTER that gives its body.
+TEST_F(DiffScript, DescriptionInFrontOfAlterIsTheObjects)
+{
+    const QByteArray a = "create table t (a integer);\nset term ^ ;\ncreate procedure p as begin exit; end^\n"
+                         "create trigger tr for t before insert as begin end^\nset term ; ^\n";
+    const QByteArray b = "create table t (a integer);\nset term ^ ;\ncreate procedure p as begin suspend; end^\n"
+                         "/* about p */\nalter procedure p as begin exit; end^\n"
+                         "create trigger tr for t before insert as begin end^\n"
+                         "/* about tr */\nalter trigger tr as begin end^\nset term ; ^\n";
+    for (const bool paranoia : {false, true}) {
+        const QString d = Diff(a, b, paranoia);
+        EXPECT_TRUE(d.contains(QStringLiteral("about p"))) << qPrintable(d);
+        EXPECT_TRUE(d.contains(QStringLiteral("about tr"))) << qPrintable(d);
+        EXPECT_FALSE(d.contains(QStringLiteral("alter procedure"), Qt::CaseInsensitive)) << qPrintable(d);
+    }
+}
+
 TEST_F(DiffScript, NormalizedBodiesIgnoreSpacingAndCase)
 {
     const QByteArray a = "set term ^ ;\ncreate procedure p as begin exit; end^\nset term ; ^\n";
@@ -166,6 +190,110 @@ TEST_F(DiffScript, DataLossIsMarkedAndReported)
     Diff("SET SQL DIALECT 3;\ncreate table t (a integer);\n", "SET SQL DIALECT 3;\ncreate table t (a bigint);\n",
          true, true, &loss);
     EXPECT_TRUE(loss.isEmpty());
+}
+
+// Every statement that destroys stored data is listed, and marked in front of it in the script.
+TEST_F(DiffScript, StatementsThatDestroyDataAreListed)
+{
+    const struct {
+        const char* what;
+        const char* sa;
+        const char* sb;
+        const char* statement;  // a piece of the listed statement
+    } cases[] = {
+        {"dropped table", "create table keep (a integer);\ncreate table gone (a integer);\n",
+         "create table keep (a integer);\n", "drop table GONE"},
+        {"dropped column", "create table t (k integer, gone integer);\n", "create table t (k integer);\n", "drop GONE"},
+        {"retyped column", "create table t (k integer, a integer);\n", "create table t (k integer, a date);\n", "drop A"},
+        {"table made temporary", "create table t (k integer);\n",
+         "create global temporary table t (k integer) on commit delete rows;\n", "drop table T"},
+    };
+    for (const auto& c : cases)
+        for (const bool paranoia : {false, true}) {
+            QStringList loss;
+            const QString d = Diff(QByteArray("SET SQL DIALECT 3;\n") + c.sa, QByteArray("SET SQL DIALECT 3;\n") + c.sb,
+                                   paranoia, true, &loss);
+            ASSERT_EQ(loss.size(), 1) << c.what << "\n" << qPrintable(d);
+            EXPECT_TRUE(loss[0].contains(QLatin1String(c.statement), Qt::CaseInsensitive)) << c.what << qPrintable(loss[0]);
+            const int at = d.indexOf(loss[0]);
+            ASSERT_GT(at, 0) << c.what << "\n" << qPrintable(d);
+            EXPECT_TRUE(d.left(at).trimmed().endsWith(QStringLiteral("*/"))) << c.what << "\n" << qPrintable(d);
+            EXPECT_GT(d.left(at).lastIndexOf(QStringLiteral("DATA LOSS")), d.left(at).lastIndexOf(QStringLiteral(";")))
+                << c.what << "\n" << qPrintable(d);
+        }
+    // Nothing is listed where no stored value goes.
+    QStringList loss;
+    Diff("create table t (a integer);\ncreate view v as select a from t;\ncreate index ix on t (a);\n",
+         "create table t (a integer, b integer);\n", false, true, &loss);
+    EXPECT_TRUE(loss.isEmpty()) << qPrintable(loss.join(u'\n'));
+}
+
+// Each "set term" switch is switched back, none is written around nothing, and the script ends
+// with ";" as its terminator.
+TEST_F(DiffScript, TerminatorSwitchesArePairedAndEndInSemicolon)
+{
+    const QByteArray function = "set term ^ ;\ncreate function f returns integer as begin return 1; end^\nset term ; ^\n";
+    const struct {
+        const char* what;
+        QByteArray sa;
+        QByteArray sb;
+    } cases[] = {
+        {"identical", kSchema, kSchema},
+        {"functions unchanged", kSchema + function, kSchema + function},
+        {"function added", kSchema, kSchema + function},
+        {"function body changed", kSchema + function,
+         kSchema + "set term ^ ;\ncreate function f returns integer as begin return 2; end^\nset term ; ^\n"},
+        {"unnamed constraint dropped", "create table t (a integer, check (a > 0));\n", "create table t (a integer);\n"},
+        {"procedure read by a new view", "create table t (a integer);\n",
+         "create table t (a integer);\nset term ^ ;\ncreate procedure p returns (r integer) as begin suspend; end^\n"
+         "set term ; ^\ncreate view v as select r from p;\n"},
+        {"descriptions after the body", "create sequence g;\n", "create sequence g;\ncomment on sequence g is 'x';\n"},
+    };
+    static const QRegularExpression setTerm(QStringLiteral("^set term\\s*(\\S+)\\s*(\\S+)\\s*$"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    for (const auto& c : cases)
+        for (const bool paranoia : {false, true}) {
+            const QString d = Diff(c.sa, c.sb, paranoia);
+            QString term = QStringLiteral(";");
+            bool lastWasSwitch = false;
+            for (const QString& line : d.split(QStringLiteral("\r\n"))) {
+                if (line.trimmed().isEmpty())
+                    continue;
+                const auto m = setTerm.match(line.trimmed());
+                if (!m.hasMatch()) {
+                    lastWasSwitch = false;
+                    continue;
+                }
+                EXPECT_FALSE(lastWasSwitch) << c.what << (paranoia ? " (paranoia)" : "") << "\n" << qPrintable(d);
+                // "set term ^ ;" as one statement ended by the current terminator
+                const QString words = m.captured(1) + m.captured(2);
+                ASSERT_TRUE(words.endsWith(term)) << c.what << "\n" << qPrintable(d);
+                term = words.left(words.size() - term.size());
+                lastWasSwitch = true;
+            }
+            EXPECT_EQ(term, QStringLiteral(";")) << c.what << (paranoia ? " (paranoia)" : "") << "\n" << qPrintable(d);
+        }
+}
+
+// The words of generated clauses follow the letter case of the keyword list, those the list lacks
+// included.
+TEST_F(DiffScript, GeneratedWordsFollowTheKeywordCase)
+{
+    const QByteArray sb = "create global temporary table g (id integer) on commit preserve rows;\n";
+    const QString upper = Diff("", sb);
+    EXPECT_TRUE(upper.contains(QStringLiteral("CREATE GLOBAL TEMPORARY TABLE G"))) << qPrintable(upper);
+    EXPECT_TRUE(upper.contains(QStringLiteral("ON COMMIT PRESERVE ROWS"))) << qPrintable(upper);
+
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("keywords.dat")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("create\ntable\nglobal\non\ncommit\ninteger\nset\nterm\nwork\n");
+    file.close();
+    Keywords().SetFileName(file.fileName());
+    const auto restore = qScopeGuard([] { Keywords().SetFileName(QString()); });
+    const QString lower = Diff("", sb);
+    EXPECT_TRUE(lower.contains(QStringLiteral("create global temporary table G"))) << qPrintable(lower);
+    EXPECT_TRUE(lower.contains(QStringLiteral("on commit preserve rows"))) << qPrintable(lower);
 }
 
 TEST_F(DiffScript, UnknownStatementsBecomeNotes)

@@ -136,11 +136,11 @@ TEST_F(ComparerDb, ADatabaseAgainstItsOwnExtractionGivesOnlyTheFrame)
         const char* golden;
     } cases[] = {
         {"normal", false,
-         "SET NAMES UTF8;\r\n\r\nSET SQL dialect 3;\r\n\r\nCOMMIT WORK;\r\n\r\n\r\nCOMMIT WORK;\r\n"
-         "SET term ^;\r\nCOMMIT WORK^\r\n\r\n"},
+         "SET NAMES UTF8;\r\n\r\nSET SQL DIALECT 3;\r\n\r\nCOMMIT WORK;\r\n\r\n\r\nCOMMIT WORK;\r\n"
+         "SET TERM ^;\r\nCOMMIT WORK^\r\nSET TERM ;^\r\n\r\n"},
         {"paranoia", true,
-         "SET AUTODDL ON;\r\n\r\nSET NAMES UTF8;\r\n\r\nSET SQL dialect 3;\r\n\r\nCOMMIT WORK;\r\n"
-         "SET term ^;\r\nCOMMIT WORK^\r\n\r\n\r\nCOMMIT WORK^\r\n\r\n"},
+         "SET AUTODDL ON;\r\n\r\nSET NAMES UTF8;\r\n\r\nSET SQL DIALECT 3;\r\n\r\nCOMMIT WORK;\r\n"
+         "SET TERM ^;\r\nCOMMIT WORK^\r\n\r\n\r\nCOMMIT WORK^\r\n\r\nSET TERM ;^\r\n\r\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -48,6 +48,7 @@ protected:
         QString text;
         auto watch = toolstest::OnNextModal<TSQLTextPreview>([&](TSQLTextPreview* p) {
             text = p->SQLText()->Text();
+            previewTitle = p->windowTitle();
             EXPECT_TRUE(p->OpenAsScript()->isVisible());
             act(p);
         });
@@ -63,6 +64,7 @@ protected:
     }
 
     toolstest::World world;
+    QString previewTitle;
     int a = -1, b = -1;
     std::unique_ptr<TDBComparer> dlg;
 };
@@ -213,6 +215,7 @@ TEST_F(ComparerDialog, OpenAsScriptClosesTheDialogWithOne)
     TSQLTextPreview::SetOpenAsScriptHook([&](const QString& text) { opened = text; });
     const QString script = Compare([](TSQLTextPreview* p) { p->OpenAsScript()->click(); });
     EXPECT_FALSE(script.isEmpty());
+    EXPECT_EQ(previewTitle, "Database Comparer");  // not the preview's default caption
     EXPECT_EQ(opened, script);
     EXPECT_EQ(dlg->result(), 1);
     EXPECT_FALSE(dlg->isVisible());
