@@ -23,7 +23,7 @@ TChartScale ChartScaleFor(int maxValue, int room, int labelWidth)
 {
     TChartScale scale;
     if (maxValue > 0) {
-        scale.Unit = room / maxValue;
+        scale.Unit = double(qMax(room, 0)) / maxValue;
         scale.Labels = labelWidth > 0 ? qMax(1, room / (2 * labelWidth)) : 1;
     }
     scale.Step = ChartGridStep(maxValue / scale.Labels + 1);
@@ -77,9 +77,13 @@ QRect ChartBox(int x1, int y1, int x2, int y2)
     return QRect(QPoint(x1, y1), QPoint(x2 - 1, y2 - 1));
 }
 
-void TextAt(QPainter& p, int x, int y, const QString& text)
+// Texts are written in the font's colour, whatever pen the lines use.
+void TextAt(QPainter& p, int x, int y, const QString& text, const QColor& color)
 {
+    const QPen pen = p.pen();
+    p.setPen(color);
     p.drawText(QRect(x, y, 10000, 10000), Qt::AlignLeft | Qt::AlignTop, text);
+    p.setPen(pen);
 }
 } // namespace
 
@@ -112,25 +116,33 @@ void TClxChart::PaintChart(QPainter& p) const
 
     const QString maxText = QString::number(maxValue);
     const int m = fm.horizontalAdvance(maxText);
-    const TChartScale scale = ChartScaleFor(maxValue, W - m - 6, m);
+    // The longest bar keeps room right of it for its value label (end face, line and box), so the
+    // label of a single or of the largest bar is not cut off at the panel's edge.
+    const TChartScale scale = ChartScaleFor(maxValue, W - m - 6 - (D + 12 + m), m);
+    const QColor textColor = palette().color(QPalette::WindowText);
 
     p.setPen(QPen(Qt::gray, 1, Qt::DotLine));
     const int h = m / 2;
     const int y = D + T + H + 2;
     if (maxValue > 0) {
-        TextAt(p, L - h, y, QStringLiteral("0"));
+        TextAt(p, L - h, y, QStringLiteral("0"), textColor);
     } else {
         const int x = W / 2;
         p.drawPolyline(QPolygon({QPoint(x + L + D, T), QPoint(x + L + D, T + H), QPoint(x + L, T + D + H),
                                  QPoint(x + L, T + D + H + 2)}));
-        TextAt(p, x + L - h, y, QStringLiteral("0"));
+        TextAt(p, x + L - h, y, QStringLiteral("0"), textColor);
     }
-    p.drawText(QRect(0, 0, width(), fm.height() + 10), Qt::AlignCenter, m_caption);
+    {
+        const QPen pen = p.pen();
+        p.setPen(textColor);
+        p.drawText(QRect(0, 0, width(), fm.height() + 10), Qt::AlignCenter, m_caption);
+        p.setPen(pen);
+    }
     for (int j = 1; j <= scale.Lines; ++j) {
-        const int x = scale.Step * scale.Unit * j;
+        const int x = int(std::lrint(scale.Step * scale.Unit * j));
         p.drawPolyline(QPolygon({QPoint(x + L + D, T), QPoint(x + L + D, T + H), QPoint(x + L, T + D + H),
                                  QPoint(x + L, T + D + H + 2)}));
-        TextAt(p, x + L - h, y, QString::number(j * scale.Step));
+        TextAt(p, x + L - h, y, QString::number(j * scale.Step), textColor);
     }
 
     if (!m_bars.isEmpty()) {
@@ -139,7 +151,7 @@ void TClxChart::PaintChart(QPainter& p) const
         p.setPen(QPen(Qt::black, 1, Qt::SolidLine));
         for (const TBar& bar : m_bars) {
             yb -= 2 * b;
-            const int x2 = bar.Value * scale.Unit + L;
+            const int x2 = int(std::lrint(bar.Value * scale.Unit)) + L;
             p.setBrush(bar.Color);
             p.drawRect(ChartBox(L + 1, yb - 1, x2 + 1, yb + b - 1));
             p.drawPolygon(QPolygon({QPoint(L, yb), QPoint(x2, yb), QPoint(x2 + D, yb - D), QPoint(L + D, yb - D)}));

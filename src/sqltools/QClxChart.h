@@ -18,7 +18,9 @@ struct TBar {
 // The value axis of a chart: pixels per value unit, room for labels, the rounded step between grid
 // lines and the number of grid lines.
 struct TChartScale {
-    int Unit = 1;
+    // Pixels per value unit. Fractional: with whole pixels every count above the chart's width in
+    // pixels would draw a bar of no length.
+    double Unit = 1;
     int Labels = 1;
     int Step = 2;
     int Lines = 0;

@@ -13,6 +13,7 @@
 #include <QScrollBar>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -417,6 +418,10 @@ void TSQLEditor::CreateActions()
     bar->addAction(NextQueryAction);
     bar->addAction(LoadQueryHistoryAction);
     bar->addAction(SaveQueryHistoryAction);
+    // Ten captioned buttons: without the gaps between them they fit a window 1000 pixels wide; a
+    // narrower window moves the last ones behind the tool bar's extension button.
+    bar->layout()->setSpacing(0);
+    bar->setContentsMargins(0, 0, 0, 0);
 }
 
 void TSQLEditor::CreateMenus()

@@ -513,6 +513,27 @@ TEST(ClxChart, PaintsBarsAndTheEmptyGrid)
     EXPECT_TRUE(has(bars, qRgb(0, 0, 255)));
     chart.Clear();
     EXPECT_TRUE(chart.Bars().isEmpty());
+
+    // A single bar is the longest: its yellow value box and the box's border stay inside the panel.
+    for (int value : {1, 7, 120, 99999}) {
+        chart.Clear();
+        chart.AddBar("COUNTRY", value, Qt::green);
+        const QImage one = paint();
+        if (qEnvironmentVariableIsSet("KSN_CHART_DUMP"))
+            one.save(QStringLiteral("/tmp/sqled_chart_%1.png").arg(value));
+        int right = -1, barEnd = -1;
+        for (int y = 0; y < one.height(); ++y)
+            for (int x = one.width() / 2; x < one.width(); ++x) {
+                if (one.pixel(x, y) == qRgb(255, 255, 0))
+                    right = qMax(right, x);
+                if (one.pixel(x, y) == qRgb(0, 255, 0))
+                    barEnd = qMax(barEnd, x);
+            }
+        ASSERT_GT(right, 0) << value;
+        EXPECT_LT(right, one.width() - 3) << value;
+        // The largest bar spans most of the axis, however large its count.
+        EXPECT_GT(barEnd, one.width() / 2) << value;
+    }
 }
 
 } // namespace
