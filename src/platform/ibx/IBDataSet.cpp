@@ -10,6 +10,7 @@ void TIBDataSet::Open(int maxRows)
     m_query.Close();
     m_names.clear();
     m_types.clear();
+    m_subtypes.clear();
     m_rows.clear();
     m_texts.clear();
     m_active = false;
@@ -21,6 +22,7 @@ void TIBDataSet::Open(int maxRows)
         for (int i = 0; i < n; ++i) {
             m_names << fields[i].Name();
             m_types << fields[i].SQLType();
+            m_subtypes << fields[i].SQLSubtype();
         }
         ReadRows(m_onDemand ? (maxRows > 0 ? qMin(maxRows, FetchChunk) : FetchChunk) : maxRows, m_rows, m_texts);
         if (!m_onDemand)
@@ -99,6 +101,7 @@ void TIBDataSet::Close()
     m_texts.clear();
     m_names.clear();
     m_types.clear();
+    m_subtypes.clear();
     m_active = false;
     m_cursor = 0;
     endResetModel();

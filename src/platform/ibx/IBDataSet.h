@@ -52,6 +52,8 @@ public:
     QVariant Value(int row, const QString& name) const;
     QString Text(int row, int column) const;    // the value as TIBXSQLVAR::AsString would give it
     int FieldType(int column) const { return m_types.value(column); }
+    // The column's sub-type (of a blob: 1 text, 0 binary ...).
+    int FieldSubType(int column) const { return m_subtypes.value(column); }
 
     // Cursor in the manner of a dataset: First, Next, Eof, FieldByName on the current row.
     void First() { m_cursor = 0; }
@@ -88,6 +90,7 @@ private:
     bool m_onDemand = false;
     QStringList m_names;
     QList<int> m_types;
+    QList<int> m_subtypes;
     QList<QList<QVariant>> m_rows;
     QList<QStringList> m_texts;
     bool m_active = false;
