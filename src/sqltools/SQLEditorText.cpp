@@ -33,15 +33,29 @@ bool ErrorPosition(const QString& message, int* line, int* column)
     return true;
 }
 
-QString ProcedureCallText(const QString& storedName, const QStringList& values, int dialect)
+QString ProcedureCallText(const QString& storedName, const QStringList& markers, bool selectable, int dialect)
 {
-    QString sql = QStringLiteral("execute procedure ") + QuoteIdentifier(storedName, TNameKind::Stored, dialect);
-    if (values.isEmpty())
+    const QString name = QuoteIdentifier(storedName, TNameKind::Stored, dialect);
+    QString sql = (selectable ? QStringLiteral("select * from ") : QStringLiteral("execute procedure ")) + name;
+    if (markers.isEmpty())
         return sql;
-    QStringList literals;
-    for (QString v : values)
-        literals << QLatin1Char('\'') + v.replace(QLatin1Char('\''), QLatin1String("''")) + QLatin1Char('\'');
-    return sql + QLatin1Char('(') + literals.join(QLatin1Char(',')) + QLatin1Char(')');
+    QStringList list;
+    for (const QString& m : markers)
+        list << QLatin1Char(':') + m;
+    return sql + QLatin1Char('(') + list.join(QStringLiteral(", ")) + QLatin1Char(')');
+}
+
+QStringList ProcedureParamMarkers(const QStringList& inputNames)
+{
+    static const QRegularExpression plain(QStringLiteral("^[A-Z][A-Z0-9_$]*$"));
+    QStringList markers;
+    for (int i = 0; i < inputNames.size(); ++i) {
+        QString m = plain.match(inputNames.at(i)).hasMatch() ? inputNames.at(i) : QStringLiteral("PARAM_%1").arg(i + 1);
+        while (markers.contains(m) || (m != inputNames.at(i) && inputNames.contains(m)))
+            m += QLatin1Char('_');
+        markers << m;
+    }
+    return markers;
 }
 
 QStringList ResultTextLines(const QList<TTextColumn>& columns, const QList<QStringList>& rows)

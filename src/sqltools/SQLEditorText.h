@@ -14,9 +14,14 @@ QString SQLEditorCaption(const QString& statementText);
 // False when the message names none.
 bool ErrorPosition(const QString& message, int* line, int* column);
 
-// "execute procedure NAME('v1','v2')": the stored name quoted for the dialect, every value a string
-// literal with its quotes doubled; no brackets without values.
-QString ProcedureCallText(const QString& storedName, const QStringList& values, int dialect);
+// The call of procedure mode: "execute procedure NAME(:A, :B)", or for a selectable procedure (one
+// that returns rows with SUSPEND) "select * from NAME(:A, :B)", so that every row comes back. The
+// stored name is quoted for the dialect; the inputs are parameter markers, one per input in order
+// (the values go as parameters, never into the text); no brackets without inputs.
+QString ProcedureCallText(const QString& storedName, const QStringList& markers, bool selectable, int dialect);
+// The markers of the inputs: a plain upper-case name stands for itself, any other is PARAM_n (its
+// position from 1); each marker is distinct.
+QStringList ProcedureParamMarkers(const QStringList& inputNames);
 
 // One column of a result for the text view: its name, the widest value it shows and whether its
 // values line up on the right (numbers, dates and times).

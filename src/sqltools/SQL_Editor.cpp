@@ -8,6 +8,9 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QImage>
+#include <QPixmap>
+#include <QScrollBar>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -26,6 +29,7 @@
 
 #include "CodeTemplatesStorage.h"
 #include "EditorRelatedFuncs.h"
+#include "GridDisplayFormats.h"
 #include "SQLEditorText.h"
 #include "SynEditKestrin.h"
 #include "SynKestrinSyn.h"
@@ -73,16 +77,6 @@ void ShowEditor(TSQLEditor* w)
         w->show();
 }
 
-bool IsRightAligned(int sqlType)
-{
-    switch (sqlType) {
-    case SQL_SHORT: case SQL_LONG: case SQL_INT64: case SQL_FLOAT: case SQL_DOUBLE: case SQL_D_FLOAT:
-    case SQL_TYPE_DATE: case SQL_TYPE_TIME: case SQL_TIMESTAMP:
-        return true;
-    default:
-        return false;
-    }
-}
 } // namespace
 
 TSQLEditor* OpenSQLEditor(int dbIndex, const QString& text)
@@ -141,6 +135,7 @@ TSQLEditor::TSQLEditor(QWidget* parent) : TBaseMDIForm(parent)
     CreateMenus();
     AutoComplete = new TSynAutoComplete(this);
     AutoComplete->AddEditor(SQLText);
+    AutoComplete->SetEndOfTokenChr(QStringLiteral("()[]. "));
     SetGridSource(DS);
 }
 
@@ -279,6 +274,8 @@ QWidget* TSQLEditor::CreateResultPage()
     MainGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
     MainGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     MainGrid->verticalHeader()->setDefaultSectionSize(MainGrid->fontMetrics().height() + 6);
+    FormatDelegate = new TGridFormatDelegate(MainGrid);
+    MainGrid->setItemDelegate(FormatDelegate);
     lg->addWidget(MainGrid);
     ResultsPages->addWidget(gridPage);
 
@@ -487,6 +484,17 @@ void TSQLEditor::InitForDatabase()
 void TSQLEditor::ShowProperties()
 {
     ShowOptionsDialog(3);
+    ApplyDisplayFormats();
+}
+
+void TSQLEditor::ApplyDisplayFormats()
+{
+    FormatDelegate->SetFormats(TGridDisplayFormats::FromOptions());
+    MainGrid->viewport()->update();
+    if (m_formBuilt)
+        FillFormView();
+    if (m_resultMode == 2 && (m_gridSource == DS ? DS->Active() : MT->Active()))
+        FillTextView();
 }
 
 void TSQLEditor::OptionsChanged()
@@ -502,6 +510,7 @@ void TSQLEditor::OptionsChanged()
     ApplyEditorOptions(SQLText);
     ApplyEditorOptions(ResultsText);
     FillAutoComplete(*AutoComplete);
+    ApplyDisplayFormats();
 }
 
 void TSQLEditor::FormShow()
@@ -563,6 +572,9 @@ void TSQLEditor::ShowError(const QString& message)
 void TSQLEditor::SetGridSource(QAbstractItemModel* model)
 {
     m_gridSource = model;
+    // A result dataset knows its column types; the procedure outputs' types are set with them.
+    if (model == DS)
+        FormatDelegate->SetColumns({});
     if (MainGrid->model() != model)
         MainGrid->setModel(model);
     m_formRow = 0;
@@ -624,9 +636,12 @@ void TSQLEditor::ExecQueryActionExecute()
         return;
     if (!ProcedureMode && SQLText->Text().size() <= 4)
         return;
+    // Nothing of the run before stays on show: neither its outcome ("Prepared") nor its count.
+    SetStatus(QString());
+    RecordCount->clear();
     Plan->clear();
     if (ProcedureMode)
-        SQLText->SetText(ProcedureCallText(ProcedureName, ProcedureInputTexts(), Dialect()));
+        SQLText->SetText(ProcedureCallText(ProcedureName, m_procMarkers, m_procSelectable, Dialect()));
     if (Tran->Active() && !CommitShowingErrors())
         return;
     m_runText = SQLText->Text();
@@ -636,7 +651,8 @@ void TSQLEditor::ExecQueryActionExecute()
             m_paramNames.clear();
             StartTran();
             Query->SetSQL(m_runText);
-            Query->SetParamCheck(false);
+            // Procedure mode passes its inputs as parameters; other text reaches the server as typed.
+            Query->SetParamCheck(ProcedureMode);
             SetTransactionActions(true);
             Query->Prepare();
         }
@@ -696,7 +712,9 @@ void TSQLEditor::SelectPath()
         SetGridSource(DS);
         DS->SetSelectSQL(m_runText);
         EnsureTran();
-        if (m_preparedWithParams && !m_paramNames.isEmpty())
+        if (ProcedureMode)
+            AssignProcedureValues(DS->Params());
+        else if (m_preparedWithParams && !m_paramNames.isEmpty())
             AssignParamValues(DS->Params());
         // The statistics are those of the rows, not of reading the metadata to prepare.
         DS->Prepare();
@@ -721,15 +739,18 @@ void TSQLEditor::SelectPath()
     m_paramNames.clear();
     if (m_resultMode == 2)
         FillTextView();
+    SetStatus(QStringLiteral("Query executed successfully !"));
     ShowStatistics(Database());
 }
 
 void TSQLEditor::ExecutePath()
 {
     try {
-        if (Query->Prepared() && !m_preparedWithParams)
+        if (Query->Prepared() && !m_preparedWithParams && !ProcedureMode)
             Query->Unprepare();
-        if (m_preparedWithParams && !m_paramNames.isEmpty())
+        if (ProcedureMode)
+            AssignProcedureValues(Query->Params());
+        else if (m_preparedWithParams && !m_paramNames.isEmpty())
             AssignParamValues(Query->Params());
         EnsureTran();
         TakeStatisticsBefore(Database());
@@ -808,8 +829,10 @@ void TSQLEditor::FillProcedureOutputs()
         MT->Open();
         return;
     }
+    QList<TGridColumnType> columns;
     for (int i = 0; i < fields.Count(); ++i) {
         TIBXSQLVAR& f = fields[i];
+        columns << TGridColumnType{f.SQLType(), f.SQLScale()};
         TMemFieldType type = TMemFieldType::String;
         switch (f.SQLType()) {
         case SQL_FLOAT: case SQL_DOUBLE: case SQL_D_FLOAT: type = TMemFieldType::Float; break;
@@ -833,6 +856,7 @@ void TSQLEditor::FillProcedureOutputs()
             MT->SetValue(i, f.AsVariant());
     }
     MT->Post();
+    FormatDelegate->SetColumns(columns);
     Query->Close();
 }
 
@@ -926,6 +950,8 @@ void TSQLEditor::BuildProcedurePage()
 {
     m_procInputs.clear();
     m_procInputTypes.clear();
+    m_procMarkers.clear();
+    m_procSelectable = false;
     auto* page = new QWidget;
     delete SB1->takeWidget();
     SB1->setWidget(page);
@@ -949,6 +975,13 @@ void TSQLEditor::BuildProcedurePage()
             inputs << TInput{q.Field(0).AsString().trimmed(), q.Field(1).AsInteger(), q.Field(2).AsInteger(),
                              q.Field(3).AsInteger(), q.Field(4).AsInteger(), q.Field(5).AsInteger(), q.Field(6).AsInteger()};
         q.Close();
+        // A procedure that returns rows with SUSPEND is selectable: it is called with SELECT.
+        q.SetSQL(QStringLiteral("select rdb$procedure_type from rdb$procedures "
+                                "where rdb$procedure_name = :name and rdb$package_name is null"));
+        q.ParamByName(QStringLiteral("name")).SetAsString(ProcedureName);
+        q.ExecQuery();
+        m_procSelectable = !q.Eof() && q.Field(0).AsInteger() == 1;
+        q.Close();
         Tran->Commit();
         SetTransactionActions(false);
     } catch (const EIBError& e) {
@@ -956,6 +989,10 @@ void TSQLEditor::BuildProcedurePage()
         return;
     }
     const int dialect = Dialect();
+    QStringList names;
+    for (const TInput& in : inputs)
+        names << in.Name;
+    m_procMarkers = ProcedureParamMarkers(names);
     int bottom = 0;
     for (int i = 0; i < inputs.size(); ++i) {
         const TInput& in = inputs.at(i);
@@ -1029,26 +1066,39 @@ void TSQLEditor::BuildProcedurePage()
     page->setMinimumSize(850, bottom);
 }
 
-QStringList TSQLEditor::ProcedureInputTexts() const
+QVariantList TSQLEditor::ProcedureInputValues() const
 {
-    QStringList values;
-    for (QWidget* w : m_procInputs) {
-        // Dates and times go in ISO form: the server reads "05/12/2024" month first and refuses a
-        // day-first timestamp.
+    QVariantList values;
+    for (int i = 0; i < m_procInputs.size(); ++i) {
+        QWidget* w = m_procInputs.at(i);
         if (auto* e = qobject_cast<QDateTimeEdit*>(w)) {
             if (qobject_cast<QDateEdit*>(w))
-                values << e->date().toString(QStringLiteral("yyyy-MM-dd"));
+                values << QVariant(e->date());
             else if (qobject_cast<QTimeEdit*>(w))
-                values << e->time().toString(QStringLiteral("hh:mm:ss"));
+                values << QVariant(e->time());
             else
-                values << e->dateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+                values << QVariant(e->dateTime());
         } else if (auto* c = qobject_cast<QCheckBox*>(w)) {
-            values << (c->isChecked() ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
+            values << QVariant(c->isChecked());
         } else if (auto* l = qobject_cast<QLineEdit*>(w)) {
-            values << l->text();
+            // An empty text input is an empty string; an empty number (or other input) is NULL,
+            // as no empty text converts to a number.
+            const int type = m_procInputTypes.value(i);
+            if (l->text().isEmpty() && type != ftChar && type != ftVarchar)
+                values << QVariant();
+            else
+                values << QVariant(l->text());
         }
     }
     return values;
+}
+
+void TSQLEditor::AssignProcedureValues(TIBXSQLDA& params)
+{
+    const QVariantList values = ProcedureInputValues();
+    for (int i = 0; i < m_procMarkers.size() && i < values.size(); ++i)
+        if (TIBXSQLVAR* var = params.FindByName(m_procMarkers.at(i)))
+            var->SetAsVariant(values.at(i));
 }
 
 // ---- Get Plan Only, Commit, Rollback ----
@@ -1118,13 +1168,34 @@ void TSQLEditor::ViewResultAs(int mode)
         FillTextView();
 }
 
+namespace {
+// The widest text a column shows among the rows read so far (its display width), at least its name's.
+int ShownWidth(const QAbstractItemModel* model, const TGridFormatDelegate* formats, int column)
+{
+    int width = 0;
+    for (int r = 0; r < model->rowCount() && r < TextViewRows; ++r)
+        width = qMax(width, int(formats->DisplayText(model->index(r, column)).size()));
+    return width;
+}
+
+// A binary blob whose bytes are a picture; null when they are not.
+QImage PictureOf(const QVariant& value)
+{
+    if (value.typeId() != QMetaType::QByteArray)
+        return QImage();
+    return QImage::fromData(value.toByteArray());
+}
+} // namespace
+
 void TSQLEditor::BuildFormView()
 {
     auto* panel = new QWidget;
+    const QPoint scroll(SB2->horizontalScrollBar()->value(), SB2->verticalScrollBar()->value());
     delete SB2->takeWidget();
     SB2->setWidget(panel);
     m_formPanel = panel;
     m_formEditors.clear();
+    m_formHasPictures = false;
     m_formBuilt = true;
     auto* model = qobject_cast<QAbstractItemModel*>(m_gridSource);
     if (!model)
@@ -1134,28 +1205,55 @@ void TSQLEditor::BuildFormView()
     for (int c = 0; c < model->columnCount(); ++c)
         nameWidth = qMax(nameWidth, fm.horizontalAdvance(model->headerData(c, Qt::Horizontal).toString() + ':'));
     const int left = nameWidth + 15;
+    const bool hasRow = m_formRow < model->rowCount();
     int top = 5;
+    int right = left + 400;
     for (int c = 0; c < model->columnCount(); ++c) {
         auto* label = new QLabel(model->headerData(c, Qt::Horizontal).toString() + QLatin1Char(':'), panel);
         label->move(5, top + 3);
         label->adjustSize();
-        const bool isLong = m_gridSource == DS && (DS->FieldType(c) == SQL_BLOB);
-        if (isLong) {
+        const QModelIndex index = hasRow ? model->index(m_formRow, c) : QModelIndex();
+        const TGridColumnType type = FormatDelegate->ColumnType(model, c);
+        const QVariant value = index.isValid() ? index.data(Qt::EditRole) : QVariant();
+        const int width = ShownWidth(model, FormatDelegate, c);
+        const QImage picture = (type.SQLType & ~1) == SQL_BLOB ? PictureOf(value) : QImage();
+        if (!picture.isNull()) {
+            // A binary blob holding a picture is shown as the picture.
+            auto* image = new QLabel(panel);
+            image->setObjectName(QStringLiteral("FormPicture%1").arg(c));
+            image->setPixmap(QPixmap::fromImage(picture));
+            image->setGeometry(left, top, picture.width(), picture.height());
+            m_formEditors << image;
+            m_formHasPictures = true;
+            right = qMax(right, left + picture.width());
+            top += picture.height() + 10;
+        } else if ((type.SQLType & ~1) == SQL_BLOB || width >= 200) {
             auto* memo = new QPlainTextEdit(panel);
             memo->setReadOnly(true);
             memo->setGeometry(left, top, 400, 50);
+            memo->setPlainText(index.isValid() ? FormatDelegate->DisplayText(index) : QString());
             m_formEditors << memo;
             top += 55;
         } else {
             auto* edit = new QLineEdit(panel);
             edit->setReadOnly(true);
-            edit->setGeometry(left, top, 300, edit->sizeHint().height());
+            int w = qMax(width, 1) * (fm.horizontalAdvance(QLatin1Char('A')) + 1);
+            if (w < 16)
+                w = 20;
+            // Room for the frame and margins of the edit around its text.
+            w += edit->sizeHint().width() - fm.horizontalAdvance(QString(17, QLatin1Char('x')));
+            edit->setGeometry(left, top, qMax(w, 20), edit->sizeHint().height());
+            if (FormatDelegate->IsRightAligned(model->index(0, c)))
+                edit->setAlignment(Qt::AlignRight);
+            edit->setText(index.isValid() ? FormatDelegate->DisplayText(index) : QString());
             m_formEditors << edit;
+            right = qMax(right, left + edit->width());
             top += 25;
         }
     }
-    panel->setMinimumSize(left + 420, top + 5);
-    FillFormView();
+    panel->setMinimumSize(right + 20, top + 5);
+    SB2->horizontalScrollBar()->setValue(scroll.x());
+    SB2->verticalScrollBar()->setValue(scroll.y());
 }
 
 void TSQLEditor::FillFormView()
@@ -1163,8 +1261,19 @@ void TSQLEditor::FillFormView()
     auto* model = qobject_cast<QAbstractItemModel*>(m_gridSource);
     if (!model || !m_formBuilt)
         return;
+    // Pictures differ in size from record to record: their rows are laid out again.
+    if (m_formHasPictures) {
+        BuildFormView();
+        return;
+    }
     for (int c = 0; c < m_formEditors.size(); ++c) {
-        const QString text = m_formRow < model->rowCount() ? model->index(m_formRow, c).data().toString() : QString();
+        const QModelIndex index = m_formRow < model->rowCount() ? model->index(m_formRow, c) : QModelIndex();
+        if (index.isValid() && (FormatDelegate->ColumnType(model, c).SQLType & ~1) == SQL_BLOB &&
+            !PictureOf(index.data(Qt::EditRole)).isNull()) {
+            BuildFormView();
+            return;
+        }
+        const QString text = index.isValid() ? FormatDelegate->DisplayText(index) : QString();
         if (auto* e = qobject_cast<QLineEdit*>(m_formEditors.at(c)))
             e->setText(text);
         else if (auto* m = qobject_cast<QPlainTextEdit*>(m_formEditors.at(c)))
@@ -1203,19 +1312,14 @@ void TSQLEditor::FillTextView()
     for (int c = 0; c < model->columnCount(); ++c) {
         TTextColumn col;
         col.Name = model->headerData(c, Qt::Horizontal).toString();
-        if (m_gridSource == DS)
-            col.RightAligned = IsRightAligned(DS->FieldType(c));
-        else {
-            const TMemFieldType t = MT->FieldDef(c).Type;
-            col.RightAligned = t != TMemFieldType::String && t != TMemFieldType::Memo && t != TMemFieldType::Boolean;
-        }
+        col.RightAligned = TGridDisplayFormats::IsRightAligned(FormatDelegate->ColumnType(model, c));
         columns << col;
     }
     QList<QStringList> rows;
     for (int r = 0; r < model->rowCount() && r < TextViewRows; ++r) {
         QStringList row;
         for (int c = 0; c < columns.size(); ++c) {
-            const QString text = model->index(r, c).data().toString();
+            const QString text = FormatDelegate->DisplayText(model->index(r, c));
             columns[c].DisplayWidth = qMax(columns[c].DisplayWidth, int(text.size()));
             row << text;
         }

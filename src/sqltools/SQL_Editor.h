@@ -77,6 +77,8 @@ public:
     void InitForDatabase();
 
     void ShowProperties() override;
+    // Takes the display formats of the options into the result views.
+    void ApplyDisplayFormats();
     void OptionsChanged() override;
     QString GetTabCaption() const override { return QStringLiteral("SQL Editor"); }
     int GetTabImageIndex() const override { return 54; }
@@ -142,6 +144,9 @@ public:
     TClxChart* ChartUpdate = nullptr;
     TClxChart* ChartDelete = nullptr;
     QToolButton* ShowResultsAsBtn = nullptr;
+    // Shows the grid's values by the display formats of the options; the form and text views take
+    // their texts from it too.
+    class TGridFormatDelegate* FormatDelegate = nullptr;
 
     QAction *ExecQueryAction = nullptr, *PrepareAction = nullptr, *CommitAction = nullptr,
             *RollbackAction = nullptr, *GetOnlyPlanAction = nullptr, *ViewResultAsGrid = nullptr,
@@ -192,7 +197,8 @@ private:
     void RebuildParamPanel();
     void ShowParamPanel(bool visible);
     void BuildProcedurePage();
-    QStringList ProcedureInputTexts() const;
+    QVariantList ProcedureInputValues() const;
+    void AssignProcedureValues(class TIBXSQLDA& params);
     void BuildFormView();
     void FillFormView();
     void MoveFormRecord(int where);
@@ -203,9 +209,12 @@ private:
     QList<TParamRow> m_paramRows;
     QList<QWidget*> m_procInputs;
     QList<int> m_procInputTypes;
+    QStringList m_procMarkers;       // the call's parameter markers, one per input
+    bool m_procSelectable = false;   // called with SELECT: the procedure returns rows
     QList<QWidget*> m_formEditors;
     QWidget* m_formPanel = nullptr;
     bool m_formBuilt = false;
+    bool m_formHasPictures = false;
     int m_formRow = 0;
     int m_resultMode = 0;
     QString m_runText;

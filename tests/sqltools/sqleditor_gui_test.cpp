@@ -17,9 +17,12 @@
 
 #include "SqlToolsFixture.h"
 #include "core/Logger.h"
+#include "core/Options.h"
+#include "sqltools/GridDisplayFormats.h"
 #include "platform/ibx/IBDataSet.h"
 #include "platform/ibx/IBDatabase.h"
 #include "platform/memdata/MemData.h"
+#include "platform/synedit/SynEdit.h"
 #include "sqltools/QClxChart.h"
 #include "sqltools/SQL_Editor.h"
 #include "sqltools/SynEditKestrin.h"
@@ -35,6 +38,8 @@ const QStringList kSchema = {
     "execute block as declare i integer = 1; begin while (i <= 120) do begin "
     "insert into EMPLOYEE values (:i, 'Name ' || :i, 1000 + :i); i = i + 1; end end",
     "create exception NO_999 'no 999 at commit'",
+    "create procedure UPTO (N integer) returns (I integer) as begin I = 1; "
+    "while (I <= N) do begin suspend; I = I + 1; end end",
     "create procedure P (A varchar(10), B varchar(20)) returns (R varchar(40)) as begin "
     "R = A || '/' || B; suspend; end",
     "create procedure \"MyProc\" (D date, F boolean) returns (R varchar(40)) as begin "
@@ -119,6 +124,77 @@ TEST_F(SQLEditorTest, SelectFillsTheGridPlanAndStatistics)
     EXPECT_EQ(w->History().Entries(), QStringList{"select * from employee where id=5"});
     EXPECT_TRUE(w->PrevQueryAction->isEnabled());
     EXPECT_TRUE(answers.Messages().isEmpty());
+}
+
+// The form view's edits, in field order.
+QStringList FormTexts(TSQLEditor* w)
+{
+    QStringList out;
+    for (QLineEdit* e : w->SB2->widget()->findChildren<QLineEdit*>(Qt::FindDirectChildrenOnly))
+        out << e->text();
+    return out;
+}
+
+TEST_F(SQLEditorTest, ResultViewsShowTheDisplayFormats)
+{
+    const QString sql = "select cast('1988-12-28' as timestamp) as HIRED, cast(45000 as numeric(10,2)) as SALARY, "
+                        "cast(1234 as integer) as N, 'x' as T from rdb$database";
+    MutableOptions().DateFormat = "dd.mm.yyyy";
+    MutableOptions().FloatFormat = "#,##0.00";
+    MutableOptions().IntegerFormat = "0000";
+    TSQLEditor* w = Open();
+    Run(w, sql);
+    ASSERT_EQ(w->DS->RecordCount(), 1);
+    EXPECT_EQ(w->MainGrid->itemDelegate(), w->FormatDelegate);
+    QStringList grid;
+    for (int c = 0; c < 4; ++c)
+        grid << w->FormatDelegate->DisplayText(w->DS->index(0, c));
+    EXPECT_EQ(grid, QStringList({"28.12.1988", "45,000.00", "1234", "x"}));
+    w->ViewResultAs(1);
+    EXPECT_EQ(FormTexts(w), grid);
+    w->ViewResultAs(2);
+    const QStringList lines = w->ResultsText->Text().split("\r\n");
+    ASSERT_GE(lines.size(), 3);
+    EXPECT_TRUE(lines[2].startsWith("28.12.1988 ")) << lines[2].toStdString();
+    EXPECT_TRUE(lines[2].contains(" 45,000.00 ")) << lines[2].toStdString();
+
+    // Empty formats: exact numerics with their scale, dates in the locale's form, never raw ISO text.
+    MutableOptions().DateFormat.clear();
+    MutableOptions().FloatFormat.clear();
+    MutableOptions().IntegerFormat.clear();
+    w->ApplyDisplayFormats();
+    w->ViewResultAs(1);
+    const QStringList plain = FormTexts(w);
+    ASSERT_EQ(plain.size(), 4);
+    EXPECT_EQ(plain[1], "45000.00");
+    EXPECT_EQ(plain[2], "1234");
+    EXPECT_NE(plain[0], "1988-12-28 00:00:00");
+    EXPECT_TRUE(plain[0].contains("1988")) << plain[0].toStdString();
+}
+
+TEST_F(SQLEditorTest, TemplateNamesEndAtTheEndOfTokenCharacters)
+{
+    TSQLEditor* w = Open();
+    EXPECT_EQ(w->AutoComplete->EndOfTokenChr(), "()[]. ");
+    w->AutoComplete->SetAutoCompleteList({"sf", "=select * from "});
+    const struct {
+        const char* before;
+        const char* after;   // nullptr: no template expands
+    } cases[] = {
+        {"sf", "select * from "},
+        {"x(sf", "x(select * from "},
+        {"a.sf", "a.select * from "},
+        {"[sf", "[select * from "},
+        {"a sf", "a select * from "},
+        {"a,sf", nullptr},   // "a,sf" is one name: there is no such template
+        {"a;sf", nullptr},
+    };
+    for (const auto& c : cases) {
+        w->SQLText->SetText(c.before);
+        w->SQLText->SetCaretXY({int(strlen(c.before)) + 1, 1});
+        EXPECT_EQ(w->AutoComplete->Execute(w->SQLText), c.after != nullptr) << c.before;
+        EXPECT_EQ(w->SQLText->Text().toStdString(), c.after ? c.after : c.before);
+    }
 }
 
 TEST_F(SQLEditorTest, FourCharactersDoNothingFiveRun)
@@ -225,6 +301,7 @@ TEST_F(SQLEditorTest, PreparedParametersAndSavedValues)
     edit->setText("null");
     Run(w);
     EXPECT_EQ(w->DS->RecordCount(), 0);
+    EXPECT_EQ(w->StatusText(), "Query executed successfully !");   // "Prepared" does not stay
     EXPECT_FALSE(w->PanelParameters->isVisible());
 
     w->PrepareActionExecute();
@@ -268,10 +345,33 @@ TEST_F(SQLEditorTest, ProcedureModeBuildsTheCall)
     qobject_cast<QLineEdit*>(w->ProcedureInputs()[0])->setText("1");
     qobject_cast<QLineEdit*>(w->ProcedureInputs()[1])->setText("O'Neil");
     Run(w);
-    EXPECT_EQ(w->SQLText->Text(), "execute procedure P('1','O''Neil')");
+    // P returns its row with SUSPEND: it is selected from; the values go as parameters.
+    EXPECT_EQ(w->SQLText->Text(), "select * from P(:A, :B)");
     EXPECT_EQ(w->StatusText(), "Query executed successfully !");
-    ASSERT_EQ(w->MainGrid->model(), w->MT);
-    EXPECT_EQ(w->MT->AsString("R"), "1/O'Neil");
+    ASSERT_EQ(w->MainGrid->model(), w->DS);
+    ASSERT_EQ(w->DS->RecordCount(), 1);
+    EXPECT_EQ(w->DS->Value(0, "R").toString(), "1/O'Neil");
+}
+
+TEST_F(SQLEditorTest, SelectableProcedureShowsEveryRow)
+{
+    TSQLEditor* w = OpenProcedure("UPTO");
+    ASSERT_EQ(w->ProcedureInputs().size(), 1);
+    auto* n = qobject_cast<QLineEdit*>(w->ProcedureInputs()[0]);
+    n->setText("5");
+    Run(w);
+    EXPECT_EQ(w->SQLText->Text(), "select * from UPTO(:N)");
+    ASSERT_EQ(w->DS->RecordCount(), 5) << answers.Messages().value(0).Text.toStdString();
+    EXPECT_EQ(w->DS->Value(4, "I").toInt(), 5);
+    // A value that is not a number is refused by the server, never read as SQL.
+    n->setText("5) union select 99 from rdb$database --");
+    Run(w);
+    EXPECT_EQ(w->StatusText(), "Error in query !");
+    // An empty number is NULL: no rows.
+    n->clear();
+    Run(w);
+    EXPECT_EQ(w->StatusText(), "Query executed successfully !");
+    EXPECT_EQ(w->DS->RecordCount(), 0);
 }
 
 TEST_F(SQLEditorTest, ProcedureModeQuotedNameDateAndBoolean)
@@ -284,7 +384,7 @@ TEST_F(SQLEditorTest, ProcedureModeQuotedNameDateAndBoolean)
     date->setDate(QDate(2024, 12, 5));
     flag->setChecked(true);
     Run(w);
-    EXPECT_EQ(w->SQLText->Text(), "execute procedure \"MyProc\"('2024-12-05','TRUE')");
+    EXPECT_EQ(w->SQLText->Text(), "execute procedure \"MyProc\"(:D, :F)");
     ASSERT_EQ(w->StatusText(), "Query executed successfully !") << answers.Messages().value(0).Text.toStdString();
     EXPECT_EQ(w->MT->AsString("R"), "2024-12-05/yes");
 }
@@ -351,6 +451,10 @@ TEST_F(SQLEditorTest, TextViewAndRecordCount)
     EXPECT_EQ(w->DS->RecordCount(), 1000);
     w->CalcRecordCountClick();
     EXPECT_EQ(w->RecordCount->text(), "2620");
+    // The count belongs to that result: the next statement clears it.
+    Run(w, "insert into employee (id) values (9999)");
+    EXPECT_EQ(w->StatusText(), "Query executed successfully !");
+    EXPECT_TRUE(w->RecordCount->text().isEmpty());
 }
 
 TEST_F(SQLEditorTest, HistorySavedOnCloseWhenAsked)

@@ -60,11 +60,21 @@ TEST(SQLEditorCaption, OneLineCutAt40WithoutPasswords)
     EXPECT_EQ(SQLEditorCaption("alter user BOB PASSWORD secret"), "SQL Editor - (alter user BOB PASSWORD ****)");
 }
 
-TEST(ProcedureCallText, QuotesValuesAndStoredNames)
+TEST(ProcedureCallText, MarkersAndStoredNames)
 {
-    EXPECT_EQ(ProcedureCallText("P", {"1", "O'Neil"}, 3), "execute procedure P('1','O''Neil')");
-    EXPECT_EQ(ProcedureCallText("MyProc", {""}, 3), "execute procedure \"MyProc\"('')");
-    EXPECT_EQ(ProcedureCallText("P", {}, 3), "execute procedure P");
+    EXPECT_EQ(ProcedureCallText("P", {"A", "B"}, false, 3), "execute procedure P(:A, :B)");
+    EXPECT_EQ(ProcedureCallText("ORG_CHART", {}, true, 3), "select * from ORG_CHART");
+    EXPECT_EQ(ProcedureCallText("GET_EMP_PROJ", {"EMP_NO"}, true, 3), "select * from GET_EMP_PROJ(:EMP_NO)");
+    EXPECT_EQ(ProcedureCallText("MyProc", {"D"}, false, 3), "execute procedure \"MyProc\"(:D)");
+    EXPECT_EQ(ProcedureCallText("P", {}, false, 3), "execute procedure P");
+}
+
+TEST(ProcedureCallText, MarkersOfUnusualNamesAreDistinct)
+{
+    EXPECT_EQ(ProcedureParamMarkers({"A", "B_2"}), QStringList({"A", "B_2"}));
+    // A name the marker syntax cannot hold gets its position; a clash with a real name is avoided.
+    EXPECT_EQ(ProcedureParamMarkers({"my param", "PARAM_1"}), QStringList({"PARAM_1_", "PARAM_1"}));
+    EXPECT_EQ(ProcedureParamMarkers({"x", "Y"}), QStringList({"PARAM_1", "Y"}));
 }
 
 TEST(ResultTextLines, ColumnsLineUp)

@@ -11,6 +11,7 @@ void TIBDataSet::Open(int maxRows)
     m_names.clear();
     m_types.clear();
     m_subtypes.clear();
+    m_scales.clear();
     m_rows.clear();
     m_texts.clear();
     m_active = false;
@@ -23,6 +24,7 @@ void TIBDataSet::Open(int maxRows)
             m_names << fields[i].Name();
             m_types << fields[i].SQLType();
             m_subtypes << fields[i].SQLSubtype();
+            m_scales << fields[i].SQLScale();
         }
         ReadRows(m_onDemand ? (maxRows > 0 ? qMin(maxRows, FetchChunk) : FetchChunk) : maxRows, m_rows, m_texts);
         if (!m_onDemand)
@@ -102,6 +104,7 @@ void TIBDataSet::Close()
     m_names.clear();
     m_types.clear();
     m_subtypes.clear();
+    m_scales.clear();
     m_active = false;
     m_cursor = 0;
     endResetModel();

@@ -54,6 +54,7 @@ public:
     int FieldType(int column) const { return m_types.value(column); }
     // The column's sub-type (of a blob: 1 text, 0 binary ...).
     int FieldSubType(int column) const { return m_subtypes.value(column); }
+    int FieldScale(int column) const { return m_scales.value(column); }   // negative decimal places
 
     // Cursor in the manner of a dataset: First, Next, Eof, FieldByName on the current row.
     void First() { m_cursor = 0; }
@@ -91,6 +92,7 @@ private:
     QStringList m_names;
     QList<int> m_types;
     QList<int> m_subtypes;
+    QList<int> m_scales;
     QList<QList<QVariant>> m_rows;
     QList<QStringList> m_texts;
     bool m_active = false;

@@ -628,7 +628,7 @@ bool TSynAutoComplete::Execute(TSynEdit* editor)
     const QString line = editor->LineText(caret.Line);
     int start = qMin(caret.Char - 1, int(line.size()));
     const int end = start;
-    auto endsToken = [](QChar c) { return c.isSpace() || c == u'(' || c == u')' || c == u'[' || c == u']' || c == u'.'; };
+    auto endsToken = [this](QChar c) { return m_endOfTokenChr.contains(c == u'\t' ? QChar(u' ') : c); };
     while (start > 0 && !endsToken(line[start - 1]))
         --start;
     if (start == end)

@@ -168,6 +168,9 @@ public:
     void SetShortCut(const QKeySequence& k) { m_shortcut = k; }
     void AddEditor(TSynEdit* e);
     void RemoveEditor(TSynEdit* e);
+    // The characters that end the template name left of the caret (a tab counts as a blank).
+    QString EndOfTokenChr() const { return m_endOfTokenChr; }
+    void SetEndOfTokenChr(const QString& chars) { m_endOfTokenChr = chars; }
 
     // Expands the template named by the word left of the caret; false when there is none of that name.
     bool Execute(TSynEdit* editor);
@@ -180,5 +183,6 @@ protected:
 private:
     QStringList m_list;
     QKeySequence m_shortcut = QKeySequence(Qt::Key_Space);
+    QString m_endOfTokenChr = QStringLiteral("()[]. ");
     std::vector<QPointer<TSynEdit>> m_editors;
 };
