@@ -24,14 +24,17 @@
 #include "shell/base/ImageList.h"
 #include "shell/base/OptionsHook.h"
 #include "sqltools/DBImage.h"
+#include "sqltools/GridDisplayFormats.h"
 #include "ui_Data_View.h"
 
 namespace {
 
-// Writes a grid edit through the window, which commits it or shows the server's refusal.
-class PostingDelegate : public QStyledItemDelegate {
+// Shows each value in the display formats of the options and writes an edit through the window,
+// which commits it or shows the server's refusal. Cells and the form page's line edits show and edit
+// the same text; an edit left unchanged writes nothing.
+class PostingDelegate : public TGridFormatDelegate {
 public:
-    PostingDelegate(TDataView* view) : QStyledItemDelegate(view), m_view(view) {}
+    PostingDelegate(TDataView* view) : TGridFormatDelegate(view), m_view(view) {}
     // Binary blobs (pictures) show as "(BLOB)" and are edited on the form page only: as text in a
     // cell their bytes would be re-encoded.
     static bool BinaryBlob(const QModelIndex& index)
@@ -39,26 +42,48 @@ public:
         const auto* table = qobject_cast<const TIBTable*>(index.model());
         return table && table->FieldType(index.column()) == 520 && table->FieldSubType(index.column()) != 1;
     }
+    // The text a line edit starts with: the formatted value, empty for NULL.
+    QString EditText(const QModelIndex& index) const
+    {
+        return index.data(Qt::EditRole).isNull() ? QString() : DisplayText(index);
+    }
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
         if (BinaryBlob(index))
             return nullptr;
-        return QStyledItemDelegate::createEditor(parent, option, index);
+        // A line edit for every type: spin boxes would round scaled numbers to their own decimals.
+        auto* edit = new QLineEdit(parent);
+        edit->setFrame(false);
+        return edit;
+    }
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override
+    {
+        if (auto* edit = qobject_cast<QLineEdit*>(editor)) {
+            edit->setText(EditText(index));
+            return;
+        }
+        TGridFormatDelegate::setEditorData(editor, index);
     }
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
     {
-        QStyledItemDelegate::initStyleOption(option, index);
+        TGridFormatDelegate::initStyleOption(option, index);
         if (BinaryBlob(index) && !index.data(Qt::EditRole).isNull())
             option->text = QStringLiteral("(BLOB)");
     }
-    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
+    void setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex& index) const override
     {
+        if (auto* edit = qobject_cast<QLineEdit*>(editor)) {
+            const QString text = edit->text();
+            if (text == EditText(index))
+                return;
+            m_view->PostValue(index.row(), index.column(), text.isEmpty() ? QVariant() : QVariant(text));
+            return;
+        }
         const QByteArray property = editor->metaObject()->userProperty().name();
         QVariant value = editor->property(property.constData());
         if ((value.typeId() == QMetaType::QString && value.toString().isEmpty())
             || (value.typeId() == QMetaType::QByteArray && value.toByteArray().isEmpty()))
-            value = QVariant();   // an emptied cell is NULL
-        // A control that loses the focus unchanged writes nothing (the value shown came from the row).
+            value = QVariant();   // an emptied control is NULL
         const QVariant current = index.data(Qt::EditRole);
         if (value.isNull() == current.isNull()
             && (value.isNull()
@@ -433,13 +458,20 @@ void TDataView::ShowProperties()
 
 void TDataView::ApplyDisplayFormats()
 {
-    // The grid shows the server's text of each value; the options' display formats are not applied.
+    const TGridDisplayFormats formats = TGridDisplayFormats::FromOptions();
+    for (QAbstractItemDelegate* d : {ui->Grid->itemDelegate(), m_mapper ? m_mapper->itemDelegate() : nullptr})
+        if (auto* f = qobject_cast<TGridFormatDelegate*>(d))
+            f->SetFormats(formats);
+    ui->Grid->viewport()->update();
+    if (m_mapper)
+        m_mapper->revert();   // the form page's texts again, in the new formats
 }
 
 void TDataView::OptionsChanged()
 {
     TBaseMDIForm::OptionsChanged();
     ui->Grid->setFont(FontFromOptions(Options().GridFont));
+    ApplyDisplayFormats();
 }
 
 void TDataView::CalcRecordCountExecute()

@@ -16,6 +16,8 @@
 
 #include "sqltools/DBImage.h"
 #include "sqltools/Data_View.h"
+#include "sqltools/GridDisplayFormats.h"
+#include "core/Options.h"
 #include "sqltools/SortForm.h"
 #include "platform/ibx/IBTable.h"
 #include "support/CaseName.h"
@@ -34,7 +36,9 @@ QStringList Fill120()
             "create table \"ORDER\" (X integer)", "insert into \"ORDER\" values (7)",
             "create table KIDS (ID integer, PARENT integer references PEOPLE (ID))",
             "insert into KIDS values (1, 1)",
-            "create table PICS (ID integer not null primary key, PIC blob sub_type 0, NOTE blob sub_type text)"};
+            "create table PICS (ID integer not null primary key, PIC blob sub_type 0, NOTE blob sub_type text)",
+            "create table PAY (ID integer not null primary key, HIRED date, SALARY numeric(10,2), RATE numeric(15,4))",
+            "insert into PAY values (1, '1990-12-31', 20000, 1.2345)"};
 }
 
 struct SortCase {
@@ -352,6 +356,45 @@ TEST_F(DataViewTest, PictureFieldsShowAsPicturesOnTheFormPage)
     // Cleared on the form page: NULL in the database.
     images[0]->ClearPicture();
     EXPECT_EQ(ksntest::ScalarIn(reg.db.Path(), "select count(*) from PICS where PIC is null"), "1");
+}
+
+TEST_F(DataViewTest, DisplayFormatsShowOnGridAndFormAndUnchangedTextsWriteNothing)
+{
+    MutableOptions().DateFormat = "dd.mm.yyyy";
+    MutableOptions().FloatFormat = "#,##0.00";
+    Open("PAY");
+    QTableView* grid = view->Grid();
+    auto shown = [&](int column) {
+        const QModelIndex cell = view->Table()->index(0, column);
+        auto* d = qobject_cast<TGridFormatDelegate*>(grid->itemDelegateForIndex(cell));
+        return d ? d->DisplayText(cell) : QString("no format delegate");
+    };
+    EXPECT_EQ(shown(Col("HIRED")), "31.12.1990");
+    EXPECT_EQ(shown(Col("SALARY")), "20,000.00");
+
+    // The form page shows the same texts.
+    view->findChild<QTabWidget*>("Pages")->setCurrentIndex(1);
+    QStringList texts;
+    for (QLineEdit* e : view->findChild<QWidget*>("SB1")->findChildren<QLineEdit*>())
+        texts << e->text();
+    EXPECT_TRUE(texts.contains("31.12.1990")) << texts.join('|').toStdString();
+    EXPECT_TRUE(texts.contains("20,000.00")) << texts.join('|').toStdString();
+
+    // A cell editor starts with the shown text; leaving it unchanged writes nothing, a typed value
+    // reaches the server exactly (no rounding to an editor's own decimals).
+    MutableOptions().FloatFormat.clear();
+    view->OptionsChanged();
+    const QModelIndex rate = view->Table()->index(0, Col("RATE"));
+    grid->setCurrentIndex(rate);
+    grid->edit(rate);
+    QLineEdit* editor = nullptr;
+    QTRY_VERIFY((editor = qobject_cast<QLineEdit*>(QApplication::focusWidget())) != nullptr);
+    EXPECT_EQ(editor->text(), "1.2345");
+    editor->setText("2.5678");
+    QMetaObject::invokeMethod(grid, "commitData", Q_ARG(QWidget*, editor));
+    EXPECT_EQ(ksntest::ScalarIn(reg.db.Path(), "select RATE from PAY"), "2.5678");
+    EXPECT_TRUE(answers.Messages().isEmpty());
+    MutableOptions().DateFormat.clear();
 }
 
 } // namespace
