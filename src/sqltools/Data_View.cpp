@@ -12,6 +12,7 @@
 #include <QPlainTextEdit>
 #include <QStyledItemDelegate>
 #include <QTableView>
+#include <QTimer>
 #include <QToolBar>
 
 #include "core/DBList.h"
@@ -20,21 +21,75 @@
 #include "core/SQLUtils.h"
 #include "platform/ibx/IBError.h"
 #include "platform/ibx/IBTable.h"
+#include "shell/base/ImageList.h"
 #include "shell/base/OptionsHook.h"
+#include "sqltools/DBImage.h"
+#include "sqltools/GridDisplayFormats.h"
 #include "ui_Data_View.h"
 
 namespace {
 
-// Writes a grid edit through the window, which commits it or shows the server's refusal.
-class PostingDelegate : public QStyledItemDelegate {
+// Shows each value in the display formats of the options and writes an edit through the window,
+// which commits it or shows the server's refusal. Cells and the form page's line edits show and edit
+// the same text; an edit left unchanged writes nothing.
+class PostingDelegate : public TGridFormatDelegate {
 public:
-    PostingDelegate(TDataView* view) : QStyledItemDelegate(view), m_view(view) {}
-    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
+    PostingDelegate(TDataView* view) : TGridFormatDelegate(view), m_view(view) {}
+    // Binary blobs (pictures) show as "(BLOB)" and are edited on the form page only: as text in a
+    // cell their bytes would be re-encoded.
+    static bool BinaryBlob(const QModelIndex& index)
     {
+        const auto* table = qobject_cast<const TIBTable*>(index.model());
+        return table && table->FieldType(index.column()) == 520 && table->FieldSubType(index.column()) != 1;
+    }
+    // The text a line edit starts with: the formatted value, empty for NULL.
+    QString EditText(const QModelIndex& index) const
+    {
+        return index.data(Qt::EditRole).isNull() ? QString() : DisplayText(index);
+    }
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        if (BinaryBlob(index))
+            return nullptr;
+        // A line edit for every type: spin boxes would round scaled numbers to their own decimals.
+        auto* edit = new QLineEdit(parent);
+        edit->setFrame(false);
+        return edit;
+    }
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override
+    {
+        if (auto* edit = qobject_cast<QLineEdit*>(editor)) {
+            edit->setText(EditText(index));
+            return;
+        }
+        TGridFormatDelegate::setEditorData(editor, index);
+    }
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        TGridFormatDelegate::initStyleOption(option, index);
+        if (BinaryBlob(index) && !index.data(Qt::EditRole).isNull())
+            option->text = QStringLiteral("(BLOB)");
+    }
+    void setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex& index) const override
+    {
+        if (auto* edit = qobject_cast<QLineEdit*>(editor)) {
+            const QString text = edit->text();
+            if (text == EditText(index))
+                return;
+            m_view->PostValue(index.row(), index.column(), text.isEmpty() ? QVariant() : QVariant(text));
+            return;
+        }
         const QByteArray property = editor->metaObject()->userProperty().name();
         QVariant value = editor->property(property.constData());
-        if (value.typeId() == QMetaType::QString && value.toString().isEmpty())
-            value = QVariant();   // an emptied cell is NULL
+        if ((value.typeId() == QMetaType::QString && value.toString().isEmpty())
+            || (value.typeId() == QMetaType::QByteArray && value.toByteArray().isEmpty()))
+            value = QVariant();   // an emptied control is NULL
+        const QVariant current = index.data(Qt::EditRole);
+        if (value.isNull() == current.isNull()
+            && (value.isNull()
+                || (value.typeId() == QMetaType::QByteArray ? value.toByteArray() == current.toByteArray()
+                                                             : value.toString() == current.toString())))
+            return;
         m_view->PostValue(index.row(), index.column(), value);
     }
 
@@ -66,6 +121,85 @@ TDataView::TDataView(QWidget* parent) : TBaseMDIForm(parent), ui(new Ui::TDataVi
     connect(Action("SortOrderAction"), &QAction::triggered, this, &TDataView::SortOrderActionExecute);
     connect(Action("CancelSortingAction"), &QAction::triggered, this, &TDataView::CancelSortingActionExecute);
     ui->Grid->setItemDelegate(new PostingDelegate(this));
+    BuildNavigator();
+}
+
+void TDataView::BuildNavigator()
+{
+    MainImages::Init();   // the icon theme of the navigator's pictures
+    auto* nav = new QToolBar(this);
+    nav->setObjectName(QStringLiteral("Navigator"));
+    nav->setIconSize(QSize(16, 16));
+    struct Button {
+        const char* name;
+        const char* icon;
+        const char* hint;
+        QKeySequence key;
+    };
+    const Button buttons[] = {
+        {"nbFirst", "go-first", "First record", {}},
+        {"nbPrior", "go-previous", "Prior record", {}},
+        {"nbNext", "go-next", "Next record", {}},
+        {"nbLast", "go-last", "Last record", {}},
+        {"nbInsert", "list-add", "Insert record", QKeySequence(Qt::Key_Insert)},
+        {"nbDelete", "list-remove", "Delete record", QKeySequence(Qt::CTRL | Qt::Key_Delete)},
+        {"nbEdit", "document-edit", "Edit record", {}},
+        {"nbPost", "dialog-ok-apply", "Post edit", {}},
+        {"nbCancel", "dialog-cancel", "Cancel edit", {}},
+        {"nbRefresh", "view-refresh", "Refresh data", {}},
+    };
+    for (const Button& b : buttons) {
+        auto* a = new QAction(QIcon::fromTheme(QLatin1String(b.icon)), QLatin1String(b.hint), nav);
+        a->setObjectName(QLatin1String(b.name));
+        a->setToolTip(QLatin1String(b.hint));
+        if (!b.key.isEmpty())   // the grid's own key (eventFilter), shown in the hint
+            a->setToolTip(QStringLiteral("%1 (%2)").arg(QLatin1String(b.hint), b.key.toString(QKeySequence::NativeText)));
+        nav->addAction(a);
+    }
+    auto find = [nav](const char* name) { return nav->findChild<QAction*>(QLatin1String(name)); };
+    auto row = [this] { return CurrentRow(); };
+    connect(find("nbFirst"), &QAction::triggered, this, [this] { SelectRow(0); });
+    connect(find("nbPrior"), &QAction::triggered, this, [this, row] { SelectRow(qMax(0, row() - 1)); });
+    connect(find("nbNext"), &QAction::triggered, this, [this, row] { SelectRow(row() + 1); });
+    connect(find("nbLast"), &QAction::triggered, this, [this] {
+        if (!m_table)
+            return;
+        while (m_table->canFetchMore())
+            m_table->fetchMore();
+        SelectRow(m_table->rowCount() - 1);
+    });
+    connect(find("nbInsert"), &QAction::triggered, this, [this] { InsertRecord(); });
+    connect(find("nbDelete"), &QAction::triggered, this, [this] { DeleteRecord(); });
+    connect(find("nbEdit"), &QAction::triggered, this, [this] {
+        if (ui->Grid->currentIndex().isValid())
+            ui->Grid->edit(ui->Grid->currentIndex());
+    });
+    connect(find("nbPost"), &QAction::triggered, this, [this] { PostRecord(); });
+    connect(find("nbCancel"), &QAction::triggered, this, &TDataView::CancelRecord);
+    connect(find("nbRefresh"), &QAction::triggered, this, [this] {
+        if (!m_table || !PostRecord())
+            return;
+        ApplySort(m_sort);
+    });
+    ui->TopPanel->insertWidget(2, nav);
+    ui->Grid->installEventFilter(this);
+}
+
+bool TDataView::eventFilter(QObject* watched, QEvent* event)
+{
+    // The grid's keys: Insert starts a new row, Ctrl+Delete deletes the current one.
+    if (watched == ui->Grid && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Insert && key->modifiers() == Qt::NoModifier) {
+            InsertRecord();
+            return true;
+        }
+        if (key->key() == Qt::Key_Delete && key->modifiers() == Qt::ControlModifier) {
+            DeleteRecord();
+            return true;
+        }
+    }
+    return TBaseMDIForm::eventFilter(watched, event);
 }
 
 TDataView::~TDataView()
@@ -96,6 +230,8 @@ QAction* TDataView::Action(const QString& name) const
     for (QAction* a : ActionList())
         if (a->objectName() == name)
             return a;
+    if (auto* nav = findChild<QToolBar*>(QStringLiteral("Navigator")))
+        return nav->findChild<QAction*>(name, Qt::FindDirectChildrenOnly);
     return nullptr;
 }
 
@@ -120,6 +256,10 @@ void TDataView::OpenTable()
     m_table->SetTableName(TableName);
     m_table->Open();
     ui->Grid->setModel(m_table.get());
+    connect(ui->Grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current, const QModelIndex& previous) {
+                CurrentRowChanged(current.row(), previous.row());
+            });
     BuildFormView();
     setWindowTitle(QStringLiteral("Data View on ") + TableName);
     ui->Pages->setCurrentIndex(0);
@@ -132,7 +272,7 @@ void TDataView::BuildFormView()
     m_mapper = new QDataWidgetMapper(this);
     m_mapper->setModel(m_table.get());
     m_mapper->setItemDelegate(new PostingDelegate(this));
-    m_mapper->setSubmitPolicy(QDataWidgetMapper::ManualSubmit);
+    m_mapper->setSubmitPolicy(QDataWidgetMapper::AutoSubmit);   // a control posts as it loses the focus
     const QFontMetrics fm(font());
     int labelWidth = 0;
     const QStringList names = m_table->FieldNames().mid(0, m_table->DataFieldCount());
@@ -145,7 +285,13 @@ void TDataView::BuildFormView()
         const int type = m_table->FieldType(i);
         const bool blob = type == 520;   // SQL_BLOB
         QWidget* editor;
-        if (blob) {
+        if (blob && m_table->FieldSubType(i) != 1) {
+            auto* image = new TDBImage(form);
+            image->resize(240, 180);
+            connect(image, &TDBImage::Changed, this, [this, image] { emit m_mapper->itemDelegate()->commitData(image); });
+            editor = image;
+            top += image->height() + 10;
+        } else if (blob) {
             auto* memo = new QPlainTextEdit(form);
             memo->setFont(FontFromOptions(Options().MemoFont));
             memo->resize(400, 50);
@@ -154,7 +300,6 @@ void TDataView::BuildFormView()
         } else {
             auto* edit = new QLineEdit(form);
             edit->resize(200, edit->sizeHint().height());
-            connect(edit, &QLineEdit::editingFinished, m_mapper, &QDataWidgetMapper::submit);
             editor = edit;
             top += 25;
         }
@@ -174,17 +319,135 @@ bool TDataView::PostValue(int row, int column, const QVariant& value)
         return false;
     try {
         m_table->UpdateRow(row, {{column, value}});
+        if (row != m_table->InsertingRow())
+            m_tran->CommitRetaining();
+        return true;
+    } catch (const EIBError& e) {
+        ShowRefusal(e.Message());
+        return false;
+    }
+}
+
+void TDataView::ShowRefusal(const QString& message)
+{
+    try {
+        m_tran->RollbackRetaining();
+    } catch (const std::exception&) {
+        // The refused statement changed nothing; the message below says what the server said.
+    }
+    MessageDlg(message, TMsgDlgType::Error, mbOK);
+}
+
+int TDataView::CurrentRow() const { return ui->Grid->currentIndex().row(); }
+
+void TDataView::SelectRow(int row)
+{
+    if (!m_table || m_table->rowCount() == 0)
+        return;
+    while (row >= m_table->rowCount() && m_table->canFetchMore())
+        m_table->fetchMore();
+    row = qBound(0, row, m_table->rowCount() - 1);
+    const int column = qMax(0, ui->Grid->currentIndex().column());
+    ui->Grid->setCurrentIndex(m_table->index(row, column));
+}
+
+QWidget* TDataView::OpenCellEditor() const
+{
+    QWidget* w = QApplication::focusWidget();
+    if (w && w != ui->Grid->viewport() && ui->Grid->viewport()->isAncestorOf(w))
+        return w;
+    return nullptr;
+}
+
+void TDataView::CommitCellEditor()
+{
+    if (QWidget* editor = OpenCellEditor()) {
+        QMetaObject::invokeMethod(ui->Grid, "commitData", Q_ARG(QWidget*, editor));
+        QMetaObject::invokeMethod(ui->Grid, "closeEditor", Q_ARG(QWidget*, editor),
+                                  Q_ARG(QAbstractItemDelegate::EndEditHint, QAbstractItemDelegate::NoHint));
+    }
+}
+
+bool TDataView::Editing() const
+{
+    return OpenCellEditor() != nullptr || (m_table && m_table->Inserting());
+}
+
+bool TDataView::InsertRecord()
+{
+    if (!m_table || !PostRecord())
+        return false;
+    const int row = m_table->BeginInsert(qMax(0, CurrentRow()));
+    ui->Grid->setCurrentIndex(m_table->index(row, 0));
+    if (m_mapper)
+        m_mapper->setCurrentIndex(row);
+    return true;
+}
+
+bool TDataView::PostRecord()
+{
+    if (!m_table)
+        return false;
+    CommitCellEditor();
+    if (!m_table->Inserting())
+        return true;
+    try {
+        m_table->PostInsert();
         m_tran->CommitRetaining();
         return true;
     } catch (const EIBError& e) {
-        try {
-            m_tran->RollbackRetaining();
-        } catch (const std::exception&) {
-            // The refused statement changed nothing; the message below says what the server said.
-        }
-        MessageDlg(e.Message(), TMsgDlgType::Error, mbOK);
+        ShowRefusal(e.Message());
         return false;
     }
+}
+
+void TDataView::CancelRecord()
+{
+    if (QWidget* editor = OpenCellEditor()) {
+        QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(editor, &esc);
+        return;
+    }
+    if (m_table && m_table->Inserting()) {
+        const int row = m_table->InsertingRow();
+        m_table->CancelInsert();
+        SelectRow(row);
+    }
+}
+
+bool TDataView::DeleteRecord()
+{
+    const int row = CurrentRow();
+    if (!m_table || row < 0)
+        return false;
+    if (row == m_table->InsertingRow()) {
+        CancelRecord();
+        return true;
+    }
+    if (MessageDlg(QStringLiteral("Delete record?"), TMsgDlgType::Confirmation, mbOKCancel) != mrOk)
+        return false;
+    try {
+        m_table->DeleteRow(row);
+        m_tran->CommitRetaining();
+    } catch (const EIBError& e) {
+        ShowRefusal(e.Message());
+        return false;
+    }
+    SelectRow(row);
+    return true;
+}
+
+void TDataView::CurrentRowChanged(int current, int previous)
+{
+    // Leaving the new row posts it; when the server refuses, the user is taken back to it.
+    if (!m_table || !m_table->Inserting() || previous != m_table->InsertingRow() || current == previous)
+        return;
+    if (PostRecord())
+        return;
+    QTimer::singleShot(0, this, [this] {
+        if (m_table && m_table->Inserting())
+            SelectRow(m_table->InsertingRow());
+    });
 }
 
 void TDataView::ShowProperties()
@@ -195,13 +458,20 @@ void TDataView::ShowProperties()
 
 void TDataView::ApplyDisplayFormats()
 {
-    // The grid shows the server's text of each value; the options' display formats are not applied.
+    const TGridDisplayFormats formats = TGridDisplayFormats::FromOptions();
+    for (QAbstractItemDelegate* d : {ui->Grid->itemDelegate(), m_mapper ? m_mapper->itemDelegate() : nullptr})
+        if (auto* f = qobject_cast<TGridFormatDelegate*>(d))
+            f->SetFormats(formats);
+    ui->Grid->viewport()->update();
+    if (m_mapper)
+        m_mapper->revert();   // the form page's texts again, in the new formats
 }
 
 void TDataView::OptionsChanged()
 {
     TBaseMDIForm::OptionsChanged();
     ui->Grid->setFont(FontFromOptions(Options().GridFont));
+    ApplyDisplayFormats();
 }
 
 void TDataView::CalcRecordCountExecute()
@@ -259,12 +529,10 @@ void TDataView::CancelSortingActionExecute() { ApplySort({}); }
 
 bool TDataView::FormCloseQuery()
 {
-    // Escape while a cell is being edited cancels that edit; the next one closes the window.
-    // A cell editor is a child of the grid's viewport that has the focus; Escape to it reverts the cell.
-    QWidget* w = QApplication::focusWidget();
-    if (w && w != ui->Grid->viewport() && ui->Grid->viewport()->isAncestorOf(w)) {
-        QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-        QApplication::sendEvent(w, &esc);
+    // Escape while a cell is being edited or a new row is entered cancels that edit; the next one
+    // closes the window.
+    if (Editing()) {
+        CancelRecord();
         return false;
     }
     return true;

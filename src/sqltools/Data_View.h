@@ -40,7 +40,19 @@ public:
     // Applies a sort as the dialog's OK does (reopens the table).
     void ApplySort(const TSortFields& sort);
     // Writes a value as an edit of the grid does; false (after the server's message) when refused.
+    // On the new row being inserted the value is only kept until the row is posted.
     bool PostValue(int row, int column, const QVariant& value);
+
+    // The navigator's record commands (also Insert and Ctrl+Delete in the grid). InsertRecord starts a
+    // new row at the current one; PostRecord writes the open cell edit and the new row, committed at
+    // once; a refusal shows the server's message and keeps every value entered. DeleteRecord asks
+    // "Delete record?" first. Each returns false when nothing was done or the server refused.
+    bool InsertRecord();
+    bool PostRecord();
+    void CancelRecord();
+    bool DeleteRecord();
+    // True while a cell editor is open or a new row is not posted yet.
+    bool Editing() const;
 
     void ShowProperties() override;
     void OptionsChanged() override;
@@ -55,10 +67,20 @@ public slots:
 protected:
     bool FormCloseQuery() override;
     void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QAction* NewAction(const QString& name, const QString& caption, const QString& hint, const QKeySequence& key);
+    void BuildNavigator();
     void BuildFormView();
+    void CurrentRowChanged(int current, int previous);
+    int CurrentRow() const;
+    void SelectRow(int row);
+    QWidget* OpenCellEditor() const;
+    // Writes what the open cell editor holds (as leaving the cell would).
+    void CommitCellEditor();
+    // Ends the statement the server refused and shows its message.
+    void ShowRefusal(const QString& message);
     void ApplyDisplayFormats();
 
     Ui::TDataView* ui;

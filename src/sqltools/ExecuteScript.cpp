@@ -410,6 +410,7 @@ void TScriptExecutor::RunScriptExecute()
     ui->Pages->setCurrentIndex(1);
     QCoreApplication::processEvents();
     ui->ResText->clear();
+    m_pendingResult.clear();
     m_lastEvents = QDateTime::currentMSecsSinceEpoch();
 
     if (m_stepByStep->isChecked()) {
@@ -423,6 +424,7 @@ void TScriptExecutor::RunScriptExecute()
             ErrorEvent(ExceptionMessage(e));
             FinishStepRun(true);
         }
+        FlushResult();
         return;
     }
 
@@ -441,6 +443,7 @@ void TScriptExecutor::RunScriptExecute()
         }
     }
     m_running = false;
+    FlushResult();
     Action("StopExecution")->setEnabled(false);
     if (m_closeAfterRun) {
         CloseWindow();
@@ -473,6 +476,7 @@ void TScriptExecutor::NextBtnClick()
             ErrorEvent(ExceptionMessage(e));
         }
     }
+    FlushResult();
     if (!more)
         FinishStepRun(m_engine->Terminated);
     ui->NextBtn->setEnabled(true);
@@ -495,6 +499,7 @@ void TScriptExecutor::RunBtnClick()
             ErrorEvent(ExceptionMessage(e));
         }
     }
+    FlushResult();
     // Nothing is left to step through: the run ends here rather than holding its transaction open
     // until the next click.
     FinishStepRun(m_engine->Terminated);
@@ -522,6 +527,7 @@ void TScriptExecutor::FinishStepRun(bool cancelled)
     }
     if (m_ownDb && m_ownDb->Connected())
         m_ownDb->ForceClose();
+    FlushResult();
     m_stepRun = false;
     SetFileActionsEnabled(true);
     ui->NextPanel->hide();
@@ -541,12 +547,13 @@ bool TScriptExecutor::FormCloseQuery()
 
 void TScriptExecutor::StatementEvent(const QByteArray& text)
 {
+    AppendResult(m_latin1 ? QString::fromLatin1(text) : QString::fromUtf8(text));
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     if (now - m_lastEvents >= EventIntervalMs) {
         m_lastEvents = now;
+        FlushResult();
         QCoreApplication::processEvents();
     }
-    AppendResult(m_latin1 ? QString::fromLatin1(text) : QString::fromUtf8(text));
 }
 
 void TScriptExecutor::ErrorEvent(const QString& text)
@@ -558,15 +565,25 @@ void TScriptExecutor::ErrorEvent(const QString& text)
         block += QStringLiteral("//") + line + u'\n';
     block += QStringLiteral("//");
     AppendResult(block);
+    FlushResult();
 }
 
 void TScriptExecutor::AppendResult(const QString& text)
 {
-    QString t = text;
-    t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    // Collected and written to the pane in one piece now and then: the editor control takes
+    // thousands of small appends very slowly.
+    if (!m_pendingResult.isEmpty() || ui->ResText->length() > 0)
+        m_pendingResult += u'\n';
+    m_pendingResult += text;
+}
+
+void TScriptExecutor::FlushResult()
+{
+    if (m_pendingResult.isEmpty())
+        return;
+    m_pendingResult.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     TSynEdit* r = ui->ResText;
-    if (r->length() > 0)
-        t.prepend(u'\n');
-    r->append(t);
+    r->append(m_pendingResult);
+    m_pendingResult.clear();
     r->SetCaretY(r->LineCount());
 }

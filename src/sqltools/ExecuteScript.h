@@ -77,6 +77,7 @@ private:
     void StatementEvent(const QByteArray& text);
     void ErrorEvent(const QString& text);
     void AppendResult(const QString& text);
+    void FlushResult();
     void TreeNavigatorClick(QTreeWidgetItem* item);
 
     Ui::TScriptExecutor* ui;
@@ -96,4 +97,5 @@ private:
     bool m_stepRun = false;
     bool m_closeAfterRun = false;
     qint64 m_lastEvents = 0;
+    QString m_pendingResult;   // echo not yet in the result pane
 };

@@ -1,5 +1,6 @@
 #include "sqltools/SortForm.h"
 
+#include <QDropEvent>
 #include <QKeyEvent>
 #include <QListWidget>
 
@@ -110,6 +111,12 @@ TFormSort::TFormSort(const QStringList& fieldNames, const TSortFields& sort, QWi
         ui->FromList->setCurrentRow(0);
     ui->FromList->setFocus();
     ui->FromList->installEventFilter(this);
+    ui->AddAsc->setIcon(MainImages::Icon(AscendingImage));
+    ui->AddDesc->setIcon(MainImages::Icon(DescendingImage));
+    // An entry dragged from one list onto the other moves as the buttons move it; the lists take the
+    // drop themselves (a copy action, so the list the drag started from does not remove anything).
+    for (QListWidget* list : {ui->FromList, ui->SortList})
+        list->viewport()->installEventFilter(this);
     connect(ui->AddAsc, &QToolButton::clicked, this, &TFormSort::AddAscClick);
     connect(ui->AddDesc, &QToolButton::clicked, this, &TFormSort::AddDescClick);
     connect(ui->Remove, &QToolButton::clicked, this, &TFormSort::RemoveClick);
@@ -134,8 +141,39 @@ TSortFields TFormSort::Sort() const
     return fields;
 }
 
+bool TFormSort::AcceptsDrop(const QListWidget* target, const QObject* source) const
+{
+    return (target == ui->SortList && source == ui->FromList) || (target == ui->FromList && source == ui->SortList);
+}
+
+void TFormSort::DropOn(QListWidget* target, const QObject* source)
+{
+    if (!AcceptsDrop(target, source))
+        return;
+    if (target == ui->SortList)
+        AddAscClick();
+    else
+        RemoveClick();
+}
+
 bool TFormSort::eventFilter(QObject* watched, QEvent* event)
 {
+    QListWidget* target = watched == ui->FromList->viewport() ? ui->FromList
+                          : watched == ui->SortList->viewport() ? ui->SortList
+                                                                : nullptr;
+    if (target && (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove
+                   || event->type() == QEvent::Drop)) {
+        auto* drop = static_cast<QDropEvent*>(event);
+        if (!AcceptsDrop(target, drop->source())) {
+            drop->ignore();
+            return true;
+        }
+        drop->setDropAction(Qt::CopyAction);
+        drop->accept();
+        if (event->type() == QEvent::Drop)
+            DropOn(target, drop->source());
+        return true;
+    }
     if (watched == ui->FromList && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Right && key->modifiers() == Qt::ControlModifier) {

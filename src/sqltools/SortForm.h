@@ -34,6 +34,11 @@ public:
     TSortFields Sort() const;
     QListWidget* FromList() const;
     QListWidget* SortList() const;
+    // Drag and drop: each list takes entries dragged from the other one only. A drop on the sort list
+    // adds the available list's selected entry ascending; a drop on the available list removes the sort
+    // list's selected entry.
+    bool AcceptsDrop(const QListWidget* target, const QObject* source) const;
+    void DropOn(QListWidget* target, const QObject* source);
 
 public slots:
     void AddAscClick() { AddSelected(false); }

@@ -3,6 +3,9 @@
 // and Escape that cancels an edit before it closes the window.
 #include <QAction>
 #include <QApplication>
+#include <QBuffer>
+#include <QImage>
+#include <QTabWidget>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
@@ -11,7 +14,10 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include "sqltools/DBImage.h"
 #include "sqltools/Data_View.h"
+#include "sqltools/GridDisplayFormats.h"
+#include "core/Options.h"
 #include "sqltools/SortForm.h"
 #include "platform/ibx/IBTable.h"
 #include "support/CaseName.h"
@@ -27,7 +33,12 @@ QStringList Fill120()
             "insert into PEOPLE values (:i, 'n' || mod(:i * 7, 13), :i); i = i + 1; end end",
             "create table \"My Table\" (\"Descending_At\" integer, \"ORDER\" integer)",
             "insert into \"My Table\" values (1, 2)", "insert into \"My Table\" values (2, 1)",
-            "create table \"ORDER\" (X integer)", "insert into \"ORDER\" values (7)"};
+            "create table \"ORDER\" (X integer)", "insert into \"ORDER\" values (7)",
+            "create table KIDS (ID integer, PARENT integer references PEOPLE (ID))",
+            "insert into KIDS values (1, 1)",
+            "create table PICS (ID integer not null primary key, PIC blob sub_type 0, NOTE blob sub_type text)",
+            "create table PAY (ID integer not null primary key, HIRED date, SALARY numeric(10,2), RATE numeric(15,4))",
+            "insert into PAY values (1, '1990-12-31', 20000, 1.2345)"};
 }
 
 struct SortCase {
@@ -73,6 +84,12 @@ TEST(FormSort, ShowsTheSortWithImagesAndBuildsTheNewOne)
     EXPECT_EQ(d.SortList()->item(0)->text(), "NAME");
     EXPECT_EQ(d.SortList()->item(0)->data(TFormSort::ImageRole).toInt(), 35);
     EXPECT_EQ(d.SortList()->item(1)->data(TFormSort::ImageRole).toInt(), 34);
+    // The direction is drawn: the entries and the two add buttons carry the pictures of 34 and 35.
+    EXPECT_FALSE(d.SortList()->item(0)->icon().isNull());
+    EXPECT_FALSE(d.SortList()->item(1)->icon().isNull());
+    EXPECT_NE(d.SortList()->item(0)->icon().cacheKey(), d.SortList()->item(1)->icon().cacheKey());
+    EXPECT_FALSE(d.findChild<QToolButton*>("AddAsc")->icon().isNull());
+    EXPECT_FALSE(d.findChild<QToolButton*>("AddDesc")->icon().isNull());
     EXPECT_EQ(d.Sort(), (TSortFields{{"NAME", true}, {"ID", false}}));
     ASSERT_EQ(d.FromList()->count(), 1);
     EXPECT_EQ(d.FromList()->item(0)->text(), "AGE");
@@ -98,6 +115,35 @@ TEST(FormSort, ShowsTheSortWithImagesAndBuildsTheNewOne)
     EXPECT_EQ(d.FromList()->count(), 0);
     EXPECT_FALSE(d.findChild<QToolButton*>("AddAsc")->isEnabled());
     EXPECT_FALSE(d.findChild<QToolButton*>("AddDesc")->isEnabled());
+}
+
+TEST(FormSort, DragAndDropMovesBetweenTheTwoListsOnly)
+{
+    ksntest::TempHome home;
+    TFormSort d({"ID", "NAME", "AGE"}, {});
+    QListWidget* from = d.FromList();
+    QListWidget* sort = d.SortList();
+    EXPECT_TRUE(from->dragEnabled());
+    EXPECT_TRUE(sort->dragEnabled());
+    EXPECT_TRUE(d.AcceptsDrop(sort, from));
+    EXPECT_TRUE(d.AcceptsDrop(from, sort));
+    EXPECT_FALSE(d.AcceptsDrop(sort, sort));
+    EXPECT_FALSE(d.AcceptsDrop(from, from));
+    EXPECT_FALSE(d.AcceptsDrop(sort, nullptr));   // from another program
+
+    from->setCurrentRow(1);
+    d.DropOn(sort, from);   // NAME dropped on the sort list: ascending
+    EXPECT_EQ(d.Sort(), (TSortFields{{"NAME", false}}));
+    d.DropOn(sort, sort);   // a list does not take its own entries
+    d.DropOn(from, from);
+    EXPECT_EQ(d.Sort(), (TSortFields{{"NAME", false}}));
+    EXPECT_EQ(from->count(), 2);
+    sort->setCurrentRow(0);
+    d.DropOn(from, sort);   // back to its place among the available fields
+    EXPECT_TRUE(d.Sort().isEmpty());
+    ASSERT_EQ(from->count(), 3);
+    EXPECT_EQ(from->item(1)->text(), "NAME");
+    EXPECT_TRUE(from->item(1)->icon().isNull());
 }
 
 class DataViewTest : public ::testing::Test {
@@ -205,6 +251,150 @@ TEST_F(DataViewTest, EscapeCancelsAnEditThenCloses)
 
     view->BaseExitAction()->trigger();
     QTRY_VERIFY(view.isNull());
+}
+
+TEST_F(DataViewTest, InsertKeyStartsANewRowThatPostsWhenLeftAndRefusalKeepsItsValues)
+{
+    Open("PEOPLE");
+    QTableView* grid = view->Grid();
+    grid->setFocus();
+    grid->setCurrentIndex(view->Table()->index(5, 0));
+    QTest::keyClick(grid, Qt::Key_Insert);
+    TIBTable* t = view->Table();
+    ASSERT_TRUE(t->Inserting());
+    EXPECT_EQ(t->InsertingRow(), 5);
+    EXPECT_TRUE(view->Editing());
+    ASSERT_TRUE(view->PostValue(5, Col("ID"), 500));
+    ASSERT_TRUE(view->PostValue(5, Col("NAME"), "fresh"));
+    ASSERT_TRUE(view->PostValue(5, Col("AGE"), -1));   // the server will refuse this one
+    EXPECT_EQ(ksntest::ScalarIn(reg.db.Path(), "select count(*) from PEOPLE where ID = 500"), "0");
+
+    // Moving to another row posts; the refusal shows the server's message and brings the user back.
+    grid->setCurrentIndex(t->index(0, 0));
+    ASSERT_EQ(answers.Messages().size(), 1);
+    EXPECT_TRUE(answers.Messages()[0].Text.contains("CHECK")) << answers.Messages()[0].Text.toStdString();
+    QTRY_COMPARE(grid->currentIndex().row(), 5);
+    EXPECT_TRUE(t->Inserting());
+    EXPECT_EQ(t->Value(5, Col("NAME")).toString(), "fresh");
+
+    ASSERT_TRUE(view->PostValue(5, Col("AGE"), 33));
+    view->Action("nbPost")->trigger();
+    EXPECT_FALSE(t->Inserting());
+    EXPECT_EQ(ksntest::ScalarIn(reg.db.Path(), "select NAME || AGE from PEOPLE where ID = 500"), "fresh33");
+    EXPECT_EQ(answers.Messages().size(), 1);
+}
+
+TEST_F(DataViewTest, EscapeAndCancelDropAnUnpostedRowBeforeClosing)
+{
+    Open("PEOPLE");
+    view->Grid()->setCurrentIndex(view->Table()->index(0, 0));
+    ASSERT_TRUE(view->InsertRecord());
+    ASSERT_TRUE(view->PostValue(0, Col("ID"), 700));
+    view->BaseExitAction()->trigger();
+    ASSERT_FALSE(view.isNull());
+    EXPECT_FALSE(view->Table()->Inserting());
+    EXPECT_EQ(view->Table()->Value(0, Col("ID")).toInt(), 1);
+    EXPECT_EQ(ksntest::ScalarIn(reg.db.Path(), "select count(*) from PEOPLE where ID = 700"), "0");
+
+    ASSERT_TRUE(view->InsertRecord());
+    view->Action("nbCancel")->trigger();
+    EXPECT_FALSE(view->Table()->Inserting());
+    view->BaseExitAction()->trigger();
+    QTRY_VERIFY(view.isNull());
+}
+
+TEST_F(DataViewTest, DeleteAsksFirstAndARefusedDeleteKeepsTheRow)
+{
+    Open("PEOPLE");
+    QTableView* grid = view->Grid();
+    TIBTable* t = view->Table();
+    grid->setFocus();
+    grid->setCurrentIndex(t->index(1, 0));
+    answers.AnswerMessages({mrCancel, mrOk, mrOk});
+    QTest::keyClick(grid, Qt::Key_Delete, Qt::ControlModifier);
+    ASSERT_EQ(answers.Messages().size(), 1);
+    EXPECT_EQ(answers.Messages()[0].Text, "Delete record?");
+    EXPECT_EQ(t->Value(1, Col("ID")).toInt(), 2) << "Cancel keeps the row";
+
+    view->Action("nbDelete")->trigger();
+    EXPECT_EQ(t->Value(1, Col("ID")).toInt(), 3);
+    EXPECT_EQ(ksntest::ScalarIn(reg.db.Path(), "select count(*) from PEOPLE where ID = 2"), "0");
+
+    // ID 1 has a child row: the server refuses, its message shows, the row stays.
+    grid->setCurrentIndex(t->index(0, 0));
+    EXPECT_FALSE(view->DeleteRecord());
+    ASSERT_EQ(answers.Messages().size(), 4);
+    EXPECT_TRUE(answers.Messages()[3].Text.contains("FOREIGN KEY")) << answers.Messages()[3].Text.toStdString();
+    EXPECT_EQ(t->Value(0, Col("ID")).toInt(), 1);
+    EXPECT_EQ(ksntest::ScalarIn(reg.db.Path(), "select count(*) from PEOPLE where ID = 1"), "1");
+}
+
+TEST_F(DataViewTest, PictureFieldsShowAsPicturesOnTheFormPage)
+{
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(picture.save(&buffer, "PNG"));
+
+    Open("PICS");
+    ASSERT_TRUE(view->InsertRecord());
+    ASSERT_TRUE(view->PostValue(0, Col("ID"), 1));
+    ASSERT_TRUE(view->PostValue(0, Col("PIC"), png));
+    ASSERT_TRUE(view->PostValue(0, Col("NOTE"), "text blob"));
+    ASSERT_TRUE(view->PostRecord());
+    EXPECT_EQ(ksntest::ScalarIn(reg.db.Path(), "select octet_length(PIC) from PICS"), QString::number(png.size()));
+
+    view->findChild<QTabWidget*>("Pages")->setCurrentIndex(1);
+    const QList<TDBImage*> images = view->findChildren<TDBImage*>();
+    ASSERT_EQ(images.size(), 1) << "the binary blob gets the picture control, the text blob a memo";
+    QTRY_VERIFY(images[0]->IsPicture());
+    EXPECT_EQ(images[0]->Picture(), png);
+    EXPECT_FALSE(images[0]->pixmap().isNull());
+
+    // Cleared on the form page: NULL in the database.
+    images[0]->ClearPicture();
+    EXPECT_EQ(ksntest::ScalarIn(reg.db.Path(), "select count(*) from PICS where PIC is null"), "1");
+}
+
+TEST_F(DataViewTest, DisplayFormatsShowOnGridAndFormAndUnchangedTextsWriteNothing)
+{
+    MutableOptions().DateFormat = "dd.mm.yyyy";
+    MutableOptions().FloatFormat = "#,##0.00";
+    Open("PAY");
+    QTableView* grid = view->Grid();
+    auto shown = [&](int column) {
+        const QModelIndex cell = view->Table()->index(0, column);
+        auto* d = qobject_cast<TGridFormatDelegate*>(grid->itemDelegateForIndex(cell));
+        return d ? d->DisplayText(cell) : QString("no format delegate");
+    };
+    EXPECT_EQ(shown(Col("HIRED")), "31.12.1990");
+    EXPECT_EQ(shown(Col("SALARY")), "20,000.00");
+
+    // The form page shows the same texts.
+    view->findChild<QTabWidget*>("Pages")->setCurrentIndex(1);
+    QStringList texts;
+    for (QLineEdit* e : view->findChild<QWidget*>("SB1")->findChildren<QLineEdit*>())
+        texts << e->text();
+    EXPECT_TRUE(texts.contains("31.12.1990")) << texts.join('|').toStdString();
+    EXPECT_TRUE(texts.contains("20,000.00")) << texts.join('|').toStdString();
+
+    // A cell editor starts with the shown text; leaving it unchanged writes nothing, a typed value
+    // reaches the server exactly (no rounding to an editor's own decimals).
+    MutableOptions().FloatFormat.clear();
+    view->OptionsChanged();
+    const QModelIndex rate = view->Table()->index(0, Col("RATE"));
+    grid->setCurrentIndex(rate);
+    grid->edit(rate);
+    QLineEdit* editor = nullptr;
+    QTRY_VERIFY((editor = qobject_cast<QLineEdit*>(QApplication::focusWidget())) != nullptr);
+    EXPECT_EQ(editor->text(), "1.2345");
+    editor->setText("2.5678");
+    QMetaObject::invokeMethod(grid, "commitData", Q_ARG(QWidget*, editor));
+    EXPECT_EQ(ksntest::ScalarIn(reg.db.Path(), "select RATE from PAY"), "2.5678");
+    EXPECT_TRUE(answers.Messages().isEmpty());
+    MutableOptions().DateFormat.clear();
 }
 
 } // namespace

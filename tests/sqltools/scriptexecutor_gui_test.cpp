@@ -6,6 +6,8 @@
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QStatusBar>
+#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -58,6 +60,25 @@ protected:
     ksntest::DialogAnswers answers;
     QPointer<TScriptExecutor> window;
 };
+
+TEST_F(ExecutorTest, PagesFillTheWindowAboveTheStatusLine)
+{
+    window->resize(900, 700);
+    window->OpenScriptText("select 1 from rdb$database;\n");
+    auto* pages = window->findChild<QTabWidget*>("Pages");
+    auto* status = window->findChild<QStatusBar*>("StatusBar");
+    ASSERT_TRUE(pages && status);
+    status->showMessage("Script File: x.sql");
+    QWidget* client = window->ClientArea();
+    QTRY_VERIFY(client->height() > 500);
+    const QRect statusRect(status->mapTo(client, QPoint(0, 0)), status->size());
+    const QRect pagesRect(pages->mapTo(client, QPoint(0, 0)), pages->size());
+    // The status line is the last line of the window; the pages take all the height above it.
+    EXPECT_EQ(statusRect.bottom(), client->height() - 1);
+    EXPECT_LT(status->height(), 60);
+    EXPECT_GE(pagesRect.bottom() + 10, statusRect.top());
+    EXPECT_GT(pagesRect.height(), client->height() - status->height() - 20);
+}
 
 TEST_F(ExecutorTest, CreatesDatabaseRunsAndEchoesEachStatement)
 {

@@ -10,6 +10,7 @@ void TIBDataSet::Open(int maxRows)
     m_query.Close();
     m_names.clear();
     m_types.clear();
+    m_subtypes.clear();
     m_scales.clear();
     m_rows.clear();
     m_texts.clear();
@@ -22,6 +23,7 @@ void TIBDataSet::Open(int maxRows)
         for (int i = 0; i < n; ++i) {
             m_names << fields[i].Name();
             m_types << fields[i].SQLType();
+            m_subtypes << fields[i].SQLSubtype();
             m_scales << fields[i].SQLScale();
         }
         ReadRows(m_onDemand ? (maxRows > 0 ? qMin(maxRows, FetchChunk) : FetchChunk) : maxRows, m_rows, m_texts);
@@ -101,6 +103,7 @@ void TIBDataSet::Close()
     m_texts.clear();
     m_names.clear();
     m_types.clear();
+    m_subtypes.clear();
     m_scales.clear();
     m_active = false;
     m_cursor = 0;

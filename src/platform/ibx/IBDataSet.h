@@ -52,6 +52,8 @@ public:
     QVariant Value(int row, const QString& name) const;
     QString Text(int row, int column) const;    // the value as TIBXSQLVAR::AsString would give it
     int FieldType(int column) const { return m_types.value(column); }
+    // The column's sub-type (of a blob: 1 text, 0 binary ...).
+    int FieldSubType(int column) const { return m_subtypes.value(column); }
     int FieldScale(int column) const { return m_scales.value(column); }   // negative decimal places
 
     // Cursor in the manner of a dataset: First, Next, Eof, FieldByName on the current row.
@@ -89,6 +91,7 @@ private:
     bool m_onDemand = false;
     QStringList m_names;
     QList<int> m_types;
+    QList<int> m_subtypes;
     QList<int> m_scales;
     QList<QList<QVariant>> m_rows;
     QList<QStringList> m_texts;

@@ -60,6 +60,13 @@ void TIBTable::Open()
     TIBDataSet::Open();
 }
 
+void TIBTable::Close()
+{
+    m_insertRow = -1;
+    m_insertValues.clear();
+    TIBDataSet::Close();
+}
+
 void TIBTable::Reopen()
 {
     Close();
@@ -125,6 +132,21 @@ void TIBTable::UpdateRow(int row, const QMap<int, QVariant>& changes)
     RequireWritable();
     if (changes.isEmpty() || row < 0 || row >= RecordCount())
         return;
+    if (row == m_insertRow) {
+        QList<QVariant> values;
+        QStringList texts;
+        for (int c = 0; c < FieldCount(); ++c) {
+            values << Value(row, c);
+            texts << Text(row, c);
+        }
+        for (auto it = changes.begin(); it != changes.end(); ++it) {
+            m_insertValues[it.key()] = it.value();
+            values[it.key()] = it.value();
+            texts[it.key()] = it.value().toString();
+        }
+        ReplaceRow(row, values, texts);
+        return;
+    }
     const int dialect = Dialect();
     QStringList sets;
     for (auto it = changes.begin(); it != changes.end(); ++it)
@@ -146,9 +168,8 @@ void TIBTable::UpdateRow(int row, const QMap<int, QVariant>& changes)
         ReplaceRow(row, values, texts);
 }
 
-int TIBTable::InsertRow(const QMap<int, QVariant>& values)
+bool TIBTable::WriteInsert(const QMap<int, QVariant>& values, QList<QVariant>& rowValues, QStringList& texts)
 {
-    RequireWritable();
     const int dialect = Dialect();
     QStringList names, marks;
     for (auto it = values.begin(); it != values.end(); ++it) {
@@ -169,13 +190,64 @@ int TIBTable::InsertRow(const QMap<int, QVariant>& values)
     q.ExecQuery();
     const QByteArray key = q.Fields()[0].AsBytes();
     q.Close();
+    return ReadRow(key, rowValues, texts);
+}
+
+int TIBTable::InsertRow(const QMap<int, QVariant>& values)
+{
+    RequireWritable();
     QList<QVariant> rowValues;
     QStringList texts;
-    if (!ReadRow(key, rowValues, texts))
+    if (!WriteInsert(values, rowValues, texts))
         return -1;
     const int row = RecordCount();
     InsertRowAt(row, rowValues, texts);
+    if (m_insertRow >= row)
+        ++m_insertRow;
     return row;
+}
+
+int TIBTable::BeginInsert(int row)
+{
+    RequireWritable();
+    if (m_insertRow >= 0)
+        return m_insertRow;
+    row = qBound(0, row, RecordCount());
+    QList<QVariant> values;
+    QStringList texts;
+    for (int c = 0; c < FieldCount(); ++c) {
+        values << QVariant();
+        texts << QString();
+    }
+    InsertRowAt(row, values, texts);
+    m_insertRow = row;
+    m_insertValues.clear();
+    return row;
+}
+
+void TIBTable::PostInsert()
+{
+    RequireWritable();
+    if (m_insertRow < 0)
+        return;
+    QList<QVariant> rowValues;
+    QStringList texts;
+    if (!WriteInsert(m_insertValues, rowValues, texts))
+        throw EIBError(QStringLiteral("The new row of \"%1\" cannot be read back").arg(m_tableName));
+    const int row = m_insertRow;
+    m_insertRow = -1;
+    m_insertValues.clear();
+    ReplaceRow(row, rowValues, texts);
+}
+
+void TIBTable::CancelInsert()
+{
+    if (m_insertRow < 0)
+        return;
+    const int row = m_insertRow;
+    m_insertRow = -1;
+    m_insertValues.clear();
+    RemoveRowAt(row);
 }
 
 void TIBTable::DeleteRow(int row)
@@ -183,6 +255,10 @@ void TIBTable::DeleteRow(int row)
     RequireWritable();
     if (row < 0 || row >= RecordCount())
         return;
+    if (row == m_insertRow) {
+        CancelInsert();
+        return;
+    }
     TIBSQL q(Database());
     q.SetTransaction(Transaction());
     q.SetParamCheck(false);
@@ -191,4 +267,6 @@ void TIBTable::DeleteRow(int row)
     q.Params()[0].SetAsBytes(RowKey(row));
     q.ExecQuery();
     RemoveRowAt(row);
+    if (m_insertRow > row)
+        --m_insertRow;
 }

@@ -36,7 +36,7 @@ public:
 
     // Selects every column of the table; raises EIBError when the table is missing or unreadable.
     void Open();
-    void Close() { TIBDataSet::Close(); }
+    void Close();
     void Reopen();
 
     // Columns the grid shows (the row key is not one of them).
@@ -46,7 +46,19 @@ public:
     void UpdateRow(int row, const QMap<int, QVariant>& changes);
     // Inserts a row with the given columns; returns its index (it is appended to the buffer).
     int InsertRow(const QMap<int, QVariant>& values);
+    // Deletes the row; the pending new row (below) is only dropped.
     void DeleteRow(int row);
+
+    // A new row as the user enters it: BeginInsert shows an empty row at `row` (0..RecordCount) that is
+    // not written yet; edits of it (setData, UpdateRow) are kept with it. PostInsert writes it by one
+    // INSERT and shows the row as the server stored it; when the server refuses, it raises EIBError
+    // and the row stays pending with every value entered. CancelInsert drops it. One at a time: a
+    // second BeginInsert while one is pending returns the pending row.
+    int BeginInsert(int row);
+    bool Inserting() const { return m_insertRow >= 0; }
+    int InsertingRow() const { return m_insertRow; }
+    void PostInsert();
+    void CancelInsert();
 
     // The SELECT text for a stored name: double-quoted (inner quotes doubled) in dialect 3, where a
     // quoted name means exactly the stored one; bare in dialect 1, which has no quoted names.
@@ -63,8 +75,12 @@ private:
     // Reads the row of that key: values and texts of every column, key included.
     bool ReadRow(const QByteArray& key, QList<QVariant>& values, QStringList& texts);
     void RequireWritable() const;
+    // Runs the INSERT of those columns and reads the new row back; false when it cannot be read.
+    bool WriteInsert(const QMap<int, QVariant>& values, QList<QVariant>& rowValues, QStringList& texts);
 
     QString m_tableName;
     bool m_readOnly = true;
     QList<TSortField> m_sort;
+    int m_insertRow = -1;
+    QMap<int, QVariant> m_insertValues;
 };

@@ -42,6 +42,8 @@ constexpr Entry Table[] = {
     {30, "document-save-as", nullptr},         // column changed, data kept
     {31, nullptr, "index-inactive.svg"},
     {32, nullptr, "trigger-inactive.svg"},
+    {34, "view-sort-ascending", nullptr},      // sorted ascending
+    {35, "view-sort-descending", nullptr},     // sorted descending
     {39, "system-run", nullptr},               // execute script
     {47, "list-add", nullptr},                 // register database
     {48, "list-remove", nullptr},              // unregister database

@@ -155,3 +155,85 @@ TEST_F(WritableTableTest, NamesNeedingQuotesAreWritten)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(WritableTableTest, PendingNewRowIsWrittenOnPostAndKeptWhenRefused)
+{
+    table.SetTableName("T");
+    table.Open();
+    const int before = table.RecordCount();
+    const int row = table.BeginInsert(3);
+    EXPECT_EQ(row, 3);
+    EXPECT_TRUE(table.Inserting());
+    EXPECT_EQ(table.BeginInsert(7), 3) << "one new row at a time";
+    EXPECT_EQ(table.RecordCount(), before + 1);
+    EXPECT_EQ(table.Value(4, Column("ID")).toInt(), 4) << "the rows below moved down";
+
+    // Edits of the new row are kept, not written; a refused post keeps all of them.
+    table.UpdateRow(row, {{Column("ID"), 9001}, {Column("QTY"), -1}});
+    table.UpdateRow(row, {{Column("NAME"), "new"}});
+    EXPECT_EQ(db.Scalar("select count(*) from T where ID = 9001"), "0");
+    EXPECT_THROW(table.PostInsert(), EIBError);
+    tr.RollbackRetaining();
+    EXPECT_TRUE(table.Inserting());
+    EXPECT_EQ(table.Value(row, Column("NAME")).toString(), "new");
+    EXPECT_EQ(table.Value(row, Column("QTY")).toInt(), -1);
+
+    table.UpdateRow(row, {{Column("QTY"), 5}});
+    table.PostInsert();
+    EXPECT_FALSE(table.Inserting());
+    EXPECT_EQ(Seen("select NAME || QTY from T where ID = 9001"), "new5");
+    // The row is the server's now: it can be changed and deleted by its key.
+    table.UpdateRow(row, {{Column("QTY"), 6}});
+    EXPECT_EQ(Seen("select QTY from T where ID = 9001"), "6");
+    table.DeleteRow(row);
+    EXPECT_EQ(Seen("select count(*) from T where ID = 9001"), "0");
+    EXPECT_EQ(table.RecordCount(), before);
+}
+
+TEST_F(WritableTableTest, CancelledOrDeletedNewRowLeavesNoTrace)
+{
+    table.SetTableName("T");
+    table.Open();
+    const int before = table.RecordCount();
+    int row = table.BeginInsert(0);
+    table.UpdateRow(row, {{Column("ID"), 9002}});
+    table.CancelInsert();
+    EXPECT_FALSE(table.Inserting());
+    EXPECT_EQ(table.RecordCount(), before);
+    EXPECT_EQ(table.Value(0, Column("ID")).toInt(), 1);
+
+    row = table.BeginInsert(0);
+    table.DeleteRow(row);   // deleting the unposted row only drops it
+    EXPECT_FALSE(table.Inserting());
+    EXPECT_EQ(table.RecordCount(), before);
+    EXPECT_EQ(Seen("select count(*) from T where ID = 9002"), "0");
+}
+
+TEST(WritableTableBlob, BinaryBytesRoundTripUnchanged)
+{
+    TempDatabase db;
+    db.ExecAll({"create table P (ID integer not null primary key, PIC blob sub_type 0)"});
+    TIBTransaction tr;
+    tr.SetDefaultDatabase(&db.Db());
+    tr.StartTransaction();
+    TIBTable table;
+    table.SetDatabase(&db.Db());
+    table.SetTransaction(&tr);
+    table.SetReadOnly(false);
+    table.SetTableName("P");
+    table.Open();
+    QByteArray bytes;
+    for (int i = 0; i < 70000; ++i)   // more than one segment, every byte value
+        bytes.append(char(i * 7 % 256));
+    const int row = table.BeginInsert(0);
+    table.UpdateRow(row, {{0, 1}, {1, bytes}});
+    table.PostInsert();
+    EXPECT_EQ(table.FieldSubType(1), 0);
+    EXPECT_EQ(table.Value(row, 1).toByteArray(), bytes);
+    tr.Commit();
+    EXPECT_EQ(db.Scalar("select octet_length(PIC) from P"), "70000");
+}
+
+} // namespace
