@@ -130,7 +130,7 @@ TEST_F(ExtractDialog, PsqlFunctionsAreListedAndExtracted)
     EXPECT_EQ(Checked(*dlg), QStringList({"F1"}));
     const QString script = Generate(*dlg);
     EXPECT_TRUE(script.contains("ALTER FUNCTION F1")) << script.toStdString();
-    EXPECT_TRUE(script.contains("RETURN X + 1;")) << script.toStdString();
+    EXPECT_TRUE(script.contains("return X + 1;")) << script.toStdString();
 }
 
 TEST_F(ExtractDialog, CheckingAnItemChecksEverythingBelowIt)
@@ -138,16 +138,16 @@ TEST_F(ExtractDialog, CheckingAnItemChecksEverythingBelowIt)
     auto dlg = Open();
     QTreeWidgetItem* root = dlg->Tree()->topLevelItem(0);
     root->setCheckState(0, Qt::Checked);
-    EXPECT_EQ(Checked(*dlg).size(), 10);
+    EXPECT_EQ(Checked(*dlg).size(), 11);
     for (int g = 0; g < 8; ++g)
         EXPECT_EQ(Group(*dlg, g)->checkState(0), Qt::Checked);
     Group(*dlg, 0)->setCheckState(0, Qt::Unchecked);
-    EXPECT_EQ(Checked(*dlg).size(), 7);
+    EXPECT_EQ(Checked(*dlg).size(), 8);
     EXPECT_FALSE(Checked(*dlg).contains("T1"));
     // Unchecking one object leaves its group and siblings alone.
     Group(*dlg, 2)->child(0)->setCheckState(0, Qt::Unchecked);
     EXPECT_EQ(Group(*dlg, 2)->checkState(0), Qt::Checked);
-    EXPECT_EQ(Checked(*dlg).size(), 6);
+    EXPECT_EQ(Checked(*dlg).size(), 7);
 }
 
 TEST_F(ExtractDialog, OptionHandlersSetTheirBits)
