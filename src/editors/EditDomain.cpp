@@ -134,9 +134,12 @@ void TDomainEditor::FillCharsets(const QString& fieldCharset, const QString& fie
     } else if (DBObjects()) {
         ui->Charset->addItems(DBObjects()->GetCharsets().Names());
     }
+    // A stored text domain always has its own character set (the server writes the database's set
+    // when none was named), so the set it holds is shown as it is, also when it equals the database's.
     QString charset = m_dbCharset;
-    if (!fieldCharset.isEmpty() && fieldCharset.compare(m_dbCharset, Qt::CaseInsensitive) != 0) {
-        SelectText(ui->Charset, fieldCharset);
+    const int stored = fieldCharset.isEmpty() ? -1 : ui->Charset->findText(fieldCharset, Qt::MatchFixedString);
+    if (stored > 0) {
+        ui->Charset->setCurrentIndex(stored);
         charset = fieldCharset;
     } else {
         ui->Charset->setCurrentIndex(ui->Charset->count() > 0 ? 0 : -1);

@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSplitter>
@@ -24,8 +25,10 @@
 #include "editors/ServerErrorCaret.h"
 #include "model/DBObjects.h"
 #include "model/SQLProcedure.h"
+#include "platform/eltree/ElStatusBar.h"
 #include "platform/ibx/IBError.h"
 #include "shell/base/OptionsHook.h"
+#include "sqltools/CodeTemplatesStorage.h"
 #include "sqltools/DebugProcedure.h"
 #include "sqltools/Debugs.h"
 #include "sqltools/EditorRelatedFuncs.h"
@@ -77,7 +80,10 @@ TProcedureEditor::TProcedureEditor(QWidget* parent) : TBaseObjectEditor(parent)
     BuildEditPage();
 }
 
-TProcedureEditor::~TProcedureEditor() = default;
+TProcedureEditor::~TProcedureEditor()
+{
+    AutoComplete->RemoveEditor(SQLText);
+}
 
 TSQLProcedure* TProcedureEditor::Procedure() const { return static_cast<TSQLProcedure*>(SQLObject.get()); }
 
@@ -194,13 +200,61 @@ void TProcedureEditor::BuildEditPage()
     SplitterMain->addWidget(SQLText);
     SplitterMain->setStretchFactor(1, 1);
     layout->addWidget(SplitterMain);
-    auto* status = new QStatusBar(TabEdit());
-    status->setObjectName(QStringLiteral("StatusBar"));
-    status->addWidget(new QLabel(status));
-    status->addWidget(new QLabel(status), 1);
-    status->addWidget(new QLabel(QStringLiteral("Insert"), status));
-    layout->addWidget(status);
+    // The keyboard templates expand in the text.
+    AutoComplete = new TSynAutoComplete(this);
+    AutoComplete->AddEditor(SQLText);
+    SQLText->installEventFilter(this);
+    BuildStatusBar(ClientArea());
     connect(SQLText, &QsciScintilla::textChanged, this, &TProcedureEditor::MarkIfLoaded);
+    SQLText->OnHyperLinkClick = [this](QObject*, const QString& word) {
+        OpenHyperlinkObject(word, DBIndex);
+        if (!Options().General.OpenEditorOnHyperclick)
+            setFocus();
+    };
+}
+
+void TProcedureEditor::BuildStatusBar(QWidget* parent)
+{
+    StatusBar = new TElStatusBar(parent);
+    StatusBar->setObjectName(QStringLiteral("StatusBar"));
+    StatusBar->AddPanel(100, false);
+    StatusBar->AddPanel(0, false, true);
+    StatusBar->AddPanel(100, false);
+    StatusBar->AddPanel(1000, false);
+    StatusBar->SetPanelText(2, QStringLiteral("Insert"));
+    StatusBar->SetPanelText(3, m_fullText ? QStringLiteral("Full text: the statement is compiled as written")
+                                          : QStringLiteral("Parameter lists: the statement is built from the lists"));
+    parent->layout()->addWidget(StatusBar);
+}
+
+void TProcedureEditor::ShowModifiedState()
+{
+    StatusBar->SetPanelText(0, Modified ? QStringLiteral("Modified") : QString());
+}
+
+void TProcedureEditor::MarkModified()
+{
+    TBaseObjectEditor::MarkModified();
+    ShowModifiedState();
+}
+
+void TProcedureEditor::MarkUnmodified()
+{
+    TBaseObjectEditor::MarkUnmodified();
+    ShowModifiedState();
+}
+
+bool TProcedureEditor::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == SQLText && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Insert && key->modifiers() == Qt::NoModifier) {
+            SQLText->SetInsertMode(!SQLText->InsertMode());
+            StatusBar->SetPanelText(2, SQLText->InsertMode() ? QStringLiteral("Insert") : QStringLiteral("Overwrite"));
+            return true;
+        }
+    }
+    return TBaseObjectEditor::eventFilter(watched, event);
 }
 
 void TProcedureEditor::GuardDeclarations(QTreeWidget* list, QAction* edit)
@@ -270,6 +324,7 @@ void TProcedureEditor::OptionsChanged()
     UpdateLinkWords();
     ApplyEditorOptions(SQLText);
     ApplyEditorOptions(MetadataText());
+    FillAutoComplete(*AutoComplete);
 }
 
 void TProcedureEditor::ShowParamsClick() { PanelTop->setVisible(ShowParams->isChecked()); }
