@@ -217,10 +217,12 @@ void TProcedureEditor::BuildStatusBar(QWidget* parent)
 {
     StatusBar = new TElStatusBar(parent);
     StatusBar->setObjectName(QStringLiteral("StatusBar"));
+    // The last panel takes what the others leave: a fixed 1000 pixels would make the window wider than
+    // most workspaces.
     StatusBar->AddPanel(100, false);
-    StatusBar->AddPanel(0, false, true);
+    StatusBar->AddPanel(80, false);
     StatusBar->AddPanel(100, false);
-    StatusBar->AddPanel(1000, false);
+    StatusBar->AddPanel(1000, false, true);
     StatusBar->SetPanelText(2, QStringLiteral("Insert"));
     StatusBar->SetPanelText(3, m_fullText ? QStringLiteral("Full text: the statement is compiled as written")
                                           : QStringLiteral("Parameter lists: the statement is built from the lists"));

@@ -248,6 +248,8 @@ TEST_F(ProcedureEditorTest, StatusPanelsShowModifiedInsertModeAndEditingMode)
         auto e = OpenEditor<TProcedureEditor>("PS");
         e->show();
         TElStatusBar* status = e->StatusBar;
+        // The panels fit a small workspace: the window is never forced wider than it.
+        EXPECT_LT(e->minimumSizeHint().width(), 800);
         EXPECT_EQ(status->PanelText(0), "");
         EXPECT_EQ(status->PanelText(3), mode ? "Full text: the statement is compiled as written"
                                              : "Parameter lists: the statement is built from the lists");
