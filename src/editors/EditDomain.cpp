@@ -10,6 +10,7 @@
 #include "editors/BusyCursor.h"
 #include "core/DataM.h"
 #include "core/Dialogs.h"
+#include "core/Options.h"
 #include "core/SQLUtils.h"
 #include "editors/DomainAlter.h"
 #include "model/DBObjects.h"
@@ -104,6 +105,11 @@ void TDomainEditor::InitEditor()
     ui->DefaultValue->addItems(defaults);
     ui->DefaultValue->setCurrentIndex(-1);
     ui->DefaultValue->setEditText(QString());
+    if (IsNew) {
+        // A new domain starts as new table fields do (option "All new fields are NULL by default").
+        const QSignalBlocker blockNullable(ui->Nullable);
+        ui->Nullable->setChecked(Options().TableFieldsDefaultNull);
+    }
     if (IsNew && DBIndex >= 0) {
         // A new domain offers the database's character sets; the collations follow the chosen set.
         if (DBList())

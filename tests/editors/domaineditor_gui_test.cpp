@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "EditorsFixture.h"
+#include "core/Options.h"
 #include "editors/EditDomain.h"
 #include "model/SQLDomain.h"
 #include "sqltools/SynEditKestrin.h"
@@ -140,6 +141,22 @@ TEST(DomainEditor, NewNumericDomainWithEverything)
     ui.DefaultValue->setEditText("1");
     ASSERT_TRUE(e->Compile());
     EXPECT_EQ(StoredDomain(dbs, "D_MONEY").toStdString(), "16/1/8/-2/15///1///DEFAULT 1/CHECK (value >= 0)/money's worth");
+}
+
+TEST(DomainEditor, ANewDomainStartsNullableAsNewFieldsDo)
+{
+    for (bool nullable : {true, false}) {
+        SCOPED_TRACE(nullable);
+        EditorDatabases dbs;
+        MutableOptions().TableFieldsDefaultNull = nullable;
+        auto e = OpenEditor<TDomainEditor>(QString());
+        Controls ui(e.get());
+        EXPECT_EQ(ui.Nullable->isChecked(), nullable);
+        ui.DomainName->setText("D_N");
+        ASSERT_TRUE(e->Compile()) << MessageTexts(dbs.answers).join("\n").toStdString();
+        EXPECT_EQ(dbs.Scalar("select coalesce(rdb$null_flag, 0) from rdb$fields where rdb$field_name = 'D_N'"),
+                  nullable ? "0" : "1");
+    }
 }
 
 TEST(DomainEditor, NameChecksAndTheKeywordQuestion)
