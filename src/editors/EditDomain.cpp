@@ -10,6 +10,7 @@
 #include "editors/BusyCursor.h"
 #include "core/DataM.h"
 #include "core/Dialogs.h"
+#include "core/Options.h"
 #include "core/SQLUtils.h"
 #include "editors/DomainAlter.h"
 #include "model/DBObjects.h"
@@ -104,6 +105,11 @@ void TDomainEditor::InitEditor()
     ui->DefaultValue->addItems(defaults);
     ui->DefaultValue->setCurrentIndex(-1);
     ui->DefaultValue->setEditText(QString());
+    if (IsNew) {
+        // A new domain starts as new table fields do (option "All new fields are NULL by default").
+        const QSignalBlocker blockNullable(ui->Nullable);
+        ui->Nullable->setChecked(Options().TableFieldsDefaultNull);
+    }
     if (IsNew && DBIndex >= 0) {
         // A new domain offers the database's character sets; the collations follow the chosen set.
         if (DBList())
@@ -134,9 +140,12 @@ void TDomainEditor::FillCharsets(const QString& fieldCharset, const QString& fie
     } else if (DBObjects()) {
         ui->Charset->addItems(DBObjects()->GetCharsets().Names());
     }
+    // A stored text domain always has its own character set (the server writes the database's set
+    // when none was named), so the set it holds is shown as it is, also when it equals the database's.
     QString charset = m_dbCharset;
-    if (!fieldCharset.isEmpty() && fieldCharset.compare(m_dbCharset, Qt::CaseInsensitive) != 0) {
-        SelectText(ui->Charset, fieldCharset);
+    const int stored = fieldCharset.isEmpty() ? -1 : ui->Charset->findText(fieldCharset, Qt::MatchFixedString);
+    if (stored > 0) {
+        ui->Charset->setCurrentIndex(stored);
         charset = fieldCharset;
     } else {
         ui->Charset->setCurrentIndex(ui->Charset->count() > 0 ? 0 : -1);

@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSplitter>
@@ -25,8 +26,10 @@
 #include "editors/ServerErrorCaret.h"
 #include "model/DBObjects.h"
 #include "model/SQLProcedure.h"
+#include "platform/eltree/ElStatusBar.h"
 #include "platform/ibx/IBError.h"
 #include "shell/base/OptionsHook.h"
+#include "sqltools/CodeTemplatesStorage.h"
 #include "sqltools/DebugProcedure.h"
 #include "sqltools/Debugs.h"
 #include "sqltools/EditorRelatedFuncs.h"
@@ -78,7 +81,10 @@ TProcedureEditor::TProcedureEditor(QWidget* parent) : TBaseObjectEditor(parent)
     BuildEditPage();
 }
 
-TProcedureEditor::~TProcedureEditor() = default;
+TProcedureEditor::~TProcedureEditor()
+{
+    AutoComplete->RemoveEditor(SQLText);
+}
 
 TSQLProcedure* TProcedureEditor::Procedure() const { return static_cast<TSQLProcedure*>(SQLObject.get()); }
 
@@ -195,10 +201,44 @@ void TProcedureEditor::BuildEditPage()
     SplitterMain->addWidget(SQLText);
     SplitterMain->setStretchFactor(1, 1);
     layout->addWidget(SplitterMain);
-    auto* status = new TCaretStatusBar(SQLText, TabEdit());
-    status->setObjectName(QStringLiteral("StatusBar"));
-    layout->addWidget(status);
+    // The keyboard templates expand in the text.
+    AutoComplete = new TSynAutoComplete(this);
+    AutoComplete->AddEditor(SQLText);
+    BuildStatusBar(ClientArea());
     connect(SQLText, &QsciScintilla::textChanged, this, &TProcedureEditor::MarkIfLoaded);
+    SQLText->OnHyperLinkClick = [this](QObject*, const QString& word) {
+        OpenHyperlinkObject(word, DBIndex);
+        if (!Options().General.OpenEditorOnHyperclick)
+            setFocus();
+    };
+}
+
+void TProcedureEditor::BuildStatusBar(QWidget* parent)
+{
+    // Caret position and insert mode come from the shared caret bar; panel 0 shows the modified state
+    // and the last one the editing mode.
+    StatusBar = new TCaretStatusBar(SQLText, parent);
+    StatusBar->setObjectName(QStringLiteral("StatusBar"));
+    StatusBar->SetPanelText(3, m_fullText ? QStringLiteral("Full text: the statement is compiled as written")
+                                          : QStringLiteral("Parameter lists: the statement is built from the lists"));
+    parent->layout()->addWidget(StatusBar);
+}
+
+void TProcedureEditor::ShowModifiedState()
+{
+    StatusBar->SetPanelText(0, Modified ? QStringLiteral("Modified") : QString());
+}
+
+void TProcedureEditor::MarkModified()
+{
+    TBaseObjectEditor::MarkModified();
+    ShowModifiedState();
+}
+
+void TProcedureEditor::MarkUnmodified()
+{
+    TBaseObjectEditor::MarkUnmodified();
+    ShowModifiedState();
 }
 
 void TProcedureEditor::GuardDeclarations(QTreeWidget* list, QAction* edit)
@@ -268,6 +308,7 @@ void TProcedureEditor::OptionsChanged()
     UpdateLinkWords();
     ApplyEditorOptions(SQLText);
     ApplyEditorOptions(MetadataText());
+    FillAutoComplete(*AutoComplete);
 }
 
 void TProcedureEditor::ShowParamsClick() { PanelTop->setVisible(ShowParams->isChecked()); }

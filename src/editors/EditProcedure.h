@@ -16,6 +16,8 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class TParamListCommands;
 class TSQLProcedure;
+class TElStatusBar;
+class TSynAutoComplete;
 class TSynEditKestrin;
 class Ts_debug;
 
@@ -32,6 +34,8 @@ public:
     void LoadObject() override;
     void StoreToObject() override;
     bool Compile() override;
+    void MarkModified() override;
+    void MarkUnmodified() override;
 
     TSQLProcedure* Procedure() const;
     // Full-text mode: SQLText holds the whole statement.
@@ -61,6 +65,10 @@ public:
     QAction* SQLDebugger = nullptr;
     QAction* FullTextAction = nullptr;
     QAction* ShowParamsAction = nullptr;
+    // Panels: 0 "Modified", 1 the caret, 2 "Insert" or "Overwrite", 3 the editing mode.
+    TElStatusBar* StatusBar = nullptr;
+    // The keyboard templates, expanded in SQLText.
+    TSynAutoComplete* AutoComplete = nullptr;
 
     // Stands in for the SQL editor window that Execute Procedure opens (tests): receives the database
     // and the procedure's stored name.
@@ -80,6 +88,8 @@ private:
     bool CompileFullText();
     bool CompileLists();
     void PutCaret(int line, int column);
+    void BuildStatusBar(QWidget* parent);
+    void ShowModifiedState();
     void GuardDeclarations(QTreeWidget* list, QAction* edit);
     bool RefuseDeclarationEdit(QTreeWidget* list);
     std::unique_ptr<TSQLProcedure> EditedProcedure();

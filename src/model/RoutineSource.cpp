@@ -31,6 +31,9 @@ QList<Tok> Lex(const QString& t, int from = 0, int to = -1)
     if (to < 0)
         to = t.size();
     QList<Tok> out;
+    // One token per few characters: reserved at once, a long source does not regrow the list again and
+    // again (each regrowth copies every token).
+    out.reserve((to - from) / 4 + 16);
     int i = from;
     while (i < to) {
         const QChar c = t[i];

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "EditorsFixture.h"
+#include "core/Options.h"
 #include "editors/EditDomain.h"
 #include "model/SQLDomain.h"
 #include "sqltools/SynEditKestrin.h"
@@ -65,6 +66,10 @@ struct UnchangedCase {
     const char* create;
     const char* domain;
     const char* typeItem;    // what the type list shows
+    // The character set and collation shown (checked for text types): the ones stored, also when they
+    // are the database's (the fixture's databases default to UTF8).
+    const char* charset = nullptr;
+    const char* collation = nullptr;
 };
 
 const UnchangedCase kUnchanged[] = {
@@ -73,10 +78,16 @@ const UnchangedCase kUnchanged[] = {
     {"boolean in dialect 1", 1, "create domain D_FLAG boolean", "D_FLAG", "Boolean"},
     {"numeric 15 2", 3, "create domain D_MONEY numeric(15,2) default 0", "D_MONEY", "Numeric"},
     {"dialect 1 numeric", 1, "create domain D_MONEY numeric(15,2)", "D_MONEY", "Numeric"},
-    {"text blob with segment", 3, "create domain D_MEMO blob sub_type 1 segment size 100", "D_MEMO", "Blob"},
+    {"text blob with segment", 3, "create domain D_MEMO blob sub_type 1 segment size 100", "D_MEMO", "Blob", "UTF8",
+     "UTF8"},
     {"varchar with set and collation", 3,
      "create domain D_NAME varchar(20) character set win1251 default 'x' check (value > '') collate win1251_ua",
-     "D_NAME", "Varchar"},
+     "D_NAME", "Varchar", "WIN1251", "WIN1251_UA"},
+    {"varchar in the database's set", 3, "create domain D_PHONE varchar(20)", "D_PHONE", "Varchar", "UTF8", "UTF8"},
+    {"varchar with set none", 3, "create domain D_PHONE varchar(20) character set none", "D_PHONE", "Varchar", "NONE",
+     "NONE"},
+    {"char with the database's set and another collation", 3,
+     "create domain D_CODE char(3) collate unicode_ci", "D_CODE", "Char", "UTF8", "UNICODE_CI"},
     {"array", 3, "create domain D_ARR integer[1:3,0:4]", "D_ARR", "Integer"},
     {"timestamp", 3, "create domain D_TS timestamp default current_timestamp", "D_TS", "TimeStamp"},
 };
@@ -91,7 +102,12 @@ TEST_P(DomainUnchanged, LoadedAndCompiledStaysTheSame)
     const QString before = StoredDomain(dbs, name);
     ASSERT_FALSE(before.isEmpty());
     auto e = OpenEditor<TDomainEditor>(name, 0, c.dialect);
-    EXPECT_EQ(Controls(e.get()).DataType->currentText(), QString::fromUtf8(c.typeItem));
+    Controls ui(e.get());
+    EXPECT_EQ(ui.DataType->currentText(), QString::fromUtf8(c.typeItem));
+    if (c.charset) {
+        EXPECT_EQ(ui.Charset->currentText(), QString::fromUtf8(c.charset));
+        EXPECT_EQ(ui.Collation->currentText(), QString::fromUtf8(c.collation));
+    }
     EXPECT_FALSE(e->Modified);
     e->MarkModified();
     EXPECT_TRUE(e->Compile()) << MessageTexts(dbs.answers).join("\n").toStdString();
@@ -125,6 +141,22 @@ TEST(DomainEditor, NewNumericDomainWithEverything)
     ui.DefaultValue->setEditText("1");
     ASSERT_TRUE(e->Compile());
     EXPECT_EQ(StoredDomain(dbs, "D_MONEY").toStdString(), "16/1/8/-2/15///1///DEFAULT 1/CHECK (value >= 0)/money's worth");
+}
+
+TEST(DomainEditor, ANewDomainStartsNullableAsNewFieldsDo)
+{
+    for (bool nullable : {true, false}) {
+        SCOPED_TRACE(nullable);
+        EditorDatabases dbs;
+        MutableOptions().TableFieldsDefaultNull = nullable;
+        auto e = OpenEditor<TDomainEditor>(QString());
+        Controls ui(e.get());
+        EXPECT_EQ(ui.Nullable->isChecked(), nullable);
+        ui.DomainName->setText("D_N");
+        ASSERT_TRUE(e->Compile()) << MessageTexts(dbs.answers).join("\n").toStdString();
+        EXPECT_EQ(dbs.Scalar("select coalesce(rdb$null_flag, 0) from rdb$fields where rdb$field_name = 'D_N'"),
+                  nullable ? "0" : "1");
+    }
 }
 
 TEST(DomainEditor, NameChecksAndTheKeywordQuestion)

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
+#include <QTest>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -14,6 +15,8 @@
 #include "editors/EditProcedure.h"
 #include "editors/ParamListCommands.h"
 #include "editors/ProcedureParameterEditor.h"
+#include "platform/eltree/ElStatusBar.h"
+#include "sqltools/CodeTemplatesStorage.h"
 #include "sqltools/Debugs.h"
 #include "sqltools/SynEditKestrin.h"
 
@@ -234,6 +237,55 @@ TEST_F(ProcedureEditorTest, AServerErrorPutsTheCaretInTheBody)
         EXPECT_EQ(lines[caret.Line - 1].mid(caret.Char - 1, 1), "*") << caret.Line << ":" << caret.Char;
         EXPECT_TRUE(e->Modified);
     }
+}
+
+TEST_F(ProcedureEditorTest, StatusPanelsShowModifiedInsertModeAndEditingMode)
+{
+    for (int mode : {0, 1}) {
+        SCOPED_TRACE(mode);
+        EditorDatabases dbs({"create procedure PS (x integer) returns (y integer) as begin y = x; suspend; end"});
+        MutableOptions().ProcedureEditorMode = mode;
+        auto e = OpenEditor<TProcedureEditor>("PS");
+        e->show();
+        TElStatusBar* status = e->StatusBar;
+        // The panels fit a small workspace: the window is never forced wider than it.
+        EXPECT_LT(e->minimumSizeHint().width(), 800);
+        EXPECT_EQ(status->PanelText(0), "");
+        EXPECT_EQ(status->PanelText(3), mode ? "Full text: the statement is compiled as written"
+                                             : "Parameter lists: the statement is built from the lists");
+        QString text = e->SQLText->Text();
+        text.replace("y = x;", "y = x + 1;");
+        e->SQLText->SetText(text);
+        EXPECT_EQ(status->PanelText(0), "Modified");
+        ASSERT_TRUE(e->Compile()) << MessageTexts(dbs.answers).join("\n").toStdString();
+        EXPECT_EQ(status->PanelText(0), "");
+        EXPECT_EQ(dbs.Scalar("select y from ps(1)"), "2");
+        // A changed description marks the editor as well.
+        e->Description()->setPlainText("note");
+        EXPECT_EQ(status->PanelText(0), "Modified");
+
+        EXPECT_EQ(status->PanelText(2), "Insert");
+        QTest::keyClick(e->SQLText, Qt::Key_Insert);
+        EXPECT_EQ(status->PanelText(2), "Overwrite");
+        EXPECT_FALSE(e->SQLText->InsertMode());
+        QTest::keyClick(e->SQLText, Qt::Key_Insert);
+        EXPECT_EQ(status->PanelText(2), "Insert");
+    }
+}
+
+TEST_F(ProcedureEditorTest, KeyboardTemplatesExpandInTheBody)
+{
+    EditorDatabases dbs;
+    CreateCodeTemplates();
+    CodeTemplates()->Add("sf", "select * from ");
+    auto e = OpenEditor<TProcedureEditor>(QString());
+    EXPECT_EQ(e->AutoComplete->AutoCompleteList(), (QStringList{"sf", "=select * from "}));
+    e->SQLText->SetText("  for sf");
+    e->SQLText->SetCaretXY(TBufferCoord{9, 1});
+    QTest::keySequence(e->SQLText, e->AutoComplete->ShortCut());
+    EXPECT_EQ(e->SQLText->Text(), "  for select * from ");
+    e.reset();
+    DestroyCodeTemplates(false);
 }
 
 TEST_F(ProcedureEditorTest, ExecuteAndDebug)

@@ -25,6 +25,7 @@ constexpr Entry Table[] = {
     {1, "window-close", nullptr},
     {2, "document-save", nullptr},             // compile and close
     {3, "run-build", nullptr},                 // compile
+    {4, "media-playback-start", nullptr},      // execute procedure (editor tool bar)
     {5, "draw-cuboid", nullptr},               // database designer
     {6, "view-process-tree", nullptr},         // database comparer
     {7, "window-duplicate", nullptr},          // cascade
