@@ -73,11 +73,6 @@ Times Measure(const QString& path)
             best.all = std::min(best.all, Seconds(t));
             best.objects = cache.EntryCount(0);
         }
-        t.start();
-        QProcess p;
-        p.start(QStringLiteral("isql-fb"), {"-x", path, "-user", "SYSDBA"});
-        p.waitForFinished(-1);
-        best.isql = std::min(best.isql, Seconds(t));
     }
     dm.Query->Close();
     dm.Query2->Close();
@@ -85,6 +80,17 @@ Times Measure(const QString& path)
     if (dm.IBTran->Active())
         dm.IBTran->Commit();
     db.Close();
+    // The embedded engine holds the file while it is open: isql-fb runs once it is closed.
+    for (int round = 0; round < 3; ++round) {
+        QElapsedTimer t;
+        t.start();
+        QProcess p;
+        p.start(QStringLiteral("isql-fb"), {"-x", path, "-user", "SYSDBA"});
+        p.waitForFinished(-1);
+        if (p.exitCode() != 0)
+            std::fprintf(stderr, "isql-fb -x failed: %s\n", p.readAllStandardError().constData());
+        best.isql = std::min(best.isql, Seconds(t));
+    }
     return best;
 }
 
