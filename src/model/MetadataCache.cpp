@@ -1,9 +1,11 @@
 #include "model/MetadataCache.h"
 
+#include <QHash>
 #include <exception>
 
 #include "core/DBList.h"
 #include "model/SQLDomain.h"
+#include "model/ModelSupport.h"
 #include "model/SQLDomainList.h"
 #include "model/SQLException.h"
 #include "model/SQLGenerator.h"
@@ -191,6 +193,96 @@ void TMetadataCache::GetObjectDDL(int DBIndex, const QString& Name, QString& DDL
     TSQLObject* object = GetObject(DBIndex, Name, Kind);
     DDL.clear();
     object->GetDDL(DDL);
+}
+
+namespace {
+
+// Names of the user objects of a kind that have no loader for all of them at once.
+QStringList UserObjectNames(int Kind)
+{
+    model::LoadTransaction probe(false);
+    const bool fb3 = model::HasSystemColumn(QStringLiteral("RDB$FUNCTIONS"), QStringLiteral("RDB$LEGACY_FLAG"));
+    QString sql;
+    switch (Kind) {
+    case okDomain:
+        sql = QStringLiteral("select rdb$field_name object_name from rdb$fields where rdb$field_name not starting with 'RDB$' "
+                             "and coalesce(rdb$system_flag,0)=0");
+        break;
+    case okGenerator:
+        sql = QStringLiteral("select rdb$generator_name object_name from rdb$generators where coalesce(rdb$system_flag,0)=0");
+        break;
+    case okException:
+        sql = QStringLiteral("select rdb$exception_name object_name from rdb$exceptions where coalesce(rdb$system_flag,0)=0 "
+                             "and rdb$exception_name not containing 'RDB$'");
+        break;
+    case okUDF:
+        sql = QStringLiteral("select rdb$function_name object_name from rdb$functions where rdb$function_name not containing 'RDB$'")
+              + (fb3 ? QStringLiteral(" and rdb$legacy_flag = 1 and rdb$package_name is null") : QString());
+        break;
+    default: return {};
+    }
+    const model::TRowSet rows = model::TRowSet::Run(sql);
+    probe.Commit();
+    QStringList names;
+    for (int r = 0; r < rows.Count(); ++r)
+        names.append(rows.Text(r, QStringLiteral("object_name")));
+    names.sort();
+    return names;
+}
+
+template <class T>
+std::vector<std::unique_ptr<TSQLObject>> AsObjects(std::vector<std::unique_ptr<T>> list)
+{
+    std::vector<std::unique_ptr<TSQLObject>> out;
+    out.reserve(list.size());
+    for (auto& o : list)
+        out.push_back(std::move(o));
+    return out;
+}
+
+} // namespace
+
+void TMetadataCache::LoadAll(int DBIndex)
+{
+    DatabaseSlot& slot = Slot(DBIndex);
+    QHash<QPair<int, QString>, TMetaObjectCacheData*> cached;
+    for (auto& entry : slot.Entries)
+        cached.insert({entry->ObjectKind, entry->ObjectName}, entry.get());
+    auto put = [&](int kind, std::unique_ptr<TSQLObject> object) {
+        if (kind == okTable)
+            AttachDomainList(slot, object.get());
+        TMetaObjectCacheData* entry = cached.value({kind, object->Name});
+        if (!entry) {
+            slot.Entries.push_back(std::make_unique<TMetaObjectCacheData>(object->Name, kind));
+            entry = slot.Entries.back().get();
+            entry->SQLObject = std::move(object);
+        } else if (entry->Stale) {
+            entry->SQLObject = std::move(object);
+            entry->Stale = false;
+        }
+    };
+    try {
+        for (auto& o : AsObjects(TSQLTable::LoadAllFromDB()))
+            put(okTable, std::move(o));
+        for (auto& o : AsObjects(TSQLView::LoadAllFromDB()))
+            put(okView, std::move(o));
+        for (auto& o : AsObjects(TSQLProcedure::LoadAllFromDB()))
+            put(okProcedure, std::move(o));
+        for (auto& o : AsObjects(TSQLTrigger::LoadAllFromDB()))
+            put(okTrigger, std::move(o));
+        for (int kind : {okDomain, okGenerator, okException, okUDF}) {
+            for (const QString& name : UserObjectNames(kind)) {
+                TMetaObjectCacheData* entry = cached.value({kind, name});
+                if (entry && !entry->Stale)
+                    continue;
+                auto object = CreateObject(kind, name);
+                object->LoadFromDB();
+                put(kind, std::move(object));
+            }
+        }
+    } catch (const EIBError& e) {
+        throw EIBError(e.Message());
+    }
 }
 
 void TMetadataCache::InsertDatabase(int Index)

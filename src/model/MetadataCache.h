@@ -54,6 +54,11 @@ public:
     // found") is not cached; the error carries the server's message.
     TSQLObject* GetObject(int DBIndex, const QString& Name, int Kind);
     void GetObjectDDL(int DBIndex, const QString& Name, QString& DDL, int Kind);
+    // Every user object of the data module's current database (which the caller has made DBIndex) in
+    // the cache, for those who need them all (extracting, comparing): tables, views, procedures and
+    // triggers are read with a few queries for all of them, not a set of queries per object, and come
+    // out as GetObject would load them one by one. Entries already cached and not stale are kept.
+    void LoadAll(int DBIndex);
     // Exact name and kind; -1 when none.
     int IndexOfObject(int DBIndex, const QString& Name, int Kind) const;
 

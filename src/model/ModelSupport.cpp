@@ -179,6 +179,34 @@ QString StoredText(const QString& stored)
     return openLineComment ? stored + "\r\n" : stored;
 }
 
+QString StoredCheckCondition(const QString& stored)
+{
+    const int at = FindKeyword(stored, "CHECK");
+    if (at < 0)
+        return QString();
+    const int open = scripttext::ScanSql(stored, at + 5, [&](int i) { return !stored[i].isSpace(); });
+    if (open < 0)
+        return QString();
+    if (stored[open] != u'(')
+        return ToCRLF(stored.mid(open).trimmed());
+    const int close = scripttext::MatchingBracket(stored, open);
+    return ToCRLF(close < 0 ? stored.mid(open + 1) : stored.mid(open + 1, close - open - 1));
+}
+
+QString DefaultClause(const QString& storedClause, const QString& defaultSource)
+{
+    if (!storedClause.trimmed().isEmpty() && StripDefault(storedClause) == defaultSource)
+        return " " + StoredText(storedClause.trimmed());
+    return " DEFAULT " + StoredText(defaultSource);
+}
+
+QString CheckClause(const QString& storedClause, const QString& condition)
+{
+    if (!storedClause.trimmed().isEmpty() && StoredCheckCondition(storedClause) == condition)
+        return " " + StoredText(storedClause.trimmed());
+    return " CHECK (" + StoredText(condition) + ")";
+}
+
 QStringList SplitLines(const QString& s)
 {
     QStringList out;
@@ -196,6 +224,77 @@ QStringList SplitLines(const QString& s)
     if (start < s.size())
         out.append(s.mid(start));
     return out;
+}
+
+TRowSet TRowSet::Run(const QString& sql, const QList<QPair<QString, QString>>& params)
+{
+    TRowSet set;
+    TIBSQL& q = DMQuery();
+    q.Close();
+    q.SetSQL(sql);
+    for (const auto& p : params)
+        q.ParamByName(p.first).SetAsString(p.second);
+    q.ExecQuery();
+    const int n = q.FieldCount();
+    QList<bool> blob(n);
+    for (int i = 0; i < n; ++i) {
+        TIBXSQLVAR& f = q.Field(i);
+        const QString name = f.Name().toLower();
+        if (!set.m_columns->contains(name))
+            set.m_columns->insert(name, i);
+        blob[i] = f.IsBlob();
+    }
+    for (; !q.Eof(); q.Next()) {
+        QList<QVariant> row(n);
+        for (int i = 0; i < n; ++i) {
+            TIBXSQLVAR& f = q.Field(i);
+            if (!f.IsNull())
+                row[i] = blob[i] ? QVariant(f.AsString()) : f.AsVariant();
+        }
+        set.m_rows.append(std::move(row));
+    }
+    q.Close();
+    return set;
+}
+
+const QVariant& TRowSet::Value(int row, const QString& column) const
+{
+    static const QVariant none;
+    const auto it = m_columns->constFind(column.toLower());
+    return it == m_columns->cend() ? none : m_rows[row][*it];
+}
+
+QString TRowSet::Raw(int row, const QString& column) const
+{
+    const QVariant& v = Value(row, column);
+    return v.isNull() ? QString() : v.toString();
+}
+
+QString TRowSet::Text(int row, const QString& column) const { return TrimRight(Raw(row, column)); }
+
+int TRowSet::Int(int row, const QString& column) const
+{
+    const QVariant& v = Value(row, column);
+    return v.isNull() ? 0 : v.toInt();
+}
+
+qint64 TRowSet::Int64(int row, const QString& column) const
+{
+    const QVariant& v = Value(row, column);
+    return v.isNull() ? 0 : v.toLongLong();
+}
+
+bool TRowSet::IsNull(int row, const QString& column) const { return Value(row, column).isNull(); }
+
+QHash<QString, TRowSet> TRowSet::SplitBy(const QString& column) const
+{
+    QHash<QString, TRowSet> parts;
+    for (int r = 0; r < Count(); ++r) {
+        TRowSet& part = parts[Text(r, column)];
+        part.m_columns = m_columns;
+        part.m_rows.append(m_rows[r]);
+    }
+    return parts;
 }
 
 QString DsRawText(const TIBDataSet& ds, const QString& field)

@@ -6,7 +6,10 @@
 // Loaders and builders in src/model go through these functions only, so the rules are written once.
 #include <QString>
 #include <QStringList>
+#include <QHash>
+#include <QList>
 #include <QVariant>
+#include <memory>
 
 class TIBSQL;
 class TIBDataSet;
@@ -86,6 +89,29 @@ QString QRawText(TIBSQL& q, const QString& field);
 int QInt(TIBSQL& q, const QString& field);
 bool QIsNull(TIBSQL& q, const QString& field);
 
+// A query result read whole on the data module's query: rows by number, columns by name (any letter
+// case). Loaders read through it, so that one object's rows and every object's rows (read once, then
+// split by owner) go through the same code.
+class TRowSet {
+public:
+    // Runs the SQL with the named text parameters; blob columns are read as text.
+    static TRowSet Run(const QString& sql, const QList<QPair<QString, QString>>& params = {});
+    int Count() const { return int(m_rows.size()); }
+    bool Has(const QString& column) const { return m_columns->contains(column.toLower()); }
+    QString Raw(int row, const QString& column) const;   // empty for NULL
+    QString Text(int row, const QString& column) const;  // trailing blanks removed
+    int Int(int row, const QString& column) const;        // 0 for NULL
+    qint64 Int64(int row, const QString& column) const;
+    bool IsNull(int row, const QString& column) const;
+    // The rows split by the text (trailing blanks removed) of one column, each part in result order.
+    QHash<QString, TRowSet> SplitBy(const QString& column) const;
+
+private:
+    const QVariant& Value(int row, const QString& column) const;
+    std::shared_ptr<QHash<QString, int>> m_columns = std::make_shared<QHash<QString, int>>();
+    QList<QList<QVariant>> m_rows;
+};
+
 QString TrimRight(const QString& s);
 // Every CR LF and every lone LF (and lone CR) made CR LF.
 QString ToCRLF(const QString& s);
@@ -95,6 +121,14 @@ QString StripDefault(const QString& stored);
 // statement: unchanged, with a line break after it when its last line ends in a "--" comment, which
 // would otherwise swallow the "," or ")" or ";" that follows.
 QString StoredText(const QString& stored);
+// The condition of a stored CHECK clause ("check (value > 0) -- note"): the text inside the
+// parentheses that follow CHECK, line breaks made CR LF; empty when there is no CHECK.
+QString StoredCheckCondition(const QString& stored);
+// The clauses of a column or domain. A definition keeps the stored clause (rdb$default_source,
+// rdb$validation_source) beside what was taken from it: while that is unchanged the clause is written
+// byte for byte as stored; an edited or built definition gets the clause written from its parts.
+QString DefaultClause(const QString& storedClause, const QString& defaultSource);
+QString CheckClause(const QString& storedClause, const QString& condition);
 // Lines of a text split at CR, LF or CR LF.
 QStringList SplitLines(const QString& s);
 

@@ -287,8 +287,10 @@ void CopyItems(TSQLOwnedList<T>& to, const TSQLOwnedList<T>& from)
     for (const T* item : from) {
         auto* n = new T;
         n->Assign(item);
-        if constexpr (std::is_same_v<T, TSQLCheck>)
+        if constexpr (std::is_same_v<T, TSQLCheck>) {
             n->CheckSource = item->CheckSource;
+            n->StoredSource = item->StoredSource;
+        }
         to.Add(n);
     }
 }
@@ -302,8 +304,11 @@ void SaveItems(const TSQLOwnedList<T>& list, TqelXMLNode* node, const char* elem
         TqelXMLNode* n = XAdd(e, item);
         XAttr(n, "Index", QString::number(i));
         list[i]->SaveToXML(n);
-        if constexpr (std::is_same_v<T, TSQLCheck>)
+        if constexpr (std::is_same_v<T, TSQLCheck>) {
             XAdd(n, "CheckSource", list[i]->CheckSource, true);
+            if (!list[i]->StoredSource.isEmpty())
+                XAdd(n, "StoredSource", list[i]->StoredSource, true);
+        }
     }
 }
 
@@ -315,8 +320,10 @@ void LoadItems(TSQLOwnedList<T>& list, TqelXMLNode* node, const char* element)
     for (TqelXMLNode* n = e ? XFirst(e) : nullptr; n; n = XNext(n)) {
         auto* item = new T;
         item->LoadFromXML(n);
-        if constexpr (std::is_same_v<T, TSQLCheck>)
+        if constexpr (std::is_same_v<T, TSQLCheck>) {
             item->CheckSource = XChildValue(n, "CheckSource");
+            item->StoredSource = XChildValue(n, "StoredSource");
+        }
         list.Add(item);
     }
 }
@@ -349,6 +356,19 @@ void TSQLUniqueList::Assign(const TSQLUniqueList& Other) { CopyItems(*this, Othe
 void TSQLUniqueList::SaveToXML(TqelXMLNode* Node) const { SaveItems(*this, Node, "UniqueConstraints", "Unique"); }
 void TSQLUniqueList::LoadFromXML(TqelXMLNode* Node) { LoadItems(*this, Node, "UniqueConstraints"); }
 void TSQLUniqueList::LoadFromStream(QIODevice* Stream) { ReadItems(*this, Stream); }
+
+QString TSQLCheck::ConditionOf(const QString& stored)
+{
+    const int at = stored.toUpper().indexOf("CHECK");
+    return ToCRLF(at >= 0 ? stored.mid(at + 5).trimmed() : stored.trimmed());
+}
+
+QString TSQLCheck::CheckText() const
+{
+    if (!StoredSource.trimmed().isEmpty() && ConditionOf(StoredSource) == CheckSource)
+        return StoredText(StoredSource.trimmed());
+    return "CHECK " + StoredText(CheckSource);
+}
 
 int TSQLCheckList::AddCheck(const QString& Name, const QString& CheckSource)
 {

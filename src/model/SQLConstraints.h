@@ -30,6 +30,13 @@ public:
 class TSQLCheck : public TSQLObject {
 public:
     QString CheckSource;
+    // The constraint as stored ("check (a > 0) -- note"); written as it stands while CheckSource is
+    // what was taken from it.
+    QString StoredSource;
+    // "CHECK ..." of an ALTER TABLE ... ADD: the stored text or one written from CheckSource.
+    QString CheckText() const;
+    // What a loader takes from a stored constraint: the text after CHECK, line breaks made CR LF.
+    static QString ConditionOf(const QString& stored);
 };
 
 // An index. Name is the index name; Description holds the name of the indexed table.

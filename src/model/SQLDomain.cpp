@@ -20,14 +20,23 @@ bool IsCharacterType(const QString& dataType)
     return upper.contains(QLatin1String("CHAR")) || upper.contains(QLatin1String("BLOB"));
 }
 
-// The condition of a stored CHECK clause without the keyword and its parentheses.
-QString CheckSourceText(const QString& stored)
+// Firebird keeps a comment that stands between a domain's default and its check in both stored
+// texts ("default 'a' -- note" and "-- note check (...)"). Written twice it would grow on every round
+// trip; the two are then written as one: the default, and the check from where the comment ends.
+// Empty when the clauses are not both as stored or do not share such a comment.
+QString SharedCommentClauses(const TSQLField& f)
 {
-    const int at = stored.toUpper().indexOf(QLatin1String("CHECK"));
-    if (at < 0)
+    if (!f.IsNull || f.StoredDefault.trimmed().isEmpty() || f.StoredCheck.trimmed().isEmpty()
+        || model::StripDefault(f.StoredDefault) != f.DefaultSource
+        || model::StoredCheckCondition(f.StoredCheck) != f.CheckSource)
         return QString();
-    const QString text = stored.mid(at + 5).trimmed();
-    return model::ToCRLF(text.mid(1, text.size() - 2));
+    const QString check = f.StoredCheck.trimmed();
+    const int at = model::FindKeyword(check, QStringLiteral("CHECK"));
+    const QString shared = at > 0 ? check.left(at).trimmed() : QString();
+    const QString def = f.StoredDefault.trimmed();
+    if (shared.isEmpty() || !def.endsWith(shared))
+        return QString();
+    return QLatin1Char(' ') + def + model::StoredText(check.mid(check.indexOf(shared) + shared.size()));
 }
 
 } // namespace
@@ -52,12 +61,17 @@ void TSQLDomain::GetDDL(QString& Text)
     const bool textual = IsCharacterType(f.DataType);
     if (textual && !f.CharsetName.isEmpty() && f.CharsetName != QLatin1String("NONE"))
         Text += QStringLiteral(" CHARACTER SET ") + f.CharsetName;
-    if (!f.DefaultSource.isEmpty())
-        Text += QStringLiteral(" DEFAULT ") + model::StoredText(f.DefaultSource);
-    if (!f.IsNull)
-        Text += QStringLiteral(" NOT NULL");
-    if (!f.CheckSource.isEmpty())
-        Text += CRLF + QStringLiteral(" CHECK (") + model::StoredText(f.CheckSource) + QLatin1Char(')');
+    const QString shared = SharedCommentClauses(f);
+    if (!shared.isEmpty()) {
+        Text += shared;
+    } else {
+        if (!f.DefaultSource.isEmpty())
+            Text += model::DefaultClause(f.StoredDefault, f.DefaultSource);
+        if (!f.IsNull)
+            Text += QStringLiteral(" NOT NULL");
+        if (!f.CheckSource.isEmpty())
+            Text += CRLF + model::CheckClause(f.StoredCheck, f.CheckSource);
+    }
     // Firebird wants COLLATE after CHECK.
     if (textual && f.CharsetName != QLatin1String("NONE") && !f.CollationName.isEmpty()) {
         const QString charset = f.CharsetName.isEmpty() ? CurrentDBCharset : f.CharsetName;
@@ -99,7 +113,8 @@ void TSQLDomain::LoadFromDB(QString& ErrorText)
                                 field("rdb$field_sub_type").AsInteger(),
                                 field("rdb$character_length").AsInteger(),
                                 field("rdb$field_scale").AsInteger());
-    f.DefaultSource = model::StripDefault(field("rdb$default_source").AsString());
+    f.StoredDefault = field("rdb$default_source").AsString();
+    f.DefaultSource = model::StripDefault(f.StoredDefault);
     f.BlobSegmentLength = field("rdb$segment_length").AsInteger();
     f.IsNull = field("rdb$null_flag").IsNull() || field("rdb$null_flag").AsInteger() == 0;
     f.CharsetID = field("rdb$character_set_id").AsInteger();
@@ -111,7 +126,8 @@ void TSQLDomain::LoadFromDB(QString& ErrorText)
     f.FieldScale = field("rdb$field_scale").AsInteger();
     f.CharacterLength = field("rdb$character_length").AsInteger();
     Description = f.Description;
-    f.CheckSource = CheckSourceText(field("rdb$validation_source").AsString());
+    f.StoredCheck = field("rdb$validation_source").AsString();
+    f.CheckSource = model::StoredCheckCondition(f.StoredCheck);
     const bool isArray = !field("rdb$dimensions").IsNull();
     q.Close();
     if (isArray) {

@@ -40,17 +40,13 @@ void TSQLDomainList::LoadFromDB(QString& ErrorText)
         f->CollationName = DsText(ds, "rdb$collation_name").trimmed();
         f->CharsetID = DsInt(ds, "rdb$character_set_id");
         f->CollationID = DsInt(ds, "rdb$collation_id");
-        f->DefaultSource = StripDefault(DsRawText(ds, "rdb$default_source"));
+        f->StoredDefault = DsRawText(ds, "rdb$default_source");
+        f->DefaultSource = StripDefault(f->StoredDefault);
         f->ComputedSource = DsRawText(ds, "rdb$computed_source");
         f->IsNull = DsInt(ds, "rdb$null_flag") != 1;
         f->Description = DsRawText(ds, "rdb$description");
-        const QString validation = DsRawText(ds, "rdb$validation_source");
-        const int check = validation.toUpper().indexOf("CHECK");
-        if (check >= 0) {
-            QString c = validation.mid(check + 5).trimmed();
-            c = c.mid(1, c.size() - 2);
-            f->CheckSource = ToCRLF(c);
-        }
+        f->StoredCheck = DsRawText(ds, "rdb$validation_source");
+        f->CheckSource = StoredCheckCondition(f->StoredCheck);
         if (!DsIsNull(ds, "rdb$dimensions"))
             f->ArrayString = LoadArrayBounds(f->FieldName);
     }

@@ -104,6 +104,8 @@ void TSQLField::Assign(const TSQLField& Other)
     FieldScale = Other.FieldScale;
     IsIdentity = Other.IsIdentity;
     BaseDataType = Other.BaseDataType;
+    StoredDefault = Other.StoredDefault;
+    StoredCheck = Other.StoredCheck;
 }
 
 void TSQLField::SaveToXML(TqelXMLNode* Node) const
@@ -132,6 +134,10 @@ void TSQLField::SaveToXML(TqelXMLNode* Node) const
         XAttr(Node, "IsIdentity", true);
     if (!BaseDataType.isEmpty())
         XAttr(Node, "BaseDataType", BaseDataType);
+    if (!StoredDefault.isEmpty())
+        XAdd(Node, "StoredDefault", StoredDefault, true);
+    if (!StoredCheck.isEmpty())
+        XAdd(Node, "StoredCheck", StoredCheck, true);
 }
 
 void TSQLField::LoadFromXML(TqelXMLNode* Node)
@@ -154,6 +160,8 @@ void TSQLField::LoadFromXML(TqelXMLNode* Node)
     IsDomainBased = XAttrBool(Node, "IsDomainBased");
     IsIdentity = XAttrBool(Node, "IsIdentity");
     BaseDataType = XAttrText(Node, "BaseDataType");
+    StoredDefault = XChildValue(Node, "StoredDefault");
+    StoredCheck = XChildValue(Node, "StoredCheck");
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -397,6 +405,44 @@ void TSQLParamList::LoadFromStream(QIODevice* Stream)
 
 static bool IsTextType(int code) { return code == 14 || code == 37 || code == 261; }
 
+QString TStoredRoutineSource::Parts(const TSQLParamList& Locals, const QString& Body)
+{
+    return LocalDeclarationsText(Locals, Body) + QChar(0) + Body;
+}
+
+void TStoredRoutineSource::Keep(const QString& Stored, const TSQLParamList& Locals, const QString& Body)
+{
+    m_stored = Stored;
+    m_parts = Parts(Locals, Body);
+}
+
+void TStoredRoutineSource::Clear()
+{
+    m_stored.clear();
+    m_parts.clear();
+}
+
+QString TStoredRoutineSource::TextFor(const TSQLParamList& Locals, const QString& Body) const
+{
+    if (m_stored.trimmed().isEmpty() || Parts(Locals, Body) != m_parts)
+        return QString();
+    return m_stored;
+}
+
+void TStoredRoutineSource::SaveToXML(TqelXMLNode* Node) const
+{
+    if (!m_stored.isEmpty())
+        XAdd(Node, "StoredSource", m_stored, true);
+}
+
+void TStoredRoutineSource::LoadFromXML(TqelXMLNode* Node, const TSQLParamList& Locals, const QString& Body)
+{
+    Clear();
+    const QString stored = XChildValue(Node, "StoredSource");
+    if (!stored.isEmpty())
+        Keep(stored, Locals, Body);
+}
+
 void BuildFieldDomainDDL(const TSQLField* Field, QString& Text)
 {
     // Firebird 3 refuses a domain as the type of a domain: a domain-based column is written with the
@@ -412,12 +458,12 @@ void BuildFieldDomainDDL(const TSQLField* Field, QString& Text)
     if (IsTextType(Field->IBDataTypeCode) && !cs.isEmpty() && cs != "NONE")
         Text += " CHARACTER SET " + cs;
     if (!Field->DefaultSource.isEmpty())
-        Text += " DEFAULT " + StoredText(Field->DefaultSource);
+        Text += DefaultClause(Field->StoredDefault, Field->DefaultSource);
     if (!Field->IsNull)
         Text += " NOT NULL";
     // Firebird 3 wants CHECK before COLLATE.
     if (!Field->CheckSource.isEmpty())
-        Text += " CHECK (" + StoredText(Field->CheckSource) + ")";
+        Text += CheckClause(Field->StoredCheck, Field->CheckSource);
     const QString coll = Field->CollationName;
     if (IsTextType(Field->IBDataTypeCode) && !cs.isEmpty() && cs != "NONE" && !coll.isEmpty()
         && coll != "NONE" && !IsDefaultCollation(cs, coll))

@@ -14,9 +14,14 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <memory>
+#include <vector>
 
 class TqelXMLNode;
 class QIODevice;
+namespace model {
+class TRowSet;
+}
 
 enum TObjectKind {
     okTable = 0, okView = 1, okProcedure = 2, okTrigger = 3, okDomain = 4, okGenerator = 5,
@@ -91,6 +96,10 @@ public:
     bool IsIdentity = false;
     // The formatted base type of a domain-based column (its DataType holds the domain name).
     QString BaseDataType;
+    // The default and check clauses as stored (rdb$default_source, rdb$validation_source); written as
+    // they stand while DefaultSource and CheckSource are what was taken from them.
+    QString StoredDefault;
+    QString StoredCheck;
 
     // Every member except CharacterLength.
     void Assign(const TSQLField& Other);
@@ -223,3 +232,23 @@ QString RoutineParamName(const QString& Name, const QString& Body);
 // The declaration lines that BuildProcedureDDL writes for the locals (each line ends with CR LF except
 // the last); the trigger builder writes the same form.
 QString LocalDeclarationsText(const TSQLParamList& Locals, const QString& BodyForQuoting);
+
+// A routine source as stored (rdb$procedure_source, rdb$trigger_source) and the parts a loader took it
+// apart into: while the declarations and the body are unchanged, the stored text is written back as it
+// stands (letter case, blank lines and comments included).
+class TStoredRoutineSource {
+public:
+    void Keep(const QString& Stored, const TSQLParamList& Locals, const QString& Body);
+    void Clear();
+    // The stored text, or an empty text when there is none or the parts were changed since.
+    QString TextFor(const TSQLParamList& Locals, const QString& Body) const;
+    // The XML form: a child "StoredSource" when there is a stored text; reading it keeps the text
+    // for the declarations and body read before.
+    void SaveToXML(TqelXMLNode* Node) const;
+    void LoadFromXML(TqelXMLNode* Node, const TSQLParamList& Locals, const QString& Body);
+
+private:
+    static QString Parts(const TSQLParamList& Locals, const QString& Body);
+    QString m_stored;
+    QString m_parts;
+};

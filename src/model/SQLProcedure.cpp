@@ -2,6 +2,7 @@
 
 #include <typeinfo>
 
+#include "model/ModelData.h"
 #include "model/ModelSupport.h"
 #include "platform/ibx/IBDataSet.h"
 
@@ -82,6 +83,11 @@ void TSQLProcedure::BuildProcedureDDL(const TSQLProcedure* P, bool Create, QStri
     if (!out.isEmpty())
         Text += "\r\nreturns (" + out + ")";
     Text += "\r\nAS \r\n";
+    const QString stored = P->StoredSource.TextFor(P->LocalParameters, P->Source);
+    if (!stored.isEmpty()) {
+        Text += StoredText(stored);
+        return;
+    }
     Text += LocalDeclarationsText(P->LocalParameters, P->Source);
     Text += "\r\nbegin\r\n" + P->Source + "end";
 }
@@ -98,35 +104,87 @@ void TSQLProcedure::BuildProcedureStubDDL(const TSQLProcedure* P, QString& Text)
     Text += "\r\nAS BEGIN EXIT; END\r\n";
 }
 
-void TSQLProcedure::SetSourceText(const QString& Text) { SplitRoutineSource(Text, LocalParameters, Source); }
+void TSQLProcedure::SetSourceText(const QString& Text)
+{
+    StoredSource.Clear();
+    SplitRoutineSource(Text, LocalParameters, Source);
+}
+
+namespace {
+
+// Parameters with what the loader reads of their domains; %1: the precision where the server has it,
+// %2: which procedures. Packaged procedures share names with standalone ones; they are not read here.
+const char* const kParameterQuery =
+    "select a.rdb$procedure_name,a.rdb$parameter_name,a.rdb$parameter_type,a.rdb$description,"
+    "a.rdb$field_source,a.rdb$parameter_mechanism,a.rdb$relation_name,a.rdb$field_name,a.rdb$null_flag,"
+    "a.rdb$default_source,b.rdb$field_type,b.rdb$field_sub_type,b.rdb$character_length,b.rdb$field_scale%1,"
+    "cs.rdb$character_set_name ParamCharset from rdb$procedure_parameters a "
+    "join rdb$fields b on a.rdb$field_source=b.rdb$field_name "
+    "left join rdb$character_sets cs on b.rdb$character_set_id=cs.rdb$character_set_id "
+    "where a.rdb$package_name is null and %2 order by a.rdb$procedure_name,a.rdb$parameter_number";
+
+const char* const kProcedureQuery =
+    "select rdb$procedure_name,rdb$description,rdb$procedure_source from rdb$procedures "
+    "where rdb$package_name is null and %1";
+
+QString ParameterQuery(bool precision, const QString& which)
+{
+    return QString(kParameterQuery).arg(precision ? ",b.rdb$field_precision" : "", which);
+}
+
+} // namespace
 
 void TSQLProcedure::LoadFromDB(QString& ErrorText)
+{
+    KeywordsHold keywords;
+    LoadTransaction tr(CallerOwnsTransaction);
+    const bool precision = HasSystemColumn("RDB$FIELDS", "RDB$FIELD_PRECISION");
+    const TRowSet params =
+        TRowSet::Run(ParameterQuery(precision, "a.rdb$procedure_name=:ProcName"), {{"ProcName", Name}});
+    const TRowSet procedure =
+        TRowSet::Run(QString(kProcedureQuery).arg("rdb$procedure_name=:ProcName"), {{"ProcName", Name}});
+    if (procedure.Count() == 0)
+        RaiseNotFound("Procedure", Name);
+    LoadFromRows(params, procedure, precision);
+    tr.Commit();
+}
+
+std::vector<std::unique_ptr<TSQLProcedure>> TSQLProcedure::LoadAllFromDB()
+{
+    KeywordsHold keywords;
+    LoadTransaction tr(false);
+    const bool precision = HasSystemColumn("RDB$FIELDS", "RDB$FIELD_PRECISION");
+    const QHash<QString, TRowSet> params =
+        TRowSet::Run(ParameterQuery(precision, "coalesce(a.rdb$system_flag,0)=0")).SplitBy("rdb$procedure_name");
+    const QHash<QString, TRowSet> procedures =
+        TRowSet::Run(QString(kProcedureQuery).arg("coalesce(rdb$system_flag,0)=0")).SplitBy("rdb$procedure_name");
+    QStringList names = procedures.keys();
+    names.sort();
+    std::vector<std::unique_ptr<TSQLProcedure>> result;
+    for (const QString& name : names) {
+        auto p = std::make_unique<TSQLProcedure>();
+        p->SetName(name);
+        p->LoadFromRows(params.value(name), procedures.value(name), precision);
+        result.push_back(std::move(p));
+    }
+    tr.Commit();
+    return result;
+}
+
+void TSQLProcedure::LoadFromRows(const TRowSet& params, const TRowSet& procedure, bool precision)
 {
     InputParameters.Clear();
     OutputParameters.Clear();
     LocalParameters.Clear();
-    KeywordsHold keywords;
-    TIBDataSet& ds = DMDataSet();
-    ds.Close();
-    // Packaged procedures share names with standalone ones; they are not this procedure's rows.
-    ds.SetSelectSQL("select a.*,b.*,cs.rdb$character_set_name ParamCharset from rdb$procedure_parameters a "
-                    "join rdb$fields b on a.rdb$field_source=b.rdb$field_name "
-                    "left join rdb$character_sets cs on b.rdb$character_set_id=cs.rdb$character_set_id "
-                    "where a.rdb$procedure_name=:ProcName and a.rdb$package_name is null "
-                    "order by a.rdb$procedure_name,a.rdb$parameter_number");
-    LoadTransaction tr(CallerOwnsTransaction);
-    ds.Params().ByName("ProcName").SetAsString(Name);
-    ds.Open();
-    const bool hasPrecision = DsHasField(ds, "rdb$field_precision");
-    const int dialect = ds.Database() ? ds.Database()->SQLDialect() : SQLDialect();
-    for (ds.First(); !ds.Eof() && DsText(ds, "rdb$procedure_name") == Name; ds.Next()) {
-        const int type = DsInt(ds, "rdb$field_type");
-        const int subType = DsInt(ds, "rdb$field_sub_type");
-        const QString typeText = TypeText(dialect, type, hasPrecision ? DsInt(ds, "rdb$field_precision") : -1,
-                                          subType, DsInt(ds, "rdb$character_length"), DsInt(ds, "rdb$field_scale"));
-        TSQLParamList& list = DsInt(ds, "rdb$parameter_type") != 0 ? OutputParameters : InputParameters;
-        TSQLParam* p = list[list.AddParam(DsText(ds, "rdb$parameter_name"), typeText, type)];
-        p->Description = DsRawText(ds, "rdb$description").left(1024);
+    const int dialect = ModelData::Dialect();
+    for (int r = 0; r < params.Count(); ++r) {
+        const int type = params.Int(r, "rdb$field_type");
+        const int subType = params.Int(r, "rdb$field_sub_type");
+        const QString typeText = TypeText(dialect, type, precision ? params.Int(r, "rdb$field_precision") : -1, subType,
+                                          params.Int(r, "rdb$character_length"), params.Int(r, "rdb$field_scale"));
+        TSQLParamList& list = params.Int(r, "rdb$parameter_type") != 0 ? OutputParameters : InputParameters;
+        TSQLParam* p = list[list.AddParam(params.Text(r, "rdb$parameter_name"), typeText, type)];
+        p->Description = params.Raw(r, "rdb$description").left(1024);
         // Only a binary blob loses its SUB_TYPE: "BLOB " means sub-type 0 already, while dropping
         // the sub-type of a text blob would turn the parameter into a binary one.
         const int at = p->DataType.indexOf("SUB_TYPE", 0, Qt::CaseInsensitive);
@@ -134,31 +192,23 @@ void TSQLProcedure::LoadFromDB(QString& ErrorText)
             p->DataType = p->DataType.left(at);
         // A parameter declared with a domain or TYPE OF keeps that declaration: the base type would
         // drop the domain's NOT NULL, default and check.
-        const QString source = DsText(ds, "rdb$field_source");
-        const bool typeOf = DsInt(ds, "rdb$parameter_mechanism") == 1;
-        if (typeOf && !DsIsNull(ds, "rdb$relation_name") && !DsIsNull(ds, "rdb$field_name"))
-            p->DataType = "TYPE OF COLUMN " + Q(DsText(ds, "rdb$relation_name")) + "." + Q(DsText(ds, "rdb$field_name"));
+        const QString source = params.Text(r, "rdb$field_source");
+        const bool typeOf = params.Int(r, "rdb$parameter_mechanism") == 1;
+        if (typeOf && !params.IsNull(r, "rdb$relation_name") && !params.IsNull(r, "rdb$field_name"))
+            p->DataType = "TYPE OF COLUMN " + Q(params.Text(r, "rdb$relation_name")) + "."
+                          + Q(params.Text(r, "rdb$field_name"));
         else if (!IsGeneratedDomainName(source))
             // A system domain (RDB$MESSAGE) as well: its base type has no character length to show.
             p->DataType = (typeOf ? "TYPE OF " : "") + Q(source);
         else if (type == 14 || type == 37 || (type == 261 && subType == 1))
-            p->Charset = DsText(ds, "ParamCharset").trimmed().left(31);
-        p->NotNull = DsInt(ds, "rdb$null_flag") == 1;
-        p->DefaultSource = DsRawText(ds, "rdb$default_source").trimmed();
+            p->Charset = params.Text(r, "ParamCharset").trimmed().left(31);
+        p->NotNull = params.Int(r, "rdb$null_flag") == 1;
+        p->DefaultSource = params.Raw(r, "rdb$default_source").trimmed();
     }
-    ds.Close();
-
-    ds.SetSelectSQL("select * from rdb$procedures where rdb$procedure_name=:ProcName and rdb$package_name is null");
-    ds.Params().ByName("ProcName").SetAsString(Name);
-    ds.Open();
-    if (ds.Eof()) {
-        ds.Close();
-        RaiseNotFound("Procedure", Name);
-    }
-    Description = DsRawText(ds, "rdb$description");
-    SetSourceText(DsRawText(ds, "rdb$procedure_source"));
-    ds.Close();
-    tr.Commit();
+    Description = procedure.Raw(0, "rdb$description");
+    const QString stored = procedure.Raw(0, "rdb$procedure_source");
+    SetSourceText(stored);
+    StoredSource.Keep(stored, LocalParameters, Source);
     Loaded = true;
 }
 
@@ -168,6 +218,7 @@ void TSQLProcedure::SaveToXML(TqelXMLNode* Node) const
     InputParameters.SaveToXML(XAdd(Node, "InputParameters"));
     OutputParameters.SaveToXML(XAdd(Node, "OutputParameters"));
     LocalParameters.SaveToXML(XAdd(Node, "LocalParameters"));
+    StoredSource.SaveToXML(Node);
 }
 
 void TSQLProcedure::LoadFromXML(TqelXMLNode* Node)
@@ -176,6 +227,7 @@ void TSQLProcedure::LoadFromXML(TqelXMLNode* Node)
     InputParameters.LoadFromXML(XFind(Node, "InputParameters"));
     OutputParameters.LoadFromXML(XFind(Node, "OutputParameters"));
     LocalParameters.LoadFromXML(XFind(Node, "LocalParameters"));
+    StoredSource.LoadFromXML(Node, LocalParameters, Source);
 }
 
 void TSQLProcedure::LoadFromStream(QIODevice* Stream)
@@ -197,4 +249,5 @@ void TSQLProcedure::Assign(const TSQLObject* Other)
     InputParameters.Assign(p->InputParameters);
     OutputParameters.Assign(p->OutputParameters);
     LocalParameters.Assign(p->LocalParameters);
+    StoredSource = p->StoredSource;
 }

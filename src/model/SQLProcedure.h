@@ -16,6 +16,8 @@ public:
     TSQLParamList OutputParameters;
     // Local declarations in order; DataTypeCode -1.
     TSQLParamList LocalParameters;
+    // The source as loaded, written back as it stands while unchanged.
+    TStoredRoutineSource StoredSource;
 
     void GetDDL(QString& Text) override;
     static void BuildProcedureDDL(const TSQLProcedure* Procedure, bool Create, QString& Text);
@@ -26,10 +28,16 @@ public:
 
     void LoadFromDB(QString& ErrorText) override;
     using TSQLObject::LoadFromDB;
+    // Every standalone procedure of the data module's current database, each as LoadFromDB loads it,
+    // read with one query for all parameters and one for all sources; in name order.
+    static std::vector<std::unique_ptr<TSQLProcedure>> LoadAllFromDB();
     void SaveToXML(TqelXMLNode* Node) const override;
     void LoadFromXML(TqelXMLNode* Node) override;
     void LoadFromStream(QIODevice* Stream) override;
     // Raises std::bad_cast, changing nothing, when Other is not a procedure.
     void Assign(const TSQLObject* Other) override;
     int GetObjectKind() const override { return okProcedure; }
+
+private:
+    void LoadFromRows(const model::TRowSet& Parameters, const model::TRowSet& Procedure, bool Precision);
 };

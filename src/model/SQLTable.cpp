@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "model/ModelData.h"
 #include "model/ModelSupport.h"
 #include "platform/ibx/IBDataSet.h"
 #include "platform/ibx/IBSQL.h"
@@ -10,9 +11,13 @@ using namespace model;
 
 namespace {
 
+// The columns of a table with what the loader reads of their domains. %1: the Firebird 3 columns,
+// %2: the precision where the server has it, %3: which tables.
 const char* const kMainQuery =
     "select a.rdb$relation_name,a.rdb$field_name,a.rdb$field_source,a.rdb$default_source,"
-    "a.rdb$null_flag RawFieldNullFlag,b.*,c.rdb$description Table_description,b.rdb$null_flag NULL_FLAG,"
+    "a.rdb$null_flag RawFieldNullFlag,b.rdb$field_type,b.rdb$field_sub_type,b.rdb$field_length,"
+    "b.rdb$field_scale,b.rdb$character_length,b.rdb$segment_length,b.rdb$character_set_id,"
+    "b.rdb$computed_source,b.rdb$dimensions%2,c.rdb$description Table_description,b.rdb$null_flag NULL_FLAG,"
     "a.rdb$Description field_description,c.rdb$External_file,a.rdb$collation_id collation_id,"
     "cs.rdb$character_set_name,col.rdb$collation_name RelationFieldsCollation%1 "
     "from rdb$relations c left join RDB$relation_Fields a on a.rdb$relation_name=c.rdb$relation_name "
@@ -20,14 +25,61 @@ const char* const kMainQuery =
     "left join rdb$character_sets cs on b.rdb$character_set_ID=cs.rdb$character_set_ID "
     "left join rdb$collations col on a.rdb$collation_id=col.rdb$collation_id and "
     "b.rdb$character_set_ID=col.rdb$character_set_ID "
-    "where not (a.RDB$Field_Name starting with 'RDB$') and  a.rdb$base_field is null and "
-    "c.rdb$relation_name=:ObjectName  order by c.rdb$relation_name,a.RDB$FIELD_POSITION";
+    "where not (a.RDB$Field_Name starting with 'RDB$') and a.rdb$base_field is null and %3 "
+    "order by c.rdb$relation_name,a.RDB$FIELD_POSITION";
 
 // Firebird 3 columns: identity columns and the relation type (global temporary tables).
 const char* const kFirebird3Columns = ",a.rdb$identity_type RawIdentityType,c.rdb$relation_type RawRelationType";
 
+// Primary keys with their columns in key order; %1: which tables.
+const char* const kPrimaryKeyQuery =
+    "select a.rdb$relation_name,a.rdb$constraint_name,a.rdb$index_name,b.rdb$field_name "
+    "from rdb$relation_constraints a join rdb$index_segments b on a.rdb$index_name=b.rdb$index_name "
+    "where a.rdb$constraint_type='PRIMARY KEY' and %1 order by b.rdb$field_position";
+
+const char* const kUniqueQuery =
+    "select a.rdb$relation_name,a.rdb$constraint_name,a.rdb$index_name,b.rdb$field_name "
+    "from rdb$relation_constraints a join rdb$index_segments b on a.rdb$index_name=b.rdb$index_name "
+    "where a.rdb$constraint_type='UNIQUE' and %1 order by a.rdb$constraint_name,b.rdb$field_position";
+
+// Check constraints: the source of the BEFORE INSERT trigger that enforces each.
+const char* const kCheckQuery =
+    "select a.rdb$relation_name,a.rdb$constraint_name,c.rdb$trigger_source from rdb$relation_constraints a "
+    "join rdb$check_constraints b on a.rdb$constraint_name=b.rdb$constraint_name "
+    "join rdb$triggers c on b.rdb$trigger_name=c.rdb$trigger_name "
+    "where a.rdb$constraint_type='CHECK' and c.rdb$trigger_type=1 and %1 order by a.rdb$constraint_name";
+
+// Indices. An index that backs a constraint is created by the constraint itself; a CREATE INDEX of the
+// same name would fail, so such indices are not part of the table's index list.
+const char* const kIndexQuery =
+    "select a.rdb$relation_name,a.rdb$index_name,a.rdb$index_type,a.rdb$unique_flag,a.rdb$index_inactive,"
+    "a.rdb$expression_source,a.rdb$description,b.rdb$field_name from rdb$indices a "
+    "left join rdb$index_segments b on a.rdb$index_name=b.rdb$index_name "
+    "where not (a.rdb$index_name starting with 'RDB$') and %1 "
+    "and not exists (select 1 from rdb$relation_constraints r where r.rdb$index_name=a.rdb$index_name) "
+    "order by a.rdb$index_name,b.rdb$field_position";
+
+const char* const kForeignKeyQuery =
+    "select a.rdb$relation_name,b.rdb$constraint_name,a.rdb$index_name,a.rdb$foreign_key,d.rdb$update_rule,"
+    "d.rdb$delete_rule,c.rdb$field_name from rdb$indices a "
+    "join rdb$relation_constraints b on b.rdb$index_name=a.rdb$index_name "
+    "join rdb$index_segments c on c.rdb$index_name=a.rdb$index_name "
+    "join rdb$ref_constraints d on b.rdb$constraint_name=d.rdb$constraint_name "
+    "where b.rdb$constraint_type='FOREIGN KEY' and %1 order by b.rdb$constraint_name,c.rdb$field_position";
+
+// The keys foreign keys reference: the table, constraint and columns of each index; %1: which indices.
+const char* const kReferencedQuery =
+    "select a.rdb$index_name,a.rdb$relation_name,c.rdb$constraint_name,b.rdb$field_name from rdb$indices a "
+    "join rdb$index_segments b on a.rdb$index_name=b.rdb$index_name "
+    "join rdb$relation_constraints c on a.rdb$index_name=c.rdb$index_name "
+    "where %1 order by b.rdb$field_position";
+
 QString JoinLines(const QStringList& names) { return names.join("\r\n"); }
 
+QString MainQuery(bool fb3, bool precision, const QString& which)
+{
+    return QString(kMainQuery).arg(fb3 ? kFirebird3Columns : "", precision ? ",b.rdb$field_precision" : "", which);
+}
 
 } // namespace
 
@@ -58,7 +110,90 @@ void TSQLTable::RenameField(const QString& OldName, const QString& NewName)
         rename(f->Fields);
 }
 
+// The rows of the system tables that define one table.
+struct TSQLTable::Rows {
+    TRowSet Main, PrimaryKey, Uniques, Checks, Indices, ForeignKeys;
+    // Per referenced index: its table, constraint and columns.
+    const QHash<QString, TRowSet>* Referenced = nullptr;
+    bool Firebird3 = false;
+    bool Precision = false;
+};
+
 void TSQLTable::LoadFromDB(QString& ErrorText)
+{
+    KeywordsHold keywords;
+    LoadTransaction tr(CallerOwnsTransaction);
+    Rows rows;
+    rows.Firebird3 = HasSystemColumn("RDB$RELATION_FIELDS", "RDB$IDENTITY_TYPE");
+    rows.Precision = HasSystemColumn("RDB$FIELDS", "RDB$FIELD_PRECISION");
+    auto byName = [&](const char* sql, const QString& which) {
+        return TRowSet::Run(QString(sql).arg(which), {{"TableName", Name}});
+    };
+    const QString main = MainQuery(rows.Firebird3, rows.Precision, "c.rdb$relation_name=:TableName");
+    rows.Main = TRowSet::Run(main, {{"TableName", Name}});
+    if (rows.Main.Count() == 0 && IsPlainIdentifier(Name)) {
+        SetName(Name.toUpper());
+        rows.Main = TRowSet::Run(main, {{"TableName", Name}});
+    }
+    if (rows.Main.Count() == 0)
+        RaiseNotFound("Table", Name);
+    rows.PrimaryKey = byName(kPrimaryKeyQuery, "a.rdb$relation_name=:TableName");
+    rows.Uniques = byName(kUniqueQuery, "a.rdb$relation_name=:TableName");
+    rows.Checks = byName(kCheckQuery, "a.rdb$relation_name=:TableName");
+    rows.Indices = byName(kIndexQuery, "a.rdb$relation_name=:TableName");
+    rows.ForeignKeys = byName(kForeignKeyQuery, "a.rdb$relation_name=:TableName");
+    QHash<QString, TRowSet> referenced;
+    for (int r = 0; r < rows.ForeignKeys.Count(); ++r) {
+        const QString index = rows.ForeignKeys.Text(r, "rdb$foreign_key");
+        if (!referenced.contains(index))
+            referenced.insert(index, TRowSet::Run(QString(kReferencedQuery).arg("a.rdb$index_name=:RefIndex"),
+                                                  {{"RefIndex", index}}));
+    }
+    rows.Referenced = &referenced;
+    LoadFromRows(rows);
+    tr.Commit();
+}
+
+std::vector<std::unique_ptr<TSQLTable>> TSQLTable::LoadAllFromDB()
+{
+    KeywordsHold keywords;
+    LoadTransaction tr(false);
+    const bool fb3 = HasSystemColumn("RDB$RELATION_FIELDS", "RDB$IDENTITY_TYPE");
+    const bool precision = HasSystemColumn("RDB$FIELDS", "RDB$FIELD_PRECISION");
+    const QString tables = "c.rdb$view_blr is null and coalesce(c.rdb$system_flag,0)=0";
+    TRowSet main = TRowSet::Run(MainQuery(fb3, precision, tables));
+    auto all = [](const char* sql) { return TRowSet::Run(QString(sql).arg("1=1")).SplitBy("rdb$relation_name"); };
+    const QHash<QString, TRowSet> keys = all(kPrimaryKeyQuery), uniques = all(kUniqueQuery),
+                                  checks = all(kCheckQuery), indices = all(kIndexQuery),
+                                  foreign = all(kForeignKeyQuery);
+    const QHash<QString, TRowSet> referenced =
+        TRowSet::Run(QString(kReferencedQuery).arg("c.rdb$constraint_type in ('PRIMARY KEY','UNIQUE')"))
+            .SplitBy("rdb$index_name");
+    const QHash<QString, TRowSet> columns = main.SplitBy("rdb$relation_name");
+    QStringList names = columns.keys();
+    names.sort();
+    std::vector<std::unique_ptr<TSQLTable>> result;
+    result.reserve(names.size());
+    for (const QString& name : names) {
+        auto table = std::make_unique<TSQLTable>(name);
+        Rows rows;
+        rows.Firebird3 = fb3;
+        rows.Precision = precision;
+        rows.Main = columns.value(name);
+        rows.PrimaryKey = keys.value(name);
+        rows.Uniques = uniques.value(name);
+        rows.Checks = checks.value(name);
+        rows.Indices = indices.value(name);
+        rows.ForeignKeys = foreign.value(name);
+        rows.Referenced = &referenced;
+        table->LoadFromRows(rows);
+        result.push_back(std::move(table));
+    }
+    tr.Commit();
+    return result;
+}
+
+void TSQLTable::LoadFromRows(const Rows& rows)
 {
     Fields.Clear();
     UniqueConstraints.Clear();
@@ -71,47 +206,29 @@ void TSQLTable::LoadFromDB(QString& ErrorText)
     PrimaryKeyIndexName.clear();
     Old_PrimaryKeyName.clear();
     RelationType = 0;
-    KeywordsHold keywords;
+    LoadColumns(rows);
+    LoadKeys(rows);
+    LoadIndicesAndChecks(rows);
+    LoadForeignKeys(rows);
+    Loaded = true;
+}
 
-    LoadTransaction tr(CallerOwnsTransaction);
-    const bool fb3 = HasSystemColumn("RDB$RELATION_FIELDS", "RDB$IDENTITY_TYPE");
-    TIBDataSet& ds = DMDataSet();
-    TIBSQL& q = DMQuery();
-    ds.Close();
-    q.Close();
-    ds.SetSelectSQL(QString(kMainQuery).arg(fb3 ? kFirebird3Columns : ""));
-
-    auto open = [&] {
-        ds.Close();
-        ds.Params().ByName("ObjectName").SetAsString(Name);
-        ds.Open();
-        ds.First();
-    };
-    open();
-    if (ds.Eof() && IsPlainIdentifier(Name)) {
-        SetName(Name.toUpper());
-        open();
-    }
-    if (ds.Eof()) {
-        ds.Close();
-        RaiseNotFound("Table", Name);
-    }
-
-    Description = DsRawText(ds, "Table_description");
-    ExternalFile = DsRawText(ds, "rdb$External_file").trimmed();
-    if (fb3)
-        RelationType = DsInt(ds, "RawRelationType");
-    const bool hasPrecision = DsHasField(ds, "rdb$field_precision");
-    const int dialect = ds.Database() ? ds.Database()->SQLDialect() : SQLDialect();
-
-    for (; !ds.Eof() && DsText(ds, "rdb$relation_name") == Name; ds.Next()) {
-        int length = DsInt(ds, "rdb$character_length");
+void TSQLTable::LoadColumns(const Rows& rows)
+{
+    const TRowSet& m = rows.Main;
+    Description = m.Raw(0, "Table_description");
+    ExternalFile = m.Raw(0, "rdb$External_file").trimmed();
+    if (rows.Firebird3)
+        RelationType = m.Int(0, "RawRelationType");
+    const int dialect = ModelData::Dialect();
+    for (int r = 0; r < m.Count(); ++r) {
+        int length = m.Int(r, "rdb$character_length");
         if (length == 0)
-            length = DsInt(ds, "rdb$field_length");
-        const int type = DsInt(ds, "rdb$field_type");
-        const QString name = DsText(ds, "rdb$field_name").trimmed();
-        const QString typeText = TypeText(dialect, type, hasPrecision ? DsInt(ds, "rdb$field_precision") : -1,
-                                          DsInt(ds, "rdb$field_sub_type"), length, DsInt(ds, "rdb$field_scale"));
+            length = m.Int(r, "rdb$field_length");
+        const int type = m.Int(r, "rdb$field_type");
+        const QString name = m.Text(r, "rdb$field_name").trimmed();
+        const QString typeText = TypeText(dialect, type, rows.Precision ? m.Int(r, "rdb$field_precision") : -1,
+                                          m.Int(r, "rdb$field_sub_type"), length, m.Int(r, "rdb$field_scale"));
         int i = Fields.IndexOfName(name);
         if (i < 0) {
             i = Fields.AddField(name, typeText, type, 3);
@@ -120,195 +237,117 @@ void TSQLTable::LoadFromDB(QString& ErrorText)
             Fields[i]->IBDataTypeCode = type;
         }
         TSQLField* f = Fields[i];
-        f->CharLength = qint16(DsInt(ds, "rdb$character_length"));
-        f->FieldScale = DsInt(ds, "rdb$field_scale");
-        f->CharacterLength = DsInt(ds, "rdb$character_length");
-        f->ComputedSource = DsRawText(ds, "rdb$computed_source");
-        f->IsNull = DsInt(ds, "RawFieldNullFlag") == 0;
-        const QString source = DsText(ds, "rdb$field_source");
+        f->CharLength = qint16(m.Int(r, "rdb$character_length"));
+        f->FieldScale = m.Int(r, "rdb$field_scale");
+        f->CharacterLength = m.Int(r, "rdb$character_length");
+        f->ComputedSource = m.Raw(r, "rdb$computed_source");
+        f->IsNull = m.Int(r, "RawFieldNullFlag") == 0;
+        const QString source = m.Text(r, "rdb$field_source");
         f->BaseDataType.clear();
         if (source.contains("RDB$")) {
             f->IsDomainBased = false;
         } else {
             f->IsDomainBased = true;
-            if (DsInt(ds, "NULL_FLAG") == 1)
+            if (m.Int(r, "NULL_FLAG") == 1)
                 f->IsNull = false;
             f->BaseDataType = typeText;
             f->DataType = ShowDomainTypes ? source + " <" + typeText.toLower() + ">" : source;
         }
-        f->DefaultSource = StripDefault(DsRawText(ds, "rdb$default_source"));
-        f->IsIdentity = fb3 && !DsIsNull(ds, "RawIdentityType");
-        f->BlobSegmentLength = DsInt(ds, "rdb$segment_length");
+        f->StoredDefault = m.Raw(r, "rdb$default_source");
+        f->DefaultSource = StripDefault(f->StoredDefault);
+        f->IsIdentity = rows.Firebird3 && !m.IsNull(r, "RawIdentityType");
+        f->BlobSegmentLength = m.Int(r, "rdb$segment_length");
         if (type == 261 && !f->IsDomainBased && f->BlobSegmentLength != 80)
             f->DataType += " SEGMENT SIZE " + QString::number(f->BlobSegmentLength);
-        f->CharsetID = DsInt(ds, "rdb$character_set_id");
-        f->CollationID = DsInt(ds, "collation_id");
-        f->CharsetName = DsText(ds, "rdb$character_set_name").trimmed();
-        f->CollationName = DsText(ds, "RelationFieldsCollation").trimmed();
-        f->Description = DsRawText(ds, "field_description");
+        f->CharsetID = m.Int(r, "rdb$character_set_id");
+        f->CollationID = m.Int(r, "collation_id");
+        f->CharsetName = m.Text(r, "rdb$character_set_name").trimmed();
+        f->CollationName = m.Text(r, "RelationFieldsCollation").trimmed();
+        f->Description = m.Raw(r, "field_description");
         f->ArrayString.clear();
-        if (!DsIsNull(ds, "rdb$dimensions"))
+        if (!m.IsNull(r, "rdb$dimensions"))
             f->ArrayString = LoadArrayBounds(source.trimmed());
     }
-    ds.Close();
+}
 
-    // Primary key.
-    q.SetSQL("select * from rdb$relation_constraints where rdb$constraint_type='PRIMARY KEY' and "
-             "rdb$relation_name=:TableName");
-    q.ParamByName("TableName").SetAsString(Name);
-    q.ExecQuery();
-    if (!q.Eof()) {
-        const QString index = QText(q, "rdb$index_name").trimmed();
-        PrimaryKeyName = QText(q, "rdb$constraint_name").trimmed();
-        PrimaryKeyIndexName = KeptIndexName(PrimaryKeyName, index);
+void TSQLTable::LoadKeys(const Rows& rows)
+{
+    const TRowSet& k = rows.PrimaryKey;
+    if (k.Count() > 0) {
+        PrimaryKeyName = k.Text(0, "rdb$constraint_name").trimmed();
+        PrimaryKeyIndexName = KeptIndexName(PrimaryKeyName, k.Text(0, "rdb$index_name").trimmed());
         Old_PrimaryKeyName = PrimaryKeyName;
-        q.Close();
-        q.SetSQL("select * from rdb$index_segments where rdb$index_name=:IndexName order by rdb$field_position");
-        q.ParamByName("IndexName").SetAsString(index);
-        q.ExecQuery();
-        for (; !q.Eof(); q.Next())
-            PrimaryKeyFields.append(QText(q, "rdb$field_name"));
+        for (int r = 0; r < k.Count(); ++r)
+            PrimaryKeyFields.append(k.Text(r, "rdb$field_name"));
         Old_PrimaryKeyFields = PrimaryKeyFields;
     }
-    q.Close();
-
     // Unique constraints: consecutive rows of one constraint form one.
-    q.SetSQL("select a.rdb$constraint_name,a.rdb$index_name,b.rdb$field_name from rdb$relation_constraints a "
-             "join rdb$index_segments b on a.rdb$index_name=b.rdb$index_name "
-             "where a.rdb$relation_name=:TableName and a.rdb$constraint_type='UNIQUE' "
-             "order by a.rdb$constraint_name,b.rdb$field_position");
-    q.ParamByName("TableName").SetAsString(Name);
-    q.ExecQuery();
-    {
-        QString current, currentIndex;
+    const TRowSet& u = rows.Uniques;
+    for (int r = 0; r < u.Count();) {
+        const QString name = u.Text(r, "rdb$constraint_name");
+        const QString index = u.Text(r, "rdb$index_name");
         QStringList fields;
-        auto flush = [&] {
-            if (!current.isEmpty()) {
-                const int u = UniqueConstraints.AddUnique(current, JoinLines(fields));
-                UniqueConstraints[u]->IndexName = KeptIndexName(current, currentIndex);
-            }
-            fields.clear();
-        };
-        for (; !q.Eof(); q.Next()) {
-            const QString c = QText(q, "rdb$constraint_name");
-            if (c != current) {
-                flush();
-                current = c;
-                currentIndex = QText(q, "rdb$index_name");
-            }
-            fields.append(QText(q, "rdb$field_name"));
-        }
-        flush();
+        for (; r < u.Count() && u.Text(r, "rdb$constraint_name") == name; ++r)
+            fields.append(u.Text(r, "rdb$field_name"));
+        const int i = UniqueConstraints.AddUnique(name, JoinLines(fields));
+        UniqueConstraints[i]->IndexName = KeptIndexName(name, index);
     }
-    q.Close();
+}
 
-    // Check constraints: the source of the BEFORE INSERT trigger that enforces each.
-    ds.SetSelectSQL("select a.rdb$constraint_name,c.rdb$trigger_source from rdb$relation_constraints a,"
-                    "rdb$check_constraints b,rdb$triggers c where a.rdb$constraint_type='CHECK' and "
-                    "a.rdb$constraint_name=b.rdb$constraint_name and b.rdb$trigger_name=c.rdb$trigger_name "
-                    "and c.rdb$trigger_type=1 and a.rdb$relation_name=:TableName order by a.rdb$constraint_name");
-    ds.Params().ByName("TableName").SetAsString(Name);
-    ds.Open();
-    for (ds.First(); !ds.Eof(); ds.Next()) {
-        const QString src = DsRawText(ds, "rdb$trigger_source");
-        const int at = src.toUpper().indexOf("CHECK");
-        const QString check = at >= 0 ? src.mid(at + 5).trimmed() : src.trimmed();
-        CheckConstraints.AddCheck(DsText(ds, "rdb$constraint_name"), ToCRLF(check));
+void TSQLTable::LoadIndicesAndChecks(const Rows& rows)
+{
+    const TRowSet& c = rows.Checks;
+    for (int r = 0; r < c.Count(); ++r) {
+        const QString src = c.Raw(r, "rdb$trigger_source");
+        const int i = CheckConstraints.AddCheck(c.Text(r, "rdb$constraint_name"), TSQLCheck::ConditionOf(src));
+        CheckConstraints[i]->StoredSource = src;
     }
-    ds.Close();
-
-    // Indices. An index that backs a constraint is created by the constraint itself; a CREATE INDEX
-    // of the same name would fail, so such indices are not part of the table's index list.
-    q.SetSQL("select a.rdb$index_name,a.rdb$index_type,a.rdb$unique_flag,a.rdb$index_inactive,"
-             "a.rdb$expression_source,a.rdb$description,b.rdb$field_name from rdb$indices a "
-             "left join rdb$index_segments b on a.rdb$index_name=b.rdb$index_name "
-             "where a.rdb$relation_name=:TableName and not (a.rdb$index_name starting with 'RDB$') "
-             "and not exists (select 1 from rdb$relation_constraints r where r.rdb$index_name=a.rdb$index_name) "
-             "order by a.rdb$index_name,b.rdb$field_position");
-    q.ParamByName("TableName").SetAsString(Name);
-    q.ExecQuery();
-    {
-        QString current;
+    const TRowSet& x = rows.Indices;
+    for (int r = 0; r < x.Count();) {
+        const QString name = x.Text(r, "rdb$index_name");
+        const bool asc = x.Int(r, "rdb$index_type") == 0;
+        const bool unique = x.Int(r, "rdb$unique_flag") == 1;
+        const bool active = x.Int(r, "rdb$index_inactive") == 0;
+        const QString expression = x.Raw(r, "rdb$expression_source").trimmed();
+        const QString description = x.Raw(r, "rdb$description");
         QStringList fields;
-        bool asc = true, unique = false, active = true;
-        QString expression, description;
-        auto flush = [&] {
-            if (!current.isEmpty()) {
-                const int i = Indices.AddIndex(current, JoinLines(fields), asc, unique, active);
-                Indices[i]->ExpressionSource = expression;
-                Indices[i]->IndexDescription = description;
-                Indices[i]->Description = Name;
-            }
-            fields.clear();
-        };
-        for (; !q.Eof(); q.Next()) {
-            const QString n = QText(q, "rdb$index_name");
-            if (n != current) {
-                flush();
-                current = n;
-                asc = QInt(q, "rdb$index_type") == 0;
-                unique = QInt(q, "rdb$unique_flag") == 1;
-                active = QInt(q, "rdb$index_inactive") == 0;
-                expression = QRawText(q, "rdb$expression_source").trimmed();
-                description = QRawText(q, "rdb$description");
-            }
-            if (!QIsNull(q, "rdb$field_name"))
-                fields.append(QText(q, "rdb$field_name"));
-        }
-        flush();
+        for (; r < x.Count() && x.Text(r, "rdb$index_name") == name; ++r)
+            if (!x.IsNull(r, "rdb$field_name"))
+                fields.append(x.Text(r, "rdb$field_name"));
+        const int i = Indices.AddIndex(name, JoinLines(fields), asc, unique, active);
+        Indices[i]->ExpressionSource = expression;
+        Indices[i]->IndexDescription = description;
+        Indices[i]->Description = Name;
     }
-    q.Close();
+}
 
-    // Foreign keys, then per key its referenced columns in their position order.
-    ds.SetSelectSQL("select b.rdb$constraint_name,a.rdb$index_name,a.rdb$foreign_key,d.rdb$update_rule,"
-                    "d.rdb$delete_rule,c.rdb$field_name from rdb$indices a,rdb$relation_constraints b,"
-                    "rdb$index_segments c,rdb$ref_constraints d where b.rdb$index_name=a.rdb$index_name and "
-                    "b.rdb$constraint_type='FOREIGN KEY' and c.rdb$index_name=a.rdb$index_name and "
-                    "b.rdb$constraint_name=d.rdb$constraint_name and a.rdb$relation_name=:TableName "
-                    "order by b.rdb$constraint_name,c.rdb$field_position");
-    ds.Params().ByName("TableName").SetAsString(Name);
-    ds.Open();
-    struct Key {
-        QString name, refIndex, update, del, index;
+void TSQLTable::LoadForeignKeys(const Rows& rows)
+{
+    const TRowSet& k = rows.ForeignKeys;
+    for (int r = 0; r < k.Count();) {
+        const QString index = k.Text(r, "rdb$index_name");
+        const QString name = k.Text(r, "rdb$constraint_name");
+        const QString refIndex = k.Text(r, "rdb$foreign_key");
+        const QString update = k.Text(r, "rdb$update_rule");
+        const QString del = k.Text(r, "rdb$delete_rule");
         QStringList fields;
-    };
-    QList<Key> keys;
-    QString currentIndex;
-    for (ds.First(); !ds.Eof(); ds.Next()) {
-        const QString index = DsText(ds, "rdb$index_name");
-        if (keys.isEmpty() || index != currentIndex) {
-            currentIndex = index;
-            keys.append({DsText(ds, "rdb$constraint_name"), DsText(ds, "rdb$foreign_key"),
-                         DsText(ds, "rdb$update_rule"), DsText(ds, "rdb$delete_rule"), index, {}});
-        }
-        keys.last().fields.append(DsText(ds, "rdb$field_name"));
-    }
-    ds.Close();
-    for (const Key& k : keys) {
-        const int i = ForeignKeys.AddForeignKey(k.name, JoinLines(k.fields), Name, QString(), QString(),
-                                                QString(), QString());
+        for (; r < k.Count() && k.Text(r, "rdb$index_name") == index; ++r)
+            fields.append(k.Text(r, "rdb$field_name"));
+        const int i = ForeignKeys.AddForeignKey(name, JoinLines(fields), Name, QString(), QString(), QString(),
+                                                QString());
         TSQLForeignKey* f = ForeignKeys[i];
-        f->IndexName = KeptIndexName(k.name, k.index);
-        q.SetSQL("select a.rdb$relation_name,c.rdb$constraint_name,b.rdb$field_name from rdb$indices a,"
-                 "rdb$index_segments b,rdb$relation_constraints c where a.rdb$index_name=b.rdb$index_name "
-                 "and a.rdb$index_name=:RefIndex and a.rdb$index_name=c.rdb$index_name "
-                 "order by b.rdb$field_position");
-        q.ParamByName("RefIndex").SetAsString(k.refIndex);
-        q.ExecQuery();
-        QStringList ref;
-        for (; !q.Eof(); q.Next()) {
-            ref.append(QText(q, "rdb$field_name"));
-            f->ReferencedTable = QText(q, "rdb$relation_name");
-            f->ReferencedConstraint = QText(q, "rdb$constraint_name");
+        f->IndexName = KeptIndexName(name, index);
+        const TRowSet ref = rows.Referenced ? rows.Referenced->value(refIndex) : TRowSet();
+        QStringList refFields;
+        for (int j = 0; j < ref.Count(); ++j) {
+            refFields.append(ref.Text(j, "rdb$field_name"));
+            f->ReferencedTable = ref.Text(j, "rdb$relation_name");
+            f->ReferencedConstraint = ref.Text(j, "rdb$constraint_name");
         }
-        q.Close();
-        f->RefFields = ref.join(',');
-        f->UpdateAction = k.update;
-        f->DeleteAction = k.del;
+        f->RefFields = refFields.join(',');
+        f->UpdateAction = update;
+        f->DeleteAction = del;
     }
-
-    tr.Commit();
-    Loaded = true;
 }
 
 void TSQLTable::GetCreateTableDDL(QString& Text)
@@ -350,11 +389,11 @@ void TSQLTable::GetCreateTableDDL(QString& Text)
             if (f->IsIdentity)
                 line += " GENERATED BY DEFAULT AS IDENTITY";
             else if (!f->DefaultSource.isEmpty())
-                line += " DEFAULT " + StoredText(f->DefaultSource);
+                line += DefaultClause(f->StoredDefault, f->DefaultSource);
             if (!f->IsNull && (d < 0 || DomainList->GetField(d)->IsNull))
                 line += " NOT NULL";
             if (!f->CheckSource.isEmpty())
-                line += " CHECK (" + StoredText(f->CheckSource) + ")";
+                line += CheckClause(f->StoredCheck, f->CheckSource);
             // A domain-based column's own COLLATE is written whether or not the domain list is known.
             if ((upper.contains("CHAR") || upper.contains("BLOB") || d >= 0 || f->IsDomainBased)
                 && f->CharsetName != "NONE"
@@ -419,9 +458,9 @@ void TSQLTable::GetDDL(QString& Text)
     }
     for (const TSQLCheck* c : CheckConstraints) {
         if (IsSystemConstraintName(c->Name) && ShowSystemConstraintName)
-            Text += "ALTER TABLE " + Q(Name) + " ADD CHECK " + StoredText(c->CheckSource) + ";\r\n";
+            Text += "ALTER TABLE " + Q(Name) + " ADD " + c->CheckText() + ";\r\n";
         else
-            Text += "ALTER TABLE " + Q(Name) + " ADD CONSTRAINT " + Q(c->Name) + " CHECK " + StoredText(c->CheckSource) + ";\r\n";
+            Text += "ALTER TABLE " + Q(Name) + " ADD CONSTRAINT " + Q(c->Name) + " " + c->CheckText() + ";\r\n";
     }
     for (const TSQLIndex* i : Indices) {
         Text += TableIndexDDL(*i, Name) + ";\r\n";

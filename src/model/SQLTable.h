@@ -5,6 +5,8 @@
 // name with new constraint names through the script engine, and carries the XML and stream forms.
 // The table editor edits it; the metadata cache, the migration and the data modeller load it.
 #include <QStringList>
+#include <memory>
+#include <vector>
 
 #include "model/SQLConstraints.h"
 #include "model/SQLObject.h"
@@ -45,10 +47,21 @@ public:
     void GetDDL(QString& Text) override;
     void LoadFromDB(QString& ErrorText) override;
     using TSQLObject::LoadFromDB;
+    // Every user table of the data module's current database, each as LoadFromDB loads it, read with
+    // one query per kind of row for all of them (not one set of queries per table); in name order.
+    static std::vector<std::unique_ptr<TSQLTable>> LoadAllFromDB();
     void SaveToXML(TqelXMLNode* Node) const override;
     void LoadFromXML(TqelXMLNode* Node) override;
     void LoadFromStream(QIODevice* Stream) override;
     void DuplicateAs(const QString& NewName) override;
     void Assign(const TSQLObject* Other) override;
     int GetObjectKind() const override { return okTable; }
+
+private:
+    struct Rows;
+    void LoadFromRows(const Rows& rows);
+    void LoadColumns(const Rows& rows);
+    void LoadKeys(const Rows& rows);
+    void LoadIndicesAndChecks(const Rows& rows);
+    void LoadForeignKeys(const Rows& rows);
 };

@@ -137,6 +137,18 @@ void TSQLTrigger::BuildTriggerDDL(const TSQLTrigger* Trigger, bool Create, QStri
     if (Create || Trigger->DBTriggerType == 0)
         Text += QLatin1Char(' ') + typeText;
     Text += QStringLiteral(" POSITION ") + QString::number(Trigger->TriggerSequence);
+    const QString stored = Trigger->StoredSource.TextFor(Trigger->LocalParameters, Trigger->Source);
+    if (!stored.isEmpty()) {
+        // Firebird keeps a trigger's AS with its source.
+        Text += CRLF;
+        const QString head = stored.trimmed();
+        const bool hasAs = head.startsWith(QLatin1String("as"), Qt::CaseInsensitive)
+                           && (head.size() == 2 || !(head[2].isLetterOrNumber() || head[2] == u'_' || head[2] == u'$'));
+        if (!hasAs)
+            Text += QStringLiteral("AS") + CRLF;
+        Text += model::StoredText(stored);
+        return;
+    }
     Text += CRLF + QStringLiteral("AS") + CRLF;
     Text += LocalDeclarationsText(Trigger->LocalParameters, Trigger->Source);
     Text += CRLF + QStringLiteral("begin") + CRLF + Trigger->Source + CRLF + QStringLiteral("end");
@@ -144,6 +156,7 @@ void TSQLTrigger::BuildTriggerDDL(const TSQLTrigger* Trigger, bool Create, QStri
 
 void TSQLTrigger::SetSourceText(const QString& Text)
 {
+    StoredSource.Clear();
     if (Text.trimmed().toUpper().startsWith(QLatin1String("CHECK"))) {
         Source = Text;
         return;
@@ -188,29 +201,51 @@ QString TSQLTrigger::TriggerTypeCaption(qint64 Type)
     return text.isEmpty() ? QString() : Caption(text);
 }
 
+namespace {
+const char* const kTriggerQuery =
+    "select rdb$trigger_name,rdb$description,rdb$trigger_source,rdb$trigger_sequence,rdb$trigger_type,"
+    "rdb$relation_name,rdb$trigger_inactive from rdb$triggers where %1 order by rdb$trigger_name";
+}
+
 void TSQLTrigger::LoadFromDB(QString& ErrorText)
 {
     ErrorText.clear();
-    LocalParameters.Clear();
     model::LoadTransaction tr(CallerOwnsTransaction);
-    TIBSQL& q = model::DMQuery();
-    q.Close();
-    q.SetSQL(QStringLiteral("select * from rdb$triggers where rdb$trigger_name = :name"));
-    q.ParamByName(QStringLiteral("name")).SetAsString(Name);
-    q.ExecQuery();
-    if (q.Eof()) {
-        q.Close();
+    const model::TRowSet rows = model::TRowSet::Run(QString::fromLatin1(kTriggerQuery).arg(QStringLiteral("rdb$trigger_name = :name")),
+                                                    {{QStringLiteral("name"), Name}});
+    if (rows.Count() == 0)
         model::RaiseNotFound(QStringLiteral("Trigger"), Name);
-    }
-    Description = q.FieldByName(QStringLiteral("rdb$description")).AsString();
-    SetSourceText(q.FieldByName(QStringLiteral("rdb$trigger_source")).AsString());
-    TriggerSequence = q.FieldByName(QStringLiteral("rdb$trigger_sequence")).AsInteger();
-    SetTriggerType(q.FieldByName(QStringLiteral("rdb$trigger_type")).AsInt64());
-    TableName = q.FieldByName(QStringLiteral("rdb$relation_name")).AsString().trimmed();
-    TIBXSQLVAR& inactive = q.FieldByName(QStringLiteral("rdb$trigger_inactive"));
-    IsActive = inactive.IsNull() || inactive.AsInteger() == 0;
-    q.Close();
+    LoadFromRow(rows, 0);
     tr.Commit();
+}
+
+std::vector<std::unique_ptr<TSQLTrigger>> TSQLTrigger::LoadAllFromDB()
+{
+    model::LoadTransaction tr(false);
+    const model::TRowSet rows =
+        model::TRowSet::Run(QString::fromLatin1(kTriggerQuery).arg(QStringLiteral("coalesce(rdb$system_flag,0)=0")));
+    std::vector<std::unique_ptr<TSQLTrigger>> result;
+    for (int r = 0; r < rows.Count(); ++r) {
+        auto t = std::make_unique<TSQLTrigger>();
+        t->SetName(rows.Text(r, QStringLiteral("rdb$trigger_name")));
+        t->LoadFromRow(rows, r);
+        result.push_back(std::move(t));
+    }
+    tr.Commit();
+    return result;
+}
+
+void TSQLTrigger::LoadFromRow(const model::TRowSet& rows, int r)
+{
+    LocalParameters.Clear();
+    Description = rows.Raw(r, QStringLiteral("rdb$description"));
+    const QString stored = rows.Raw(r, QStringLiteral("rdb$trigger_source"));
+    SetSourceText(stored);
+    StoredSource.Keep(stored, LocalParameters, Source);
+    TriggerSequence = rows.Int(r, QStringLiteral("rdb$trigger_sequence"));
+    SetTriggerType(rows.Int64(r, QStringLiteral("rdb$trigger_type")));
+    TableName = rows.Text(r, QStringLiteral("rdb$relation_name")).trimmed();
+    IsActive = rows.Int(r, QStringLiteral("rdb$trigger_inactive")) == 0;
     Loaded = true;
 }
 
@@ -228,6 +263,7 @@ void TSQLTrigger::Assign(const TSQLObject* Other)
     // a local variable without its character set would change type.
     UTStyles = other->UTStyles;
     DBTriggerType = other->DBTriggerType;
+    StoredSource = other->StoredSource;
     LocalParameters.Assign(other->LocalParameters);
 }
 
@@ -246,6 +282,7 @@ void TSQLTrigger::SaveToXML(TqelXMLNode* Node) const
         for (int style = 0; style <= 5; ++style)
             styles->AddAttribute(QStringLiteral("Style") + QString::number(style), UTStyles.contains(style));
     }
+    StoredSource.SaveToXML(Node);
 }
 
 void TSQLTrigger::LoadFromXML(TqelXMLNode* Node)
@@ -265,6 +302,7 @@ void TSQLTrigger::LoadFromXML(TqelXMLNode* Node)
             if (styles->GetAttributeValue(QStringLiteral("Style") + QString::number(style), false).toBool())
                 UTStyles.insert(style);
     }
+    StoredSource.LoadFromXML(Node, LocalParameters, Source);
 }
 
 void TSQLTrigger::LoadFromStream(QIODevice* Stream)

@@ -36,8 +36,13 @@ public:
     static void TriggerTypeText(const TSQLTrigger* Trigger, QString& Text);
     // Takes a stored trigger source apart into LocalParameters and Source.
     void SetSourceText(const QString& Text);
+    // The source as loaded, written back as it stands while unchanged.
+    TStoredRoutineSource StoredSource;
     void LoadFromDB(QString& ErrorText) override;
     using TSQLObject::LoadFromDB;
+    // Every user trigger of the data module's current database, each as LoadFromDB loads it, read with
+    // one query; in name order.
+    static std::vector<std::unique_ptr<TSQLTrigger>> LoadAllFromDB();
     // Base members, then the trigger's own (raises std::bad_cast when Other is no trigger).
     void Assign(const TSQLObject* Other) override;
     void SaveToXML(TqelXMLNode* Node) const override;
@@ -51,4 +56,7 @@ public:
     // The words of a stored type as the explorer's summaries show them ("Before Insert",
     // "After Insert Or Update", "On Connect", "Before Create Table"); empty for an unknown type.
     static QString TriggerTypeCaption(qint64 Type);
+
+private:
+    void LoadFromRow(const model::TRowSet& Rows, int Row);
 };

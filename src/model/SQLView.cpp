@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 #include <typeinfo>
 
+#include "model/ModelData.h"
 #include "model/ModelSupport.h"
 #include "platform/ibx/IBDataSet.h"
 
@@ -20,45 +21,82 @@ void TSQLView::GetDDL(QString& Text)
     Text = "CREATE VIEW " + Q(Name);
     if (!columns.trimmed().isEmpty())
         Text += "(" + columns + ")";
-    Text += "\r\nAS\r\n" + Source;
+    Text += "\r\nAS\r\n" + StoredText(Source);
     if (!Description.isEmpty())
         Text = SQLComment("/*", Description, "*/") + "\r\n" + Text;
 }
 
+namespace {
+
+const char* const kViewQuery =
+    "select rdb$relation_name,rdb$view_source,rdb$description from rdb$relations "
+    "where rdb$view_blr is not null and %1";
+
+// %1: the precision where the server has it, %2: which views.
+const char* const kColumnQuery =
+    "select a.rdb$relation_name,a.rdb$field_name,b.rdb$field_type,b.rdb$field_sub_type,"
+    "b.rdb$character_length,b.rdb$field_scale%1 from rdb$relation_fields a "
+    "join rdb$fields b on a.rdb$field_source=b.rdb$field_name where %2 order by a.rdb$field_position";
+
+QString ColumnQuery(bool precision, const QString& which)
+{
+    return QString(kColumnQuery).arg(precision ? ",b.rdb$field_precision" : "", which);
+}
+
+} // namespace
+
 void TSQLView::LoadFromDB(QString& ErrorText)
 {
-    ViewFields.Clear();
-    TIBDataSet& ds = DMDataSet();
-    ds.Close();
-    ds.SetSelectSQL("select * from rdb$relations where rdb$relation_name=:ViewName and rdb$view_blr is not null");
     LoadTransaction tr(CallerOwnsTransaction);
-    ds.Params().ByName("ViewName").SetAsString(Name);
-    ds.Open();
-    if (ds.Eof()) {
-        ds.Close();
+    const TRowSet view = TRowSet::Run(QString(kViewQuery).arg("rdb$relation_name=:ViewName"), {{"ViewName", Name}});
+    if (view.Count() == 0)
         RaiseNotFound("View", Name);
-    }
-    const QString select = ToCRLF(DsRawText(ds, "rdb$view_source").trimmed());
-    Description = DsRawText(ds, "rdb$description");
-    ds.Close();
+    const bool precision = HasSystemColumn("RDB$FIELDS", "RDB$FIELD_PRECISION");
+    const TRowSet columns =
+        TRowSet::Run(ColumnQuery(precision, "a.rdb$relation_name=:ViewName"), {{"ViewName", Name}});
+    LoadFromRows(view, columns, precision);
+    tr.Commit();
+}
 
-    ds.SetSelectSQL("select * from rdb$relation_fields a join rdb$fields b on a.rdb$field_source=b.rdb$field_name "
-                    "where a.rdb$relation_name=:ViewName order by a.rdb$field_position");
-    ds.Params().ByName("ViewName").SetAsString(Name);
-    ds.Open();
-    const bool hasPrecision = DsHasField(ds, "rdb$field_precision");
-    const int dialect = ds.Database() ? ds.Database()->SQLDialect() : SQLDialect();
-    for (ds.First(); !ds.Eof(); ds.Next()) {
-        const int type = DsInt(ds, "rdb$field_type");
-        ViewFields.AddField(DsText(ds, "rdb$field_name"),
-                            TypeText(dialect, type, hasPrecision ? DsInt(ds, "rdb$field_precision") : -1,
-                                     DsInt(ds, "rdb$field_sub_type"), DsInt(ds, "rdb$character_length"),
-                                     DsInt(ds, "rdb$field_scale")),
+std::vector<std::unique_ptr<TSQLView>> TSQLView::LoadAllFromDB()
+{
+    LoadTransaction tr(false);
+    const QHash<QString, TRowSet> views =
+        TRowSet::Run(QString(kViewQuery).arg("coalesce(rdb$system_flag,0)=0")).SplitBy("rdb$relation_name");
+    const bool precision = HasSystemColumn("RDB$FIELDS", "RDB$FIELD_PRECISION");
+    const QHash<QString, TRowSet> columns =
+        TRowSet::Run(ColumnQuery(precision, "exists (select 1 from rdb$relations v where v.rdb$relation_name="
+                                            "a.rdb$relation_name and v.rdb$view_blr is not null "
+                                            "and coalesce(v.rdb$system_flag,0)=0)"))
+            .SplitBy("rdb$relation_name");
+    QStringList names = views.keys();
+    names.sort();
+    std::vector<std::unique_ptr<TSQLView>> result;
+    for (const QString& name : names) {
+        auto v = std::make_unique<TSQLView>();
+        v->SetName(name);
+        v->LoadFromRows(views.value(name), columns.value(name), precision);
+        result.push_back(std::move(v));
+    }
+    tr.Commit();
+    return result;
+}
+
+void TSQLView::LoadFromRows(const TRowSet& view, const TRowSet& columns, bool precision)
+{
+    ViewFields.Clear();
+    // The select as stored: line ends, letter case and comments as the view was created with.
+    Source = view.Raw(0, "rdb$view_source");
+    Description = view.Raw(0, "rdb$description");
+    const int dialect = ModelData::Dialect();
+    for (int r = 0; r < columns.Count(); ++r) {
+        const int type = columns.Int(r, "rdb$field_type");
+        ViewFields.AddField(columns.Text(r, "rdb$field_name"),
+                            TypeText(dialect, type, precision ? columns.Int(r, "rdb$field_precision") : -1,
+                                     columns.Int(r, "rdb$field_sub_type"), columns.Int(r, "rdb$character_length"),
+                                     columns.Int(r, "rdb$field_scale")),
                             type, 3);
     }
-    ds.Close();
-    tr.Commit();
-    Source = select;
     Loaded = true;
 }
 

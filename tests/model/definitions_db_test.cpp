@@ -153,7 +153,7 @@ TEST(RoundTripOfStoredTexts, KeysCommentsDomainsAndSequences)
     const Item items[] = {
         {okTable, "P", {"PRIMARY KEY (ID) USING INDEX IX_P_KEY"}},
         {okTable, "T",
-         {"DEFAULT 0 -- note\r\n,", "DEFAULT 'x' -- other\r\n,", "PRIMARY KEY (ID) USING INDEX IX_T,",
+         {"default 0 -- note\r\n,", "default 'x' -- other\r\n,", "PRIMARY KEY (ID) USING INDEX IX_T,",
           "UNIQUE (B) USING INDEX IX_T_B", "UNIQUE (A,B) USING INDEX IX_T_AB", "REFERENCES P(ID) USING INDEX IX_T_FK",
           "COMMENT ON INDEX IX_T_A IS 'index note'"}},
         {okGenerator, "G", {"START WITH 100 INCREMENT BY 5"}},
@@ -210,8 +210,10 @@ TEST_F(Definitions, TriggerMembersAsStored)
     EXPECT_TRUE(t.DDL().toUpper().contains(QStringLiteral("CHARACTER SET WIN1252")));
     EXPECT_TRUE(t.Source.contains(QStringLiteral("v = 'x'; -- a comment")));
     EXPECT_FALSE(t.Source.contains(QStringLiteral("end")));
+    // The source as stored, its AS included.
     EXPECT_TRUE(t.DDL().startsWith(QStringLiteral("/* fires first */\r\nCREATE TRIGGER TBI FOR T1\r\n"
-                                                  "ACTIVE BEFORE INSERT POSITION 3\r\nAS\r\n")));
+                                                  "ACTIVE BEFORE INSERT POSITION 3\r\nas\n")))
+        << t.DDL().toStdString();
 }
 
 TEST_F(Definitions, ReloadingAMultiEventTriggerThatBecameSingleEvent)
@@ -242,8 +244,9 @@ TEST_F(Definitions, DomainMembersAsStored)
     EXPECT_FALSE(d.DomainField.IsNull);
     EXPECT_EQ(d.Description, QStringLiteral("positive"));
     EXPECT_EQ(d.DomainField.DataType.toUpper(), QStringLiteral("INTEGER"));
+    // The default and check clauses as stored; the rest as the writer puts it.
     EXPECT_EQ(d.DDL(), QStringLiteral("/* positive */\r\nCREATE DOMAIN D_POS AS ") + d.DomainField.DataType
-                           + QStringLiteral(" DEFAULT 1 NOT NULL\r\n CHECK (value > 0)"));
+                           + QStringLiteral(" default 1 NOT NULL\r\n check (value > 0)"));
 }
 
 TEST_F(Definitions, DomainWithoutASelectedDatabaseRaises)

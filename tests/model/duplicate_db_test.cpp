@@ -57,7 +57,7 @@ TEST(DuplicateRecorded, TableAndProcedureRecordedWithTheirTerminators)
     EXPECT_TRUE(script.contains("SET TERM ^ ;"));
     EXPECT_TRUE(script.contains("CREATE PROCEDURE P2 "));
     EXPECT_EQ(script.last(), "");
-    EXPECT_EQ(script[script.size() - 2], "end^");
+    EXPECT_TRUE(script[script.size() - 2].endsWith("end^")) << script[script.size() - 2].toStdString();
 
     TSQLTable copy("SRC2");
     copy.LoadFromDB();
