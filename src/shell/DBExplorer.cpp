@@ -1439,5 +1439,8 @@ void TDBExplorer::ClearPreview()
         m_tableDV->Close();
         CommitOrRollback(m_tranDV.get());
     }
+    // Nothing of the object selected before stays on show under another selection.
+    ui->SQLText->SetText(QString());
+    ui->DescriptionText->clear();
     m_loaded[0] = m_loaded[1] = m_loaded[2] = false;
 }

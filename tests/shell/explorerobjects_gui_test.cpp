@@ -169,12 +169,30 @@ TEST_F(ExplorerObjects, OneDoubleClickOpensOneEditor)
 
 TEST_F(ExplorerObjects, ThePreviewOfAnExceptionShowsItsMessage)
 {
-    wb.Tree()->setCurrentItem(Folder("Exceptions"));
-    ASSERT_FALSE(Icons()->findItems("CUSTOMER_CHECK", Qt::MatchExactly).isEmpty());
-    Icons()->setCurrentItem(Icons()->findItems("CUSTOMER_CHECK", Qt::MatchExactly).first());
-    QTRY_VERIFY(wb.explorer->PreviewLoaded(0));
-    EXPECT_TRUE(PreviewText().contains("CREATE EXCEPTION CUSTOMER_CHECK 'Overdue balance -- can not ship.'"))
-        << qPrintable(PreviewText());
+    // Through the object view and through the tree, with and without a connection character set
+    // (the example stores its messages without one).
+    for (const char* charset : {"NONE", "UTF8", "WIN1252"}) {
+        SCOPED_TRACE(charset);
+        if (QString(charset) != "NONE") {
+            wb.Tree()->setCurrentItem(wb.DatabaseNode("Employee"));
+            Action("DatabaseCloseAction")->trigger();
+            wb.dbList->SetCharset(0, charset);
+            wb.Expand(wb.DatabaseNode("Employee"));
+        }
+        QTreeWidgetItem* folder = Folder("Exceptions");
+        wb.Tree()->setCurrentItem(folder);
+        ASSERT_FALSE(Icons()->findItems("CUSTOMER_CHECK", Qt::MatchExactly).isEmpty());
+        Icons()->setCurrentItem(Icons()->findItems("CUSTOMER_CHECK", Qt::MatchExactly).first());
+        QTRY_VERIFY(wb.explorer->PreviewLoaded(0));
+        EXPECT_TRUE(PreviewText().contains("CREATE EXCEPTION CUSTOMER_CHECK 'Overdue balance -- can not ship.'"))
+            << qPrintable(PreviewText());
+        wb.Tree()->setCurrentItem(Workbench::Child(folder, "ORDER_ALREADY_SHIPPED"));
+        QTRY_VERIFY(wb.explorer->PreviewLoaded(0));
+        EXPECT_TRUE(PreviewText().contains("'Order status is \"shipped.\"'")) << qPrintable(PreviewText());
+        // A node that is no object shows no definition of the one selected before.
+        wb.Tree()->setCurrentItem(folder);
+        EXPECT_TRUE(PreviewText().isEmpty()) << qPrintable(PreviewText());
+    }
 }
 
 } // namespace
