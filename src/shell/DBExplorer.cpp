@@ -648,8 +648,29 @@ void TDBExplorer::DBTreeChange()
     m_extrasTimer.stop();
     ClearPreview();
     FillObjectView(node, level, dbIndex, open);
-    UpdateObjectActions();
+    // Data View goes off with the refilled view; an object node of the tree keeps what it allows and
+    // is previewed as an item of the right pane is.
     ui->DataViewAction->setEnabled(false);
+    UpdateObjectActions();
+    if (m_selectedImage >= 0)
+        m_extrasTimer.start();
+}
+
+bool TDBExplorer::TreeObject(const QTreeWidgetItem* node, QString& name, int& image) const
+{
+    if (!node)
+        return false;
+    int kind = -1;
+    const int level = TElTree::Level(node);
+    if (level == elObject)
+        kind = FolderKind(node->parent()->text(0));
+    else if (level == elTableFolder + 2 && node->parent()->parent()->text(0) == QLatin1String("Triggers"))
+        kind = 3;   // a trigger under a table's "Triggers"
+    if (kind < 0)
+        return false;
+    name = node->text(0);
+    image = ObjectImageBase + kind;
+    return true;
 }
 
 void TDBExplorer::AddViewItem(const QString& caption, int image, const QString& additional,
@@ -746,6 +767,9 @@ void TDBExplorer::UpdateObjectActions()
         m_selectedName = item->text();
         m_selectedImage = item->data(Qt::UserRole).toInt();
     }
+    // An object node selected in the tree is the selected object too (the right pane is empty then).
+    if (m_selectedImage < 0)
+        TreeObject(ui->DBTree->currentItem(), m_selectedName, m_selectedImage);
     const bool isObject = m_selectedImage >= ObjectImageBase && m_selectedImage < ObjectImageBase + 8;
     QTreeWidgetItem* node = ui->DBTree->currentItem();
     ui->NewObjectAction->setEnabled(node && TElTree::Level(node) > elDatabase);
@@ -1104,6 +1128,14 @@ void TDBExplorer::DropObject(int kind, const QString& name, int dbIndex)
 
 void TDBExplorer::RemoveSelectedViewItem()
 {
+    // An object dropped through its tree node leaves the tree; the selection moves to a neighbour.
+    QString treeName;
+    int treeImage = -1;
+    QTreeWidgetItem* node = ui->DBTree->currentItem();
+    if (TreeObject(node, treeName, treeImage) && treeName == m_selectedName && treeImage == m_selectedImage) {
+        delete node;
+        return;
+    }
     if (ui->RightPages->currentWidget() == ui->ListPage)
         delete ui->ObjectsView->currentItem();
     else
@@ -1407,5 +1439,8 @@ void TDBExplorer::ClearPreview()
         m_tableDV->Close();
         CommitOrRollback(m_tranDV.get());
     }
+    // Nothing of the object selected before stays on show under another selection.
+    ui->SQLText->SetText(QString());
+    ui->DescriptionText->clear();
     m_loaded[0] = m_loaded[1] = m_loaded[2] = false;
 }

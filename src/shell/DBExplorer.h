@@ -141,6 +141,9 @@ private:
     void AddViewItem(const QString& caption, int image, const QString& additional, const QString& description,
                      bool withColumns);
     void ObjectSelectionChanged();
+    // The object a tree node stands for (an object node, a table's trigger): its name and the image of
+    // its kind; false for any other node.
+    bool TreeObject(const QTreeWidgetItem* node, QString& name, int& image) const;
     void FlushViewItems();
     void SetStatusPanel(int panel, const QString& text);
     void DataViewActionExecute();

@@ -1,6 +1,7 @@
 #include "shell/MainForm.h"
 
 #include <QAction>
+#include <algorithm>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
@@ -243,18 +244,46 @@ void TMainForm::UpdateMergedMenus()
     for (const auto& m : std::as_const(m_mergedMenus))
         if (m.menu)
             m.menu->menuAction()->setVisible(explorerActive && m.allowed);
-    // While no child is active (the main window lost the focus to a dialog) the menus stay as they are.
-    if (!active)
+    // While no child is active (the main window lost the focus to a dialog) the menus stay as they are,
+    // unless the window they came from is gone.
+    const bool childMenusGone = std::any_of(m_childMenus.cbegin(), m_childMenus.cend(),
+                                            [](const QPointer<QMenu>& m) { return m.isNull(); });
+    if (!active && !childMenusGone)
         return;
+    RemoveChildMenus();
+    if (!active || active == m_explorerWindow)
+        return;
+    if (auto* form = qobject_cast<TBaseMDIForm*>(active->widget()))
+        for (QMenu* m : form->MergedMenus())
+            InsertChildMenu(m);
+}
+
+void TMainForm::RemoveChildMenus()
+{
     for (const QPointer<QMenu>& m : std::as_const(m_childMenus))
         if (m)
             ui->MainMenu->removeAction(m->menuAction());
     m_childMenus.clear();
-    if (auto* form = qobject_cast<TBaseMDIForm*>(active->widget()); form && active != m_explorerWindow)
-        for (QMenu* m : form->MergedMenus()) {
-            ui->MainMenu->insertMenu(ui->ToolsMenu->menuAction(), m);
-            m_childMenus << m;
+    for (const auto& own : std::as_const(m_ownMenus))
+        own.first->menuAction()->setVisible(true);
+}
+
+void TMainForm::InsertChildMenu(QMenu* menu)
+{
+    // A child's menu captioned as one of the main window's (its "&File") stands in that menu's place
+    // and group, the main window's own hidden meanwhile; any other goes before Tools.
+    QAction* before = ui->ToolsMenu->menuAction();
+    for (const auto& own : std::as_const(m_ownMenus))
+        if (own.first->title() == menu->title() && own.first->menuAction()->isVisible()) {
+            before = own.first->menuAction();
+            before->setVisible(false);
+            break;
         }
+    ui->MainMenu->insertMenu(before, menu);
+    m_childMenus << menu;
+    // Closing the window frees its menus after the sub-window went: the main window's come back then.
+    connect(menu, &QObject::destroyed, this, &TMainForm::UpdateMergedMenus,
+            Qt::ConnectionType(Qt::QueuedConnection | Qt::UniqueConnection));
 }
 
 void TMainForm::SubWindowActivated(QMdiSubWindow* window)

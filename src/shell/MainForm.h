@@ -52,8 +52,9 @@ public:
     // active (the explorer's View, Databases, Objects and Services).
     void AddMergedMenu(QMenu* menu, int group);
     void SetMergedMenuAllowed(QMenu* menu, bool allowed);
-    // The menus of another child window (TBaseMDIForm::MergedMenus) stand before Tools while it is
-    // active.
+    // The menus of another child window (TBaseMDIForm::MergedMenus) show while it is active: one
+    // captioned as a menu of the main window ("&File") in that menu's place, the main window's hidden
+    // meanwhile; the others before Tools.
 
     // Every child window other than the explorer, in the order they were opened.
     QList<QWidget*> ChildWindows() const override;
@@ -104,6 +105,8 @@ private:
     bool FormClose();
     void SubWindowActivated(QMdiSubWindow* window);
     void UpdateMergedMenus();
+    void RemoveChildMenus();
+    void InsertChildMenu(QMenu* menu);
     // The selected database of a command (registered index), -1 for none.
     int SelectedDatabase() const;
 

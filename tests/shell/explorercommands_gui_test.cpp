@@ -135,6 +135,24 @@ TEST_F(ExplorerCommands, DropsAskFirstAndDropExactlyTheNamedObject)
     }
 }
 
+TEST_F(ExplorerCommands, DropThroughATreeNodeDropsThatObjectAndRemovesItsNode)
+{
+    Start();
+    QTreeWidgetItem* tables = Folder("Tables");
+    QTreeWidgetItem* node = Workbench::Child(tables, "Foo");
+    ASSERT_NE(node, nullptr);
+    wb.Tree()->setCurrentItem(node);
+    wb.answers.AnswerMessages({mrYes});
+    Action("DropObjectAction")->trigger();
+    ASSERT_EQ(wb.answers.Messages().size(), 1) << qPrintable(wb.answers.Messages().last().Text);
+    EXPECT_EQ(wb.answers.Messages()[0].Text, "Are you sure you want to drop table \"Foo\" ?");
+    EXPECT_EQ(Count("select count(*) from rdb$relations where rdb$relation_name='Foo'"), 0);
+    EXPECT_EQ(Count("select count(*) from rdb$relations where rdb$relation_name='FOO'"), 1);
+    EXPECT_EQ(Workbench::Child(tables, "Foo"), nullptr);
+    EXPECT_NE(Workbench::Child(tables, "FOO"), nullptr);
+    EXPECT_NE(wb.explorer->SelectedObjectName(), "Foo");
+}
+
 TEST_F(ExplorerCommands, EditOfASystemTableOpensNoWindow)
 {
     Start();

@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QMdiArea>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
 #include <QToolBar>
@@ -20,6 +21,7 @@
 #include "sqltools/SynEditKestrin.h"
 #include "shell/ShellCommands.h"
 #include "shell/base/BaseMDIForm.h"
+#include "shell/base/MDIHost.h"
 #include "support/DbFixture.h"
 #include "ShellFixture.h"
 
@@ -284,6 +286,73 @@ TEST(MainFormGui, ExplorerMenusShowOnlyWhileTheExplorerIsActive)
     wb.main->findChild<QToolButton*>("GoToExplorerBtn")->click();
     EXPECT_EQ(wb.main->MDIArea()->activeSubWindow(), wb.main->ExplorerWindow());
     EXPECT_TRUE(MenuTitles(wb.main->menuBar()).contains("&Databases"));
+}
+
+// A child window with menus of its own, as the object editors have: a "&File" that takes the main
+// window's place and one more.
+class MenuChild : public TestChild {
+public:
+    MenuChild() : TestChild("Editor")
+    {
+        file = new QMenu("&File", this);
+        file->addAction(BaseExitAction());
+        file->addSeparator();
+        file->addAction(MDIHost()->MainExitAction());
+        AddMergedMenu(file);
+        AddMergedMenu(new QMenu("&Grant", this));
+    }
+    QMenu* file;
+};
+
+// The menu bar's visible "&File" menu.
+QMenu* VisibleFileMenu(QMenuBar* bar)
+{
+    for (QAction* a : bar->actions())
+        if (a->isVisible() && a->text() == "&File")
+            return a->menu();
+    return nullptr;
+}
+
+TEST(MainFormGui, AChildsFileMenuStandsInForTheMainOneWhileItIsActive)
+{
+    Workbench wb;
+    wb.Start();
+    QMenuBar* bar = wb.main->menuBar();
+    QMenu* mainFile = VisibleFileMenu(bar);
+    ASSERT_NE(mainFile, nullptr);
+    const QStringList plain = {"&File", "&Macros", "&Tools", "&Window", "&Help"};
+    const QStringList merged = {"&File", "&Macros", "&Grant", "&Tools", "&Window", "&Help"};
+
+    QPointer<MenuChild> editor = new MenuChild;
+    editor->ShowAsChild();
+    EXPECT_EQ(MenuTitles(bar), merged);
+    EXPECT_EQ(VisibleFileMenu(bar), editor->file);
+    EXPECT_TRUE(editor->file->actions().contains(wb.main->Action("ExitAction")));
+
+    // Another window active, then the editor again, then the explorer.
+    QPointer<TestChild> other = new TestChild("Other");
+    other->ShowAsChild();
+    EXPECT_EQ(MenuTitles(bar), plain);
+    EXPECT_EQ(VisibleFileMenu(bar), mainFile);
+    wb.main->WindowTab(editor)->click();
+    EXPECT_EQ(MenuTitles(bar), merged);
+    EXPECT_EQ(VisibleFileMenu(bar), editor->file);
+    wb.main->findChild<QToolButton*>("GoToExplorerBtn")->click();
+    EXPECT_EQ(VisibleFileMenu(bar), mainFile);
+    EXPECT_FALSE(MenuTitles(bar).contains("&Grant"));
+    EXPECT_EQ(MenuTitles(bar).count("&File"), 1);
+
+    // Closing the active editor gives the main window its menu back, also when no window is left to
+    // become active (the explorer closed).
+    other->CloseWindow();
+    wb.main->ExplorerWindow()->close();
+    wb.main->WindowTab(editor)->click();
+    ASSERT_EQ(VisibleFileMenu(bar), editor->file);
+    editor->CloseWindow();
+    QTRY_VERIFY(!editor);
+    QTRY_COMPARE(VisibleFileMenu(bar), mainFile);
+    EXPECT_EQ(MenuTitles(bar).count("&File"), 1);
+    EXPECT_FALSE(MenuTitles(bar).contains("&Grant"));
 }
 
 TEST(MainFormGui, ClosingTheExplorerHidesItAndTheButtonBringsItBack)
