@@ -960,6 +960,21 @@ void TMigrator::BuildRestore()
     AddSection(QStringLiteral("Restoring depended objects"), s);
 }
 
+void TMigrator::BuildRecovery()
+{
+    // One statement per column: a temporary column that was never added fails alone.
+    QString s = "/*  Dropping temporary fields */\r\n";
+    for (const TTable& t : m_tables)
+        for (const TField& f : t.Fields)
+            if (f.Definition != ComputedFieldMarker())
+                s += "ALTER TABLE " + Q(t.Name) + " DROP " + Q(TempName(f.OldName)) + TERM;
+    Recovery.append(TSection{QStringLiteral("Dropping temporary fields"), s + COMMIT});
+    QString restore = "/*  Restoring depended objects */\r\n";
+    for (int i = Dependents.Count() - 1; i >= 0; --i)
+        restore += RestoreText(Dependents[i]);
+    Recovery.append(TSection{QStringLiteral("Restoring depended objects"), restore + COMMIT});
+}
+
 void TMigrator::MarkRenamedFields()
 {
     for (const QString& name : RenamedFields)
@@ -983,6 +998,7 @@ void TMigrator::MarkRenamedFields()
 void TMigrator::BuildScript()
 {
     Sections.clear();
+    Recovery.clear();
     RenamedFieldsFound = false;
     DM()->SelectDatabase(DBIndex);
     const int dialect = DM()->Query->Database() ? DM()->Query->Database()->SQLDialect() : CurrentSQLDialect;
@@ -1008,6 +1024,7 @@ void TMigrator::BuildScript()
     BuildDropOld();
     BuildMoveBack(dialect);
     BuildRestore();
+    BuildRecovery();
     for (const TSection& s : Sections)
         Script += s.Text;
     MarkRenamedFields();

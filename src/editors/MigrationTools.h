@@ -99,6 +99,9 @@ public:
         QString Text;
     };
     QList<TSection> Sections;
+    // Run instead of the rest when a run stops before the old columns are dropped: the temporary
+    // columns go and the dropped dependents come back, so the table is as it was before the run.
+    QList<TSection> Recovery;
     QString Header;
     TSQLItems Dependents;
     int DBIndex = -1;
@@ -162,6 +165,7 @@ private:
     void BuildDropOld();
     void BuildMoveBack(int Dialect);
     void BuildRestore();
+    void BuildRecovery();
     void MarkRenamedFields();
 
     QList<TTable> m_tables;

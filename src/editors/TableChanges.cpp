@@ -885,6 +885,7 @@ void TTableChanges::RestoreDefinition(TConstraintKind kind)
         c->Name = item->Name;
         c->Description = item->Description;
         c->CheckSource = static_cast<TSQLCheck*>(item)->CheckSource;
+        c->StoredSource = static_cast<TSQLCheck*>(item)->StoredSource;
         put(SQLObject->CheckConstraints, c);
         break;
     }

@@ -451,17 +451,28 @@ TTableCompileSteps::TRunResult TTableCompileSteps::RunMigration(const TMigrator&
         if (OnScriptStatement)
             OnScriptStatement(QString::fromUtf8(line), offset + lineNumber - headerLines);
     };
+    bool recovering = false;
     script.OnError = [&](const QString& text) {
         ++result.Errors;
         result.Log += "\r\n/* Error:\r\n";
         for (const QString& l : QString(text).split('\n'))
             result.Log += "\r\n" + QString(l).remove('\r');
         result.Log += "\r\n*/";
+        if (recovering)
+            return;   // put back what can be put back; the errors are in the log
         const bool goOn = OnScriptError ? OnScriptError(text) : false;
         if (!goOn) {
             script.Terminated = true;
             result.Stopped = true;
         }
+    };
+    auto runSection = [&](const TMigrator::TSection& s) {
+        script.SetScriptText((Migrator.Header + s.Text).toUtf8());
+        script.InitExecution(false);
+        script.ExecuteScript();
+        result.SectionsRun.append(s.Title);
+        offset += int(s.Text.count("\r\n"));
+        Pump(ProcessEvents);
     };
     for (const TMigrator::TSection& s : Migrator.Sections) {
         // After a failed copy, dropping the old columns would destroy the only copy of the data.
@@ -469,12 +480,15 @@ TTableCompileSteps::TRunResult TTableCompileSteps::RunMigration(const TMigrator&
             result.Stopped = true;
             break;
         }
-        script.SetScriptText((Migrator.Header + s.Text).toUtf8());
-        script.InitExecution(false);
-        script.ExecuteScript();
-        result.SectionsRun.append(s.Title);
-        offset += int(s.Text.count("\r\n"));
-        Pump(ProcessEvents);
+        runSection(s);
+    }
+    // Stopped while the old columns still hold the data: undo the run rather than leave the table
+    // with temporary columns and without the views and triggers that were dropped.
+    if (result.Stopped && !result.SectionsRun.isEmpty() && !result.SectionsRun.contains(kDropOldFields)) {
+        recovering = true;
+        script.Terminated = false;
+        for (const TMigrator::TSection& s : Migrator.Recovery)
+            runSection(s);
     }
     if (dm->IBTran->Active()) {
         try {

@@ -176,6 +176,28 @@ TEST(MigrationScript, StoppingAtTheFirstErrorRunsNothingAfterIt)
     EXPECT_TRUE(result.Log.contains("/* Error:"));
 }
 
+TEST(MigrationScript, AStoppedRunPutsTheTableBackAsItWas)
+{
+    RegisteredDatabase rdb({"CREATE TABLE T (ID INTEGER NOT NULL, V VARCHAR(10))",
+                            "INSERT INTO T VALUES (1, 'abc')",
+                            "CREATE VIEW VV AS SELECT ID, V FROM T",
+                            "GRANT SELECT ON VV TO PUBLIC"});
+    Migration m(rdb, "T");
+    m.answer = false;
+    m.Keep("V", "VARCHAR(10)", "INTEGER", false);
+    const auto result = m.Run();
+
+    EXPECT_TRUE(result.Stopped);
+    EXPECT_FALSE(result.SectionsRun.contains("Dropping the old fields"));
+    // The temporary column is gone, the dropped view and its grant are back, the data is untouched.
+    EXPECT_EQ(rdb.Column("select trim(rdb$field_name) from rdb$relation_fields where rdb$relation_name = 'T' "
+                         "order by rdb$field_position"),
+              QStringList({"ID", "V"}));
+    EXPECT_EQ(rdb.Column("select V from VV"), QStringList({"abc"}));
+    EXPECT_EQ(rdb.Scalar("select count(*) from rdb$user_privileges where rdb$relation_name = 'VV' "
+                         "and rdb$user = 'PUBLIC'"), "1");
+}
+
 TEST(MigrationScript, AnExpressionIndexOnTheColumnIsRefusedByName)
 {
     RegisteredDatabase rdb({"CREATE TABLE T (ID INTEGER NOT NULL, B INTEGER)", "CREATE INDEX IX_E ON T COMPUTED BY (B * 2)"});
