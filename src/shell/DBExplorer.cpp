@@ -414,6 +414,8 @@ bool TDBExplorer::DBTreeExpanding(QTreeWidgetItem* node)
     case elDatabase:
         if (!OpenDatabaseNode(node, dbIndex))
             return false;
+        if (node == ui->DBTree->currentItem())
+            UpdateDatabaseCommands(node);
         break;
     case elFolder:
         if (dbIndex < 0)
@@ -587,20 +589,15 @@ void TDBExplorer::DBTreeContextPopup(const QPoint& pos)
         menu->popup(ui->DBTree->viewport()->mapToGlobal(pos));
 }
 
-void TDBExplorer::DBTreeChange()
+// The commands that depend on the selected node's database being open; also run when a database
+// opens under the selected node, which does not change the selection.
+void TDBExplorer::UpdateDatabaseCommands(QTreeWidgetItem* node)
 {
-    if (m_treeUpdate)
-        return;
-    QTreeWidgetItem* node = ui->DBTree->currentItem();
-    if (!node)
-        return;
     const int level = TElTree::Level(node);
     const int dbIndex = NodeDatabaseIndex(node) - 1;
     const bool open = dbIndex >= 0 && m_dbObjects->IsDatabaseOpen(dbIndex);
     TActionLogger* logger = ActionLogger();
     const bool recording = dbIndex >= 0 && logger && dbIndex < logger->Count() && logger->IsRecording(dbIndex);
-
-    // 1. Database commands and the main window's tools.
     ui->EditDBRegAction->setEnabled(level == elDatabase);
     ui->DropDBAction->setEnabled(level == elDatabase);
     ui->UnregDBAction->setEnabled(level == elDatabase);
@@ -618,6 +615,26 @@ void TDBExplorer::DBTreeChange()
         macroStart->setChecked(showRecording);
         SetStatusPanel(spRecording, showRecording ? QLatin1String(RecordingPanelHtml) : QString());
     }
+    for (const char* name : {"OpenSQLEditorAction", "MetaExtractAction", "DatabasePropertiesAction"})
+        Action(name)->setEnabled(inOpenDatabase);
+    if (m_mainForm)
+        m_mainForm->Action("ExtractMetaTools")->setEnabled(inOpenDatabase);
+}
+
+void TDBExplorer::DBTreeChange()
+{
+    if (m_treeUpdate)
+        return;
+    QTreeWidgetItem* node = ui->DBTree->currentItem();
+    if (!node)
+        return;
+    const int level = TElTree::Level(node);
+    const int dbIndex = NodeDatabaseIndex(node) - 1;
+    const bool open = dbIndex >= 0 && m_dbObjects->IsDatabaseOpen(dbIndex);
+    const bool inOpenDatabase = level >= elDatabase && open;
+
+    // 1. Database commands and the main window's tools.
+    UpdateDatabaseCommands(node);
     // 2. The right pane's object commands.
     UpdateObjectActions();
     // 3.
@@ -640,10 +657,6 @@ void TDBExplorer::DBTreeChange()
         SetStatusPanel(spAlias, QString());
         SetStatusPanel(spStatusText, QString());
     }
-    for (const char* name : {"OpenSQLEditorAction", "MetaExtractAction", "DatabasePropertiesAction"})
-        Action(name)->setEnabled(inOpenDatabase);
-    if (m_mainForm)
-        m_mainForm->Action("ExtractMetaTools")->setEnabled(inOpenDatabase);
     // 5 to 9. The right pane.
     m_extrasTimer.stop();
     ClearPreview();

@@ -65,6 +65,7 @@ public:
     bool DBTreeExpanding(QTreeWidgetItem* node);
     // Reaction to the tree selection: command enabling, status panels, the right pane.
     void DBTreeChange();
+    void UpdateDatabaseCommands(QTreeWidgetItem* node);
     void DBTreeContextPopup(const QPoint& pos);
     void UpdateObjectActions();
 

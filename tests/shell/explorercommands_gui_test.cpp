@@ -350,6 +350,25 @@ TEST_F(DatabaseCommands, DropDatabaseOnANeverOpenedNodeConnectsThenDrops)
     EXPECT_EQ(wb.DatabaseNode("Gone"), nullptr);
 }
 
+TEST_F(DatabaseCommands, ConnectingTheSelectedDatabaseEnablesItsCommandsAtOnce)
+{
+    ksntest::TempDatabase db;
+    BuildSchema(db);
+    db.Detach();
+    wb.Register("Work", db.Path());
+    wb.Start();
+    QTreeWidgetItem* node = wb.DatabaseNode("Work");
+    wb.Tree()->setCurrentItem(node);
+    EXPECT_FALSE(Action("OpenSQLEditorAction")->isEnabled());
+    // Connecting does not change the selection: the commands of an open database follow anyway.
+    wb.Expand(node);
+    ASSERT_EQ(wb.Tree()->currentItem(), node);
+    for (const char* name : {"OpenSQLEditorAction", "MetaExtractAction", "DatabasePropertiesAction", "DatabaseCloseAction"})
+        EXPECT_TRUE(Action(name)->isEnabled()) << name;
+    EXPECT_TRUE(wb.main->Action("GrantManagerAction")->isEnabled());
+    EXPECT_TRUE(wb.main->Action("ExtractMetaTools")->isEnabled());
+}
+
 TEST_F(DatabaseCommands, DropAndUnregisterAreRefusedWhileAnotherWindowIsOpen)
 {
     ksntest::TempDatabase db;
