@@ -284,6 +284,7 @@ void TBaseObjectEditor::CompileActionExecute()
         return;
     MarkUnmodified();
     IsNew = false;
+    UpdateWindowTab();
 }
 
 void TBaseObjectEditor::SaveActionExecute()
@@ -452,6 +453,7 @@ void TBaseObjectEditor::ObjectCreated()
     if (ExplorerRefreshHook() && !ExplorerNode.IsEmpty())
         ExplorerRefreshHook()(this, ExplorerNode);
     IsNew = false;
+    UpdateWindowTab();
 }
 
 void TBaseObjectEditor::ObjectCreated(const QString& storedName)

@@ -363,6 +363,12 @@ void TMainForm::RemoveWindowTab(TBaseMDIForm* window)
     }
 }
 
+void TMainForm::UpdateWindowTab(TBaseMDIForm* window, const QString& caption)
+{
+    if (QToolButton* button = WindowTab(window))
+        button->setText(caption);
+}
+
 QToolButton* TMainForm::WindowTab(TBaseMDIForm* window) const
 {
     for (const auto& tab : m_tabs)

@@ -69,6 +69,7 @@ public:
     void ShowChildWindow(QWidget* window) override;
     void AddWindowTab(TBaseMDIForm* window, const QString& caption, int imageIndex) override;
     void RemoveWindowTab(TBaseMDIForm* window) override;
+    void UpdateWindowTab(TBaseMDIForm* window, const QString& caption) override;
     QAction* MainExitAction() const override { return Action("ExitAction"); }
     QToolButton* WindowTab(TBaseMDIForm* window) const;
 

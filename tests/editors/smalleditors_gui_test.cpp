@@ -2,6 +2,7 @@
 // not a number), a new generator with a value, an unchanged editor, and exception messages with
 // apostrophes, changed messages and descriptions.
 #include <QAction>
+#include <QHash>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <gtest/gtest.h>
@@ -9,6 +10,8 @@
 #include "EditorsFixture.h"
 #include "editors/EditException.h"
 #include "editors/EditGenerator.h"
+#include "shell/base/BaseMDIForm.h"
+#include "shell/base/MDIHost.h"
 
 namespace {
 
@@ -21,6 +24,42 @@ protected:
     EditorDatabases dbs{{"CREATE GENERATOR G1", "SET GENERATOR G1 TO 100",
                          "CREATE EXCEPTION E1 'It''s old'", "COMMENT ON EXCEPTION E1 IS 'kept'"}};
 };
+
+// A main window that only keeps the captions of its window bar's buttons.
+class CaptionHost : public TMDIHost {
+public:
+    CaptionHost() { SetMDIHost(this); }
+    ~CaptionHost() override { SetMDIHost(nullptr); }
+    void ShowChildWindow(QWidget* window) override { window->show(); }
+    void AddWindowTab(TBaseMDIForm* window, const QString& caption, int) override { captions[window] = caption; }
+    void RemoveWindowTab(TBaseMDIForm* window) override { captions.remove(window); }
+    void UpdateWindowTab(TBaseMDIForm* window, const QString& caption) override { captions[window] = caption; }
+    QHash<TBaseMDIForm*, QString> captions;
+};
+
+TEST_F(SmallEditorsTest, ANewObjectsWindowButtonTakesItsNameOnceCreated)
+{
+    CaptionHost host;
+    auto generator = OpenEditor<TGeneratorEditor>("");
+    generator->ShowAsChild();
+    EXPECT_EQ(host.captions.value(generator.get()), "New Object");
+    generator->GenName()->setText("tab_gen");
+    generator->GenValue()->setText("3");
+    generator->CompileAction()->trigger();
+    EXPECT_EQ(host.captions.value(generator.get()), "TAB_GEN");
+
+    auto exception = OpenEditor<TExceptionEditor>("");
+    exception->ShowAsChild();
+    exception->EName()->setText("E1");
+    exception->ExText()->setPlainText("taken name");
+    exception->CompileAction()->trigger();
+    EXPECT_EQ(host.captions.value(exception.get()), "New Object") << "a failed compile keeps the caption";
+    dbs.answers.Clear();
+    exception->EName()->setText("tab_ex");
+    exception->CompileAction()->trigger();
+    EXPECT_TRUE(dbs.answers.Messages().isEmpty()) << editorstest::MessageTexts(dbs.answers).join("\n").toStdString();
+    EXPECT_EQ(host.captions.value(exception.get()), "TAB_EX");
+}
 
 TEST_F(SmallEditorsTest, GeneratorValues)
 {

@@ -201,6 +201,12 @@ void TBaseMDIForm::FormShow()
     m_tabAdded = true;
 }
 
+void TBaseMDIForm::UpdateWindowTab()
+{
+    if (m_tabAdded && host)
+        host->UpdateWindowTab(this, GetTabCaption());
+}
+
 void TBaseMDIForm::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);

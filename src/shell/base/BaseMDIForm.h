@@ -55,6 +55,8 @@ public:
     virtual void OptionsChanged() {}
     virtual QString GetTabCaption() const { return QStringLiteral("<Unknown>"); }
     virtual int GetTabImageIndex() const { return -1; }
+    // Gives the window bar's button the caption GetTabCaption returns now (after the first show).
+    void UpdateWindowTab();
 
 public slots:
     void BaseExitActionExecute();

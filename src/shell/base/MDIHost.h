@@ -17,6 +17,8 @@ public:
     // The window bar's button of a child window: added at its first show, removed when it is destroyed.
     virtual void AddWindowTab(TBaseMDIForm* window, const QString& caption, int imageIndex) = 0;
     virtual void RemoveWindowTab(TBaseMDIForm* window) = 0;
+    // Sets the caption of a window's button again (a new object's editor once the object exists).
+    virtual void UpdateWindowTab(TBaseMDIForm* window, const QString& caption) { (void)window; (void)caption; }
     // Every child window other than the explorer, in the order they were opened.
     virtual QList<QWidget*> ChildWindows() const { return {}; }
     // The main window's Exit command, which the child windows' "&File" menus end with.

@@ -2,6 +2,10 @@
 // after the editor, keyboard templates, and an attribute change reaching the display styles.
 #include <QApplication>
 #include <QClipboard>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QVBoxLayout>
 #include <QPainter>
 #include <QTest>
 #include <Qsci/qscilexer.h>
@@ -205,6 +209,54 @@ TEST(SynAutoComplete, TemplateExpandsOnItsKey)
     e.SetCaretXY({4, 1});
     QTest::keyClick(&e, Qt::Key_Space);
     EXPECT_EQ(e.Text().toStdString(), "ins ");
+}
+
+} // namespace
+
+namespace {
+
+bool EditorHasCaretFocus(TSynEdit& e) { return e.SendScintilla(QsciScintillaBase::SCI_GETFOCUS) != 0; }
+
+// The caret blinks only in the editor that has the keyboard focus: moving the focus to another widget
+// of the window, or activating another child window of an MDI area, takes it away.
+TEST(SynEditFocus, CaretFollowsTheKeyboardFocus)
+{
+    QMdiArea area;
+    auto* first = new QWidget;
+    auto* editor = new TSynEdit(first);
+    auto* field = new QLineEdit(first);
+    auto* layout = new QVBoxLayout(first);
+    layout->addWidget(editor);
+    layout->addWidget(field);
+    auto* other = new QLineEdit;
+    QMdiSubWindow* sub1 = area.addSubWindow(first);
+    QMdiSubWindow* sub2 = area.addSubWindow(other);
+    area.resize(600, 400);
+    area.show();
+    area.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&area));
+
+    area.setActiveSubWindow(sub1);
+    editor->setFocus();
+    QTRY_VERIFY(editor->hasFocus());
+    EXPECT_TRUE(EditorHasCaretFocus(*editor));
+
+    field->setFocus();
+    QTRY_VERIFY(field->hasFocus());
+    EXPECT_FALSE(EditorHasCaretFocus(*editor)) << "focus on another widget of the window";
+
+    editor->setFocus();
+    QTRY_VERIFY(EditorHasCaretFocus(*editor));
+    area.setActiveSubWindow(sub2);
+    QTRY_VERIFY(other->hasFocus());
+    EXPECT_FALSE(EditorHasCaretFocus(*editor)) << "another child window active";
+    // Typing into the other window leaves the editor's caret hidden.
+    QTest::keyClicks(other, "x");
+    EXPECT_FALSE(EditorHasCaretFocus(*editor));
+
+    area.setActiveSubWindow(sub1);
+    QTRY_VERIFY(editor->hasFocus());
+    EXPECT_TRUE(EditorHasCaretFocus(*editor)) << "the focus comes back to the editor";
 }
 
 } // namespace
