@@ -310,6 +310,8 @@ QWidget* TSQLEditor::CreateStatisticsPage()
         edit = new QLineEdit(page);
         edit->setObjectName(QString::fromLatin1(name));
         edit->setReadOnly(true);
+        // Wide enough for a long run's time ("1234567 ms.") in a narrow window.
+        edit->setMinimumWidth(edit->fontMetrics().horizontalAdvance(QStringLiteral("1234567 ms.")) + 16);
         auto* label = new QLabel(QString::fromLatin1(caption), page);
         label->setBuddy(edit);
         boxes->addWidget(label, row, 0);

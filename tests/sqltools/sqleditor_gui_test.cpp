@@ -121,6 +121,12 @@ TEST_F(SQLEditorTest, SelectFillsTheGridPlanAndStatistics)
     EXPECT_EQ(w->ChartSelect->Bars()[0].Color, QColor(Qt::blue));
     EXPECT_TRUE(Bars(w->ChartInsert).isEmpty());
     EXPECT_TRUE(w->ExecutionTime->text().endsWith(" ms."));
+    // The time stays readable in a narrow window.
+    w->resize(540, 500);
+    w->Pages->setCurrentWidget(w->TabPage3);
+    QTRY_VERIFY(w->ExecutionTime->isVisible());
+    EXPECT_GE(w->ExecutionTime->width(), w->ExecutionTime->fontMetrics().horizontalAdvance(w->ExecutionTime->text()) + 8);
+    w->Pages->setCurrentWidget(w->TabPage2);
     EXPECT_EQ(w->Pages->currentWidget(), w->TabPage2);
     EXPECT_EQ(w->windowTitle(), "SQL Editor - (select * from employee where id=5)");
     EXPECT_EQ(w->History().Entries(), QStringList{"select * from employee where id=5"});
