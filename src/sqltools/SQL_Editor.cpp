@@ -310,6 +310,8 @@ QWidget* TSQLEditor::CreateStatisticsPage()
         edit = new QLineEdit(page);
         edit->setObjectName(QString::fromLatin1(name));
         edit->setReadOnly(true);
+        // Wide enough for a long run's time ("1234567 ms.") in a narrow window.
+        edit->setMinimumWidth(edit->fontMetrics().horizontalAdvance(QStringLiteral("1234567 ms.")) + 16);
         auto* label = new QLabel(QString::fromLatin1(caption), page);
         label->setBuddy(edit);
         boxes->addWidget(label, row, 0);
@@ -413,15 +415,20 @@ void TSQLEditor::CreateActions()
     bar->addSeparator();
     bar->addAction(CommitAction);
     bar->addAction(RollbackAction);
-    bar->addSeparator();
-    bar->addAction(PrevQueryAction);
-    bar->addAction(NextQueryAction);
-    bar->addAction(LoadQueryHistoryAction);
-    bar->addAction(SaveQueryHistoryAction);
-    // Ten captioned buttons: without the gaps between them they fit a window 1000 pixels wide; a
-    // narrower window moves the last ones behind the tool bar's extension button.
-    bar->layout()->setSpacing(0);
-    bar->setContentsMargins(0, 0, 0, 0);
+    // The query history buttons take a second row under the window's tool bar, so that every
+    // captioned button stays in sight in a window 1000 pixels wide instead of moving behind the
+    // tool bar's extension button.
+    HistoryBar = new QToolBar(bar->parentWidget());
+    HistoryBar->setObjectName(QStringLiteral("HistoryBar"));
+    HistoryBar->setMovable(false);
+    HistoryBar->setIconSize(bar->iconSize());
+    HistoryBar->setToolButtonStyle(bar->toolButtonStyle());
+    HistoryBar->addAction(PrevQueryAction);
+    HistoryBar->addAction(NextQueryAction);
+    HistoryBar->addAction(LoadQueryHistoryAction);
+    HistoryBar->addAction(SaveQueryHistoryAction);
+    if (auto* rows = qobject_cast<QBoxLayout*>(bar->parentWidget()->layout()))
+        rows->insertWidget(rows->indexOf(bar) + 1, HistoryBar);
 }
 
 void TSQLEditor::CreateMenus()
@@ -628,6 +635,7 @@ void TSQLEditor::SetRunning(bool running)
     for (QAction* a : {ExecQueryAction, PrepareAction, GetOnlyPlanAction})
         a->setEnabled(!running);
     ToolBar()->setEnabled(!running);
+    HistoryBar->setEnabled(!running);
     // The worker uses the transaction: commit and rollback wait for it.
     if (running)
         SetTransactionActions(false);

@@ -144,6 +144,7 @@ public:
     TClxChart* ChartUpdate = nullptr;
     TClxChart* ChartDelete = nullptr;
     QToolButton* ShowResultsAsBtn = nullptr;
+    QToolBar* HistoryBar = nullptr;
     // Shows the grid's values by the display formats of the options; the form and text views take
     // their texts from it too.
     class TGridFormatDelegate* FormatDelegate = nullptr;

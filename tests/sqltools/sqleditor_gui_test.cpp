@@ -13,6 +13,8 @@
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 #include "SqlToolsFixture.h"
@@ -119,11 +121,48 @@ TEST_F(SQLEditorTest, SelectFillsTheGridPlanAndStatistics)
     EXPECT_EQ(w->ChartSelect->Bars()[0].Color, QColor(Qt::blue));
     EXPECT_TRUE(Bars(w->ChartInsert).isEmpty());
     EXPECT_TRUE(w->ExecutionTime->text().endsWith(" ms."));
+    // The time stays readable in a narrow window.
+    w->resize(540, 500);
+    w->Pages->setCurrentWidget(w->TabPage3);
+    QTRY_VERIFY(w->ExecutionTime->isVisible());
+    EXPECT_GE(w->ExecutionTime->width(), w->ExecutionTime->fontMetrics().horizontalAdvance(w->ExecutionTime->text()) + 8);
+    w->Pages->setCurrentWidget(w->TabPage2);
     EXPECT_EQ(w->Pages->currentWidget(), w->TabPage2);
     EXPECT_EQ(w->windowTitle(), "SQL Editor - (select * from employee where id=5)");
     EXPECT_EQ(w->History().Entries(), QStringList{"select * from employee where id=5"});
     EXPECT_TRUE(w->PrevQueryAction->isEnabled());
     EXPECT_TRUE(answers.Messages().isEmpty());
+}
+
+// Every button of the window's tool bars is in sight at 1000 pixels: none waits behind a tool
+// bar's extension button, and every command of the SQL menu and the history has its button.
+TEST_F(SQLEditorTest, ToolBarsFitAWindowOneThousandPixelsWide)
+{
+    TSQLEditor* w = Open();
+    w->resize(1000, 600);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    QList<QToolBar*> bars = w->findChildren<QToolBar*>();
+    bars.removeIf([w](QToolBar* b) { return !b->isVisibleTo(w); });
+    ASSERT_FALSE(bars.isEmpty());
+    QStringList onBars;
+    for (QToolBar* bar : bars) {
+        QTRY_VERIFY(bar->width() <= 1000);
+        for (QAction* a : bar->actions()) {
+            if (a->isSeparator())
+                continue;
+            QWidget* button = bar->widgetForAction(a);
+            ASSERT_TRUE(button) << a->text().toStdString();
+            EXPECT_TRUE(button->isVisible()) << bar->objectName().toStdString() << ": " << a->text().toStdString();
+            EXPECT_LE(button->geometry().right(), bar->contentsRect().right()) << a->text().toStdString();
+            onBars << (button->objectName().isEmpty() ? a->objectName() : button->objectName());
+        }
+        for (QToolButton* ext : bar->findChildren<QToolButton*>(QStringLiteral("qt_toolbar_ext_button")))
+            EXPECT_FALSE(ext->isVisible()) << bar->objectName().toStdString();
+    }
+    for (const char* name : {"BaseExitAction", "BasePropertiesAction", "ExecQueryAction", "PrepareAction",
+                             "ShowResultsAsBtn", "GetOnlyPlanAction", "CommitAction", "RollbackAction",
+                             "PrevQueryAction", "NextQueryAction", "LoadQueryHistoryAction", "SaveQueryHistoryAction"})
+        EXPECT_TRUE(onBars.contains(QLatin1String(name))) << name;
 }
 
 // The form view's edits, in field order.
