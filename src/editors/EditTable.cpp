@@ -13,8 +13,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMdiArea>
-#include <QMdiSubWindow>
 #include <QPainter>
 #include <QScopedValueRollback>
 #include <QPlainTextEdit>
@@ -189,7 +187,8 @@ TTableEditor::TTableEditor(QWidget* parent) : TBaseObjectEditor(parent)
     connect(PagesEditor(), &QTabWidget::currentChanged, this, &TTableEditor::DependenciesPageChange);
     connect(Changes->MT, &TdxMemData::CurrentChanged, this, &TTableEditor::MTAfterScroll);
     installEventFilter(this);
-    resize(960, 600);
+    // Room for the grid and the status bar.
+    SetInitialSize(960, 600);
 }
 
 TTableEditor::~TTableEditor() = default;
@@ -503,13 +502,6 @@ void TTableEditor::StoreToObject()
 void TTableEditor::FormShow()
 {
     TBaseObjectEditor::FormShow();
-    // As a child window: room for the grid and the status bar, inside the main window's area.
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()); sub && sub->mdiArea()) {
-        const QSize area = sub->mdiArea()->viewport()->size();
-        const QSize size(qMin(area.width(), qMax(sub->width(), 960)), qMin(area.height(), qMax(sub->height(), 600)));
-        sub->resize(size);
-        sub->move(qBound(0, sub->x(), area.width() - size.width()), qBound(0, sub->y(), area.height() - size.height()));
-    }
     PagesEditor()->setCurrentIndex(0);
     if (IsNew)
         TableName->setFocus();

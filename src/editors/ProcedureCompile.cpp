@@ -24,20 +24,3 @@ QStringList ProcedureCompileStatements(const TSQLProcedure& procedure, bool crea
     }
     return statements;
 }
-
-int BeginLineIndex(const QString& statement)
-{
-    const QStringList lines = model::SplitLines(statement);
-    for (int i = 0; i < lines.size(); ++i) {
-        if (lines[i].trimmed().compare(QLatin1String("begin"), Qt::CaseInsensitive) == 0)
-            return i;
-    }
-    return int(lines.size());
-}
-
-bool BodyPosition(const QString& statement, int line, int column, int& bodyLine, int& bodyColumn)
-{
-    bodyLine = line - BeginLineIndex(statement) - 1;
-    bodyColumn = column;
-    return bodyLine >= 1;
-}

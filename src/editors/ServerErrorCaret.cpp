@@ -110,7 +110,7 @@ TErrorCaret BodyErrorCaret(const QString& message, const QString& statement, con
         return {};
     const QString fromBody = statement.mid(bodyAt);
     int inBody = offset - bodyAt;
-    if (fromBody.startsWith(body))
+    if (!body.isEmpty() && fromBody.startsWith(body))
         inBody = qMin(inBody, int(body.size()));
     return CaretOfOffset(fromBody, inBody);
 }

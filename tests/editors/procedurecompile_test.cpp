@@ -1,7 +1,7 @@
 // Where a server error in a compiled procedure text falls in the body editor.
 #include <gtest/gtest.h>
 
-#include "editors/ProcedureCompile.h"
+#include "editors/ServerErrorCaret.h"
 #include "support/CaseName.h"
 
 namespace {
@@ -33,17 +33,21 @@ class BodyCaret : public ::testing::TestWithParam<CaretCase> {};
 TEST_P(BodyCaret, LineAndColumnInTheBody)
 {
     const CaretCase& c = GetParam();
-    int line = 0, column = 0;
-    EXPECT_EQ(BodyPosition(QString::fromUtf8(c.statement), c.line, c.column, line, column), c.inBody);
-    EXPECT_EQ(line, c.bodyLine);
-    EXPECT_EQ(column, c.bodyColumn);
+    const QString message = QStringLiteral("Token unknown - line %1, column %2").arg(c.line).arg(c.column);
+    // No body given: the body is what follows the statement's "begin" line.
+    const TErrorCaret at = BodyErrorCaret(message, QString::fromUtf8(c.statement), QString(), QStringLiteral("NONE"));
+    EXPECT_EQ(at.Found, c.inBody);
+    if (c.inBody) {
+        EXPECT_EQ(at.Line, c.bodyLine);
+        EXPECT_EQ(at.Column, c.bodyColumn);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BodyCaret, ::testing::ValuesIn(kCases), ksntest::CaseName());
 
 TEST(ProcedureCompile, NoBeginLine)
 {
-    EXPECT_EQ(BeginLineIndex("a\r\nb"), 2);
+    EXPECT_FALSE(BodyErrorCaret("Token unknown - line 2, column 1", "a\r\nb", QString(), "NONE").Found);
 }
 
 } // namespace
