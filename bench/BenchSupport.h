@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "core/DBList.h"
+#include "core/DataM.h"
 #include "core/FrameRegistry.h"
 #include "core/Options.h"
 #include "platform/ibx/IBDatabase.h"
@@ -48,6 +49,32 @@ private:
     std::unique_ptr<TFrameRegistry> m_frames;
     std::unique_ptr<TOptionsStore> m_store;
 };
+
+// Points the data module's queries, transaction and dataset at `db` (what selecting a database does).
+inline void BindDataModule(TDM& dm, TIBDatabase& db)
+{
+    dm.IBTran->SetDefaultDatabase(&db);
+    for (TIBSQL* q : {dm.Query, dm.Query2}) {
+        q->SetDatabase(&db);
+        q->SetTransaction(dm.IBTran);
+    }
+    dm.IBDs->SetDatabase(&db);
+    dm.IBDs->SetTransaction(dm.IBTran);
+}
+
+// The script of the INSERT benchmarks: CREATE DATABASE, a table, SET AUTODDL OFF, `rows` INSERTs and
+// one COMMIT.
+inline QByteArray InsertScript(const QString& database, int rows)
+{
+    QByteArray s = "create database '" + database.toUtf8() + "' user 'SYSDBA' password 'masterkey';\n"
+                   "create table t (id integer not null primary key, name varchar(40), amount numeric(15,2));\n"
+                   "commit;\nSET AUTODDL OFF;\n";
+    for (int i = 0; i < rows; ++i)
+        s += "insert into t (id, name, amount) values (" + QByteArray::number(i) + ", 'name " + QByteArray::number(i)
+             + "', " + QByteArray::number(i) + ".25);\n";
+    s += "COMMIT;\n";
+    return s;
+}
 
 // Adds the database at `path` to `list` as SYSDBA, dialect 3; returns its index.
 inline int RegisterDatabase(TDBList& list, const QString& name, const QString& path)

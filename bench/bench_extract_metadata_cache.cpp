@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "BenchSupport.h"
+
 #include "GeneratedSchema.h"
 #include "core/DataM.h"
 #include "core/Options.h"
@@ -48,13 +50,7 @@ Times Measure(const QString& path)
     db.SetLoginPrompt(false);
     db.Open();
     TDM dm;
-    dm.IBTran->SetDefaultDatabase(&db);
-    for (TIBSQL* q : {dm.Query, dm.Query2}) {
-        q->SetDatabase(&db);
-        q->SetTransaction(dm.IBTran);
-    }
-    dm.IBDs->SetDatabase(&db);
-    dm.IBDs->SetTransaction(dm.IBTran);
+    ksnbench::BindDataModule(dm, db);
     Times best;
     const QStringList tables = TableNames();
     for (int round = 0; round < 3; ++round) {

@@ -15,6 +15,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "BenchSupport.h"
+
 namespace {
 
 const char* const kEmployee = "/usr/share/doc/firebird3.0-common-doc/examples/employee.sql.gz";
@@ -29,18 +31,6 @@ QByteArray EmployeeScript(const QString& database)
     text.replace("create database 'employee.fdb';",
                  "create database '" + database.toUtf8() + "' user 'SYSDBA' password 'masterkey';");
     return text;
-}
-
-QByteArray InsertScript(const QString& database, int rows)
-{
-    QByteArray s = "create database '" + database.toUtf8() + "' user 'SYSDBA' password 'masterkey';\n"
-                   "create table t (id integer not null primary key, name varchar(40), amount numeric(15,2));\n"
-                   "commit;\nSET AUTODDL OFF;\n";
-    for (int i = 0; i < rows; ++i)
-        s += "insert into t (id, name, amount) values (" + QByteArray::number(i) + ", 'name " + QByteArray::number(i)
-             + "', " + QByteArray::number(i) + ".25);\n";
-    s += "COMMIT;\n";
-    return s;
 }
 
 // Runs one tool on a script in a fresh folder; returns seconds, or -1 on failure.
@@ -102,6 +92,6 @@ int main(int argc, char** argv)
         return 1;
     }
     Compare("employee", ksn, isql, Employee, 0);
-    Compare("inserts", ksn, isql, InsertScript, rows);
+    Compare("inserts", ksn, isql, ksnbench::InsertScript, rows);
     return 0;
 }

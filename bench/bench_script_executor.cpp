@@ -17,25 +17,13 @@
 
 namespace {
 
-QByteArray InsertScript(const QString& database, int rows)
-{
-    QByteArray s = "create database '" + database.toUtf8() + "' user 'SYSDBA' password 'masterkey';\n"
-                   "create table t (id integer not null primary key, name varchar(40), amount numeric(15,2));\n"
-                   "commit;\nSET AUTODDL OFF;\n";
-    for (int i = 0; i < rows; ++i)
-        s += "insert into t (id, name, amount) values (" + QByteArray::number(i) + ", 'name " + QByteArray::number(i)
-             + "', " + QByteArray::number(i) + ".25);\n";
-    s += "COMMIT;\n";
-    return s;
-}
-
 double RunKsnscript(const QString& program, int rows)
 {
     QTemporaryDir dir;
     const QString script = dir.filePath("script.sql");
     QFile f(script);
     f.open(QIODevice::WriteOnly);
-    f.write(InsertScript(dir.filePath("ksn.fdb"), rows));
+    f.write(ksnbench::InsertScript(dir.filePath("ksn.fdb"), rows));
     f.close();
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
@@ -64,7 +52,7 @@ double RunWindow(int rows, benchgui::Home& home)
     window.resize(1000, 700);
     window.show();
     QApplication::processEvents();
-    window.OpenScriptText(QString::fromUtf8(InsertScript(dir.filePath("window.fdb"), rows)));
+    window.OpenScriptText(QString::fromUtf8(ksnbench::InsertScript(dir.filePath("window.fdb"), rows)));
     QApplication::processEvents();
     home.Messages.clear();
     QElapsedTimer timer;

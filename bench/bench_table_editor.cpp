@@ -74,13 +74,7 @@ int main(int argc, char** argv)
         db.CreateDatabase();
         Generate(db, columns);
         TDM dm;
-        dm.IBTran->SetDefaultDatabase(&db);
-        for (TIBSQL* q : {dm.Query, dm.Query2}) {
-            q->SetDatabase(&db);
-            q->SetTransaction(dm.IBTran);
-        }
-        dm.IBDs->SetDatabase(&db);
-        dm.IBDs->SetTransaction(dm.IBTran);
+        ksnbench::BindDataModule(dm, db);
         int size = 0;
         const Steps best = ksnbench::BestRun(15, [&] { return TimeOnce(columns, &size); });
         std::printf("%d columns, %d indices: %.4f s (load %.4f, rows %.4f, store %.4f, text %.4f; Metadata text %d "
