@@ -969,10 +969,9 @@ void TMigrator::BuildRecovery()
             if (f.Definition != ComputedFieldMarker())
                 s += "ALTER TABLE " + Q(t.Name) + " DROP " + Q(TempName(f.OldName)) + TERM;
     Recovery.append(TSection{QStringLiteral("Dropping temporary fields"), s + COMMIT});
-    QString restore = "/*  Restoring depended objects */\r\n";
-    for (int i = Dependents.Count() - 1; i >= 0; --i)
-        restore += RestoreText(Dependents[i]);
-    Recovery.append(TSection{QStringLiteral("Restoring depended objects"), restore + COMMIT});
+    // Then the script's own last section, committed on its own.
+    const TSection& restore = Sections.last();
+    Recovery.append(TSection{restore.Title, restore.Text + COMMIT});
 }
 
 void TMigrator::MarkRenamedFields()
