@@ -457,24 +457,34 @@ QString ExtractObjectName(const QString& caption)
     return s;
 }
 
-QString DisplayFormatForType(int sqlType, int scale)
+TDisplayFormatKind DisplayFormatKind(int sqlType, int scale)
 {
-    const TOptions& o = Options();
     switch (sqlType & ~1) {
     case SQL_SHORT:
     case SQL_LONG:
-        return scale == 0 ? o.IntegerFormat : o.FloatFormat;
+        return scale == 0 ? TDisplayFormatKind::Integer : TDisplayFormatKind::Float;
     case SQL_INT64:
     case SQL_FLOAT:
     case SQL_DOUBLE:
     case SQL_D_FLOAT:
-        return o.FloatFormat;
+        return TDisplayFormatKind::Float;
     case SQL_TIMESTAMP:
     case SQL_TYPE_DATE:
     case SQL_TYPE_TIME:
-        return o.DateFormat;
+        return TDisplayFormatKind::Date;
     default:
-        return QString();
+        return TDisplayFormatKind::None;
+    }
+}
+
+QString DisplayFormatForType(int sqlType, int scale)
+{
+    const TOptions& o = Options();
+    switch (DisplayFormatKind(sqlType, scale)) {
+    case TDisplayFormatKind::Integer: return o.IntegerFormat;
+    case TDisplayFormatKind::Float: return o.FloatFormat;
+    case TDisplayFormatKind::Date: return o.DateFormat;
+    default: return QString();
     }
 }
 

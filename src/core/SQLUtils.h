@@ -96,6 +96,9 @@ QString ExtractObjectName(const QString& caption);
 // GridFormatSettings options: integers IntegerFormat, floating and scaled numbers FloatFormat, dates
 // and times DateFormat, everything else none.
 QString DisplayFormatForType(int sqlType, int scale);
+// Which of those formats a column of that SQL type takes (None for every other type and for 0).
+enum class TDisplayFormatKind { None, Integer, Float, Date };
+TDisplayFormatKind DisplayFormatKind(int sqlType, int scale);
 // The display format of each column of the dataset.
 QStringList ApplyDisplayFormats(const TIBDataSet& dataset);
 

@@ -29,6 +29,12 @@
 
 namespace {
 
+// A binary blob column (pictures): shown as "(BLOB)" in the grid, as a picture on the form page.
+bool IsBinaryBlob(const TIBTable& table, int column)
+{
+    return table.FieldType(column) == 520 && table.FieldSubType(column) != 1;   // SQL_BLOB, not text
+}
+
 // Shows each value in the display formats of the options and writes an edit through the window,
 // which commits it or shows the server's refusal. Cells and the form page's line edits show and edit
 // the same text; an edit left unchanged writes nothing.
@@ -40,7 +46,7 @@ public:
     static bool BinaryBlob(const QModelIndex& index)
     {
         const auto* table = qobject_cast<const TIBTable*>(index.model());
-        return table && table->FieldType(index.column()) == 520 && table->FieldSubType(index.column()) != 1;
+        return table && IsBinaryBlob(*table, index.column());
     }
     // The text a line edit starts with: the formatted value, empty for NULL.
     QString EditText(const QModelIndex& index) const
@@ -282,16 +288,14 @@ void TDataView::BuildFormView()
     for (int i = 0; i < names.size(); ++i) {
         auto* label = new QLabel(names[i] + u':', form);
         label->move(5, top);
-        const int type = m_table->FieldType(i);
-        const bool blob = type == 520;   // SQL_BLOB
         QWidget* editor;
-        if (blob && m_table->FieldSubType(i) != 1) {
+        if (IsBinaryBlob(*m_table, i)) {
             auto* image = new TDBImage(form);
             image->resize(240, 180);
             connect(image, &TDBImage::Changed, this, [this, image] { emit m_mapper->itemDelegate()->commitData(image); });
             editor = image;
             top += image->height() + 10;
-        } else if (blob) {
+        } else if (m_table->FieldType(i) == 520) {   // a text blob
             auto* memo = new QPlainTextEdit(form);
             memo->setFont(FontFromOptions(Options().MemoFont));
             memo->resize(400, 50);

@@ -5,34 +5,20 @@
 #include <cmath>
 
 #include "core/Options.h"
+#include "core/SQLUtils.h"
 #include "platform/ibx/IBDataSet.h"
 
 #include <ibase.h>
 
 namespace {
 
-enum class TValueKind { None, Integer, Float, Date };
+using TValueKind = TDisplayFormatKind;
 
+// By the column's type; when that is unknown, by the value's own type.
 TValueKind KindOf(const QVariant& value, const TGridColumnType& column)
 {
-    switch (column.SQLType & ~1) {
-    case SQL_SHORT:
-    case SQL_LONG:
-        return column.Scale == 0 ? TValueKind::Integer : TValueKind::Float;
-    case SQL_INT64:
-    case SQL_FLOAT:
-    case SQL_DOUBLE:
-    case SQL_D_FLOAT:
-        return TValueKind::Float;
-    case SQL_TIMESTAMP:
-    case SQL_TYPE_DATE:
-    case SQL_TYPE_TIME:
-        return TValueKind::Date;
-    case 0:
-        break;
-    default:
-        return TValueKind::None;
-    }
+    if ((column.SQLType & ~1) != 0)
+        return DisplayFormatKind(column.SQLType, column.Scale);
     switch (value.typeId()) {
     case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
     case QMetaType::Short: case QMetaType::UShort:
@@ -262,9 +248,9 @@ QString TGridDisplayFormats::Text(const QVariant& value, const TGridColumnType& 
         return QString();
     switch (KindOf(value, column)) {
     case TValueKind::Integer:
-        return IntegerFormat.isEmpty() ? QString() : FormatNumber(IntegerFormat, value.toDouble());
+        return IntegerFormat.isEmpty() ? QString() : FormatNumberCached(IntegerFormat, m_integerParsed, value.toDouble());
     case TValueKind::Float:
-        return FloatFormat.isEmpty() ? QString() : FormatNumber(FloatFormat, value.toDouble());
+        return FloatFormat.isEmpty() ? QString() : FormatNumberCached(FloatFormat, m_floatParsed, value.toDouble());
     case TValueKind::Date:
         if (DateFormat.isEmpty())
             return DefaultDateText(value, column.SQLType & ~1);
@@ -279,27 +265,53 @@ bool TGridDisplayFormats::IsRightAligned(const TGridColumnType& column, const QV
     return KindOf(value, column) != TValueKind::None;
 }
 
+// A number format split into its sections (positive; negative; zero) and their pictures.
+struct TGridDisplayFormats::TNumberFormat {
+    explicit TNumberFormat(const QString& format) : Source(format)
+    {
+        const QStringList sections = SplitOutsideQuotes(format, QLatin1Char(';'));
+        Positive = ParsePicture(sections.first());
+        HasNegative = sections.size() >= 2 && !sections.at(1).isEmpty();
+        if (HasNegative)
+            Negative = ParsePicture(sections.at(1));
+        HasZero = sections.size() >= 3 && !sections.at(2).isEmpty();
+        if (HasZero)
+            Zero = ParsePicture(sections.at(2));
+    }
+
+    QString Text(double value) const
+    {
+        if (Source.isEmpty())
+            return QString::number(value, 'g', 15);
+        // A negative value in its own section is written without its sign.
+        const bool signInSection = value < 0 && HasNegative;
+        const TNumberPicture& p = signInSection ? Negative : Positive;
+        if (!p.HasDigits)
+            return p.Prefix;
+        const QString digits = PictureDigits(p, std::abs(value));
+        if (AllZero(digits) && HasZero)
+            return Zero.HasDigits ? Zero.Prefix + PictureDigits(Zero, 0) + Zero.Suffix : Zero.Prefix;
+        const bool minus = value < 0 && !signInSection && !AllZero(digits);
+        return (minus ? QStringLiteral("-") : QString()) + p.Prefix + digits + p.Suffix;
+    }
+
+    QString Source;
+    TNumberPicture Positive, Negative, Zero;
+    bool HasNegative = false;
+    bool HasZero = false;
+};
+
 QString TGridDisplayFormats::FormatNumber(const QString& format, double value)
 {
-    if (format.isEmpty())
-        return QString::number(value, 'g', 15);
-    const QStringList sections = SplitOutsideQuotes(format, QLatin1Char(';'));
-    QString section = sections.first();
-    bool signInSection = false;
-    if (value < 0 && sections.size() >= 2 && !sections.at(1).isEmpty()) {
-        section = sections.at(1);
-        signInSection = true;
-    }
-    const TNumberPicture p = ParsePicture(section);
-    if (!p.HasDigits)
-        return p.Prefix;
-    const QString digits = PictureDigits(p, std::abs(value));
-    if (AllZero(digits) && sections.size() >= 3 && !sections.at(2).isEmpty()) {
-        const TNumberPicture z = ParsePicture(sections.at(2));
-        return z.HasDigits ? z.Prefix + PictureDigits(z, 0) + z.Suffix : z.Prefix;
-    }
-    const bool minus = value < 0 && !signInSection && !AllZero(digits);
-    return (minus ? QStringLiteral("-") : QString()) + p.Prefix + digits + p.Suffix;
+    return TNumberFormat(format).Text(value);
+}
+
+QString TGridDisplayFormats::FormatNumberCached(const QString& format, std::shared_ptr<const TNumberFormat>& parsed,
+                                                double value) const
+{
+    if (!parsed || parsed->Source != format)
+        parsed = std::make_shared<const TNumberFormat>(format);
+    return parsed->Text(value);
 }
 
 QString TGridDisplayFormats::FormatDateTime(const QString& format, const QDateTime& value)

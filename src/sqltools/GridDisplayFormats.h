@@ -18,6 +18,7 @@
 #include <QList>
 #include <QStyledItemDelegate>
 #include <QVariant>
+#include <memory>
 
 class QDateTime;
 
@@ -53,6 +54,15 @@ public:
     static QString FormatDateTime(const QString& format, const QDateTime& value);
     // The default text of a date, time or time stamp (empty DateFormat).
     static QString DefaultDateText(const QVariant& value, int sqlType);
+
+private:
+    struct TNumberFormat;
+    // A number format is parsed once, not for every cell painted: each is kept with the text it was
+    // parsed from and parsed again when that format changes.
+    QString FormatNumberCached(const QString& format, std::shared_ptr<const TNumberFormat>& parsed,
+                               double value) const;
+    mutable std::shared_ptr<const TNumberFormat> m_integerParsed;
+    mutable std::shared_ptr<const TNumberFormat> m_floatParsed;
 };
 
 // Applies the display formats in a view. The column types come from the model when it is a result

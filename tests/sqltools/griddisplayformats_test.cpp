@@ -102,6 +102,22 @@ TEST_F(GridFormats, ColumnTypeChoosesTheFormat)
     EXPECT_FALSE(TGridDisplayFormats::IsRightAligned({SQL_TEXT, 0}));
 }
 
+TEST_F(GridFormats, ChangedFormatTakesEffectAtOnce)
+{
+    // A format changed after values were shown (the options applied again) is the one used next,
+    // in the same object and in a copy taken before the change.
+    TGridDisplayFormats f("0", "0.0", QString());
+    EXPECT_EQ(f.Text(QVariant(1234.5), {SQL_DOUBLE, 0}), "1234.5");
+    EXPECT_EQ(f.Text(QVariant(qint64(-7)), {SQL_LONG, 0}), "-7");
+    const TGridDisplayFormats before = f;
+    f.FloatFormat = QStringLiteral("#,##0.00;(#,##0.00)");
+    f.IntegerFormat = QString();
+    EXPECT_EQ(f.Text(QVariant(-1234.5), {SQL_DOUBLE, 0}), "(1,234.50)");
+    EXPECT_TRUE(f.Text(QVariant(qint64(-7)), {SQL_LONG, 0}).isNull());
+    EXPECT_EQ(before.Text(QVariant(1234.5), {SQL_DOUBLE, 0}), "1234.5");
+    EXPECT_EQ(before.Text(QVariant(qint64(-7)), {SQL_LONG, 0}), "-7");
+}
+
 TEST_F(GridFormats, EmptyFormatsShowDefaults)
 {
     const TGridDisplayFormats f;
