@@ -128,8 +128,14 @@ private:
         const QString newText = StripDescriptionMarks(newDescription);
         if (oldText == newText)
             return;
-        W(K(QStringLiteral("comment on ") + kind + QLatin1Char(' ')) + written + K(QStringLiteral(" is "))
-          + (newText.isEmpty() ? K(QStringLiteral("null")) : SqlLiteral(newText)) + m_term + kCrLf + kCrLf);
+        W(CommentOn(kind + QLatin1Char(' '), written, newText) + m_term + kCrLf + kCrLf);
+    }
+    // "comment on <what> <written> is <text>" without its terminator; `what` ends with a blank, `text`
+    // is without its comment marks (empty: "is null").
+    QString CommentOn(const QString& what, const QString& written, const QString& text) const
+    {
+        return K(QStringLiteral("comment on ") + what) + written + K(QStringLiteral(" is "))
+               + (text.isEmpty() ? K(QStringLiteral("null")) : SqlLiteral(text));
     }
     bool On(quint16 bit) const { return (CompareObjectMask.load() & bit) != 0; }
     void CheckStop() const
@@ -342,11 +348,9 @@ void TDifferenceWriter::OtherDescriptions()
             {QStringLiteral("generator"), QStringLiteral("sequence ")}, {QStringLiteral("role"), QStringLiteral("role ")},
             {QStringLiteral("function"), QStringLiteral("function ")}, {QStringLiteral("column"), QStringLiteral("column ")},
             {QStringLiteral("parameter"), QStringLiteral("procedure parameter ")}};
-        QString value = StripDescriptionMarks(description);
-        value = value.isEmpty() ? K(QStringLiteral("null"))
-                                : QLatin1Char('\'') + value.replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');
-        text += K(QStringLiteral("comment on ") + (ofFunction ? QStringLiteral("function parameter ") : kWords.value(kind))) + written + K(QStringLiteral(" is ")) + value + m_term
-                + kCrLf;
+        text += CommentOn(ofFunction ? QStringLiteral("function parameter ") : kWords.value(kind), written,
+                          StripDescriptionMarks(description))
+                + m_term + kCrLf;
     };
     for (int i = 0; i < T.Descriptions.Count(); ++i) {
         const QString* old = S.Descriptions.Find(T.Descriptions.Name(i));
@@ -746,14 +750,13 @@ void TDifferenceWriter::AlterTable(const QString& name, const Table_Rec& a, cons
 // columns (a check by its text) and drops it.
 QString TDifferenceWriter::DropUnnamedConstraint(const QString& table, const Constr_Rec& c) const
 {
-    const auto literal = [](QString text) { return QLatin1Char('\'') + text.replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\''); };
     static const char* const kTypes[] = {"PRIMARY KEY", "FOREIGN KEY", "UNIQUE", "CHECK"};
     QString match;
     if (c.Kind == ckCheck) {
         match = QStringLiteral("  and exists (select 1 from rdb$check_constraints k join rdb$triggers g on "
                                "g.rdb$trigger_name = k.rdb$trigger_name where k.rdb$constraint_name = "
                                "c.rdb$constraint_name and upper(trim(g.rdb$trigger_source)) = upper(")
-                + literal(QStringLiteral("check ") + c.ColumnsWritten) + QStringLiteral("))") + kCrLf;
+                + SqlLiteral(QStringLiteral("check ") + c.ColumnsWritten) + QStringLiteral("))") + kCrLf;
     } else if (c.Kind != ckPrimaryKey) {
         QStringList columns;
         for (const QString& column : c.ColumnsWritten.mid(1, c.ColumnsWritten.size() - 2).split(QLatin1Char(',')))
@@ -761,16 +764,16 @@ QString TDifferenceWriter::DropUnnamedConstraint(const QString& table, const Con
         match = QStringLiteral("  and (select list(f, ',') from (select trim(s.rdb$field_name) f from "
                                "rdb$index_segments s where s.rdb$index_name = c.rdb$index_name order by "
                                "s.rdb$field_position)) = ")
-                + literal(columns.join(QLatin1Char(','))) + kCrLf;
+                + SqlLiteral(columns.join(QLatin1Char(','))) + kCrLf;
     }
     const QString statement = QStringLiteral("alter table ") + Q(table) + QStringLiteral(" drop constraint ");
     QString block = QStringLiteral("execute block as") + kCrLf + QStringLiteral("declare variable n char(63);") + kCrLf
                     + QStringLiteral("begin") + kCrLf
                     + QStringLiteral("  for select c.rdb$constraint_name from rdb$relation_constraints c") + kCrLf
-                    + QStringLiteral("  where c.rdb$relation_name = ") + literal(table)
-                    + QStringLiteral(" and c.rdb$constraint_type = ") + literal(QString::fromLatin1(kTypes[c.Kind]))
+                    + QStringLiteral("  where c.rdb$relation_name = ") + SqlLiteral(table)
+                    + QStringLiteral(" and c.rdb$constraint_type = ") + SqlLiteral(QString::fromLatin1(kTypes[c.Kind]))
                     + kCrLf + match + QStringLiteral("  into :n do") + kCrLf
-                    + QStringLiteral("    execute statement ") + literal(statement)
+                    + QStringLiteral("    execute statement ") + SqlLiteral(statement)
                     + QStringLiteral(" || '\"' || replace(trim(n), '\"', '\"\"') || '\"';") + kCrLf
                     + QStringLiteral("end");
     if (m_term == QLatin1String(";"))

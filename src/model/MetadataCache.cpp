@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "core/DBList.h"
+#include "model/ModelData.h"
 #include "model/SQLDomain.h"
 #include "model/ModelSupport.h"
 #include "model/SQLDomainList.h"
@@ -201,7 +202,6 @@ namespace {
 QStringList UserObjectNames(int Kind)
 {
     model::LoadTransaction probe(false);
-    const bool fb3 = model::HasSystemColumn(QStringLiteral("RDB$FUNCTIONS"), QStringLiteral("RDB$LEGACY_FLAG"));
     QString sql;
     switch (Kind) {
     case okDomain:
@@ -216,8 +216,10 @@ QStringList UserObjectNames(int Kind)
                              "and rdb$exception_name not containing 'RDB$'");
         break;
     case okUDF:
+        // The same test as the external function loader: from Firebird 3 on, PSQL and packaged
+        // functions share the table.
         sql = QStringLiteral("select rdb$function_name object_name from rdb$functions where rdb$function_name not containing 'RDB$'")
-              + (fb3 ? QStringLiteral(" and rdb$legacy_flag = 1 and rdb$package_name is null") : QString());
+              + (ModelData::IsODS12() ? QStringLiteral(" and rdb$legacy_flag = 1 and rdb$package_name is null") : QString());
         break;
     default: return {};
     }

@@ -193,18 +193,22 @@ QString StoredCheckCondition(const QString& stored)
     return ToCRLF(close < 0 ? stored.mid(open + 1) : stored.mid(open + 1, close - open - 1));
 }
 
+QString KeptClause(const QString& stored, const QString& taken, QString (*take)(const QString&))
+{
+    const QString clause = stored.trimmed();
+    return !clause.isEmpty() && take(stored) == taken ? clause : QString();
+}
+
 QString DefaultClause(const QString& storedClause, const QString& defaultSource)
 {
-    if (!storedClause.trimmed().isEmpty() && StripDefault(storedClause) == defaultSource)
-        return " " + StoredText(storedClause.trimmed());
-    return " DEFAULT " + StoredText(defaultSource);
+    const QString kept = KeptClause(storedClause, defaultSource, StripDefault);
+    return kept.isEmpty() ? " DEFAULT " + StoredText(defaultSource) : " " + StoredText(kept);
 }
 
 QString CheckClause(const QString& storedClause, const QString& condition)
 {
-    if (!storedClause.trimmed().isEmpty() && StoredCheckCondition(storedClause) == condition)
-        return " " + StoredText(storedClause.trimmed());
-    return " CHECK (" + StoredText(condition) + ")";
+    const QString kept = KeptClause(storedClause, condition, StoredCheckCondition);
+    return kept.isEmpty() ? " CHECK (" + StoredText(condition) + ")" : " " + StoredText(kept);
 }
 
 QStringList SplitLines(const QString& s)

@@ -10,6 +10,7 @@
 #include <QList>
 #include <QVariant>
 #include <memory>
+#include <vector>
 
 class TIBSQL;
 class TIBDataSet;
@@ -112,6 +113,24 @@ private:
     QList<QList<QVariant>> m_rows;
 };
 
+// The objects of a loader that reads every object's rows at once: one per owner of the split rows
+// (TRowSet::SplitBy), in name order, each named and then filled by fill(object, name).
+template <class T, class Fill>
+std::vector<std::unique_ptr<T>> LoadEachByName(const QHash<QString, TRowSet>& owners, Fill fill)
+{
+    QStringList names = owners.keys();
+    names.sort();
+    std::vector<std::unique_ptr<T>> result;
+    result.reserve(names.size());
+    for (const QString& name : names) {
+        auto object = std::make_unique<T>();
+        object->SetName(name);
+        fill(*object, name);
+        result.push_back(std::move(object));
+    }
+    return result;
+}
+
 QString TrimRight(const QString& s);
 // Every CR LF and every lone LF (and lone CR) made CR LF.
 QString ToCRLF(const QString& s);
@@ -124,6 +143,9 @@ QString StoredText(const QString& stored);
 // The condition of a stored CHECK clause ("check (value > 0) -- note"): the text inside the
 // parentheses that follow CHECK, line breaks made CR LF; empty when there is no CHECK.
 QString StoredCheckCondition(const QString& stored);
+// A stored clause (trimmed) while `taken` is still what take() gives of it; empty when there is none
+// or the definition was edited since.
+QString KeptClause(const QString& stored, const QString& taken, QString (*take)(const QString&));
 // The clauses of a column or domain. A definition keeps the stored clause (rdb$default_source,
 // rdb$validation_source) beside what was taken from it: while that is unchanged the clause is written
 // byte for byte as stored; an edited or built definition gets the clause written from its parts.

@@ -365,9 +365,8 @@ QString TSQLCheck::ConditionOf(const QString& stored)
 
 QString TSQLCheck::CheckText() const
 {
-    if (!StoredSource.trimmed().isEmpty() && ConditionOf(StoredSource) == CheckSource)
-        return StoredText(StoredSource.trimmed());
-    return "CHECK " + StoredText(CheckSource);
+    const QString kept = KeptClause(StoredSource, CheckSource, ConditionOf);
+    return kept.isEmpty() ? "CHECK " + StoredText(CheckSource) : StoredText(kept);
 }
 
 int TSQLCheckList::AddCheck(const QString& Name, const QString& CheckSource)

@@ -26,14 +26,14 @@ bool IsCharacterType(const QString& dataType)
 // Empty when the clauses are not both as stored or do not share such a comment.
 QString SharedCommentClauses(const TSQLField& f)
 {
-    if (!f.IsNull || f.StoredDefault.trimmed().isEmpty() || f.StoredCheck.trimmed().isEmpty()
-        || model::StripDefault(f.StoredDefault) != f.DefaultSource
-        || model::StoredCheckCondition(f.StoredCheck) != f.CheckSource)
+    if (!f.IsNull)
         return QString();
-    const QString check = f.StoredCheck.trimmed();
+    const QString def = model::KeptClause(f.StoredDefault, f.DefaultSource, model::StripDefault);
+    const QString check = model::KeptClause(f.StoredCheck, f.CheckSource, model::StoredCheckCondition);
+    if (def.isEmpty() || check.isEmpty())
+        return QString();
     const int at = model::FindKeyword(check, QStringLiteral("CHECK"));
     const QString shared = at > 0 ? check.left(at).trimmed() : QString();
-    const QString def = f.StoredDefault.trimmed();
     if (shared.isEmpty() || !def.endsWith(shared))
         return QString();
     return QLatin1Char(' ') + def + model::StoredText(check.mid(check.indexOf(shared) + shared.size()));

@@ -158,15 +158,9 @@ std::vector<std::unique_ptr<TSQLProcedure>> TSQLProcedure::LoadAllFromDB()
         TRowSet::Run(ParameterQuery(precision, "coalesce(a.rdb$system_flag,0)=0")).SplitBy("rdb$procedure_name");
     const QHash<QString, TRowSet> procedures =
         TRowSet::Run(QString(kProcedureQuery).arg("coalesce(rdb$system_flag,0)=0")).SplitBy("rdb$procedure_name");
-    QStringList names = procedures.keys();
-    names.sort();
-    std::vector<std::unique_ptr<TSQLProcedure>> result;
-    for (const QString& name : names) {
-        auto p = std::make_unique<TSQLProcedure>();
-        p->SetName(name);
-        p->LoadFromRows(params.value(name), procedures.value(name), precision);
-        result.push_back(std::move(p));
-    }
+    auto result = LoadEachByName<TSQLProcedure>(procedures, [&](TSQLProcedure& p, const QString& name) {
+        p.LoadFromRows(params.value(name), procedures.value(name), precision);
+    });
     tr.Commit();
     return result;
 }

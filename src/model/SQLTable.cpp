@@ -170,12 +170,7 @@ std::vector<std::unique_ptr<TSQLTable>> TSQLTable::LoadAllFromDB()
         TRowSet::Run(QString(kReferencedQuery).arg("c.rdb$constraint_type in ('PRIMARY KEY','UNIQUE')"))
             .SplitBy("rdb$index_name");
     const QHash<QString, TRowSet> columns = main.SplitBy("rdb$relation_name");
-    QStringList names = columns.keys();
-    names.sort();
-    std::vector<std::unique_ptr<TSQLTable>> result;
-    result.reserve(names.size());
-    for (const QString& name : names) {
-        auto table = std::make_unique<TSQLTable>(name);
+    auto result = LoadEachByName<TSQLTable>(columns, [&](TSQLTable& table, const QString& name) {
         Rows rows;
         rows.Firebird3 = fb3;
         rows.Precision = precision;
@@ -186,9 +181,8 @@ std::vector<std::unique_ptr<TSQLTable>> TSQLTable::LoadAllFromDB()
         rows.Indices = indices.value(name);
         rows.ForeignKeys = foreign.value(name);
         rows.Referenced = &referenced;
-        table->LoadFromRows(rows);
-        result.push_back(std::move(table));
-    }
+        table.LoadFromRows(rows);
+    });
     tr.Commit();
     return result;
 }

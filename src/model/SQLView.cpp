@@ -69,15 +69,9 @@ std::vector<std::unique_ptr<TSQLView>> TSQLView::LoadAllFromDB()
                                             "a.rdb$relation_name and v.rdb$view_blr is not null "
                                             "and coalesce(v.rdb$system_flag,0)=0)"))
             .SplitBy("rdb$relation_name");
-    QStringList names = views.keys();
-    names.sort();
-    std::vector<std::unique_ptr<TSQLView>> result;
-    for (const QString& name : names) {
-        auto v = std::make_unique<TSQLView>();
-        v->SetName(name);
-        v->LoadFromRows(views.value(name), columns.value(name), precision);
-        result.push_back(std::move(v));
-    }
+    auto result = LoadEachByName<TSQLView>(views, [&](TSQLView& v, const QString& name) {
+        v.LoadFromRows(views.value(name), columns.value(name), precision);
+    });
     tr.Commit();
     return result;
 }
