@@ -331,7 +331,15 @@ void TMainForm::ShowChildWindow(QWidget* window)
         if (image >= 0)
             sub->setWindowIcon(MainImages::Icon(image));
     }
+    // A child window opens over most of the client area: at its layout's size a grid or an editor
+    // shows a few lines only. (The object editors then fit themselves to their own sizes.)
+    const QSize room = ui->MDIArea->viewport()->size();
+    if (!room.isEmpty())
+        sub->resize(QSize(room.width() * 17 / 20, room.height() * 17 / 20).expandedTo(sub->minimumSizeHint()).boundedTo(room));
     sub->show();
+    if (!room.isEmpty())
+        sub->move(qBound(0, sub->x(), qMax(0, room.width() - sub->width())),
+                  qBound(0, sub->y(), qMax(0, room.height() - sub->height())));
     ui->MDIArea->setActiveSubWindow(sub);
 }
 

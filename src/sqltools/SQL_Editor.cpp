@@ -435,8 +435,10 @@ void TSQLEditor::CreateMenus()
 {
     auto* file = new QMenu(QStringLiteral("&File"), this);
     file->addAction(BaseExitAction());
-    QAction* exit = file->addAction(QStringLiteral("Exit"));
-    connect(exit, &QAction::triggered, qApp, &QApplication::closeAllWindows);
+    // Exit is the main window's own command, with its questions before the program ends.
+    if (TMDIHost* host = MDIHost())
+        if (QAction* exit = host->MainExitAction())
+            file->addAction(exit);
     AddMergedMenu(file);
 
     auto* edit = new QMenu(QStringLiteral("&Edit"), this);
@@ -1007,6 +1009,7 @@ void TSQLEditor::BuildProcedurePage()
         names << in.Name;
     m_procMarkers = ProcedureParamMarkers(names);
     int bottom = 0;
+    int right = 0;
     for (int i = 0; i < inputs.size(); ++i) {
         const TInput& in = inputs.at(i);
         const int y = 30 + 25 * i;
@@ -1073,10 +1076,12 @@ void TSQLEditor::BuildProcedurePage()
         if (!qobject_cast<QLineEdit*>(input))
             input->adjustSize();
         bottom = y + 30;
+        right = qMax(right, input->x() + input->width() + 10);
         m_procInputs << input;
         m_procInputTypes << in.Type;
     }
-    page->setMinimumSize(850, bottom);
+    // As wide as the widest input: a wider page scrolls sideways for nothing.
+    page->setMinimumSize(right, bottom);
 }
 
 QVariantList TSQLEditor::ProcedureInputValues() const

@@ -231,6 +231,26 @@ TEST(MainFormGui, EscapeInAChildWindowClosesItAndTheKeyGoesNoFurther)
     EXPECT_TRUE(TabCaptions(wb.main.get()).isEmpty());
 }
 
+// A child window opens over most of the client area (at its layout's size a grid shows a few lines),
+// inside the area also when others are open already.
+TEST(MainFormGui, ChildWindowsOpenAtAUsableSizeInsideTheClientArea)
+{
+    Workbench wb;
+    wb.Start();
+    wb.main->resize(1000, 700);
+    QMdiArea* area = wb.main->MDIArea();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return area->viewport()->width() > 600; }));
+    const QSize room = area->viewport()->size();
+    for (const char* caption : {"First", "Second", "Third"}) {
+        QPointer<TestChild> child = new TestChild(caption);
+        child->ShowAsChild();
+        const QWidget* sub = child->parentWidget();
+        EXPECT_GE(sub->width(), room.width() * 8 / 10) << caption;
+        EXPECT_GE(sub->height(), room.height() * 8 / 10) << caption;
+        EXPECT_TRUE(QRect(QPoint(0, 0), room).contains(sub->geometry())) << caption;
+    }
+}
+
 TEST(MainFormGui, KeyPreviewRunsTheFirstActionInListOrder)
 {
     Workbench wb;

@@ -28,6 +28,8 @@
 #include "sqltools/QClxChart.h"
 #include "sqltools/SQL_Editor.h"
 #include "sqltools/SynEditKestrin.h"
+#include "shell/base/MDIHost.h"
+#include <QMenu>
 #include "support/DialogAnswers.h"
 
 using sqltoolstest::RegisteredDatabase;
@@ -374,13 +376,45 @@ TEST_F(SQLEditorTest, FailedPrepareMovesTheCaretToTheError)
     EXPECT_EQ(w->SQLText->CaretX(), 3);
 }
 
+// "&File"'s Exit is the main window's command, which asks its questions before the program ends.
+TEST_F(SQLEditorTest, ExitIsTheMainWindowsCommand)
+{
+    struct ExitHost : TMDIHost {
+        ExitHost() { SetMDIHost(this); }
+        ~ExitHost() override { SetMDIHost(nullptr); }
+        void ShowChildWindow(QWidget* window) override { window->show(); }
+        void AddWindowTab(TBaseMDIForm*, const QString&, int) override {}
+        void RemoveWindowTab(TBaseMDIForm*) override {}
+        QAction* MainExitAction() const override { return exit; }
+        QAction* exit = new QAction(QStringLiteral("E&xit"));
+    } host;
+    TSQLEditor* w = Open();
+    QStringList exits;
+    bool mainExit = false;
+    for (const QMenu* menu : w->MergedMenus())
+        for (QAction* a : menu->actions()) {
+            if (a->text().remove(QLatin1Char('&')) == QLatin1String("Exit"))
+                exits << menu->title();
+            mainExit = mainExit || a == host.exit;
+        }
+    EXPECT_TRUE(mainExit);
+    EXPECT_EQ(exits, QStringList({"&File"}));
+    delete w;
+    delete host.exit;
+}
+
 TEST_F(SQLEditorTest, ProcedureModeBuildsTheCall)
 {
     TSQLEditor* w = OpenProcedure("P");
     ASSERT_EQ(w->ProcedureInputs().size(), 2);
     EXPECT_EQ(w->Pages->currentWidget(), w->TabPage0);
-    for (QWidget* input : w->ProcedureInputs())
+    int right = 0;
+    for (QWidget* input : w->ProcedureInputs()) {
         EXPECT_TRUE(input->isVisible()) << input->objectName().toStdString();
+        right = qMax(right, input->geometry().right());
+    }
+    // The page is as wide as its widest input, so two short inputs do not scroll sideways.
+    EXPECT_LT(w->ProcedureInputs()[0]->parentWidget()->minimumWidth(), right + 20);
     qobject_cast<QLineEdit*>(w->ProcedureInputs()[0])->setText("1");
     qobject_cast<QLineEdit*>(w->ProcedureInputs()[1])->setText("O'Neil");
     Run(w);

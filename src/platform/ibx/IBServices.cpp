@@ -2,11 +2,17 @@
 
 #include <ibase.h>
 
+#include <QElapsedTimer>
 #include <QThread>
 
 #include "IBParamLines.h"
 
 using IBParamLines::Name;
+
+namespace {
+// How long a request waits for the service manager to end the attachment's previous action.
+constexpr qint64 kBusyWaitMs = 10000;
+}
 
 TIBCustomService::TIBCustomService() = default;
 
@@ -180,7 +186,16 @@ void TIBCustomService::StartService(const QByteArray& request)
         OnServiceStart(request);
     ISC_STATUS_ARRAY status;
     isc_svc_handle h = m_handle;
-    isc_service_start(status, &h, nullptr, static_cast<unsigned short>(request.size()), request.constData());
+    // After a refused action the server may still be ending it for a moment, and a request on this
+    // attachment is refused as busy meanwhile: wait for it to end (a busy server answers at once).
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        isc_service_start(status, &h, nullptr, static_cast<unsigned short>(request.size()), request.constData());
+        if (!(status[0] == 1 && status[1] == isc_svc_in_use) || waited.hasExpired(kBusyWaitMs))
+            break;
+        QThread::msleep(5);
+    }
     EIBError::Check(status);
     m_eof = false;
 }
