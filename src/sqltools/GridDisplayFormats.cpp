@@ -1,6 +1,8 @@
 #include "GridDisplayFormats.h"
 
 #include <QDateTime>
+#include <QHeaderView>
+#include <QTableView>
 #include <QLocale>
 #include <cmath>
 
@@ -465,4 +467,18 @@ void TGridFormatDelegate::initStyleOption(QStyleOptionViewItem* option, const QM
         option->text = text;
     if (TGridDisplayFormats::IsRightAligned(column, value))
         option->displayAlignment = Qt::AlignRight | Qt::AlignVCenter;
+}
+
+void FitGridColumns(QTableView* grid, int maxWidth)
+{
+    if (!grid->model())
+        return;
+    QHeaderView* header = grid->horizontalHeader();
+    // The rows fetched first stand for the rest: measuring a whole chunk would slow every Run.
+    header->setResizeContentsPrecision(50);
+    for (int c = 0; c < grid->model()->columnCount(); ++c) {
+        grid->resizeColumnToContents(c);
+        if (grid->columnWidth(c) > maxWidth)
+            grid->setColumnWidth(c, maxWidth);
+    }
 }

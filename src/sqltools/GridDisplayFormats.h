@@ -21,6 +21,7 @@
 #include <memory>
 
 class QDateTime;
+class QTableView;
 
 // The type of one result column: the client library's SQL_* type (0 when unknown: then the value's
 // own type decides) and the scale of exact numerics (negative decimal places).
@@ -89,3 +90,7 @@ private:
     TGridDisplayFormats m_formats;
     QList<TGridColumnType> m_columns;
 };
+
+// Sizes each column of a result grid to its title and the values of its first rows, at most maxWidth
+// pixels: long texts stay cut, short columns leave room for the others.
+void FitGridColumns(QTableView* grid, int maxWidth = 320);

@@ -589,8 +589,10 @@ void TSQLEditor::SetGridSource(QAbstractItemModel* model)
     // A result dataset knows its column types; the procedure outputs' types are set with them.
     if (model == DS)
         FormatDelegate->SetColumns({});
-    if (MainGrid->model() != model)
+    if (MainGrid->model() != model) {
         MainGrid->setModel(model);
+        FitGridColumns(MainGrid);
+    }
     m_formRow = 0;
 }
 
@@ -744,6 +746,7 @@ void TSQLEditor::SelectPath()
     QApplication::restoreOverrideCursor();
     MainGrid->setModel(nullptr);
     MainGrid->setModel(DS);
+    FitGridColumns(MainGrid);
     RecordCount->clear();
     AddToHistory();
     Pages->setCurrentWidget(TabPage2);

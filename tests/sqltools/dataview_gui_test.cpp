@@ -38,7 +38,9 @@ QStringList Fill120()
             "insert into KIDS values (1, 1)",
             "create table PICS (ID integer not null primary key, PIC blob sub_type 0, NOTE blob sub_type text)",
             "create table PAY (ID integer not null primary key, HIRED date, SALARY numeric(10,2), RATE numeric(15,4))",
-            "insert into PAY values (1, '1990-12-31', 20000, 1.2345)"};
+            "insert into PAY values (1, '1990-12-31', 20000, 1.2345)",
+            "create table NOTES (ID integer, LONG_TEXT varchar(400))",
+            "insert into NOTES values (1, lpad('', 400, 'x'))"};
 }
 
 struct SortCase {
@@ -187,6 +189,17 @@ TEST_F(DataViewTest, CountsAndSortsOnTheServer)
     }
     view->Action("CancelSortingAction")->trigger();
     EXPECT_EQ(view->OrderByText(), "ORDER BY: ");
+}
+
+// Columns take the width of their title and values, a long text at most 320 pixels.
+TEST_F(DataViewTest, ColumnsFitTheirContentsUpToALimit)
+{
+    Open("NOTES");
+    const QTableView* grid = view->Grid();
+    const QFontMetrics fm = grid->fontMetrics();
+    EXPECT_EQ(grid->columnWidth(Col("LONG_TEXT")), 320);
+    EXPECT_LT(grid->columnWidth(Col("ID")), 120);
+    EXPECT_GE(grid->columnWidth(Col("ID")), fm.horizontalAdvance("ID"));
 }
 
 TEST_F(DataViewTest, NamesThatNeedQuotesOpenCountAndSort)
