@@ -9,9 +9,20 @@
 namespace {
 
 int g_pipe[2] = {-1, -1};
+volatile sig_atomic_t g_requests = 0;
 
 void Notify(int signal)
 {
+    if (signal != 0 && g_requests++ > 0) {
+        // A second request while the first is still being served: the program may be stuck where it
+        // cannot read the pipe (inside the client library). It ends now, as the signal does by default.
+        struct sigaction fallback {};
+        fallback.sa_handler = SIG_DFL;
+        sigemptyset(&fallback.sa_mask);
+        ::sigaction(signal, &fallback, nullptr);
+        ::raise(signal);
+        return;
+    }
     const int saved = errno;
     const char byte = char(signal);
     // A full pipe already holds a request to end; nothing is lost by dropping this one.

@@ -6,6 +6,8 @@
 namespace SignalPipe {
 
 // Installs the handlers once; gives the pipe's read end (blocking reads), -1 when no pipe could be made.
+// A second signal ends the program at once, as the signal does by default: the first one may wait
+// behind work that does not return.
 int Install();
 
 // Writes byte 0 into the pipe: wakes a thread blocked on it without a signal.
