@@ -2,7 +2,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QMenu>
@@ -411,7 +410,7 @@ void TScriptExecutor::RunScriptExecute()
     QCoreApplication::processEvents();
     ui->ResText->clear();
     m_pendingResult.clear();
-    m_lastEvents = QDateTime::currentMSecsSinceEpoch();
+    m_sinceEvents.start();
 
     if (m_stepByStep->isChecked()) {
         ui->NextPanel->show();
@@ -424,7 +423,7 @@ void TScriptExecutor::RunScriptExecute()
             ErrorEvent(ExceptionMessage(e));
             FinishStepRun(true);
         }
-        FlushResult();
+        ShowResultEnd();
         return;
     }
 
@@ -443,7 +442,7 @@ void TScriptExecutor::RunScriptExecute()
         }
     }
     m_running = false;
-    FlushResult();
+    ShowResultEnd();
     Action("StopExecution")->setEnabled(false);
     if (m_closeAfterRun) {
         CloseWindow();
@@ -476,7 +475,7 @@ void TScriptExecutor::NextBtnClick()
             ErrorEvent(ExceptionMessage(e));
         }
     }
-    FlushResult();
+    ShowResultEnd();
     if (!more)
         FinishStepRun(m_engine->Terminated);
     ui->NextBtn->setEnabled(true);
@@ -499,7 +498,7 @@ void TScriptExecutor::RunBtnClick()
             ErrorEvent(ExceptionMessage(e));
         }
     }
-    FlushResult();
+    ShowResultEnd();
     // Nothing is left to step through: the run ends here rather than holding its transaction open
     // until the next click.
     FinishStepRun(m_engine->Terminated);
@@ -527,7 +526,7 @@ void TScriptExecutor::FinishStepRun(bool cancelled)
     }
     if (m_ownDb && m_ownDb->Connected())
         m_ownDb->ForceClose();
-    FlushResult();
+    ShowResultEnd();
     m_stepRun = false;
     SetFileActionsEnabled(true);
     ui->NextPanel->hide();
@@ -548,11 +547,12 @@ bool TScriptExecutor::FormCloseQuery()
 void TScriptExecutor::StatementEvent(const QByteArray& text)
 {
     AppendResult(m_latin1 ? QString::fromLatin1(text) : QString::fromUtf8(text));
-    const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    if (now - m_lastEvents >= EventIntervalMs) {
-        m_lastEvents = now;
+    // The interval counts from the end of the last pause, so that statements always get most of the
+    // time however long the repaint takes.
+    if (m_sinceEvents.elapsed() >= EventIntervalMs) {
         FlushResult();
         QCoreApplication::processEvents();
+        m_sinceEvents.start();
     }
 }
 
@@ -583,7 +583,14 @@ void TScriptExecutor::FlushResult()
         return;
     m_pendingResult.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     TSynEdit* r = ui->ResText;
-    r->append(m_pendingResult);
+    r->AppendText(m_pendingResult);
     m_pendingResult.clear();
-    r->SetCaretY(r->LineCount());
+    // Only the view follows the end while statements run: placing the caret costs the whole text.
+    r->ScrollToEnd();
+}
+
+void TScriptExecutor::ShowResultEnd()
+{
+    FlushResult();
+    ui->ResText->SetCaretY(ui->ResText->LineCount());
 }

@@ -7,6 +7,7 @@
 // The engine runs on the window's thread and the window processes pending events between statements,
 // so Stop Execution and the window stay usable during a long run. Closing during a run asks the engine
 // to stop and closes once it has returned.
+#include <QElapsedTimer>
 #include <QStringList>
 #include <memory>
 
@@ -78,6 +79,7 @@ private:
     void ErrorEvent(const QString& text);
     void AppendResult(const QString& text);
     void FlushResult();
+    void ShowResultEnd();   // the echo written out and the caret on its last line
     void TreeNavigatorClick(QTreeWidgetItem* item);
 
     Ui::TScriptExecutor* ui;
@@ -96,6 +98,6 @@ private:
     bool m_running = false;
     bool m_stepRun = false;
     bool m_closeAfterRun = false;
-    qint64 m_lastEvents = 0;
+    QElapsedTimer m_sinceEvents;   // since pending events were last processed during a run
     QString m_pendingResult;   // echo not yet in the result pane
 };

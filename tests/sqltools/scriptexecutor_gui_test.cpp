@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/clx/IniFiles.h"
+#include "platform/synedit/SynEdit.h"
 #include "sqltools/ExecuteScript.h"
 #include "sqltools/ScriptFiles.h"
 #include "support/CaseName.h"
@@ -91,6 +92,40 @@ TEST_F(ExecutorTest, CreatesDatabaseRunsAndEchoesEachStatement)
     EXPECT_FALSE(result.contains("secret99")) << "the echo shows the password";
     EXPECT_EQ(ksntest::ScalarIn(DbPath(), "select count(*) from T"), "1");
     EXPECT_FALSE(window->Action("StopExecution")->isEnabled());
+}
+
+// A run long enough to pause for events several times: while it runs the result pane shows its last
+// line; at the end every statement is in the echo and the caret is on the last line.
+TEST_F(ExecutorTest, ResultFollowsTheEndDuringARunAndKeepsEveryStatement)
+{
+    window->resize(900, 500);
+    QString script = CreateDb(DbPath()) + "CREATE TABLE T (ID INTEGER);\nCOMMIT;\nSET AUTODDL OFF;\n";
+    constexpr int Rows = 3000;
+    for (int i = 0; i < Rows; ++i)
+        script += QStringLiteral("INSERT INTO T VALUES (%1);\n").arg(i);
+    script += "COMMIT;\n";
+    TSynEdit* result = window->ResText();
+    int seenRunning = 0;
+    QStringList notAtEnd;
+    auto* poll = new QTimer(window);
+    QObject::connect(poll, &QTimer::timeout, window, [&] {
+        if (!window->Running() || result->lines() < 10)
+            return;
+        ++seenRunning;
+        const int onScreen = int(result->SendScintilla(QsciScintillaBase::SCI_LINESONSCREEN));
+        if (result->firstVisibleLine() + onScreen < result->lines())
+            notAtEnd << QStringLiteral("%1 + %2 < %3").arg(result->firstVisibleLine()).arg(onScreen).arg(result->lines());
+    });
+    poll->start(1);
+    Run(script);
+    ASSERT_EQ(Messages(), QStringList{"Script Executed Successfully !"});
+    ASSERT_GT(seenRunning, 0) << "the run never paused for events";
+    EXPECT_TRUE(notAtEnd.isEmpty()) << notAtEnd.join("; ").toStdString();
+    const QString echo = result->text();
+    EXPECT_EQ(echo.count(QStringLiteral("INSERT INTO T VALUES (")), Rows);
+    EXPECT_TRUE(echo.contains(QStringLiteral("INSERT INTO T VALUES (%1);").arg(Rows - 1)));
+    EXPECT_EQ(result->CaretY(), result->LineCount());
+    EXPECT_EQ(ksntest::ScalarIn(DbPath(), "select count(*) from T").toInt(), Rows);
 }
 
 TEST_F(ExecutorTest, ErrorBlockInTheResultAndErrorBoxAtTheEnd)

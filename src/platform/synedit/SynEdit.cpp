@@ -1,5 +1,6 @@
 #include "platform/synedit/SynEdit.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QFontDatabase>
@@ -347,6 +348,42 @@ void TSynEdit::SetCaretXY(const TBufferCoord& c)
 void TSynEdit::SetCaretY(int line1)
 {
     SetCaretXY({CaretX(), line1});
+}
+
+void TSynEdit::AppendText(const QString& t)
+{
+    if (t.isEmpty())
+        return;
+    // QScintilla tells its accessibility bridge of every change, and that counts the characters up to
+    // the change first: appending at the end of a long text costs the whole text each time. Unless an
+    // assistive technology listens, the change notice is held back and the signals are sent here.
+    if (QAccessible::isActive()) {
+        append(t);
+        return;
+    }
+    const QByteArray bytes = t.toUtf8();
+    const long lineCount = SendScintilla(SCI_GETLINECOUNT);
+    const long mask = SendScintilla(SCI_GETMODEVENTMASK);
+    const bool ro = isReadOnly();
+    const bool undo = SendScintilla(SCI_GETUNDOCOLLECTION);
+    SendScintilla(SCI_SETMODEVENTMASK, 0UL);
+    SendScintilla(SCI_SETREADONLY, 0UL);
+    SendScintilla(SCI_SETUNDOCOLLECTION, 0UL);
+    SendScintilla(SCI_APPENDTEXT, (unsigned long)bytes.size(), bytes.constData());
+    SendScintilla(SCI_SETUNDOCOLLECTION, (unsigned long)undo);
+    SendScintilla(SCI_EMPTYUNDOBUFFER);
+    SendScintilla(SCI_SETREADONLY, (unsigned long)ro);
+    SendScintilla(SCI_SETMODEVENTMASK, (unsigned long)mask);
+    emit textChanged();
+    if (SendScintilla(SCI_GETLINECOUNT) != lineCount)
+        emit linesChanged();
+}
+
+void TSynEdit::ScrollToEnd()
+{
+    // The display line after the last: Scintilla clamps it to the last scroll position (wrapped lines
+    // included).
+    SendScintilla(SCI_SETFIRSTVISIBLELINE, (unsigned long)SendScintilla(SCI_VISIBLEFROMDOCLINE, (unsigned long)lines()));
 }
 
 TBufferCoord TSynEdit::PixelsToRowColumn(const QPoint& p) const

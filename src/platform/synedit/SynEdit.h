@@ -68,6 +68,11 @@ public:
     bool ReadOnly() const { return isReadOnly(); }
     void SetReadOnly(bool v) { setReadOnly(v); }
     int LineCount() const { return lines(); }
+    // Adds text at the end, cheaply however long the text already is (a log pane fed thousands of
+    // times). The caret and the view stay where they are; the undo list is emptied, as append() does.
+    void AppendText(const QString& t);
+    // Scrolls so that the last line is shown, leaving the caret where it is.
+    void ScrollToEnd();
     QString LineText(int line1) const;   // without its line break
 
     // Caret, 1-based.

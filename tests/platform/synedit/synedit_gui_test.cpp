@@ -149,6 +149,62 @@ TEST(SynEditDisplay, AttributesBecomeStylesAndPluginsPaintAfter)
     e.viewport()->repaint();   // the plug-in is gone: nothing calls it
 }
 
+// The log-pane append: the text lands at the end (non-ASCII too), is coloured like typed text, the
+// caret, the read-only state and the signals behave as with any change, and nothing can be undone.
+TEST(SynEditAppend, AppendedTextIsColouredSignalledAndLeavesTheCaret)
+{
+    WordHighlighter h;
+    TSynEdit e;
+    e.resize(400, 200);
+    e.SetHighlighter(&h);
+    e.SetText("ab\ncd");
+    e.SetReadOnly(true);
+    e.SetCaretXY({2, 1});
+    e.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&e));
+    int changed = 0, linesChanged = 0;
+    QObject::connect(&e, &QsciScintilla::textChanged, [&] { ++changed; });
+    QObject::connect(&e, &QsciScintilla::linesChanged, [&] { ++linesChanged; });
+
+    e.AppendText(QStringLiteral("\näö, x"));
+    EXPECT_EQ(e.text(), QStringLiteral("ab\ncd\näö, x"));
+    EXPECT_EQ(e.LineText(3), QStringLiteral("äö, x"));
+    EXPECT_EQ(e.CaretXY(), (TBufferCoord{2, 1}));
+    EXPECT_TRUE(e.ReadOnly());
+    EXPECT_FALSE(e.isUndoAvailable());
+    EXPECT_EQ(changed, 1);
+    EXPECT_EQ(linesChanged, 1);
+    e.AppendText(QStringLiteral("yz"));
+    EXPECT_EQ(e.LineText(3), QStringLiteral("äö, xyz"));
+    EXPECT_EQ(changed, 2);
+    EXPECT_EQ(linesChanged, 1) << "no line was added";
+    e.AppendText(QString());
+    EXPECT_EQ(changed, 2) << "nothing appended, nothing changed";
+
+    e.SendScintilla(QsciScintillaBase::SCI_COLOURISE, 0UL, -1L);
+    const long line3 = e.SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, 2UL);
+    EXPECT_EQ(e.SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, (unsigned long)line3), 0) << "a word";
+    EXPECT_EQ(e.SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, (unsigned long)line3 + 4), 1) << "the comma after two 2-byte letters";
+}
+
+TEST(SynEditAppend, ScrollToEndShowsTheLastLineAndKeepsTheCaret)
+{
+    TSynEdit e;
+    e.resize(400, 200);
+    QString text;
+    for (int i = 1; i <= 300; ++i)
+        text += QStringLiteral("line %1\n").arg(i);
+    e.SetText(text);
+    e.SetCaretXY({3, 2});
+    e.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&e));
+    const int onScreen = int(e.SendScintilla(QsciScintillaBase::SCI_LINESONSCREEN));
+    ASSERT_LT(onScreen, 100);
+    e.ScrollToEnd();
+    EXPECT_EQ(e.firstVisibleLine() + onScreen, e.lines()) << "the last line at the bottom";
+    EXPECT_EQ(e.CaretXY(), (TBufferCoord{3, 2}));
+}
+
 TEST(SynEditDisplay, HighlighterDestroyedFirstLeavesAPlainEditor)
 {
     auto* h = new WordHighlighter;
