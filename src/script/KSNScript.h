@@ -128,6 +128,8 @@ public:
     int LineCounter() const { return m_reader.LineCounter(); }
     bool WorkLinesLeft() const { return !m_reader.AtEnd(); }
     bool AutoDDL() const { return m_autoDDL; }
+    // The SET TRANSACTION in effect (empty: the engine's default transaction).
+    QByteArray TransactionStatement() const { return m_transactionStatement; }
     void SetAutoDDL(bool on) { m_autoDDL = on; }
     bool StatisticsOn() const { return m_statisticsOn; }
     const QList<QByteArray>& Words() const { return m_words; }
@@ -148,6 +150,8 @@ private:
     TIBDatabase* Db();
     TIBTransaction* Tr();
     void StartTransaction();
+    void SetTransactionCommand();
+    void EndScriptTransaction(bool commit);
     void CommitAndStart();
     void RunStatement(bool bindAndDescribe);
     void FinishStatement();
@@ -183,6 +187,10 @@ private:
     bool m_autoDDL = true;
     bool m_statisticsOn = false;
     QByteArray m_connectStatement;
+    // The script's SET TRANSACTION: the engine's own restarts (AUTODDL commits, the switch between
+    // DDL and data statements, the in-use retry) start their transaction from it again, until COMMIT,
+    // ROLLBACK or a command that changes the connection.
+    QByteArray m_transactionStatement;
     QByteArray m_pendingCharset;
     bool m_charsetPending = false;
     QByteArray m_pendingDescription;
