@@ -128,8 +128,6 @@ public:
     int LineCounter() const { return m_reader.LineCounter(); }
     bool WorkLinesLeft() const { return !m_reader.AtEnd(); }
     bool AutoDDL() const { return m_autoDDL; }
-    // The SET TRANSACTION in effect (empty: the engine's default transaction).
-    QByteArray TransactionStatement() const { return m_transactionStatement; }
     void SetAutoDDL(bool on) { m_autoDDL = on; }
     bool StatisticsOn() const { return m_statisticsOn; }
     const QList<QByteArray>& Words() const { return m_words; }
