@@ -62,8 +62,25 @@ TIBTransaction* TKSNScript::Tr()
 
 void TKSNScript::StartTransaction()
 {
-    if (!Tr()->Active())
+    if (Tr()->Active())
+        return;
+    if (m_transactionStatement.isEmpty()) {
         Tr()->StartTransaction();
+        return;
+    }
+    try {
+        Tr()->StartFromStatement(m_transactionStatement);
+    } catch (const std::exception& e) {
+        // The settings no longer apply (a table they reserve is gone, or locked by another attachment):
+        // the script goes on in a default transaction rather than in none.
+        m_transactionStatement.clear();
+        Tr()->StartTransaction();
+        HasErrors = true;
+        if (RaiseErrors)
+            throw;
+        ReportError(QStringLiteral("FAILED - ") + ExceptionMessage(e)
+                    + QStringLiteral("\nThe script goes on in a transaction with the default settings."));
+    }
 }
 
 void TKSNScript::CommitAndStart()
@@ -71,7 +88,7 @@ void TKSNScript::CommitAndStart()
     if (Tr()->Active())
         Tr()->Commit();
     m_uncommittedWork = false;
-    Tr()->StartTransaction();
+    StartTransaction();
 }
 
 bool TKSNScript::HasVariable(const QString& name) const { return m_variables.contains(name.toLower()); }
@@ -96,6 +113,7 @@ void TKSNScript::InitExecution(bool stepByStep)
     m_reader.SetTerminator(";");
     m_statisticsOn = false;
     m_stepByStep = stepByStep;
+    m_transactionStatement.clear();
     if (m_useExistingDBConnection && Db()->Connected())
         StartTransaction();
     Terminated = false;
@@ -237,7 +255,6 @@ void TKSNScript::FinishStatement()
         Tr()->Commit();
         m_uncommittedWork = false;
         m_committing = false;
-        Tr()->StartTransaction();
     }
     if (Database() && Database()->Connected())
         StartTransaction();

@@ -148,6 +148,8 @@ private:
     TIBDatabase* Db();
     TIBTransaction* Tr();
     void StartTransaction();
+    void SetTransactionCommand();
+    void EndScriptTransaction(bool commit);
     void CommitAndStart();
     void RunStatement(bool bindAndDescribe);
     void FinishStatement();
@@ -183,6 +185,10 @@ private:
     bool m_autoDDL = true;
     bool m_statisticsOn = false;
     QByteArray m_connectStatement;
+    // The script's SET TRANSACTION: the engine's own restarts (AUTODDL commits, the switch between
+    // DDL and data statements, the in-use retry) start their transaction from it again, until COMMIT,
+    // ROLLBACK or a command that changes the connection.
+    QByteArray m_transactionStatement;
     QByteArray m_pendingCharset;
     bool m_charsetPending = false;
     QByteArray m_pendingDescription;

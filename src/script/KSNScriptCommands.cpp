@@ -181,17 +181,15 @@ bool TKSNScript::ExecuteBuiltIn()
         return true;
     }
     if (is(1, "commit")) {
-        m_committing = true;
-        Tr()->Commit();
-        m_uncommittedWork = false;
-        m_committing = false;
-        Tr()->StartTransaction();
+        EndScriptTransaction(true);
         return true;
     }
     if (is(1, "rollback")) {
-        Tr()->Rollback();
-        m_uncommittedWork = false;
-        Tr()->StartTransaction();
+        EndScriptTransaction(false);
+        return true;
+    }
+    if (is(1, "set") && is(2, "transaction")) {
+        SetTransactionCommand();
         return true;
     }
     if (is(1, "create") && is(2, "database")) {
@@ -229,6 +227,41 @@ bool TKSNScript::ExecuteBuiltIn()
     return false;
 }
 
+void TKSNScript::EndScriptTransaction(bool commit)
+{
+    // The settings of a SET TRANSACTION end with its transaction: the next one is a default one again.
+    m_transactionStatement.clear();
+    if (commit) {
+        m_committing = true;
+        Tr()->Commit();
+        m_committing = false;
+    } else {
+        Tr()->Rollback();
+    }
+    m_uncommittedWork = false;
+    StartTransaction();
+}
+
+void TKSNScript::SetTransactionCommand()
+{
+    // The server reads the statement's options; it starts the transaction only when the statement goes
+    // to it without one. That new transaction starts before the current one ends, so a statement the
+    // server rejects leaves the current transaction and the work in it as they were.
+    TIBTransaction next(Tr()->DefaultDatabase());
+    next.StartFromStatement(m_stripped);
+    // Then the current transaction ends as COMMIT ends it (a failing commit rolls back and goes on in a
+    // default transaction; the new one goes with `next`).
+    m_transactionStatement.clear();
+    if (Tr()->Active()) {
+        m_committing = true;
+        Tr()->Commit();
+        m_committing = false;
+    }
+    m_uncommittedWork = false;
+    Tr()->TakeOver(next);
+    m_transactionStatement = m_stripped;
+}
+
 void TKSNScript::PrepareConnect()
 {
     TIBDatabase* db = Db();
@@ -263,6 +296,7 @@ void TKSNScript::ConnectCommand()
         return;
     }
     TIBDatabase* db = Db();
+    m_transactionStatement.clear();
     if (db->Connected()) {
         // A second CONNECT in one script: finish the work on the first database.
         if (Tr()->Active())
@@ -309,6 +343,7 @@ void TKSNScript::CreateDatabaseCommand()
         throw EInvalidParameters(QStringLiteral("Too few paramters for create"));
     m_connectStatement = m_stripped;
     TIBDatabase* db = Db();
+    m_transactionStatement.clear();
     if (db->Connected()) {
         if (Tr()->Active())
             Tr()->Commit();
@@ -366,6 +401,7 @@ bool TKSNScript::SetNames(const QByteArray& charset)
         return true;
     }
     TIBDatabase* db = Db();
+    m_transactionStatement.clear();
     if (Transaction() && Transaction()->Active())
         Tr()->Commit();
     m_uncommittedWork = false;
@@ -411,6 +447,7 @@ void TKSNScript::SqlDialectCommand()
     }
     if (dialect == db->SQLDialect())
         return;
+    m_transactionStatement.clear();
     if (Transaction() && Transaction()->Active())
         Tr()->Commit();
     m_uncommittedWork = false;
@@ -426,6 +463,7 @@ void TKSNScript::DropDatabaseCommand()
 {
     if (m_words.size() != 2)
         throw EInvalidParameters(QStringLiteral("Incorrect Drop Database"));
+    m_transactionStatement.clear();
     if (Transaction() && Transaction()->Active())
         Tr()->Commit();
     m_uncommittedWork = false;

@@ -233,3 +233,38 @@ TEST(Ksnscript, ConnectWithoutPasswordAsksOnTheTerminal)
     EXPECT_EQ(p.exitCode(), 0);
     EXPECT_EQ(target.Rows(), "7");
 }
+
+TEST(Ksnscript, SetTransactionScripts)
+{
+    struct Case {
+        const char* name;
+        QByteArray script;
+        int exitCode;
+        QString rows;
+        QByteArray logged;   // part of the log
+    };
+    const Case cases[] = {
+        {"no wait, then read committed",
+         "set transaction no wait;\ninsert into t values (1);\ncommit;\n"
+         "set transaction isolation level read committed record_version wait;\ninsert into t values (2);\n",
+         0, "1,2", "set transaction no wait;\n"},
+        // The error stops the run; the work before it is committed.
+        {"read only", "insert into t values (1);\nset transaction read only;\ninsert into t values (2);\n"
+                      "insert into t values (3);\n",
+         1, "1", "//FAILED - attempted update during read-only transaction"},
+        {"rejected", "insert into t values (1);\nset transaction snapshot no wait wait;\ninsert into t values (2);\n",
+         1, "1", "//FAILED - SQL error code = -637"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Target target;
+        QTemporaryDir dir;
+        const QString script = WriteFile(dir.filePath("s.sql"), c.script);
+        const QString log = dir.filePath("run.log");
+        const Result r = Ksnscript({"-d", target.db.Path(), "-l", log, script});
+        EXPECT_EQ(r.exitCode, c.exitCode);
+        EXPECT_TRUE(ReadFile(log).contains(c.logged)) << ReadFile(log).toStdString();
+        EXPECT_FALSE(ReadFile(log).contains("invalid transaction handle")) << ReadFile(log).toStdString();
+        EXPECT_EQ(target.Rows(), c.rows);
+    }
+}

@@ -253,6 +253,33 @@ TEST_F(ExecutorTest, ExistingConnectionIsUsedOrDisabled)
     tr.Commit();
 }
 
+TEST_F(ExecutorTest, SetTransactionOnTheExistingConnection)
+{
+    sqltoolstest::RegisteredDatabase reg({"CREATE TABLE T (ID INTEGER)"});
+    reg.Select();
+    TScriptExecutor w(reg.index);
+    w.show();
+    w.Action("UseExConBtn")->setChecked(true);
+    w.SQLText()->setText("SET TRANSACTION NO WAIT ISOLATION LEVEL READ COMMITTED;\nINSERT INTO T VALUES (42);\n"
+                         "COMMIT;\nSET TRANSACTION READ ONLY;\n");
+    w.Action("RunScript")->trigger();
+    EXPECT_EQ(Messages().last(), "Script Executed Successfully !");
+    TIBDatabase* conn = reg.list->GetDatabase(reg.index);
+    ASSERT_TRUE(conn->Connected());
+    TIBTransaction tr(conn);
+    tr.StartTransaction();
+    TIBSQL q(conn);
+    q.SetTransaction(&tr);
+    // The row is there, and the script left no transaction open on the connection: only this one.
+    q.SetSQL("select (select count(*) from T where ID = 42), count(*) from mon$transactions "
+             "where mon$attachment_id = current_connection");
+    q.ExecQuery();
+    EXPECT_EQ(q.Fields()[0].AsInteger(), 1);
+    EXPECT_EQ(q.Fields()[1].AsInteger(), 1);
+    q.Close();
+    tr.Commit();
+}
+
 TEST_F(ExecutorTest, CloseDuringARunStopsAndClosesWhenTheEngineReturns)
 {
     QString script = CreateDb(DbPath()) + "CREATE TABLE T (ID INTEGER);\nCOMMIT;\n";

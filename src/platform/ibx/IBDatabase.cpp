@@ -372,6 +372,41 @@ void TIBTransaction::StartTransaction()
     m_handle = handle;
 }
 
+void TIBTransaction::StartFromStatement(const QByteArray& sql)
+{
+    if (!m_database || !m_database->Connected())
+        throw EIBError(QStringLiteral("Database not connected"));
+    if (Active())
+        throw EIBError(QStringLiteral("Transaction is already active"));
+    ISC_STATUS_ARRAY status;
+    isc_tr_handle handle = 0;
+    isc_dsql_execute_immediate(status, m_database->HandlePtr(), &handle, 0, sql.constData(),
+                               (unsigned short)m_database->SQLDialect(), nullptr);
+    if (status[0] == 1 && status[1] && handle) {
+        // Not expected from the server, but a handle it gave must not be left open.
+        ISC_STATUS_ARRAY ignored;
+        isc_rollback_transaction(ignored, &handle);
+    }
+    EIBError::Check(status, m_database->CharacterSet());
+    if (!handle)
+        throw EIBError(QStringLiteral("The statement did not start a transaction"));
+    m_handle = handle;
+}
+
+void TIBTransaction::TakeOver(TIBTransaction& other)
+{
+    if (&other == this)
+        return;
+    if (Active())
+        throw EIBError(QStringLiteral("Transaction is already active"));
+    if (!other.Active())
+        throw EIBError(QStringLiteral("Transaction is not active"));
+    if (other.m_database != m_database)
+        throw EIBError(QStringLiteral("The transaction belongs to another database"));
+    m_handle = other.m_handle;
+    other.m_handle = 0;
+}
+
 void TIBTransaction::End(bool commit)
 {
     if (!Active())

@@ -127,6 +127,14 @@ public:
     void Rollback();
     void CommitRetaining();
     void RollbackRetaining();
+    // Starts the transaction a SET TRANSACTION statement describes: the server reads its options
+    // (isolation, wait, lock timeout, access mode, reservations ...) and hands back the started
+    // transaction, which this one then holds as if StartTransaction had started it. The statement
+    // goes as written, in the database's dialect; Params are not used.
+    void StartFromStatement(const QByteArray& sql);
+    // Takes over the active transaction of another TIBTransaction on the same database, which is left
+    // inactive. This one must be inactive.
+    void TakeOver(TIBTransaction& other);
 
     unsigned int* HandlePtr() { return &m_handle; }
     unsigned int Handle() const { return m_handle; }
