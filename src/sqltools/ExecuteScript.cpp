@@ -61,6 +61,9 @@ TScriptExecutor::TScriptExecutor(int dbIndex, QWidget* parent)
     if (TSynKestrinSyn* syn = SharedSyntax())
         ui->SQLText->SetHighlighter(syn);
     ui->ResText->SetReadOnly(true);
+    // The echo follows its end while a run appends: a horizontal scroll bar that appeared later would
+    // cover the last line just scrolled to.
+    ui->ResText->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     ui->NextPanel->hide();
     ui->Splitter->setStretchFactor(1, 4);
 
