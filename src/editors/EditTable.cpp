@@ -29,6 +29,7 @@
 #include "core/DataM.h"
 #include "core/Dialogs.h"
 #include "core/SQLUtils.h"
+#include "sqltools/GridDisplayFormats.h"
 #include "editors/ColumnPicker.h"
 #include "editors/EditField.h"
 #include "editors/KeyDialogs.h"
@@ -400,18 +401,10 @@ void TTableEditor::UpdateStatusBar()
 
 void TTableEditor::FitGridColumns(bool growOnly)
 {
-    // A long computed expression or default does not push the other columns out of sight.
-    constexpr int widest = 420;
-    for (QTableView* grid : {GridFields, GridFK, GridIndicies, GridUnique, GridCheck}) {
-        const QHeaderView* header = grid->horizontalHeader();
-        const QAbstractItemView* view = grid;   // the size hint is public here
-        // The fields grid's state and key images keep their narrow columns.
-        for (int c = grid == GridFields ? 2 : 0; c < grid->model()->columnCount(); ++c) {
-            const int wanted = qMin(widest, qMax(view->sizeHintForColumn(c), header->sectionSizeHint(c)) + 8);
-            if (!growOnly || wanted > grid->columnWidth(c))
-                grid->setColumnWidth(c, wanted);
-        }
-    }
+    // A long computed expression or default does not push the other columns out of sight. The fields
+    // grid's state and key images keep their narrow columns.
+    for (QTableView* grid : {GridFields, GridFK, GridIndicies, GridUnique, GridCheck})
+        ::FitGridColumns(grid, 420, grid == GridFields ? 2 : 0, growOnly);
 }
 
 void TTableEditor::MarkModified()

@@ -83,6 +83,15 @@ void TKSNScript::StartTransaction()
     }
 }
 
+void TKSNScript::CommitWork()
+{
+    // A failing commit is told apart from a failing statement by m_committing (the error handling).
+    m_committing = true;
+    Tr()->Commit();
+    m_committing = false;
+    m_uncommittedWork = false;
+}
+
 void TKSNScript::CommitAndStart()
 {
     if (Tr()->Active())
@@ -250,12 +259,8 @@ void TKSNScript::FinishStatement()
     // A transaction that did nothing since the last commit is not committed again: on a database with
     // forced writes every commit is a disk flush, and comments and client commands would otherwise
     // cost one each.
-    if (m_autoDDL && Transaction() && Transaction()->Active() && m_uncommittedWork) {
-        m_committing = true;
-        Tr()->Commit();
-        m_uncommittedWork = false;
-        m_committing = false;
-    }
+    if (m_autoDDL && Transaction() && Transaction()->Active() && m_uncommittedWork)
+        CommitWork();
     if (Database() && Database()->Connected())
         StartTransaction();
 }

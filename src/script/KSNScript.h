@@ -150,7 +150,11 @@ private:
     void StartTransaction();
     void SetTransactionCommand();
     void EndScriptTransaction(bool commit);
+    void CommitWork();   // commits as COMMIT does: the work of the script so far is done
     void CommitAndStart();
+    // Before a command that changes the connection (CONNECT, CREATE/DROP DATABASE, SET NAMES, SET SQL
+    // DIALECT): the work so far is committed.
+    void CommitBeforeReconnect();
     void RunStatement(bool bindAndDescribe);
     void FinishStatement();
     bool IsObjectInUse(const QString& message) const;

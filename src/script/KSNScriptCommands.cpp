@@ -232,14 +232,21 @@ void TKSNScript::EndScriptTransaction(bool commit)
     // The settings of a SET TRANSACTION end with its transaction: the next one is a default one again.
     m_transactionStatement.clear();
     if (commit) {
-        m_committing = true;
-        Tr()->Commit();
-        m_committing = false;
+        CommitWork();
     } else {
         Tr()->Rollback();
+        m_uncommittedWork = false;
     }
-    m_uncommittedWork = false;
     StartTransaction();
+}
+
+void TKSNScript::CommitBeforeReconnect()
+{
+    // The settings of a SET TRANSACTION belong to the connection that ends.
+    m_transactionStatement.clear();
+    if (Transaction() && Transaction()->Active())
+        Tr()->Commit();
+    m_uncommittedWork = false;
 }
 
 void TKSNScript::SetTransactionCommand()
@@ -252,11 +259,8 @@ void TKSNScript::SetTransactionCommand()
     // Then the current transaction ends as COMMIT ends it (a failing commit rolls back and goes on in a
     // default transaction; the new one goes with `next`).
     m_transactionStatement.clear();
-    if (Tr()->Active()) {
-        m_committing = true;
-        Tr()->Commit();
-        m_committing = false;
-    }
+    if (Tr()->Active())
+        CommitWork();
     m_uncommittedWork = false;
     Tr()->TakeOver(next);
     m_transactionStatement = m_stripped;
@@ -296,13 +300,10 @@ void TKSNScript::ConnectCommand()
         return;
     }
     TIBDatabase* db = Db();
-    m_transactionStatement.clear();
-    if (db->Connected()) {
-        // A second CONNECT in one script: finish the work on the first database.
-        if (Tr()->Active())
-            Tr()->Commit();
+    // A second CONNECT in one script: finish the work on the first database.
+    CommitBeforeReconnect();
+    if (db->Connected())
         db->Close();
-    }
     PrepareConnect();
     const int dialect = db->SQLDialect();
     try {
@@ -343,12 +344,9 @@ void TKSNScript::CreateDatabaseCommand()
         throw EInvalidParameters(QStringLiteral("Too few paramters for create"));
     m_connectStatement = m_stripped;
     TIBDatabase* db = Db();
-    m_transactionStatement.clear();
-    if (db->Connected()) {
-        if (Tr()->Active())
-            Tr()->Commit();
+    CommitBeforeReconnect();
+    if (db->Connected())
         db->Close();
-    }
     PrepareCreateDatabase();
     QByteArray statement = "CREATE DATABASE " + StringLiteralOrNull(Unquote(m_words[2]));
     QStringList dpb;
@@ -401,10 +399,7 @@ bool TKSNScript::SetNames(const QByteArray& charset)
         return true;
     }
     TIBDatabase* db = Db();
-    m_transactionStatement.clear();
-    if (Transaction() && Transaction()->Active())
-        Tr()->Commit();
-    m_uncommittedWork = false;
+    CommitBeforeReconnect();
     db->Close();
     if (m_useExistingDBConnection) {
         // The script's CONNECT did not replace the given connection: keep its identity.
@@ -447,10 +442,7 @@ void TKSNScript::SqlDialectCommand()
     }
     if (dialect == db->SQLDialect())
         return;
-    m_transactionStatement.clear();
-    if (Transaction() && Transaction()->Active())
-        Tr()->Commit();
-    m_uncommittedWork = false;
+    CommitBeforeReconnect();
     db->Close();
     db->SetSQLDialect(dialect);
     ReconnectWith({});
@@ -463,10 +455,7 @@ void TKSNScript::DropDatabaseCommand()
 {
     if (m_words.size() != 2)
         throw EInvalidParameters(QStringLiteral("Incorrect Drop Database"));
-    m_transactionStatement.clear();
-    if (Transaction() && Transaction()->Active())
-        Tr()->Commit();
-    m_uncommittedWork = false;
+    CommitBeforeReconnect();
     try {
         Db()->DropDatabase();
     } catch (...) {

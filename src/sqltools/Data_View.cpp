@@ -262,7 +262,7 @@ void TDataView::OpenTable()
     m_table->SetTableName(TableName);
     m_table->Open();
     ui->Grid->setModel(m_table.get());
-    FitGridColumns(ui->Grid);
+    FitResultColumns(ui->Grid);
     connect(ui->Grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current, const QModelIndex& previous) {
                 CurrentRowChanged(current.row(), previous.row());

@@ -9,6 +9,7 @@
 #include "core/Options.h"
 #include "core/SQLUtils.h"
 #include "platform/ibx/IBDataSet.h"
+#include "platform/strutils/StrUtils.h"
 
 #include <ibase.h>
 
@@ -32,29 +33,6 @@ TValueKind KindOf(const QVariant& value, const TGridColumnType& column)
     default:
         return TValueKind::None;
     }
-}
-
-// Splits a format at the separator, leaving quoted text whole.
-QStringList SplitOutsideQuotes(const QString& format, QChar separator)
-{
-    QStringList parts;
-    QString current;
-    QChar quote;
-    for (QChar c : format) {
-        if (!quote.isNull()) {
-            if (c == quote)
-                quote = QChar();
-        } else if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
-            quote = c;
-        } else if (c == separator) {
-            parts << current;
-            current.clear();
-            continue;
-        }
-        current += c;
-    }
-    parts << current;
-    return parts;
 }
 
 // Literal text of a format part: quotes removed, the rest as written.
@@ -271,7 +249,7 @@ bool TGridDisplayFormats::IsRightAligned(const TGridColumnType& column, const QV
 struct TGridDisplayFormats::TNumberFormat {
     explicit TNumberFormat(const QString& format) : Source(format)
     {
-        const QStringList sections = SplitOutsideQuotes(format, QLatin1Char(';'));
+        const QStringList sections = SplitOutsideQuotes(format, QStringLiteral(";"), QStringLiteral("\"'"));
         Positive = ParsePicture(sections.first());
         HasNegative = sections.size() >= 2 && !sections.at(1).isEmpty();
         if (HasNegative)
@@ -469,16 +447,16 @@ void TGridFormatDelegate::initStyleOption(QStyleOptionViewItem* option, const QM
         option->displayAlignment = Qt::AlignRight | Qt::AlignVCenter;
 }
 
-void FitGridColumns(QTableView* grid, int maxWidth)
+void FitGridColumns(QTableView* grid, int maxWidth, int firstColumn, bool growOnly, int rowsMeasured)
 {
     if (!grid->model())
         return;
     QHeaderView* header = grid->horizontalHeader();
-    // The rows fetched first stand for the rest: measuring a whole chunk would slow every Run.
-    header->setResizeContentsPrecision(50);
-    for (int c = 0; c < grid->model()->columnCount(); ++c) {
-        grid->resizeColumnToContents(c);
-        if (grid->columnWidth(c) > maxWidth)
-            grid->setColumnWidth(c, maxWidth);
+    header->setResizeContentsPrecision(rowsMeasured);
+    const QAbstractItemView* view = grid;   // the size hint is public here
+    for (int c = firstColumn; c < grid->model()->columnCount(); ++c) {
+        const int wanted = qMin(maxWidth, qMax(view->sizeHintForColumn(c), header->sectionSizeHint(c)) + 8);
+        if (!growOnly || wanted > grid->columnWidth(c))
+            grid->setColumnWidth(c, wanted);
     }
 }

@@ -91,6 +91,10 @@ private:
     QList<TGridColumnType> m_columns;
 };
 
-// Sizes each column of a result grid to its title and the values of its first rows, at most maxWidth
-// pixels: long texts stay cut, short columns leave room for the others.
-void FitGridColumns(QTableView* grid, int maxWidth = 320);
+// Sizes the columns of a grid, from firstColumn on, to their title and the values of their first
+// rowsMeasured rows (plus a small margin), at most maxWidth pixels: long texts stay cut, short columns
+// leave room for the others. growOnly leaves a column that is already wide enough as it is.
+void FitGridColumns(QTableView* grid, int maxWidth, int firstColumn = 0, bool growOnly = false, int rowsMeasured = 1000);
+// A result grid: 320 pixels at most, measured on the rows fetched first (measuring a whole chunk would
+// slow every Run).
+inline void FitResultColumns(QTableView* grid) { FitGridColumns(grid, 320, 0, false, 50); }

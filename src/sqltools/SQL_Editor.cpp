@@ -591,7 +591,7 @@ void TSQLEditor::SetGridSource(QAbstractItemModel* model)
         FormatDelegate->SetColumns({});
     if (MainGrid->model() != model) {
         MainGrid->setModel(model);
-        FitGridColumns(MainGrid);
+        FitResultColumns(MainGrid);
     }
     m_formRow = 0;
 }
@@ -746,7 +746,7 @@ void TSQLEditor::SelectPath()
     QApplication::restoreOverrideCursor();
     MainGrid->setModel(nullptr);
     MainGrid->setModel(DS);
-    FitGridColumns(MainGrid);
+    FitResultColumns(MainGrid);
     RecordCount->clear();
     AddToHistory();
     Pages->setCurrentWidget(TabPage2);

@@ -6,6 +6,7 @@
 
 #include "core/Dialogs.h"
 #include "core/SQLUtils.h"
+#include "platform/strutils/StrUtils.h"
 #include "shell/base/ImageList.h"
 #include "ui_SortForm.h"
 
@@ -16,33 +17,11 @@ constexpr int DescendingRole = Qt::UserRole + 1;
 constexpr int AscendingImage = 34;
 constexpr int DescendingImage = 35;
 
-// Splits at "," and ";" outside double quotes.
-QStringList SplitParts(const QString& text)
-{
-    QStringList parts;
-    QString current;
-    bool quoted = false;
-    for (QChar c : text) {
-        if (c == u'"')
-            quoted = !quoted;
-        if (!quoted && (c == u',' || c == u';')) {
-            parts << current;
-            current.clear();
-            continue;
-        }
-        current += c;
-    }
-    parts << current;
-    return parts;
-}
-
+// The stored name of a written one: a quoted name as it stands inside its quotes, a plain one in
+// upper case as the server reads it.
 QString StoredName(const QString& written)
 {
-    if (written.size() >= 2 && written.startsWith(u'"') && written.endsWith(u'"')) {
-        QString inner = written.mid(1, written.size() - 2);
-        return inner.replace(QStringLiteral("\"\""), QStringLiteral("\""));
-    }
-    return written.toUpper();
+    return written.startsWith(u'"') ? UnquoteIdentifier(written) : written.toUpper();
 }
 
 void SetSortImage(QListWidgetItem* item, bool descending)
@@ -58,7 +37,7 @@ void SetSortImage(QListWidgetItem* item, bool descending)
 TSortFields ParseSortText(const QString& text)
 {
     TSortFields fields;
-    for (QString part : SplitParts(text)) {
+    for (QString part : SplitOutsideQuotes(text, QStringLiteral(",;"), QStringLiteral("\""))) {
         part = part.trimmed();
         if (part.isEmpty())
             continue;

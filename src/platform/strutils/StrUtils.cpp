@@ -181,3 +181,25 @@ QString AddCharR(QChar c, const QString& text, int length)
 {
     return text.size() >= length ? text : text + MakeStr(c, length - int(text.size()));
 }
+
+QStringList SplitOutsideQuotes(const QString& text, const QString& separators, const QString& quotes)
+{
+    QStringList fields;
+    QString current;
+    QChar quote;
+    for (QChar c : text) {
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+        } else if (quotes.contains(c)) {
+            quote = c;
+        } else if (separators.contains(c)) {
+            fields << current;
+            current.clear();
+            continue;
+        }
+        current += c;
+    }
+    fields << current;
+    return fields;
+}

@@ -6,6 +6,7 @@
 // characters that are not in the delimiter set (a QString whose every character is a delimiter), and
 // runs of delimiters count as one separator.
 #include <QString>
+#include <QStringList>
 
 // Every occurrence of `search` replaced by `replacement` (case-sensitive, non-overlapping, replaced text
 // never searched again). An empty `search` leaves the text unchanged.
@@ -22,6 +23,10 @@ QString ExtractWordPos(int n, const QString& text, const QString& delimiters, in
 // The n-th field between delimiters where every delimiter ends a field, so empty fields count
 // ("a,,b": field 2 is empty, field 3 is "b"). Empty when there are fewer fields.
 QString ExtractDelimited(int n, const QString& text, const QString& delimiters);
+// The fields between separators (any character of `separators`), never splitting text in quotes: a
+// character of `quotes` opens a quoted run that the same character closes ("a""b" reads as two runs side
+// by side). Every separator ends a field, so empty fields count; quotes stay in the fields as written.
+QStringList SplitOutsideQuotes(const QString& text, const QString& separators, const QString& quotes);
 // True when `word` is one of the words of the text (case-sensitive).
 bool IsWordPresent(const QString& word, const QString& text, const QString& delimiters);
 
