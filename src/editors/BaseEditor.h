@@ -21,7 +21,7 @@
 #include <memory>
 
 #include "editors/StatementSteps.h"
-#include "shell/base/BaseMDIForm.h"
+#include "windowbase/BaseMDIForm.h"
 
 class QAction;
 class QLineEdit;

@@ -5,7 +5,7 @@
 
 #include "core/Dialogs.h"
 #include "model/SQLGenerator.h"
-#include "shell/base/OptionsHook.h"
+#include "windowbase/OptionsHook.h"
 
 TGeneratorEditor::TGeneratorEditor(QWidget* parent) : TBaseObjectEditor(parent)
 {

@@ -27,7 +27,7 @@
 #include "model/SQLProcedure.h"
 #include "platform/eltree/ElStatusBar.h"
 #include "platform/ibx/IBError.h"
-#include "shell/base/OptionsHook.h"
+#include "windowbase/OptionsHook.h"
 #include "sqltools/CodeTemplatesStorage.h"
 #include "sqltools/DebugProcedure.h"
 #include "sqltools/Debugs.h"

@@ -22,7 +22,7 @@
 #include "editors/ServerErrorCaret.h"
 #include "model/DBObjects.h"
 #include "model/SQLTrigger.h"
-#include "shell/base/OptionsHook.h"
+#include "windowbase/OptionsHook.h"
 #include "sqltools/CodeTemplatesStorage.h"
 #include "sqltools/EditorRelatedFuncs.h"
 #include "sqltools/SynEditKestrin.h"

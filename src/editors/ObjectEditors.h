@@ -1,11 +1,11 @@
 #pragma once
 // The one place where the object editors register their windows with the explorer's registry
-// (shell/base/ObjectEditorRegistry.h). The program calls RegisterObjectEditors once at start, as do
+// (windowbase/ObjectEditorRegistry.h). The program calls RegisterObjectEditors once at start, as do
 // tests that open editors the way the explorer does.
 #include <memory>
 
 #include "editors/BaseEditor.h"
-#include "shell/base/ObjectEditorRegistry.h"
+#include "windowbase/ObjectEditorRegistry.h"
 
 // Creates an editor of class T for the request the way the explorer opens one: the fields from the
 // request, InitEditor, and LoadObject for an existing object. A failing load frees the window and raises.

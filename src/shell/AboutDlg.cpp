@@ -1,6 +1,6 @@
 #include "shell/AboutDlg.h"
 
-#include "shell/base/ImageList.h"
+#include "windowbase/ImageList.h"
 #include "ui_AboutDlg.h"
 
 TAboutDlg::TAboutDlg(QWidget* parent) : QDialog(parent), ui(new Ui::TAboutDlg)

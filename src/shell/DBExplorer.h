@@ -80,7 +80,7 @@ public:
     // The kind of the selected item (8 when none).
     int SelectedObjectKind() const;
 
-    // Object commands. The editors come from the object-editor registry (shell/base).
+    // Object commands. The editors come from the object-editor registry (windowbase).
     void OpenObjectEditor(int kind, const QString& name, int dbIndex);
     void NewObjectEditor(int kind, int dbIndex);
     // An object editor created an object below the node: reload the branch when it is selected.

@@ -14,8 +14,8 @@
 #include <QMenu>
 
 #include "shell/DBExplorer.h"
-#include "shell/base/BaseMDIForm.h"
-#include "shell/base/MDIHost.h"
+#include "windowbase/BaseMDIForm.h"
+#include "windowbase/MDIHost.h"
 
 class QAction;
 class QMdiArea;

@@ -18,7 +18,7 @@
 #include "platform/memdata/MemData.h"
 #include "shell/ServerSelect.h"
 #include "shell/ServerTools.h"
-#include "shell/base/ImageList.h"
+#include "windowbase/ImageList.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // and Delete through the window's own security service. TAddUser ("Add User") edits one user.
 #include <QDialog>
 
-#include "shell/base/BaseMDIForm.h"
+#include "windowbase/BaseMDIForm.h"
 
 class QAction;
 class QLineEdit;

@@ -13,7 +13,7 @@
 #include "core/Dialogs.h"
 #include "shell/ServerSelect.h"
 #include "shell/ServerTools.h"
-#include "shell/base/ImageList.h"
+#include "windowbase/ImageList.h"
 
 namespace {
 

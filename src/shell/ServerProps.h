@@ -2,7 +2,7 @@
 // TServerProps ("Server Properties"): a server's version, implementation and attached databases,
 // read through the data module's server-properties service.
 // TServerLog ("ServerLog"): the server's log file through the data module's log service.
-#include "shell/base/BaseMDIForm.h"
+#include "windowbase/BaseMDIForm.h"
 
 class QAction;
 class QLineEdit;

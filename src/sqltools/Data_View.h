@@ -8,7 +8,7 @@
 // server's values. The sort is sent to the server as ORDER BY.
 #include <memory>
 
-#include "shell/base/BaseMDIForm.h"
+#include "windowbase/BaseMDIForm.h"
 #include "sqltools/SortForm.h"
 
 namespace Ui { class TDataView; }

@@ -12,7 +12,7 @@
 
 #include "DebugEngine.h"
 #include "DebugInitValues.h"
-#include "shell/base/BaseMDIForm.h"
+#include "windowbase/BaseMDIForm.h"
 
 class QAction;
 class QCheckBox;

@@ -11,7 +11,7 @@
 #include <QStringList>
 #include <memory>
 
-#include "shell/base/BaseMDIForm.h"
+#include "windowbase/BaseMDIForm.h"
 #include "sqltools/ScriptFiles.h"
 
 namespace Ui { class TScriptExecutor; }

@@ -46,8 +46,8 @@
 #include "platform/ibx/IBSQL.h"
 #include "platform/memdata/MemData.h"
 #include "platform/synedit/SynEdit.h"
-#include "shell/base/MDIHost.h"
-#include "shell/base/OptionsHook.h"
+#include "windowbase/MDIHost.h"
+#include "windowbase/OptionsHook.h"
 
 #include <ibase.h>
 

@@ -15,7 +15,7 @@
 #include "QClxChart.h"
 #include "SQLHistory.h"
 #include "TableCounters.h"
-#include "shell/base/BaseMDIForm.h"
+#include "windowbase/BaseMDIForm.h"
 
 class QAbstractItemModel;
 class QAction;

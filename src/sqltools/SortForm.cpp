@@ -7,7 +7,7 @@
 #include "core/Dialogs.h"
 #include "core/SQLUtils.h"
 #include "platform/strutils/StrUtils.h"
-#include "shell/base/ImageList.h"
+#include "windowbase/ImageList.h"
 #include "ui_SortForm.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "core/Dialogs.h"
 #include "core/SQLUtils.h"
 #include "model/DBObjects.h"
-#include "shell/base/ImageList.h"
+#include "windowbase/ImageList.h"
 #include "sqltools/EditorRelatedFuncs.h"
 #include "sqltools/TDEditor.h"
 #include "ui_TDList.h"

@@ -4,7 +4,7 @@
 // file at once (TTDObject); the window only shows and asks.
 #include <memory>
 
-#include "shell/base/BaseMDIForm.h"
+#include "windowbase/BaseMDIForm.h"
 #include "sqltools/ToDoFile.h"
 
 namespace Ui { class TTDList; }

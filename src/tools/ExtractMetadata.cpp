@@ -13,7 +13,7 @@
 #include "model/DBObjects.h"
 #include "platform/eltree/ElTree.h"
 #include "platform/ibx/IBDatabase.h"
-#include "shell/base/ImageList.h"
+#include "windowbase/ImageList.h"
 #include "sqltools/ShowProcText.h"
 #include "sqltools/SynEditKestrin.h"
 #include "tools/ExtractMetadataOptions.h"

@@ -15,7 +15,7 @@
 #include "model/SQLTable.h"
 #include "platform/eltree/ElTree.h"
 #include "platform/eltree/ElTreeStringGrid.h"
-#include "shell/base/ImageList.h"
+#include "windowbase/ImageList.h"
 #include "ui_Grant_Manager.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <functional>
 #include <memory>
 
-#include "shell/base/BaseMDIForm.h"
+#include "windowbase/BaseMDIForm.h"
 #include "tools/GrantManagerEngine.h"
 
 class QLabel;

@@ -3,7 +3,7 @@
 // pages in its panel PP, between the scroll bars VertScroll and BottomScroll, which scroll the diagram
 // by 50 pixels per step. Its model-file and new-object commands have no behaviour yet. On its first
 // show it puts a demonstration box on both pages.
-#include "shell/base/BaseMDIForm.h"
+#include "windowbase/BaseMDIForm.h"
 
 class TModelContainer;
 class TModelGraphicBox;

@@ -10,8 +10,8 @@
 #include "EditorsFixture.h"
 #include "editors/EditException.h"
 #include "editors/EditGenerator.h"
-#include "shell/base/BaseMDIForm.h"
-#include "shell/base/MDIHost.h"
+#include "windowbase/BaseMDIForm.h"
+#include "windowbase/MDIHost.h"
 
 namespace {
 

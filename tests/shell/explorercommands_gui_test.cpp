@@ -13,7 +13,7 @@
 #include "core/CustomEvents.h"
 #include "model/DBObjects.h"
 #include "platform/ibx/IBTable.h"
-#include "shell/base/ObjectEditorRegistry.h"
+#include "windowbase/ObjectEditorRegistry.h"
 #include "sqltools/InputQuery.h"
 #include "sqltools/SQL_Editor.h"
 #include "sqltools/SynEditKestrin.h"

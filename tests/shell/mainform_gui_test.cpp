@@ -20,8 +20,8 @@
 #include "sqltools/ShowProcText.h"
 #include "sqltools/SynEditKestrin.h"
 #include "shell/ShellCommands.h"
-#include "shell/base/BaseMDIForm.h"
-#include "shell/base/MDIHost.h"
+#include "windowbase/BaseMDIForm.h"
+#include "windowbase/MDIHost.h"
 #include "support/DbFixture.h"
 #include "ShellFixture.h"
 

@@ -19,7 +19,7 @@
 #include "shell/OptionsEditor.h"
 #include "sqltools/SynKestrinSyn.h"
 #include "sqltools/TDList.h"
-#include "shell/base/OptionsHook.h"
+#include "windowbase/OptionsHook.h"
 #include "support/DbFixture.h"
 
 namespace {

@@ -28,7 +28,7 @@
 #include "sqltools/QClxChart.h"
 #include "sqltools/SQL_Editor.h"
 #include "sqltools/SynEditKestrin.h"
-#include "shell/base/MDIHost.h"
+#include "windowbase/MDIHost.h"
 #include <QMenu>
 #include "support/DialogAnswers.h"
 

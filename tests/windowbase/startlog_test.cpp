@@ -4,7 +4,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include "shell/base/StartLog.h"
+#include "windowbase/StartLog.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "shell/base/ImageList.h"
+#include "windowbase/ImageList.h"
 
 #include <QDir>
 #include <QFile>

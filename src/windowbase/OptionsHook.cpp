@@ -1,4 +1,4 @@
-#include "shell/base/OptionsHook.h"
+#include "windowbase/OptionsHook.h"
 
 namespace {
 std::function<void(int)>& Hook()

@@ -1,4 +1,4 @@
-#include "shell/base/StartLog.h"
+#include "windowbase/StartLog.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "shell/base/BaseMDIForm.h"
+#include "windowbase/BaseMDIForm.h"
 
 #include <QAction>
 #include <QApplication>
@@ -9,8 +9,8 @@
 #include <QToolBar>
 
 #include "core/CustomEvents.h"
-#include "shell/base/ImageList.h"
-#include "shell/base/MDIHost.h"
+#include "windowbase/ImageList.h"
+#include "windowbase/MDIHost.h"
 #include "ui_BaseMDIForm.h"
 
 namespace {

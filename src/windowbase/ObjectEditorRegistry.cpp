@@ -1,4 +1,4 @@
-#include "shell/base/ObjectEditorRegistry.h"
+#include "windowbase/ObjectEditorRegistry.h"
 
 #include <array>
 
