@@ -81,6 +81,17 @@ QString StatementTail(const QString& text)
     return cut < 0 ? s : TrimBlanks(s.left(cut));
 }
 
+// The clause of `text` from `from` up to `to` (where the next word starts), as written, without the
+// blanks at its end. The server stores a clause so: a comment between it and the next word, a "--"
+// comment above all, is part of it.
+QString WrittenClause(const QString& text, int from, int to)
+{
+    int end = to;
+    while (end > from && text[end - 1].unicode() <= ' ')
+        --end;
+    return text.mid(from, end - from);
+}
+
 // Tabs and non-breaking blanks (byte 160) become blanks, but only in the SQL text itself: inside
 // quoted strings and comments they are data, and in a UTF-8 script read as 8-bit text byte 160 is
 // part of many letters (Cyrillic among them).
@@ -193,7 +204,10 @@ QList<TTableItem> SplitTableItems(QString rest)
 class TDDLParser
 {
 public:
-    TDDLParser(const QStringList& lines, TBaseRecord& schema) : m_reader(lines), m_schema(schema) {}
+    TDDLParser(const QStringList& lines, TBaseRecord& schema, const QString& lineBreak)
+        : m_reader(lines, lineBreak), m_schema(schema)
+    {
+    }
 
     void Run()
     {
@@ -218,12 +232,14 @@ private:
         text = SplitLeadingComments(text, m_comments);
         if (text.isEmpty())
             return;
+        const QString rawText = raw.right(text.size());  // the same statement, tabs kept
         QString oneLine = BlankLineComments(text);
         oneLine.replace(QLatin1String("\r\n"), QLatin1String("  "));
         oneLine.replace(u'\r', u' ').replace(u'\n', u' ');
         m_head = ReadStatementHead(oneLine);
         m_line = m_head.Text;
         m_stmt = RewriteLikeHead(m_head, text);
+        m_stmtRaw = RewriteLikeHead(m_head, rawText);
         m_raw = raw;
         Dispatch();
     }
@@ -279,6 +295,8 @@ private:
             if (!value)
                 value = m_schema.Generators.Add(ObjectName());
             *value = startValue;
+            if (!m_comments.isEmpty())
+                *m_schema.Descriptions.FindOrAdd(QStringLiteral("generator ") + ObjectName()) = m_comments;
             if (start)
                 *m_schema.GeneratorStarts.FindOrAdd(ObjectName()) = startValue;
             else
@@ -456,7 +474,7 @@ private:
         QString text = v.mid(1, v.size() - 2).replace(QLatin1String("''"), QLatin1String("'"));
         if (text.isEmpty())
             return QString();
-        text.replace(QLatin1String("*/"), QLatin1String("* /"));
+        // Kept as it is, "*/" included: the generators write such a description with COMMENT ON.
         return QStringLiteral("/* ") + text + QStringLiteral(" */");
     }
 
@@ -554,7 +572,7 @@ private:
         QString rest = m_line.mid(typeStart);
         QString restStmt = m_stmt.mid(typeStart);  // same positions, line breaks kept
         const QString term = Terminator();
-        const auto cut = [&](const QString& keyword, QString* value, QString* valueWithBreaks) {
+        const auto cut = [&](const QString& keyword, QString* value, QString* valueWithBreaks, QString* clause) {
             int end = 0;
             const int p = FindKeyword(rest, keyword, term, 0, &end);
             if (p < 0)
@@ -563,14 +581,16 @@ private:
                 *value = TrimBlanks(rest.mid(end));
             if (valueWithBreaks)
                 *valueWithBreaks = TrimBlanks(StripComments(restStmt.mid(end)));
+            if (clause)
+                *clause = WrittenClause(restStmt, p, int(restStmt.size()));
             rest.truncate(p);
             restStmt.truncate(p);
             return true;
         };
-        cut(QStringLiteral("collate"), &d->Collation, nullptr);
-        cut(QStringLiteral("check"), nullptr, &d->CheckText);
-        d->NotNull = cut(QStringLiteral("not null"), nullptr, nullptr);
-        cut(QStringLiteral("default"), &d->DefaultText, nullptr);
+        cut(QStringLiteral("collate"), &d->Collation, nullptr, nullptr);
+        cut(QStringLiteral("check"), nullptr, &d->CheckText, &d->CheckWritten);
+        d->NotNull = cut(QStringLiteral("not null"), nullptr, nullptr, nullptr);
+        cut(QStringLiteral("default"), &d->DefaultText, nullptr, &d->DefaultWritten);
         d->TypeWritten = TrimBlanks(StripComments(rest));
         d->TypeText = NormalizeStatement(rest);
     }
@@ -606,6 +626,7 @@ private:
             } else if (w == u"set" && word(k + 1) == u"default") {
                 const int end = clauseEnd(k + 2);
                 d->DefaultText = k + 2 < n ? textUntil(tokens[k + 2].pos, end, false) : QString();
+                d->DefaultWritten = WrittenClause(m_stmt, tokens[k + 1].pos, end < n ? tokens[end].pos : int(m_stmt.size()));
                 k = end;
             } else if (w == u"set" && word(k + 1) == u"not") {
                 d->NotNull = true;
@@ -620,16 +641,19 @@ private:
                 // From the end of CHECK on, so that the condition keeps its brackets, as in CREATE DOMAIN.
                 const int from = tokens[c - 1].pos + tokens[c - 1].len;
                 d->CheckText = textUntil(from, end, true);
+                d->CheckWritten = WrittenClause(m_stmt, tokens[c - 1].pos, end < n ? tokens[end].pos : int(m_stmt.size()));
                 k = end;
             } else if (w == u"drop") {
                 const QString what = word(k + 1);
                 if (what == u"default") {
                     d->DefaultText.clear();
+                    d->DefaultWritten.clear();
                 } else if (what == u"not") {
                     d->NotNull = false;
                     ++k;
                 } else {
                     d->CheckText.clear();
+                    d->CheckWritten.clear();
                 }
                 k += 2;
             } else if (w == u"type") {
@@ -686,7 +710,7 @@ private:
         int asEnd = 0;
         const int as = FindKeyword(m_stmt, QStringLiteral("as"), Terminator(), 0, &asEnd);
         const int headerEnd = as < 0 ? int(m_stmt.size()) : as;
-        view->SelectText = as < 0 ? QString() : StatementTail(m_stmt.mid(asEnd));
+        view->SelectText = as < 0 ? QString() : TrimBlanks(m_stmtRaw.mid(asEnd));
         const int nameEnd = std::min(LineWordEnd(3), headerEnd);
         view->ColumnListWritten = OneLine(m_stmt.mid(nameEnd, headerEnd - nameEnd));
         view->ColumnList = view->ColumnListWritten.toLower();
@@ -731,11 +755,11 @@ private:
 
     void AlterTable()
     {
-        const QString text = StripComments(m_stmt);
-        Table_Rec* table = m_schema.Tables.Find(UnquoteScriptName(Word(3, text, kLineBlankParen)));
+        // The items keep their comments: a check or computed column is stored as written.
+        Table_Rec* table = m_schema.Tables.Find(UnquoteScriptName(Word(3, m_line, kBlankParen)));
         if (!table)
             return;
-        const QString rest = text.mid(WordStart(4, text, kLineBlankParen));
+        const QString rest = m_stmt.mid(WordStart(4, m_line, kBlankParen));
         for (const TTableItem& item : SplitTableItems(rest)) {
             const QList<Token> tokens = Tokenize(item.Text);
             if (tokens.isEmpty())
@@ -762,14 +786,18 @@ private:
                 Domain_Rec* column = table->Columns.Object(i);
                 const QString what = word(c + 1);
                 if (what == u"type" && c + 2 < tokens.size()) {
-                    column->TypeWritten = TrimBlanks(item.Text.mid(tokens[c + 2].pos));
+                    column->TypeWritten = WrittenClause(item.Text, tokens[c + 2].pos, int(item.Text.size()));
                     column->TypeText = NormalizeStatement(column->TypeWritten);
+                    if (!column->TypeText.contains(QLatin1String("COMPUTED")))
+                        column->TypeWritten = OneLine(column->TypeWritten);
                 } else if (what == u"to" && c + 2 < tokens.size()) {
                     table->Columns.Rename(i, name(c + 2));
                 } else if (what == u"set" && word(c + 2) == u"default" && c + 3 < tokens.size()) {
-                    column->DefaultText = TrimBlanks(item.Text.mid(tokens[c + 3].pos));
+                    column->DefaultText = TrimBlanks(StripComments(item.Text.mid(tokens[c + 3].pos)));
+                    column->DefaultWritten = WrittenClause(item.Text, tokens[c + 2].pos, int(item.Text.size()));
                 } else if (what == u"drop" && word(c + 2) == u"default") {
                     column->DefaultText.clear();
+                    column->DefaultWritten.clear();
                 }
             }
         }
@@ -802,6 +830,8 @@ private:
             rec->Kind = w == u"primary" ? ckPrimaryKey : w == u"unique" ? ckUnique : ckCheck;
             if (rec->Kind != ckCheck)
                 TakeUsingIndex(columns, *rec);
+            else  // a line comment that closes it is part of what the server stores
+                rec->CheckWritten = TrimBlanks(item.mid(tokens[k].pos));
             rec->ColumnsWritten = OneLine(columns);
             rec->Columns = NormalizeStatement(columns);
         } else if (w == u"foreign") {
@@ -899,6 +929,9 @@ private:
             const int typeEnd = k < n ? tokens[k].pos : int(item.size());
             column->TypeWritten = OneLine(item.mid(tokens[1].pos, typeEnd - tokens[1].pos));
             column->TypeText = NormalizeStatement(column->TypeWritten);
+            // The server keeps the expression of a computed column as written.
+            if (column->TypeText.contains(QLatin1String("COMPUTED")))
+                column->TypeWritten = WrittenClause(item, tokens[1].pos, typeEnd);
         }
         QString constraintName;
         Constr_Rec* lastForeignKey = nullptr;
@@ -917,6 +950,7 @@ private:
                 k += 2;
             } else if (w == u"default" && k + 1 < n) {
                 const int valueEnd = PastBracketGroup(item, tokens[k].pos + tokens[k].len);
+                const int clauseStart = tokens[k].pos;
                 if (valueEnd > tokens[k].pos + tokens[k].len) {  // DEFAULT (expression)
                     column->DefaultText = TrimBlanks(item.mid(tokens[k].pos + tokens[k].len,
                                                               valueEnd - tokens[k].pos - tokens[k].len));
@@ -925,6 +959,7 @@ private:
                     column->DefaultText = TokenText(item, tokens[k + 1]);
                     k += 2;
                 }
+                column->DefaultWritten = WrittenClause(item, clauseStart, k < n ? tokens[k].pos : int(item.size()));
             } else if (w == u"not") {
                 column->NotNull = true;
                 k += word(k + 1) == u"null" ? 2 : 1;
@@ -950,7 +985,9 @@ private:
                     rec->Kind = ckCheck;
                     rec->ColumnsWritten = OneLine(item.mid(after, end - after));
                     rec->Columns = NormalizeStatement(rec->ColumnsWritten);
+                    const int checkStart = tokens[k].pos;
                     k = tokenAt(end);
+                    rec->CheckWritten = WrittenClause(item, checkStart, k < n ? tokens[k].pos : int(item.size()));
                 } else if (w == u"references") {
                     rec->Kind = ckForeignKey;
                     rec->ColumnsWritten = u'(' + columnWritten + u')';
@@ -989,14 +1026,17 @@ private:
 
     // ---- procedures, triggers, external functions --------------------------------------------------
 
-    // The body after the first AS; the header before it on one line. False without AS.
-    bool SplitAtAs(QString& header, QString* body)
+    // The body after the first AS, as written; the header before it on one line. False without AS.
+    // `fromAs`, when given, receives the body with the word AS in front, as written.
+    bool SplitAtAs(QString& header, QString* body, QString* fromAs = nullptr)
     {
         int asEnd = 0;
         const int as = FindKeyword(m_stmt, QStringLiteral("as"), Terminator(), 0, &asEnd);
         header = m_line.left(as < 0 ? int(m_line.size()) : as);
         if (body && as >= 0)
-            *body = StatementTail(m_stmt.mid(asEnd));
+            *body = TrimBlanks(m_stmtRaw.mid(asEnd));
+        if (fromAs && as >= 0)
+            *fromAs = TrimBlanks(m_stmtRaw.mid(as));
         return as >= 0;
     }
 
@@ -1015,6 +1055,24 @@ private:
         const int returns = FindKeyword(rest, QStringLiteral("returns"), Terminator(), 0, &end);
         proc->InputParams = TrimBlanks(returns < 0 ? rest : rest.left(returns));
         proc->OutputParams = returns < 0 ? QString() : TrimBlanks(rest.mid(end));
+        ParameterDescriptions(ObjectName(), proc->InputParams);
+        ParameterDescriptions(ObjectName(), proc->OutputParams);
+    }
+
+    // A comment that stands beside a parameter, as an extract writes it, is the parameter's
+    // description, as COMMENT ON PROCEDURE PARAMETER gives it.
+    void ParameterDescriptions(const QString& routine, const QString& list)
+    {
+        QString inner = TrimBlanks(list);
+        if (!inner.startsWith(u'('))
+            return;
+        const int close = MatchingBracket(inner, 0);
+        inner = inner.mid(1, (close < 0 ? int(inner.size()) : close) - 1);
+        for (const TTableItem& item : SplitTableItems(inner)) {
+            const QString name = UnquoteScriptName(Word(1, item.Text, kLineBlankParen));
+            if (!item.Description.isEmpty() && !name.isEmpty())
+                *m_schema.Descriptions.FindOrAdd(QStringLiteral("parameter ") + routine + u'.' + name) = item.Description;
+        }
     }
 
     void Trigger(Trigger_Rec* trigger, bool create)
@@ -1030,8 +1088,11 @@ private:
         }
         QString header;
         QString body;
-        if (SplitAtAs(header, &body) || create)
+        QString fromAs;
+        if (SplitAtAs(header, &body, &fromAs) || create) {
             trigger->Body = body;
+            trigger->BodyWritten = fromAs;
+        }
         header = StripComments(header.mid(std::min(LineWordEnd(3), int(header.size()))));
         // The header words after the name, in any of the orders Firebird accepts:
         //   FOR t [ACTIVE|INACTIVE] BEFORE INSERT OR UPDATE [POSITION n]
@@ -1259,13 +1320,23 @@ private:
     QString m_stmt;      // statement with line breaks, leading comments split off
     QString m_line;      // the same on one line (each CR LF two blanks: positions match m_stmt)
     QString m_raw;       // the statement as read
+    QString m_stmtRaw;   // m_stmt with its tabs, for the texts the server stores (same positions)
     QString m_scratch;   // a header cut off by SplitAtAs where only its presence counts
     QString m_comments;  // its leading comments
 };
 
 }  // namespace
 
-void ParseDDLScript(const QStringList& lines, TBaseRecord& schema)
+void ParseDDLScript(const QStringList& lines, TBaseRecord& schema, const QString& lineBreak)
 {
-    TDDLParser(lines, schema).Run();
+    TDDLParser(lines, schema, lineBreak).Run();
+}
+
+QString CloseLineComment(const QString& text)
+{
+    bool open = false;
+    ScanSql(text, 0, [](int) { return false; }, [&](int begin, int end) {
+        open = end == text.size() && text[begin] == u'-';
+    });
+    return open ? text + QLatin1String("\r\n") : text;
 }

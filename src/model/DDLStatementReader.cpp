@@ -20,9 +20,9 @@ bool TDDLStatementReader::Next(QString& statement, int& lastLine)
         if (pos == 0) {
             if (m_index >= m_lines.size())
                 return false;
-            buffer = TrimBlanks(m_carry).isEmpty() ? m_lines[m_index] : m_carry + QLatin1String("\r\n") + m_lines[m_index];
+            buffer = TrimBlanks(m_carry).isEmpty() ? m_lines[m_index] : m_carry + m_lineBreak + m_lines[m_index];
             ++m_index;
-            pos = FindStatementEnd(buffer, m_terminator, m_terminator, &m_lines, m_index);
+            pos = FindStatementEnd(buffer, m_terminator, m_terminator, &m_lines, m_index, m_lineBreak);
             if (pos == 0) {
                 m_carry.clear();
                 return false;

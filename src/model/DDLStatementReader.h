@@ -12,7 +12,12 @@
 class TDDLStatementReader
 {
 public:
-    explicit TDDLStatementReader(const QStringList& lines) : m_lines(lines) {}
+    // `lineBreak` goes between two lines: CR LF for lines without their line ends; LF for lines split
+    // at LF that keep their CR, so that every text comes out with the line ends it was written with.
+    explicit TDDLStatementReader(const QStringList& lines, const QString& lineBreak = QStringLiteral("\r\n"))
+        : m_lines(lines), m_lineBreak(lineBreak)
+    {
+    }
 
     void SetTerminator(const QString& terminator) { m_terminator = terminator; }
     const QString& Terminator() const { return m_terminator; }
@@ -25,6 +30,7 @@ public:
 
 private:
     const QStringList& m_lines;
+    QString m_lineBreak;
     QString m_terminator = QStringLiteral(";");
     QString m_carry;
     int m_carryLine = 0;

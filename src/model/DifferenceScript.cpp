@@ -26,15 +26,25 @@ const QString kCrLf = QStringLiteral("\r\n");
 // Thrown at a stop request; caught where the script is finished off.
 struct TStopRequest {};
 
+// The lines split at LF, each keeping its CR: the parser joins them with LF again, so that a stored
+// text keeps the line ends it was written with (a body of LF lines in a CR LF script stays so).
+const QString kLineBreak = QStringLiteral("\n");
+
 QStringList ReadLines(QIODevice& stream)
 {
     stream.seek(0);
-    QString text = QString::fromLatin1(stream.readAll());
-    text.replace(kCrLf, QStringLiteral("\n"));
+    const QString text = QString::fromLatin1(stream.readAll());
     QStringList lines = text.split(QLatin1Char('\n'));
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();
     return lines;
+}
+
+// Defaults are stored as written: a default spelt otherwise is another stored text.
+bool DefaultsEqual(const Domain_Rec& a, const Domain_Rec& b)
+{
+    return a.DefaultText == b.DefaultText
+           && (a.DefaultWritten.isEmpty() || b.DefaultWritten.isEmpty() || a.DefaultWritten == b.DefaultWritten);
 }
 
 // Keeps the keyword case list acquired for the life of one run.
@@ -107,15 +117,32 @@ private:
         });
     }
     QString Q(const QString& name) const { return QuoteScriptName(name, T.Dialect); }
+    // A clause the server stores: as the script wrote it, keyword included; made of the keyword (in
+    // the user's letter case) and the value only where the parser has no written form.
+    QString Kept(const QString& written, const QString& keyword, const QString& value) const
+    {
+        return CloseLineComment(written.isEmpty() ? K(keyword) + value : written);
+    }
     void End() { W(m_term + kCrLf + kCrLf); }
+    // A description that a /* */ comment cannot hold (it contains "*/") goes with COMMENT ON.
+    static bool FitsComment(const QString& description)
+    {
+        return !StripDescriptionMarks(description).contains(QLatin1String("*/"));
+    }
     void Desc(const QString& description)
     {
-        if (!description.isEmpty())
+        if (!description.isEmpty() && FitsComment(description))
             W(description + kCrLf);
     }
+    // `kindAndName` is the kind in the user's letter case, a blank and the quoted name.
     void DescChange(const QString& oldText, const QString& newText, const QString& kindAndName)
     {
-        W(DescriptionChange(oldText, newText, kindAndName));
+        if (FitsComment(newText)) {
+            W(DescriptionChange(oldText, newText, kindAndName));
+            return;
+        }
+        W(K(QStringLiteral("comment on ")) + kindAndName + K(QStringLiteral(" is "))
+          + SqlLiteral(StripDescriptionMarks(newText)) + m_term + kCrLf + kCrLf);
     }
     // COMMENT ON for an object the script has just created or altered, when its description differs
     // from `oldDescription` (empty for a new object). It follows the statement, so that it reaches
@@ -124,11 +151,16 @@ private:
     void CommentAfter(const QString& kind, const QString& written, const QString& oldDescription,
                       const QString& newDescription)
     {
+        W(CommentOnChange(kind, written, oldDescription, newDescription));
+    }
+    QString CommentOnChange(const QString& kind, const QString& written, const QString& oldDescription,
+                            const QString& newDescription) const
+    {
         const QString oldText = StripDescriptionMarks(oldDescription);
         const QString newText = StripDescriptionMarks(newDescription);
         if (oldText == newText)
-            return;
-        W(CommentOn(kind + QLatin1Char(' '), written, newText) + m_term + kCrLf + kCrLf);
+            return QString();
+        return CommentOn(kind + QLatin1Char(' '), written, newText) + m_term + kCrLf + kCrLf;
     }
     // "comment on <what> <written> is <text>" without its terminator; `what` ends with a blank, `text`
     // is without its comment marks (empty: "is null").
@@ -217,6 +249,7 @@ private:
                && BodyForm(a.Body) == BodyForm(b.Body);
     }
     void CreateTrigger(const QString& name, const Trigger_Rec& t);
+    QString TriggerBody(const Trigger_Rec& t) const;
     void AlterTrigger(const QString& name, const Trigger_Rec& a, const Trigger_Rec& b);
     bool TriggersEqual(const Trigger_Rec& a, const Trigger_Rec& b) const
     {
@@ -253,6 +286,10 @@ private:
     void Triggers();
     void Roles();
     void Grants();
+    // The target's grants on one object.
+    void GrantsOn(const QString& object);
+    // Whether the grants on `object` were given with the view, which the script dropped and created again.
+    bool ViewGrantedAgain(const QString& object) const;
     QString GrantText(const QString& grantee, const GrantUser& user, const QString& object, const Grant_Rec& g) const;
     QString RevokeText(const QString& grantee, const GrantUser& user, const QString& object,
                        const Grant_Rec& g) const;
@@ -285,11 +322,11 @@ void TDifferenceWriter::Run(QIODevice& source, QIODevice& target, bool paranoia)
     try {
         if (CompareStopRequested.load())
             throw TStopRequest();
-        ParseDDLScript(sourceLines, S);
+        ParseDDLScript(sourceLines, S, kLineBreak);
         CompareProgressBase = int(sourceLines.size());
         sourceLines.clear();
         CheckStop();
-        ParseDDLScript(targetLines, T);
+        ParseDDLScript(targetLines, T, kLineBreak);
         targetLines.clear();
         keywords.emplace();
         m_upperKeywords = Keywords().KeywordCase(QStringLiteral("create")) == QLatin1String("CREATE");
@@ -390,20 +427,22 @@ void TDifferenceWriter::CreateDomain(const QString& name, const Domain_Rec& d)
     Desc(d.Description);
     QString s = K(QStringLiteral("create domain ")) + Q(name) + K(QStringLiteral(" as ")) + d.TypeWritten;
     if (!d.DefaultText.isEmpty())
-        s += K(QStringLiteral(" default ")) + d.DefaultText;
+        s += QLatin1Char(' ') + Kept(d.DefaultWritten, QStringLiteral("default "), d.DefaultText);
     if (d.NotNull)
         s += K(QStringLiteral(" NOT NULL"));
     if (!d.CheckText.isEmpty())
-        s += K(QStringLiteral(" CHECK ")) + d.CheckText;
+        s += QLatin1Char(' ') + Kept(d.CheckWritten, QStringLiteral("check "), d.CheckText);
     if (!d.Collation.isEmpty())
         s += K(QStringLiteral(" collate ")) + d.Collation;
     W(s);
     End();
+    if (!FitsComment(d.Description))
+        CommentAfter(QStringLiteral("domain"), Q(name), QString(), d.Description);
 }
 
 bool TDifferenceWriter::DomainsEqual(const Domain_Rec& a, const Domain_Rec& b) const
 {
-    return a.TypeText == b.TypeText && a.DefaultText == b.DefaultText && a.NotNull == b.NotNull
+    return a.TypeText == b.TypeText && DefaultsEqual(a, b) && a.NotNull == b.NotNull
            && NormalizeStatement(a.CheckText) == NormalizeStatement(b.CheckText)
            && a.Collation.compare(b.Collation, Qt::CaseInsensitive) == 0;
 }
@@ -420,11 +459,11 @@ void TDifferenceWriter::AlterDomain(const QString& name, const Domain_Rec& a, co
     QStringList clauses;
     if (a.TypeText != b.TypeText)
         clauses << K(QStringLiteral(" type ")) + b.TypeWritten;
-    if (a.DefaultText != b.DefaultText) {
+    if (!DefaultsEqual(a, b)) {
         if (!a.DefaultText.isEmpty())
             clauses << K(QStringLiteral(" drop default "));
         if (!b.DefaultText.isEmpty())
-            clauses << K(QStringLiteral(" set default ")) + b.DefaultText;
+            clauses << K(QStringLiteral(" set ")) + Kept(b.DefaultWritten, QStringLiteral("default "), b.DefaultText);
     }
     if (NormalizeStatement(a.CheckText) != NormalizeStatement(b.CheckText)) {
         if (!a.CheckText.isEmpty())
@@ -434,7 +473,7 @@ void TDifferenceWriter::AlterDomain(const QString& name, const Domain_Rec& a, co
                 W(head + clauses.join(kCrLf));
                 End();
             }
-            clauses = QStringList{K(QStringLiteral(" add check ")) + b.CheckText};
+            clauses = QStringList{K(QStringLiteral(" add ")) + Kept(b.CheckWritten, QStringLiteral("check "), b.CheckText)};
         }
     }
     if (!clauses.isEmpty()) {
@@ -446,11 +485,11 @@ void TDifferenceWriter::AlterDomain(const QString& name, const Domain_Rec& a, co
 
 QString TDifferenceWriter::ColumnItem(const QString& name, const Domain_Rec& c) const
 {
-    QString s = Q(name) + QLatin1Char(' ') + c.TypeWritten;
+    QString s = Q(name) + QLatin1Char(' ') + CloseLineComment(c.TypeWritten);
     if (!c.IdentityText.isEmpty())
         s += QLatin1Char(' ') + c.IdentityText;
     if (!c.DefaultText.isEmpty())
-        s += K(QStringLiteral(" default ")) + c.DefaultText;
+        s += QLatin1Char(' ') + Kept(c.DefaultWritten, QStringLiteral("default "), c.DefaultText);
     if (c.NotNull)
         s += K(QStringLiteral(" NOT NULL"));
     if (!c.Collation.isEmpty())
@@ -466,7 +505,8 @@ QString TDifferenceWriter::ConstraintItem(const Constr_Rec& c) const
     switch (c.Kind) {
     case ckPrimaryKey: s += K(QStringLiteral("primary key ")); break;
     case ckUnique: s += K(QStringLiteral("unique ")); break;
-    default: s += K(QStringLiteral("check ")); break;
+    default:
+        return s + CloseLineComment(Kept(c.CheckWritten, QStringLiteral("check "), c.ColumnsWritten));
     }
     return s + c.ColumnsWritten + UsingIndex(c);
 }
@@ -632,6 +672,8 @@ void TDifferenceWriter::AlterTable(const QString& name, const Table_Rec& a, cons
     QString lossWhy;     // columns dropped and added again
     QString droppedWhy;  // columns the target lacks
     QString descriptions;
+    QString columnComments;  // of the added columns, once they exist
+    QStringList computed;    // computed columns added
     for (int i = 0; i < a.Constraints.Count(); ++i) {
         CheckStop();
         const Constr_Rec& c = a.Constraints[i];
@@ -676,25 +718,33 @@ void TDifferenceWriter::AlterTable(const QString& name, const Table_Rec& a, cons
             QStringList changes;
             if (old->TypeText != c.TypeText)
                 changes << K(QStringLiteral(" type ")) + c.TypeWritten;
-            if (old->DefaultText != c.DefaultText)
-                changes << (c.DefaultText.isEmpty() ? K(QStringLiteral(" drop default"))
-                                                    : K(QStringLiteral(" set default ")) + c.DefaultText);
+            if (!DefaultsEqual(*old, c))
+                changes << (c.DefaultText.isEmpty()
+                                ? K(QStringLiteral(" drop default"))
+                                : K(QStringLiteral(" set ")) + Kept(c.DefaultWritten, QStringLiteral("default "), c.DefaultText));
             if (old->NotNull != c.NotNull)
                 changes << K(c.NotNull ? QStringLiteral(" set not null") : QStringLiteral(" drop not null"));
             for (const QString& change : changes) {
                 body << alter + change;
                 after << QString();
             }
-            descriptions += DescriptionChange(old->Description, c.Description,
-                                              K(QStringLiteral("table ")) + Q(name) + QLatin1Char('.') + Q(column));
+            // COMMENT ON COLUMN: the server applies it whatever the description holds.
+            descriptions += CommentOnChange(QStringLiteral("column"), Q(name) + QLatin1Char('.') + Q(column),
+                                            old->Description, c.Description);
             continue;
         }
-        {
+        // A computed column is added once the columns it reads are changed: the server refuses one
+        // that reads a column changed in the same statement.
+        if (c.TypeText.contains(QLatin1String("COMPUTED")))
+            computed << K(QStringLiteral("add ")) + ColumnItem(column, c);
+        else
             body << K(QStringLiteral("add ")) + ColumnItem(column, c);
-            if (old)
-                lossWhy += QStringLiteral(" ") + column;
-        }
-        after << c.Description;
+        if (old)
+            lossWhy += QStringLiteral(" ") + column;
+        if (!c.TypeText.contains(QLatin1String("COMPUTED")))
+            after << QString();
+        columnComments += CommentOnChange(QStringLiteral("column"), Q(name) + QLatin1Char('.') + Q(column), QString(),
+                                          c.Description);
     }
     for (int i = 0; i < b.Constraints.Count(); ++i) {
         CheckStop();
@@ -725,7 +775,13 @@ void TDifferenceWriter::AlterTable(const QString& name, const Table_Rec& a, cons
     }
     const QString positions = ColumnPositions(name, order, target);
     W(descriptions);
+    const QString computedText = computed.isEmpty() ? QString()
+                                                    : K(QStringLiteral("alter table ")) + Q(name) + kCrLf
+                                                          + computed.join(QStringLiteral(",") + kCrLf) + m_term + kCrLf
+                                                          + kCrLf;
     if (body.isEmpty()) {
+        W(computedText);
+        W(columnComments);
         DescChange(a.Description, b.Description, K(QStringLiteral("table ")) + Q(name));
         W(positions);
         return;
@@ -742,6 +798,8 @@ void TDifferenceWriter::AlterTable(const QString& name, const Table_Rec& a, cons
         MarkDataLoss(why.join(QStringLiteral("; ")), text);
     W(text);
     End();
+    W(computedText);
+    W(columnComments);
     CommentAfter(QStringLiteral("table"), Q(name), a.Description, b.Description);
     W(positions);
 }
@@ -756,7 +814,8 @@ QString TDifferenceWriter::DropUnnamedConstraint(const QString& table, const Con
         match = QStringLiteral("  and exists (select 1 from rdb$check_constraints k join rdb$triggers g on "
                                "g.rdb$trigger_name = k.rdb$trigger_name where k.rdb$constraint_name = "
                                "c.rdb$constraint_name and upper(trim(g.rdb$trigger_source)) = upper(")
-                + SqlLiteral(QStringLiteral("check ") + c.ColumnsWritten) + QStringLiteral("))") + kCrLf;
+                + SqlLiteral(c.CheckWritten.isEmpty() ? QStringLiteral("check ") + c.ColumnsWritten : c.CheckWritten)
+                + QStringLiteral("))") + kCrLf;
     } else if (c.Kind != ckPrimaryKey) {
         QStringList columns;
         for (const QString& column : c.ColumnsWritten.mid(1, c.ColumnsWritten.size() - 2).split(QLatin1Char(',')))
@@ -811,7 +870,7 @@ void TDifferenceWriter::CreateView(const QString& name, const View_Rec& v, const
     QString s = K(orAlter ? QStringLiteral("create or alter view ") : QStringLiteral("create view ")) + Q(name);
     if (!v.ColumnListWritten.isEmpty())
         s += QLatin1Char(' ') + v.ColumnListWritten;
-    W(s + kCrLf + K(QStringLiteral("as ")) + v.SelectText);
+    W(s + kCrLf + K(QStringLiteral("as ")) + CloseLineComment(v.SelectText));
     End();
     CommentAfter(QStringLiteral("view"), Q(name), old ? old->Description : QString(), v.Description);
 }
@@ -844,6 +903,8 @@ void TDifferenceWriter::DeclareFunction(const QString& name, const Udf_Rec& u, b
          + u.ModuleName;
     W(s);
     End();
+    if (!FitsComment(u.Description))
+        CommentAfter(QStringLiteral("external function"), Q(name), QString(), u.Description);
 }
 
 bool TDifferenceWriter::FunctionsEqual(const Udf_Rec& a, const Udf_Rec& b)
@@ -872,11 +933,16 @@ void TDifferenceWriter::CreateTrigger(const QString& name, const Trigger_Rec& t)
     s += kCrLf;
     if (!t.Active)
         s += K(QStringLiteral("inactive "));
-    s += t.Event + kCrLf + K(QStringLiteral("position ")) + QString::number(t.Position) + kCrLf
-         + K(QStringLiteral("as")) + kCrLf + t.Body;
+    s += t.Event + kCrLf + K(QStringLiteral("position ")) + QString::number(t.Position) + kCrLf + TriggerBody(t);
     W(s);
     End();
     CommentAfter(QStringLiteral("trigger"), Q(name), QString(), t.Description);
+}
+
+// The server stores a trigger's source from the word AS on: it goes as written.
+QString TDifferenceWriter::TriggerBody(const Trigger_Rec& t) const
+{
+    return CloseLineComment(t.BodyWritten.isEmpty() ? K(QStringLiteral("as")) + kCrLf + t.Body : t.BodyWritten);
 }
 
 void TDifferenceWriter::AlterTrigger(const QString& name, const Trigger_Rec& a, const Trigger_Rec& b)
@@ -894,9 +960,9 @@ void TDifferenceWriter::AlterTrigger(const QString& name, const Trigger_Rec& a, 
         newLine();
         s += K(QStringLiteral("position ")) + QString::number(b.Position);
     }
-    if (a.Body != b.Body) {
+    if (a.Body != b.Body || a.BodyWritten != b.BodyWritten) {
         newLine();
-        s += K(QStringLiteral("as")) + kCrLf + b.Body;
+        s += TriggerBody(b);
     }
     W(s);
     End();
@@ -1176,7 +1242,12 @@ void TDifferenceWriter::CreateViews(bool paranoia)
         const QString& name = T.Views.Name(i);
         const View_Rec& b = T.Views[i];
         const View_Rec* a = S.Views.Find(name);
-        if (!a || m_droppedViews.contains(S.Views.Name(S.Views.IndexOf(name))))
+        if (a && m_droppedViews.contains(S.Views.Name(S.Views.IndexOf(name)))) {
+            // A dropped view takes its grants with it: they are given again at once, whatever kinds
+            // are compared.
+            CreateView(name, b);
+            GrantsOn(name);
+        } else if (!a)
             CreateView(name, b);
         else if (!ViewsDiffer(*a, b))
             DescChange(a->Description, b.Description, K(QStringLiteral("view ")) + Q(name));
@@ -1317,7 +1388,7 @@ static bool SameParameters(const Proc_Rec& a, const Proc_Rec& b)
 void TDifferenceWriter::Procedures()
 {
     auto write = [&](const QString& verb, const QString& name, const Proc_Rec& p) {
-        W(ProcedureHead(verb, name, p, false) + kCrLf + K(QStringLiteral("as")) + kCrLf + p.Body);
+        W(ProcedureHead(verb, name, p, false) + kCrLf + K(QStringLiteral("as")) + kCrLf + CloseLineComment(p.Body));
         End();
         const Proc_Rec* old = S.Procedures.Find(name);
         CommentAfter(QStringLiteral("procedure"), Q(name), old ? old->Description : QString(), p.Description);
@@ -1441,7 +1512,8 @@ void TDifferenceWriter::FunctionBodies()
             DescChange(a->Description, b.Description, K(QStringLiteral("function ")) + Q(name));
             continue;
         }
-        W(FunctionHead(QStringLiteral("alter function "), name, b) + kCrLf + K(QStringLiteral("as")) + kCrLf + b.Body);
+        W(FunctionHead(QStringLiteral("alter function "), name, b) + kCrLf + K(QStringLiteral("as")) + kCrLf
+          + CloseLineComment(b.Body));
         End();
         CommentAfter(QStringLiteral("function"), Q(name), a ? a->Description : QString(), b.Description);
     }
@@ -1590,6 +1662,24 @@ QString TDifferenceWriter::RevokeText(const QString& grantee, const GrantUser& u
     return K(QStringLiteral("revoke all on ")) + Q(object) + K(QStringLiteral(" from ")) + from;
 }
 
+bool TDifferenceWriter::ViewGrantedAgain(const QString& object) const
+{
+    const int i = S.Views.IndexOf(object);
+    return i >= 0 && m_droppedViews.contains(S.Views.Name(i)) && T.Views.Find(object) && On(8);
+}
+
+void TDifferenceWriter::GrantsOn(const QString& object)
+{
+    for (int u = 0; u < T.Grants.Count(); ++u) {
+        const Grant_Rec* g = T.Grants[u].Objects.Find(object);
+        const QString text = g && g->ObjectKind != gkRole ? GrantText(T.Grants.Name(u), T.Grants[u], object, *g) : QString();
+        if (text.isEmpty())
+            continue;
+        W(text);
+        End();
+    }
+}
+
 // Grants are compared per grantee and object. A privilege on an object that the script drops goes
 // with the object; any other change revokes what the grantee had and grants what it is to have.
 void TDifferenceWriter::Grants()
@@ -1628,7 +1718,7 @@ void TDifferenceWriter::Grants()
             const QString& object = user.Objects.Name(i);
             const QString text = GrantText(grantee, user, object, user.Objects[i]);
             const Grant_Rec* a = old ? old->Objects.Find(object) : nullptr;
-            if (text.isEmpty() || (a && GrantText(grantee, *old, object, *a) == text && !m_droppedViews.contains(object)))
+            if (text.isEmpty() || ViewGrantedAgain(object) || (a && GrantText(grantee, *old, object, *a) == text))
                 continue;
             W(text);
             End();
@@ -1868,7 +1958,7 @@ void TDifferenceWriter::ParanoiaMode()
     if (On(16)) {
         auto real = [&](const QString& name, const Proc_Rec& p) {
             W(ProcedureHead(QStringLiteral("alter procedure "), name, p, false) + kCrLf + K(QStringLiteral("as"))
-              + kCrLf + p.Body);
+              + kCrLf + CloseLineComment(p.Body));
             End();
             const Proc_Rec* old = S.Procedures.Find(name);
             CommentAfter(QStringLiteral("procedure"), Q(name), old ? old->Description : QString(), p.Description);

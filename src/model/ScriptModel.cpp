@@ -25,7 +25,7 @@ bool EndsWithAt(const QString& text, int end, const QString& what)
 
 // The scan of FindStatementEnd on a buffer and its lower-case copy, from `pos` (0-based).
 int FindInBuffer(QString& buffer, QString& lower, const QString& sought, const QString& neighbour,
-                 const QStringList* lines, int& lineIndex, int pos)
+                 const QStringList* lines, int& lineIndex, int pos, const QString& lineBreak)
 {
     if (sought.isEmpty())
         return 0;
@@ -34,7 +34,7 @@ int FindInBuffer(QString& buffer, QString& lower, const QString& sought, const Q
     for (;;) {
         int cand = lower.indexOf(sought, pos);
         if (cand < 0) {
-            const int pulled = PullScriptLines(buffer, lower, sought, lines, lineIndex);
+            const int pulled = PullScriptLines(buffer, lower, sought, lines, lineIndex, lineBreak);
             if (pulled == 0)
                 return 0;
             cand = pulled - 1;  // the text before the pulled lines was searched already
@@ -58,7 +58,7 @@ int FindInBuffer(QString& buffer, QString& lower, const QString& sought, const Q
             const int from = pos + (c == u'/' ? 2 : 1);
             int close = lower.indexOf(closer, from);
             if (close < 0) {
-                const int pulled = PullScriptLines(buffer, lower, closer, lines, lineIndex);
+                const int pulled = PullScriptLines(buffer, lower, closer, lines, lineIndex, lineBreak);
                 if (pulled == 0)
                     return 0;
                 close = pulled - 1;
@@ -123,14 +123,14 @@ bool IsScriptDelimiter(QChar c)
 }
 
 int PullScriptLines(QString& buffer, QString& lowerBuffer, const QString& lowerSought, const QStringList* lines,
-                    int& lineIndex)
+                    int& lineIndex, const QString& lineBreak)
 {
     if (!lines)
         return 0;
     while (lineIndex < lines->size()) {
         const QString& line = (*lines)[lineIndex++];
-        buffer += QLatin1String("\r\n");
-        lowerBuffer += QLatin1String("\r\n");
+        buffer += lineBreak;
+        lowerBuffer += lineBreak;
         const int start = lowerBuffer.size();
         buffer += line;
         lowerBuffer += line.toLower();
@@ -142,10 +142,10 @@ int PullScriptLines(QString& buffer, QString& lowerBuffer, const QString& lowerS
 }
 
 int FindStatementEnd(QString& buffer, const QString& sought, const QString& neighbour, const QStringList* lines,
-                     int& lineIndex)
+                     int& lineIndex, const QString& lineBreak)
 {
     QString lower = buffer.toLower();
-    return FindInBuffer(buffer, lower, sought.toLower(), neighbour.toLower(), lines, lineIndex, 0);
+    return FindInBuffer(buffer, lower, sought.toLower(), neighbour.toLower(), lines, lineIndex, 0, lineBreak);
 }
 
 QString SplitLeadingComments(const QString& text, QString& comments)

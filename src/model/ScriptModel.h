@@ -59,16 +59,16 @@ TScriptObject& AddScriptObject(TScriptObjectList& list, QHash<QString, int>& loo
 // Position (1-based) in `buffer` of the first occurrence of `sought` outside quotes and comments
 // (/* */, and "--" to the end of its line, as Firebird reads them) that is a whole word (or equals
 // `neighbour`, or begins with a delimiter); 0 when there is none.
-// With `lines`, further lines from `lineIndex` on are appended to the buffer (each after CR LF) as
-// needed and `lineIndex` advances past them. The search ignores letter case.
+// With `lines`, further lines from `lineIndex` on are appended to the buffer (each after `lineBreak`)
+// as needed and `lineIndex` advances past them. The search ignores letter case.
 int FindStatementEnd(QString& buffer, const QString& sought, const QString& neighbour,
-                     const QStringList* lines, int& lineIndex);
+                     const QStringList* lines, int& lineIndex, const QString& lineBreak = QStringLiteral("\r\n"));
 
-// Inner step of FindStatementEnd: appends lines (each after CR LF) to `buffer` and to its lower-case
-// copy `lowerBuffer` until an appended line contains `lowerSought`; gives the 1-based position of that
-// occurrence, or 0 when the lines run out (or there are none).
+// Inner step of FindStatementEnd: appends lines (each after `lineBreak`) to `buffer` and to its
+// lower-case copy `lowerBuffer` until an appended line contains `lowerSought`; gives the 1-based
+// position of that occurrence, or 0 when the lines run out (or there are none).
 int PullScriptLines(QString& buffer, QString& lowerBuffer, const QString& lowerSought,
-                    const QStringList* lines, int& lineIndex);
+                    const QStringList* lines, int& lineIndex, const QString& lineBreak = QStringLiteral("\r\n"));
 
 // The statement without leading non-printable characters and leading comments. Every leading /* */
 // comment that is not one of the extractor's section headers is appended to `comments` (CR LF

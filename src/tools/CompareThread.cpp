@@ -14,8 +14,10 @@
 namespace {
 
 // Table indices, primary and foreign keys, user name, metadata: no CONNECT or CREATE DATABASE, so
-// the scripts and the difference of two databases carry no connect statement.
-constexpr quint16 CompareExtractOptions = eoIndices | eoKeys | eoPasswords | eoMetadata;
+// the scripts and the difference of two databases carry no connect statement. Roles and grants too:
+// without them roles could not be compared, and a view that the script drops and creates again
+// would lose its grants unseen.
+constexpr quint16 CompareExtractOptions = eoIndices | eoKeys | eoPasswords | eoMetadata | eoGrants;
 
 } // namespace
 

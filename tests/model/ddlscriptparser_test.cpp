@@ -670,8 +670,11 @@ TEST_F(ParserTest, LineCommentsNeitherHideClausesNorEndUpInWrittenTexts)
     ASSERT_EQ(t.Columns.Count(), 2);
     EXPECT_EQ(t.Columns[1].TypeWritten, QStringLiteral("VARCHAR(10)"));
     ASSERT_EQ(s->Procedures.Count(), 1);
-    // The generators write the terminator right after the body.
-    EXPECT_EQ(s->Procedures[0].Body, QStringLiteral("BEGIN\r\n  EXIT; -- leave\r\nEND"));
+    // The body as the server stores it, closing comment included; the generators end its line.
+    EXPECT_EQ(s->Procedures[0].Body, QStringLiteral("BEGIN\r\n  EXIT; -- leave\r\nEND -- done"));
+    EXPECT_EQ(CloseLineComment(s->Procedures[0].Body), s->Procedures[0].Body + QStringLiteral("\r\n"));
+    EXPECT_EQ(CloseLineComment(QStringLiteral("a -- b\r\nc")), QStringLiteral("a -- b\r\nc"));
+    EXPECT_EQ(CloseLineComment(QStringLiteral("'--'")), QStringLiteral("'--'"));
 }
 
 TEST(NamedList, LookupsIgnoreCaseAndFindTheFirstOfEqualNames)

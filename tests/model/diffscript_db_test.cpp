@@ -49,28 +49,15 @@ RunResult RunScript(const QString& database, const QByteArray& script, const QSt
     return RunProgram(QStringLiteral(KSN_BINARY_DIR "/src/ksnscript"), {"-v", "-d", database, file});
 }
 
-// Firebird's extract without the line that names the database file.
+// Firebird's extract without the line that names the database file, byte for byte otherwise: the
+// server keeps defaults, checks, computed columns and bodies as they were sent.
 QString Extract(const QString& database)
 {
     const RunResult r = RunProgram(QStringLiteral("isql-fb"), {"-x", database, "-user", "SYSDBA"});
     EXPECT_EQ(r.exitCode, 0) << r.out.constData();
     QList<QByteArray> lines = r.out.split('\n');
     lines.removeIf([](const QByteArray& l) { return l.contains("CREATE DATABASE"); });
-    // DEFAULT and CHECK clauses and trigger sources are kept as sent, line breaks and keyword letter
-    // case included, which follow the user's preference in the generated script.
-    static const QRegularExpression keyword(QStringLiteral("\\b(default|check|as)\\b"),
-                                            QRegularExpression::CaseInsensitiveOption);
-    QString text = QString::fromUtf8(lines.join('\n'));
-    QString out;
-    qsizetype at = 0;
-    for (auto it = keyword.globalMatch(text); it.hasNext();) {
-        const auto m = it.next();
-        out += text.mid(at, m.capturedStart() - at) + m.captured().toUpper();
-        at = m.capturedEnd();
-    }
-    out += text.mid(at);
-    return out.replace(QRegularExpression(QStringLiteral("[ \\t\\r\\n]+")), QStringLiteral(" "))
-        .replace(QStringLiteral("; "), QStringLiteral(";\n"));
+    return QString::fromLatin1(lines.join('\n'));
 }
 
 QByteArray Difference(const QByteArray& sa, const QByteArray& sb, bool paranoia, bool normalized = true,
@@ -307,6 +294,47 @@ const ConvergeCase kCases[] = {
      "create trigger tr for t before insert as begin new.a = 1; end^\n"
      "/* new proc */\ncreate procedure p_new (i integer) as begin exit; end^\n"
      "set term ; ^\n"},
+    // Stored texts as written: letter case, blank lines, indentation and closing line comments of
+    // defaults, checks, computed columns, parameter defaults and bodies, new and changed.
+    {"StoredTextsAsWritten",
+     "create domain d_lower as integer default 1;\n"
+     "create table t (a integer default 2 not null, b integer, c varchar(10));\n"
+     "create view v (x) as select a from t;\n"
+     "set term ^ ;\n"
+     "create trigger tr for t before insert as begin end^\n"
+     "create procedure p (x integer) returns (y integer) as begin suspend; end^\n"
+     "set term ; ^\n",
+     "create domain d_lower as integer default  0 check (value >= 0 -- not negative\n);\n"
+     "create domain d_new as varchar(5) default 'n' check (value\n  > '') collate unicode;\n"
+     "create table t (a integer default 1 not null check (a > 0 -- positive\n"
+     "), b computed by (a  +\n  1), c varchar(10) default 'x', d d_lower default 3);\n"
+     "alter table t add constraint ck_c check (c <> ''\n   and c <> '-') -- after\n;\n"
+     "create view v (x) as select a + 0\n\nfrom t -- tail\n;\n"
+     "set term ^ ;\n"
+     "create trigger tr for t before insert as\n  declare n integer;\n\nbegin\n  n = 1;\nend -- end note\n^\n"
+     "create procedure p (x integer = 5, z varchar(3) default 'z') returns (y integer) as\n"
+     "begin\n  y = x;  -- copy\n\n  suspend;\nend -- last\n^\n"
+     "create function f (a integer) returns integer as\nbegin\n  return a;\nend -- f\n^\n"
+     "set term ; ^\n"},
+    // Descriptions of every kind, one holding "*/", and a changed one on a column.
+    {"DescriptionsEverywhere",
+     "create table t (a integer, b computed by (a + 1));\ncreate sequence g;\ncreate index ix on t (a);\n"
+     "create view v (x) as select a from t;\n"
+     "set term ^ ;\ncreate procedure p (i integer) returns (o integer) as begin suspend; end^\nset term ; ^\n"
+     "comment on column t.a is 'old a';\n",
+     "create table t (a integer, b computed by (a + 1));\ncreate sequence g;\ncreate index ix on t (a);\n"
+     "create view v (x) as select a from t;\n"
+     "set term ^ ;\ncreate procedure p (i integer) returns (o integer) as begin suspend; end^\nset term ; ^\n"
+     "comment on column t.a is 'new a';\ncomment on column t.b is 'computed';\n"
+     "comment on sequence g is 'gen';\ncomment on index ix is 'index';\ncomment on column v.x is 'view column';\n"
+     "comment on procedure parameter p.i is 'in */ out';\ncomment on procedure parameter p.o is 'out';\n"
+     "comment on table t is 'has */ inside';\n"},
+    // A view dropped and created again keeps what was granted on it.
+    {"DroppedViewKeepsGrants",
+     "create table t (a integer, b integer);\ncreate view v (x) as select a from t;\n"
+     "grant select on v to public with grant option;\ngrant select, update on v to user ann;\n",
+     "create table t (a integer, b integer);\ncreate view v (x, y) as select a, b from t;\n"
+     "grant select on v to public with grant option;\ngrant select, update on v to user ann;\n"},
     {"KeywordNames",
      "create table \"ORDER\" (id integer);\n",
      "create table \"ORDER\" (id integer, qty integer default 1);\n"
@@ -396,9 +424,6 @@ struct RealSchema {
     int pageSize;
     // The script itself is the target, not Firebird's extract of it: the extract of the OLTP schema
     // puts its terminator on the line comment that ends a stored check, and so cannot be read back.
-    // The built database is then compared by its objects and their columns, constraints and
-    // parameters, not by the extract: the checks and computed columns of that script keep the line
-    // comments and spacing of their source, which the difference script does not write as stored.
     bool scriptIsTarget;
 };
 
@@ -453,6 +478,7 @@ const RealSchema kRealSchemas[] = {
     {"Employee", "employee30.fbk", true, "NONE", 4096, false},
     {"Oltp", "oltp-emul-01_initial_DDL.sql", false, "NONE", 8192, true},
     {"Sample", "sample-DB_-_firebird.sql", false, "UTF8", 8192, false},
+    {"SqlEx", "sql-ex-open-data.sql", false, "UTF8", 8192, false},
 };
 
 class DiffRealSchema : public ::testing::TestWithParam<std::tuple<RealSchema, bool>>
@@ -494,24 +520,12 @@ TEST_P(DiffRealSchema, ExtractIsBuiltFromNothing)
     const QByteArray diff = Difference(kHead, target, paranoia);
     const RunResult r = RunScript(a.Path(), diff, a.Folder());
     ASSERT_EQ(r.exitCode, 0) << diff.constData() << "\n----\n" << r.out.constData();
-    // Anonymous constraints are numbered in creation order, so the extract's order of them may
-    // differ: compare the sets of statements.
-    auto statements = [](const QString& extract) {
-        QStringList list = extract.split(QLatin1Char('\n'));
-        static const QRegularExpression header(QStringLiteral("^ ?/\\*[^*]*\\*/ "));
-        for (QString& l : list)
-            l.remove(header);
-        list.sort();
-        list.removeDuplicates();
-        return list.join(QLatin1Char('\n')).toStdString();
-    };
     if (schema.scriptIsTarget) {
         const QString inventory = Inventory(b, dir.path());
         EXPECT_GT(inventory.count(QLatin1Char('\n')), 100);
         EXPECT_EQ(Inventory(a.Path(), dir.path()).toStdString(), inventory.toStdString());
-    } else {
-        EXPECT_EQ(statements(Extract(a.Path())), statements(Extract(b))) << diff.constData();
     }
+    EXPECT_EQ(Extract(a.Path()).toStdString(), Extract(b).toStdString());
 }
 
 INSTANTIATE_TEST_SUITE_P(Schemas, DiffRealSchema, ::testing::Combine(::testing::ValuesIn(kRealSchemas), ::testing::Bool()),

@@ -65,6 +65,22 @@ const QStringList kDependentB = {
     "create procedure P_SUM returns (S D_AMOUNT) as begin select sum(AMOUNT) from T into :S; suspend; end",
 };
 
+// Stored texts spelt and laid out freely, ending in line comments, and a view with grants that
+// changes its columns, so that the script drops it and creates it again.
+const QStringList kStoredA = {
+    "create table T (A integer default 1, B integer)",
+    "create view V (X) as select A from T",
+    "grant select on V to public with grant option",
+};
+const QStringList kStoredB = {
+    "create domain D_LOWER as integer default  0 check (value >= 0 -- not negative\n)",
+    "create table T (A integer default  2 not null check (A > 0 -- positive\n), B computed by (A  +\n  1),"
+    " C D_LOWER)",
+    "create view V (X, Y) as select A,\n\n  B from T -- tail",
+    "create trigger TR for T before insert as\n  declare n integer;\n\nbegin\n  n = 1;\nend -- end note",
+    "grant select on V to public with grant option",
+};
+
 // The extraction the worker makes of a registered database, as a file.
 QString ExtractToFile(int dbIndex, const QString& fileName)
 {
@@ -72,7 +88,7 @@ QString ExtractToFile(int dbIndex, const QString& fileName)
     QBuffer out;
     out.open(QIODevice::ReadWrite);
     TExtractMetadata e(&out);
-    e.ExtractOptions = eoIndices | eoKeys | eoPasswords | eoMetadata;
+    e.ExtractOptions = eoIndices | eoKeys | eoPasswords | eoMetadata | eoGrants;
     e.SetDBIndex(dbIndex);
     e.LoadObjectList();
     // With the keyword case the worker's extractions get, so that files and databases read alike.
@@ -170,6 +186,11 @@ INSTANTIATE_TEST_SUITE_P(Modes, ComparerConverges, ::testing::ValuesIn(kModes),
                              QString n = QString::fromLatin1(info.param.name);
                              return n.replace(QRegularExpression("[^A-Za-z]+"), "_").toStdString();
                          });
+
+TEST_P(ComparerConverges, StoredTextsAndGrantsOfADroppedViewComeThrough)
+{
+    ExpectConverges(kStoredA, kStoredB, GetParam().paranoia, GetParam().normalized);
+}
 
 TEST_F(ComparerDb, ParanoiaRebuildsWhatDependsOnAChangedColumnAndDomain)
 {
