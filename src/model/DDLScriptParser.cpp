@@ -848,8 +848,9 @@ private:
     }
 
     // Keyed by its name, or unnamed by its columns ("FK" and the columns for a foreign key).
-    static Constr_Rec* AddConstraint(Table_Rec& table, std::unique_ptr<Constr_Rec> rec)
+    Constr_Rec* AddConstraint(Table_Rec& table, std::unique_ptr<Constr_Rec> rec)
     {
+        rec->Order = ++m_constraints;
         QString key = rec->Name;
         if (key.isEmpty())
             key = rec->Kind == ckForeignKey ? QLatin1String("FK") + rec->Columns : rec->Columns;
@@ -1051,10 +1052,13 @@ private:
         SplitAtAs(header, &proc->Body);
         const int nameEnd = std::min(LineWordEnd(3), int(header.size()));
         const QString rest = header.mid(nameEnd);
+        // The parameters as written: the server stores a parameter's default as it was sent, with
+        // the comment that closes it.
+        const QString written = m_stmtRaw.mid(nameEnd, rest.size());
         int end = 0;
         const int returns = FindKeyword(rest, QStringLiteral("returns"), Terminator(), 0, &end);
-        proc->InputParams = TrimBlanks(returns < 0 ? rest : rest.left(returns));
-        proc->OutputParams = returns < 0 ? QString() : TrimBlanks(rest.mid(end));
+        proc->InputParams = TrimBlanks(returns < 0 ? written : written.left(returns));
+        proc->OutputParams = returns < 0 ? QString() : TrimBlanks(written.mid(end));
         ParameterDescriptions(ObjectName(), proc->InputParams);
         ParameterDescriptions(ObjectName(), proc->OutputParams);
     }
@@ -1323,6 +1327,7 @@ private:
     QString m_stmtRaw;   // m_stmt with its tabs, for the texts the server stores (same positions)
     QString m_scratch;   // a header cut off by SplitAtAs where only its presence counts
     QString m_comments;  // its leading comments
+    int m_constraints = 0;  // constraints read so far
 };
 
 }  // namespace

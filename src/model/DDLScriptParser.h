@@ -172,6 +172,9 @@ struct Constr_Rec
     bool IndexDescending = false;
     // Of a check constraint, "check (...)" exactly as written (the server stores it so).
     QString CheckWritten;
+    // Place among the constraints of the script, from 1: the server numbers unnamed constraints in
+    // the order they are made, and an extract lists checks by those names.
+    int Order = 0;
 };
 
 struct Table_Rec

@@ -305,6 +305,18 @@ private:
     QString m_term = QStringLiteral(";");
     bool m_upperKeywords = false;
     QString m_deferredKeys;
+    // Checks of new tables with their place in the target script: made in that order, they get
+    // their system names in the target's order.
+    QList<QPair<int, QString>> m_deferredChecks;
+    QString DeferredConstraints()
+    {
+        std::stable_sort(m_deferredChecks.begin(), m_deferredChecks.end(),
+                         [](const auto& x, const auto& y) { return x.first < y.first; });
+        QString text;
+        for (const auto& check : m_deferredChecks)
+            text += check.second;
+        return text + m_deferredKeys;
+    }
     QString m_deferredDrops;
     QSet<QString> m_predropped;
     QSet<QString> m_droppedViews;
@@ -646,8 +658,8 @@ void TDifferenceWriter::CreateTable(const QString& name, const Table_Rec& t)
         } else if (c.Kind == ckCheck) {
             // A check may read other tables (a subquery), which need not exist yet: it is added with
             // the foreign keys, once every table is there.
-            m_deferredKeys += K(QStringLiteral("alter table ")) + Q(name) + K(QStringLiteral(" add ")) + ConstraintItem(c)
-                              + (c.Description.isEmpty() ? QString() : QLatin1Char(' ') + c.Description) + m_term + kCrLf;
+            m_deferredChecks.append({c.Order, K(QStringLiteral("alter table ")) + Q(name) + K(QStringLiteral(" add "))
+                                                  + ConstraintItem(c) + m_term + kCrLf});
         } else {
             items << ConstraintItem(c);
             after << c.Description;
@@ -1078,7 +1090,7 @@ void TDifferenceWriter::Tables()
 {
     TableChanges();
     W(K(QStringLiteral("commit work;")) + kCrLf + kCrLf);
-    W(m_deferredKeys + kCrLf);
+    W(DeferredConstraints() + kCrLf);
     W(m_deferredDrops);
 }
 
@@ -1938,7 +1950,7 @@ void TDifferenceWriter::ParanoiaMode()
     // 12.
     if (On(2)) {
         W(K(QStringLiteral("commit work")) + m_term + kCrLf + kCrLf);
-        W(m_deferredKeys + kCrLf);
+        W(DeferredConstraints() + kCrLf);
     }
     // 13. Views removed or changed are dropped
     if (On(8))
