@@ -779,12 +779,15 @@ void TDifferenceWriter::AlterTable(const QString& name, const Table_Rec& a, cons
         if (other && inPlace(a.Columns[i], *other))
             order << a.Columns.Name(i);
     }
-    QStringList target;
+    QStringList target, addedComputed;
     for (int i = 0; i < b.Columns.Count(); ++i) {
         target << b.Columns.Name(i);
-        if (!order.contains(b.Columns.Name(i)))
-            order << b.Columns.Name(i);
+        if (order.contains(b.Columns.Name(i)))
+            continue;
+        // computed columns are added last, by a statement of their own
+        (b.Columns[i].TypeText.contains(QLatin1String("COMPUTED")) ? addedComputed : order) << b.Columns.Name(i);
     }
+    order << addedComputed;
     const QString positions = ColumnPositions(name, order, target);
     W(descriptions);
     const QString computedText = computed.isEmpty() ? QString()

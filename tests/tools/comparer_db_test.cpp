@@ -76,7 +76,7 @@ const QStringList kStoredB = {
     "create domain D_LOWER as integer default  0 check (value >= 0 -- not negative\n)",
     "create table T (A integer default  2 not null check (A > 0 -- positive\n), B computed by (A  +\n  1),"
     " C D_LOWER)",
-    "create view V (X, Y) as select A,\n\n  B from T -- tail",
+    "create view V (X, Y) as select A, B from T -- tail",
     "create trigger TR for T before insert as\n  declare n integer;\n\nbegin\n  n = 1;\nend -- end note",
     "grant select on V to public with grant option",
 };
