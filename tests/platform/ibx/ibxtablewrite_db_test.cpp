@@ -211,19 +211,25 @@ TEST_F(WritableTableTest, CancelledOrDeletedNewRowLeavesNoTrace)
     EXPECT_EQ(Seen("select count(*) from T where ID = 9002"), "0");
 }
 
+// Opens a table of the database for changes in a transaction of its own.
+void OpenWritable(TempDatabase& db, TIBTransaction& tr, TIBTable& table, const QString& name)
+{
+    tr.SetDefaultDatabase(&db.Db());
+    tr.StartTransaction();
+    table.SetDatabase(&db.Db());
+    table.SetTransaction(&tr);
+    table.SetReadOnly(false);
+    table.SetTableName(name);
+    table.Open();
+}
+
 TEST(WritableTableBlob, BinaryBytesRoundTripUnchanged)
 {
     TempDatabase db;
     db.ExecAll({"create table P (ID integer not null primary key, PIC blob sub_type 0)"});
     TIBTransaction tr;
-    tr.SetDefaultDatabase(&db.Db());
-    tr.StartTransaction();
     TIBTable table;
-    table.SetDatabase(&db.Db());
-    table.SetTransaction(&tr);
-    table.SetReadOnly(false);
-    table.SetTableName("P");
-    table.Open();
+    OpenWritable(db, tr, table, "P");
     QByteArray bytes;
     for (int i = 0; i < 70000; ++i)   // more than one segment, every byte value
         bytes.append(char(i * 7 % 256));
@@ -250,15 +256,9 @@ TEST(UndecodableText, CellsWhoseBytesDoNotDecodeAreNeverWrittenBack)
                 "insert into N values (1, x'FCE4F6DF', 'abc', x'4DFC')",
                 "insert into N values (2, x'4DC3BC', x'C3BC', 'plain')"});
     TIBTransaction tr;
-    tr.SetDefaultDatabase(&db.Db());
-    tr.StartTransaction();
     TIBTable table;
-    table.SetDatabase(&db.Db());
-    table.SetTransaction(&tr);
-    table.SetReadOnly(false);
-    table.SetTableName("N");
     table.SetSortFields({{"ID", false}});
-    table.Open();
+    OpenWritable(db, tr, table, "N");
     const int s = table.FieldIndex("S"), c = table.FieldIndex("C"), b = table.FieldIndex("B");
     struct Cell {
         int row, column;
