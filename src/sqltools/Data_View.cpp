@@ -48,6 +48,13 @@ public:
         const auto* table = qobject_cast<const TIBTable*>(index.model());
         return table && IsBinaryBlob(*table, index.column());
     }
+    // A text value whose bytes the connection's character set could not decode: its text is not the
+    // value, so it is never edited (a write would replace the bytes).
+    static bool Undecodable(const QModelIndex& index)
+    {
+        const auto* table = qobject_cast<const TIBTable*>(index.model());
+        return table && !table->IsDecodable(index.row(), index.column());
+    }
     // The text a line edit starts with: the formatted value, empty for NULL.
     QString EditText(const QModelIndex& index) const
     {
@@ -55,7 +62,7 @@ public:
     }
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
-        if (BinaryBlob(index))
+        if (BinaryBlob(index) || Undecodable(index))
             return nullptr;
         // A line edit for every type: spin boxes would round scaled numbers to their own decimals.
         auto* edit = new QLineEdit(parent);

@@ -25,19 +25,28 @@ QString RTrim(const QString& s)
     return s.left(n);
 }
 
-// Server sources keep LF line ends; the script has CR LF.
-QString ToCRLF(QString s)
-{
-    s.replace(CRLF, QStringLiteral("\n"));
-    s.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    s.replace(QLatin1Char('\n'), CRLF);
-    return s;
-}
-
 QString Literal(QString s)
 {
     s.replace(QLatin1Char('\''), QStringLiteral("''"));
     return QLatin1Char('\'') + s + QLatin1Char('\'');
+}
+
+// A value's literal. The script runner reads a script line by line and joins the lines of a
+// statement with CR LF, so a line feed without a carriage return before it goes as ASCII_CHAR(10).
+QString ValueLiteral(const QString& s)
+{
+    QStringList parts;
+    qsizetype from = 0;
+    for (qsizetype i = s.indexOf(QLatin1Char('\n')); i >= 0; i = s.indexOf(QLatin1Char('\n'), i + 1)) {
+        if (i > 0 && s.at(i - 1) == QLatin1Char('\r'))
+            continue;
+        parts << Literal(s.mid(from, i - from));
+        from = i + 1;
+    }
+    if (parts.isEmpty())
+        return Literal(s);
+    parts << Literal(s.mid(from));
+    return parts.join(QStringLiteral("||ASCII_CHAR(10)||"));
 }
 
 bool IsTextType(int type, int subType)
@@ -174,8 +183,16 @@ bool TExtractMetadata::SectionProgress(int start, int range, int count, int done
 
 void TExtractMetadata::LoadObjectList()
 {
-    ObjectList.clear();
     Start();
+    ObjectList = ReadObjects(true);
+    Finish();
+    SortObjectList();
+}
+
+// Every user object of the database, kind by kind (progress after each kind when asked).
+QList<TExtractObject> TExtractMetadata::ReadObjects(bool progress)
+{
+    QList<TExtractObject> objects;
     struct Step {
         const char* sql;
         int kind;
@@ -201,15 +218,24 @@ void TExtractMetadata::LoadObjectList()
     for (const Step& step : steps) {
         const TRows rows = Read(QString::fromLatin1(step.sql));
         for (int r = 0; r < rows.Count(); ++r)
-            ObjectList.append({RTrim(rows.data[r][0].toString()), step.kind});
+            objects.append({RTrim(rows.data[r][0].toString()), step.kind});
         ++done;
-        if (OnLoadProgress) {
+        if (progress && OnLoadProgress) {
             bool ignored = false;
             OnLoadProgress(80, done * 10, ignored);
         }
     }
-    Finish();
-    SortObjectList();
+    return objects;
+}
+
+// Objects that belong to no kind of the list (packages, filters, mappings, DDL privileges, role
+// membership) are written only with the whole database.
+bool TExtractMetadata::WholeDatabaseSelected()
+{
+    for (const TExtractObject& o : ReadObjects(false))
+        if (!IsSelected(o.Name, o.Kind))
+            return false;
+    return true;
 }
 
 QStringList TExtractMetadata::ReadFunctionNames()
@@ -291,31 +317,75 @@ QString TExtractMetadata::CleanComment(const QString& text)
     }
 }
 
-QString TExtractMetadata::Comment(const QString& description)
+// Whether a description comes back unchanged from a "/* */" comment before its statement: the script
+// engine trims the comment, takes one that opens with "*" or "$" or with a section word for no
+// description (or for a directive), and a line break would be written as CR LF.
+bool TExtractMetadata::CommentHolds(const QString& description, bool inline_)
 {
-    const QString text = CleanComment(description);
-    if (text.trimmed().isEmpty())
+    if (description.isEmpty() || description.contains(QLatin1String("*/")) || description.contains(QLatin1String("/*"))
+        || description.contains(QLatin1Char('\n')) || description.contains(QLatin1Char('\r')))
+        return false;
+    if (inline_)
+        return true;
+    if (description != description.trimmed())
+        return false;
+    if (description.startsWith(QLatin1Char('*')) || description.startsWith(QLatin1Char('$')))
+        return false;
+    static const char* const kSectionWords[] = {"create", "generators,", "tables", "domains", "procedures", "triggers", "check"};
+    const QString first = description.section(QLatin1Char(' '), 0, 0).toLower();
+    for (const char* w : kSectionWords)
+        if (first == QLatin1String(w))
+            return false;
+    return true;
+}
+
+QString TExtractMetadata::Comment(const QString& target, const QString& name, const QString& description)
+{
+    if (description.isEmpty())
         return QString();
-    return QStringLiteral("/* ") + ToCRLF(text) + QStringLiteral("  */");
+    if (CommentHolds(description, false))
+        return QStringLiteral("/* ") + description + QStringLiteral("  */");
+    DescribeLater(target, name, description);
+    return QString();
+}
+
+void TExtractMetadata::DescribeLater(const QString& target, const QString& name, const QString& description) const
+{
+    if (!description.isEmpty())
+        m_lateComments << K(QStringLiteral("COMMENT ON ")) + K(target) + (name.isEmpty() ? QString() : QLatin1Char(' ') + name) + K(QStringLiteral(" IS "))
+                              + Literal(description);
+}
+
+// Descriptions a comment could not carry, and those of objects that take no comment.
+void TExtractMetadata::WriteLateComments()
+{
+    if (m_lateComments.isEmpty())
+        return;
+    Box(QStringLiteral("/*            Descriptions         */"));
+    for (const QString& statement : m_lateComments)
+        WriteLine(statement + T());
+    m_lateComments.clear();
+    WriteLine();
 }
 
 // A source whose last line holds a "--" comment would swallow what follows it on that line.
+// Sources keep their own line ends: the server stores them as written.
 QString TExtractMetadata::EndSource(const QString& source)
 {
-    const QString s = ToCRLF(source);
-    const qsizetype lastBreak = s.lastIndexOf(QLatin1Char('\n'));
-    if (s.mid(lastBreak + 1).contains(QLatin1String("--")))
-        return s + CRLF;
-    return s;
+    const qsizetype lastBreak = source.lastIndexOf(QLatin1Char('\n'));
+    if (source.mid(lastBreak + 1).contains(QLatin1String("--")))
+        return source + CRLF;
+    return source;
 }
 
-void TExtractMetadata::WriteDropAndComment(const char* dropWords, const QString& name, const QString& description)
+void TExtractMetadata::WriteDropAndComment(const char* dropWords, const QString& name, const QString& description,
+                                           const char* target)
 {
     if (ExtractOptions & eoDrop) {
         WriteLine(K(QString::fromLatin1(dropWords)) + Q(name) + T());
         WriteLine();
     }
-    if (const QString c = Comment(description); !c.isEmpty())
+    if (const QString c = Comment(QString::fromLatin1(target), Q(name), description); !c.isEmpty())
         WriteLine(c);
 }
 
@@ -518,20 +588,28 @@ void TExtractMetadata::Extract(const QString& terminator, int dialect, const TKe
     m_keywords = keywords;
     Abort = false;
     m_tableColumns.clear();
+    m_lateComments.clear();
     Start();
     LoadLookups();
+    m_whole = WholeDatabaseSelected();
     WriteHeader();
     Finish();
 
     if (ExtractOptions & (eoMetadata | eoMetadataAndData)) {
         ProcedureStubsWritten = false;
         Start();
+        if (m_whole) {
+            const TRows d = Read(QStringLiteral("select rdb$description from rdb$database"));
+            if (d.Count())
+                DescribeLater(QStringLiteral("DATABASE"), QString(), d.Raw(0, "RDB$DESCRIPTION"));
+        }
         struct Section {
             bool when;
             void (TExtractMetadata::*write)();
         };
         const bool tables = AnySelected(ekTable);
         const Section first[] = {
+            {m_whole, &TExtractMetadata::WriteFilters},
             {AnySelected(ekFunction), &TExtractMetadata::WriteExternalFunctions},
             {tables || AnySelected(ekDomain), &TExtractMetadata::WriteCollations},
             {AnySelected(ekDomain), &TExtractMetadata::WriteDomains},
@@ -539,6 +617,7 @@ void TExtractMetadata::Extract(const QString& terminator, int dialect, const TKe
             {AnySelected(ekGenerator) || tables, &TExtractMetadata::WriteGenerators},
             {AnySelected(ekException), &TExtractMetadata::WriteExceptions},
             {AnySelected(ekProcedure) || AnySelected(ekFunction), &TExtractMetadata::WriteStubs},
+            {m_whole, &TExtractMetadata::WritePackageHeaders},
             {AnySelected(ekView), &TExtractMetadata::WriteViews},
         };
         for (const Section& s : first)
@@ -560,6 +639,7 @@ void TExtractMetadata::Extract(const QString& terminator, int dialect, const TKe
             WriteLine(K(QStringLiteral("COMMIT WORK")) + T());
             SetTerm(QStringLiteral("^"), false);
             const Section second[] = {
+                {m_whole, &TExtractMetadata::WritePackageBodies},
                 {AnySelected(ekProcedure), &TExtractMetadata::WriteProcedures},
                 {AnySelected(ekFunction), &TExtractMetadata::WriteFunctions},
                 {AnySelected(ekTrigger), &TExtractMetadata::WriteTriggers},
@@ -570,7 +650,6 @@ void TExtractMetadata::Extract(const QString& terminator, int dialect, const TKe
             if (!Abort) {
                 WriteLine(K(QStringLiteral("COMMIT WORK")) + T());
                 SetTerm(QStringLiteral(";"), false);
-                WritePackages();
             }
         }
         Finish();
@@ -582,6 +661,8 @@ void TExtractMetadata::Extract(const QString& terminator, int dialect, const TKe
             WriteGrants();
             Finish();
         }
+        if (!Abort && (ExtractOptions & (eoMetadata | eoMetadataAndData)))
+            WriteLateComments();
         if (!Abort)
             Progress(100, 100);
     }
@@ -653,7 +734,7 @@ void TExtractMetadata::WriteExternalFunctions()
         if (!boxed)
             Box(QStringLiteral("/*          External Functions     */"));
         boxed = true;
-        WriteDropAndComment("DROP EXTERNAL FUNCTION ", name, fn.Raw(i, "RDB$DESCRIPTION"));
+        WriteDropAndComment("DROP EXTERNAL FUNCTION ", name, fn.Raw(i, "RDB$DESCRIPTION"), "EXTERNAL FUNCTION");
         const int returnArg = int(fn.I(i, "RDB$RETURN_ARGUMENT"));
         QStringList list;
         QString returns;
@@ -703,6 +784,7 @@ void TExtractMetadata::WriteCollations()
 {
     const TRows co = Read(QStringLiteral(
         "select c.rdb$collation_name, c.rdb$base_collation_name, c.rdb$collation_attributes, c.rdb$specific_attributes,"
+        " c.rdb$description,"
         " s.rdb$character_set_name from rdb$collations c join rdb$character_sets s"
         " on s.rdb$character_set_id=c.rdb$character_set_id where coalesce(c.rdb$system_flag,0)=0"
         " order by c.rdb$collation_name"));
@@ -720,6 +802,22 @@ void TExtractMetadata::WriteCollations()
         WriteLine(line + T());
         WriteLine();
     }
+    // A character set's default collation: columns and domains without COLLATE take it.
+    const TRows cs = Read(QStringLiteral(
+        "select rdb$character_set_name, rdb$default_collate_name, rdb$description from rdb$character_sets"
+        " where rdb$default_collate_name<>rdb$character_set_name or rdb$description is not null"
+        " order by rdb$character_set_name"));
+    for (int i = 0; i < cs.Count(); ++i) {
+        const QString name = Q(cs.S(i, "RDB$CHARACTER_SET_NAME"));
+        if (cs.S(i, "RDB$DEFAULT_COLLATE_NAME") != cs.S(i, "RDB$CHARACTER_SET_NAME")) {
+            WriteLine(K(QStringLiteral("ALTER CHARACTER SET ")) + name + K(QStringLiteral(" SET DEFAULT COLLATION "))
+                      + Q(cs.S(i, "RDB$DEFAULT_COLLATE_NAME")) + T());
+            WriteLine();
+        }
+        DescribeLater(QStringLiteral("CHARACTER SET"), name, cs.Raw(i, "RDB$DESCRIPTION"));
+    }
+    for (int i = 0; i < co.Count(); ++i)
+        DescribeLater(QStringLiteral("COLLATION"), Q(co.S(i, "RDB$COLLATION_NAME")), co.Raw(i, "RDB$DESCRIPTION"));
 }
 
 void TExtractMetadata::WriteDomains()
@@ -737,7 +835,7 @@ void TExtractMetadata::WriteDomains()
         const QString name = d.S(i, "RDB$FIELD_NAME");
         if (!IsSelected(name, ekDomain))
             continue;
-        WriteDropAndComment("DROP DOMAIN ", name, d.Raw(i, "RDB$DESCRIPTION"));
+        WriteDropAndComment("DROP DOMAIN ", name, d.Raw(i, "RDB$DESCRIPTION"), "DOMAIN");
         const int type = int(d.I(i, "RDB$FIELD_TYPE"));
         const int subType = int(d.I(i, "RDB$FIELD_SUB_TYPE"));
         QString line = K(QStringLiteral("CREATE DOMAIN ")) + Q(name) + QStringLiteral(" AS ") + TypeText(d, i, true, true);
@@ -778,7 +876,7 @@ void TExtractMetadata::WriteTables()
         " rf.rdb$description, rf.rdb$collation_id, rf.rdb$identity_type, f.rdb$field_type, f.rdb$field_sub_type,"
         " f.rdb$field_length, f.rdb$field_scale, f.rdb$field_precision, f.rdb$character_length, f.rdb$segment_length,"
         " f.rdb$character_set_id, f.rdb$computed_source, f.rdb$null_flag domain_null_flag,"
-        " f.rdb$collation_id domain_collation_id, f.rdb$dimensions"
+        " f.rdb$collation_id domain_collation_id, f.rdb$dimensions, f.rdb$system_flag domain_system_flag"
         " from rdb$relation_fields rf join rdb$relations r on r.rdb$relation_name=rf.rdb$relation_name"
         " join rdb$fields f on f.rdb$field_name=rf.rdb$field_source"
         " where r.rdb$view_blr is null and coalesce(r.rdb$system_flag,0)=0"
@@ -790,7 +888,7 @@ void TExtractMetadata::WriteTables()
         " order by rc.rdb$relation_name, rc.rdb$constraint_type, rc.rdb$constraint_name"));
     const TRows idx = Read(QStringLiteral(
         "select i.rdb$relation_name, i.rdb$index_name, i.rdb$unique_flag, i.rdb$index_type, i.rdb$expression_source,"
-        " i.rdb$index_inactive from rdb$indices i where coalesce(i.rdb$system_flag,0)=0"
+        " i.rdb$index_inactive, i.rdb$description from rdb$indices i where coalesce(i.rdb$system_flag,0)=0"
         " and not exists(select 1 from rdb$relation_constraints c where c.rdb$index_name=i.rdb$index_name)"
         " order by i.rdb$relation_name, i.rdb$index_name"));
     const TRows seg = Read(QStringLiteral(
@@ -812,11 +910,15 @@ void TExtractMetadata::WriteTables()
         if (!IsSelected(table, ekTable))
             continue;
         const int relationType = int(rel.I(t, "RDB$RELATION_TYPE"));
-        if (const QString c = Comment(rel.Raw(t, "RDB$DESCRIPTION")); !c.isEmpty())
-            out << c;
         if (ExtractOptions & eoDrop)
             out << K(QStringLiteral("DROP TABLE ")) + Q(table) + T() << QString();
         const bool temporary = relationType == 4 || relationType == 5;
+        // The script engine takes comments of CREATE TABLE only, not of CREATE GLOBAL TEMPORARY TABLE.
+        m_inlineColumnComments = !temporary;
+        if (temporary)
+            DescribeLater(QStringLiteral("TABLE"), Q(table), rel.Raw(t, "RDB$DESCRIPTION"));
+        else if (const QString c = Comment(QStringLiteral("TABLE"), Q(table), rel.Raw(t, "RDB$DESCRIPTION")); !c.isEmpty())
+            out << c;
         QString open = K(temporary ? QStringLiteral("CREATE GLOBAL TEMPORARY TABLE ") : QStringLiteral("CREATE TABLE ")) + Q(table);
         if (!rel.Null(t, "RDB$EXTERNAL_FILE")) {
             QString file = rel.S(t, "RDB$EXTERNAL_FILE");
@@ -864,6 +966,7 @@ void TExtractMetadata::WriteTables()
                 line += QLatin1Char('(') + QuotedList(m_segments.value(index), QStringLiteral(", ")) + QLatin1Char(')');
             }
             out << line + T() << QString();
+            DescribeLater(QStringLiteral("INDEX"), Q(index), idx.Raw(i, "RDB$DESCRIPTION"));
             if (idx.I(i, "RDB$INDEX_INACTIVE") == 1)
                 out << K(QStringLiteral("ALTER INDEX ")) + Q(index) + K(QStringLiteral(" INACTIVE")) + T() << QString();
         }
@@ -874,7 +977,7 @@ void TExtractMetadata::WriteTables()
         TColumnFacts f;
         f.Name = col.S(c, "RDB$FIELD_NAME");
         f.Skipped = !col.Null(c, "RDB$COMPUTED_SOURCE");
-        f.Blob = col.I(c, "RDB$FIELD_TYPE") == 261 || !col.Null(c, "RDB$DIMENSIONS");
+        f.Array = !col.Null(c, "RDB$DIMENSIONS");
         f.Identity = !col.Null(c, "RDB$IDENTITY_TYPE");
         m_tableColumns[col.S(c, "RDB$RELATION_NAME")].append(f);
     }
@@ -898,7 +1001,8 @@ QString TExtractMetadata::ColumnLine(const TRows& col, int c, bool more)
         QString e = col.Raw(c, "RDB$COMPUTED_SOURCE").trimmed();
         line += K(QStringLiteral("COMPUTED BY ")) + EndSource(e);
     } else {
-        const bool ownType = source.startsWith(QLatin1String("RDB$"));
+        // A column on a system domain (RDB$RELATION_NAME) names the domain as a user domain would.
+        const bool ownType = source.startsWith(QLatin1String("RDB$")) && col.I(c, "DOMAIN_SYSTEM_FLAG") != 1;
         if (ownType) {
             line += TypeText(col, c, true, true);
             if (type == 261 && col.I(c, "RDB$SEGMENT_LENGTH") != 80 && !col.Null(c, "RDB$SEGMENT_LENGTH"))
@@ -918,7 +1022,9 @@ QString TExtractMetadata::ColumnLine(const TRows& col, int c, bool more)
                                                          : QStringLiteral(" GENERATED BY DEFAULT AS IDENTITY"));
         if (!col.Null(c, "RDB$DEFAULT_SOURCE"))
             line += QLatin1Char(' ') + EndSource(col.Raw(c, "RDB$DEFAULT_SOURCE").trimmed());
-        if (col.I(c, "RDB$NULL_FLAG") == 1 && (ownType || col.I(c, "DOMAIN_NULL_FLAG") != 1))
+        // The column's own NOT NULL, also on a domain that is NOT NULL itself: the column keeps it
+        // when the domain changes.
+        if (col.I(c, "RDB$NULL_FLAG") == 1)
             line += K(QStringLiteral(" NOT NULL"));
         if (IsTextType(type, subType) && !col.Null(c, "RDB$COLLATION_ID") && col.I(c, "RDB$CHARACTER_SET_ID") > 0) {
             const qint64 collation = col.I(c, "RDB$COLLATION_ID");
@@ -931,9 +1037,12 @@ QString TExtractMetadata::ColumnLine(const TRows& col, int c, bool more)
     }
     if (more)
         line += QLatin1Char(',');
-    const QString description = CleanComment(col.Raw(c, "RDB$DESCRIPTION"));
-    if (!description.trimmed().isEmpty())
-        line += QStringLiteral("          /*") + ToCRLF(description) + QStringLiteral("*/");
+    const QString description = col.Raw(c, "RDB$DESCRIPTION");
+    if (m_inlineColumnComments && CommentHolds(description, true))
+        line += QStringLiteral("          /*") + description + QStringLiteral("*/");
+    else
+        DescribeLater(QStringLiteral("COLUMN"), Q(col.S(c, "RDB$RELATION_NAME")) + QLatin1Char('.') + Q(col.S(c, "RDB$FIELD_NAME")),
+                      description);
     return line;
 }
 
@@ -999,7 +1108,7 @@ void TExtractMetadata::WriteChecks()
 
 void TExtractMetadata::WriteGenerators()
 {
-    const TRows g = Read(QStringLiteral("select rdb$generator_name, rdb$initial_value, rdb$generator_increment"
+    const TRows g = Read(QStringLiteral("select rdb$generator_name, rdb$initial_value, rdb$generator_increment, rdb$description"
                                         " from rdb$generators where coalesce(rdb$system_flag,0)=0"
                                         " order by rdb$generator_name"));
     QStringList names, options;
@@ -1012,6 +1121,7 @@ void TExtractMetadata::WriteGenerators()
             if (!g.Null(i, "RDB$GENERATOR_INCREMENT") && g.I(i, "RDB$GENERATOR_INCREMENT") != 1)
                 o += K(QStringLiteral(" INCREMENT BY ")) + g.S(i, "RDB$GENERATOR_INCREMENT");
             options << o;
+            DescribeLater(QStringLiteral("SEQUENCE"), Q(names.last()), g.Raw(i, "RDB$DESCRIPTION"));
         }
     auto valueOf = [&](const QString& quotedName) {
         TIBSQL q(m_db);
@@ -1106,12 +1216,7 @@ void TExtractMetadata::WriteViews()
         if (!IsSelected(name, ekView))
             continue;
         const int i = row.value(name);
-        if (const QString c = Comment(v.Raw(i, "RDB$DESCRIPTION")); !c.isEmpty())
-            WriteLine(c);
-        if (ExtractOptions & eoDrop) {
-            WriteLine(K(QStringLiteral("DROP VIEW ")) + Q(name) + T());
-            WriteLine();
-        }
+        WriteDropAndComment("DROP VIEW ", name, v.Raw(i, "RDB$DESCRIPTION"), "VIEW");
         QString list;
         int width = 0;
         for (const QString& c : columns.value(name)) {
@@ -1129,15 +1234,8 @@ void TExtractMetadata::WriteViews()
             list.chop(1);
         WriteLine(K(QStringLiteral("CREATE VIEW ")) + Q(name) + QStringLiteral(" (") + list + QLatin1Char(')'));
         WriteLine(K(QStringLiteral("AS")));
-        QStringList lines = ToCRLF(v.Raw(i, "RDB$VIEW_SOURCE").trimmed()).split(CRLF);
-        while (!lines.isEmpty() && lines.first().trimmed().isEmpty())
-            lines.removeFirst();
-        for (int l = 0; l < lines.size(); ++l) {
-            QString text = QStringLiteral("   ") + lines[l];
-            if (l + 1 == lines.size())
-                text = EndSource(text) + T();
-            WriteLine(text);
-        }
+        // The source as stored, byte for byte: the server keeps what follows AS.
+        WriteLine(EndSource(v.Raw(i, "RDB$VIEW_SOURCE").trimmed()) + T());
         WriteLine();
     }
 }
@@ -1155,7 +1253,7 @@ void TExtractMetadata::WriteExceptions()
             continue;
         if (ExtractOptions & eoDrop)
             WriteLine(K(QStringLiteral("DROP EXCEPTION ")) + Q(name) + T());
-        if (const QString c = Comment(e.Raw(i, "RDB$DESCRIPTION")); !c.isEmpty())
+        if (const QString c = Comment(QStringLiteral("EXCEPTION"), Q(name), e.Raw(i, "RDB$DESCRIPTION")); !c.isEmpty())
             WriteLine(c);
         WriteLine(K(QStringLiteral("CREATE EXCEPTION ")) + Q(name) + QLatin1Char(' ') + Literal(e.S(i, "RDB$MESSAGE")) + T());
     }
@@ -1166,7 +1264,7 @@ void TExtractMetadata::WriteExceptions()
 
 // Parameter lists of one routine: inputs and outputs, each parameter with its comment.
 void TExtractMetadata::ParameterLists(const TRows& p, int first, int end, bool isFunction, QString& inputs,
-                                      QString& outputs) const
+                                      QString& outputs, bool describe) const
 {
     QStringList in, out;
     for (int a = first; a < end; ++a) {
@@ -1176,9 +1274,15 @@ void TExtractMetadata::ParameterLists(const TRows& p, int first, int end, bool i
             continue;
         }
         QString text = Q(p.S(a, "RDB$PARAMETER_NAME")) + QLatin1Char(' ') + ParamType(p, a, false);
-        const QString description = CleanComment(p.Raw(a, "RDB$DESCRIPTION"));
-        if (!description.trimmed().isEmpty())
-            text += QStringLiteral(" /*") + ToCRLF(description) + QStringLiteral("*/");
+        const QString description = p.Raw(a, "RDB$DESCRIPTION");
+        // The script engine takes parameter comments of procedures only.
+        if (!isFunction && CommentHolds(description, true))
+            text += QStringLiteral(" /*") + description + QStringLiteral("*/");
+        else if (describe)
+            DescribeLater(isFunction ? QStringLiteral("FUNCTION PARAMETER") : QStringLiteral("PARAMETER"),
+                          Q(p.S(a, isFunction ? "RDB$FUNCTION_NAME" : "RDB$PROCEDURE_NAME")) + QLatin1Char('.')
+                              + Q(p.S(a, "RDB$PARAMETER_NAME")),
+                          description);
         if (!isFunction && p.I(a, "RDB$PARAMETER_TYPE") == 1)
             out << text;
         else
@@ -1206,7 +1310,7 @@ void TExtractMetadata::WriteStubs()
         if (!IsSelected(name, ekProcedure))
             continue;
         QString inputs, outputs;
-        ParameterLists(params, first, end, false, inputs, outputs);
+        ParameterLists(params, first, end, false, inputs, outputs, false);
         QString line = K(QStringLiteral("CREATE PROCEDURE ")) + Q(name);
         if (!inputs.isEmpty())
             line += QLatin1Char('(') + inputs + QLatin1Char(')');
@@ -1224,7 +1328,7 @@ void TExtractMetadata::WriteStubs()
         if (fn.I(i, "RDB$LEGACY_FLAG") == 1 || fn.Null(i, "RDB$FUNCTION_SOURCE") || !IsSelected(name, ekFunction))
             continue;
         QString inputs, returns;
-        ParameterLists(args, first, end, true, inputs, returns);
+        ParameterLists(args, first, end, true, inputs, returns, false);
         QString line = K(QStringLiteral("CREATE FUNCTION ")) + Q(name);
         if (!inputs.isEmpty())
             line += QLatin1Char('(') + inputs + QLatin1Char(')');
@@ -1251,10 +1355,10 @@ void TExtractMetadata::WriteProcedures()
         const auto [first, end] = RowsOf(params.data, at, name);
         if (!IsSelected(name, ekProcedure))
             continue;
-        if (const QString c = Comment(procs.Raw(i, "RDB$DESCRIPTION")); !c.isEmpty())
+        if (const QString c = Comment(QStringLiteral("PROCEDURE"), Q(name), procs.Raw(i, "RDB$DESCRIPTION")); !c.isEmpty())
             WriteLine(c);
         QString inputs, outputs;
-        ParameterLists(params, first, end, false, inputs, outputs);
+        ParameterLists(params, first, end, false, inputs, outputs, true);
         QString line = K(QStringLiteral("ALTER PROCEDURE ")) + Q(name);
         if (!inputs.isEmpty())
             line += QLatin1Char('(') + inputs + QLatin1Char(')');
@@ -1262,7 +1366,7 @@ void TExtractMetadata::WriteProcedures()
         if (!outputs.isEmpty())
             WriteLine(K(QStringLiteral("RETURNS")) + QStringLiteral(" (") + outputs + QLatin1Char(')'));
         WriteLine(K(QStringLiteral("AS")));
-        WriteLine(ToCRLF(procs.Raw(i, "RDB$PROCEDURE_SOURCE")));
+        WriteLine(procs.Raw(i, "RDB$PROCEDURE_SOURCE"));
         WriteLine(QLatin1Char(' ') + T() + QLatin1Char(' '));
         WriteLine();
     }
@@ -1282,10 +1386,10 @@ void TExtractMetadata::WriteFunctions()
         if (!boxed)
             Box(QStringLiteral("/*            Functions            */"));
         boxed = true;
-        if (const QString c = Comment(fn.Raw(i, "RDB$DESCRIPTION")); !c.isEmpty())
-            WriteLine(c);
+        // The script engine takes no comment for a PSQL function.
+        DescribeLater(QStringLiteral("FUNCTION"), Q(name), fn.Raw(i, "RDB$DESCRIPTION"));
         QString inputs, returns;
-        ParameterLists(args, first, end, true, inputs, returns);
+        ParameterLists(args, first, end, true, inputs, returns, true);
         QString line = K(QStringLiteral("ALTER FUNCTION ")) + Q(name);
         if (!inputs.isEmpty())
             line += QLatin1Char('(') + inputs + QLatin1Char(')');
@@ -1293,7 +1397,7 @@ void TExtractMetadata::WriteFunctions()
         WriteLine(K(QStringLiteral("RETURNS ")) + returns
                   + (fn.I(i, "RDB$DETERMINISTIC_FLAG") == 1 ? K(QStringLiteral(" DETERMINISTIC")) : QString()));
         WriteLine(K(QStringLiteral("AS")));
-        WriteLine(ToCRLF(fn.Raw(i, "RDB$FUNCTION_SOURCE")));
+        WriteLine(fn.Raw(i, "RDB$FUNCTION_SOURCE"));
         WriteLine(QLatin1Char(' ') + T() + QLatin1Char(' '));
         WriteLine();
     }
@@ -1316,7 +1420,7 @@ void TExtractMetadata::WriteTriggers()
         const QString name = t.S(i, "RDB$TRIGGER_NAME");
         if (!IsSelected(name, ekTrigger))
             continue;
-        WriteDropAndComment("DROP TRIGGER ", name, t.Raw(i, "RDB$DESCRIPTION"));
+        WriteDropAndComment("DROP TRIGGER ", name, t.Raw(i, "RDB$DESCRIPTION"), "TRIGGER");
         TSQLTrigger probe;
         probe.TriggerStyle = 255;
         probe.SetTriggerType(t.I(i, "RDB$TRIGGER_TYPE"));
@@ -1331,63 +1435,192 @@ void TExtractMetadata::WriteTriggers()
         if (!phrase.isEmpty())
             state += QLatin1Char(' ') + K(phrase);
         WriteLine(state + K(QStringLiteral(" POSITION ")) + t.S(i, "RDB$TRIGGER_SEQUENCE"));
-        WriteLine(ToCRLF(t.Raw(i, "RDB$TRIGGER_SOURCE")));
+        WriteLine(t.Raw(i, "RDB$TRIGGER_SOURCE"));
         WriteLine(QLatin1Char(' ') + T() + QLatin1Char(' '));
         WriteLine();
     }
 }
 
-void TExtractMetadata::WritePackages()
+// Package headers and bodies as stored. Headers come before the views and PSQL that call them;
+// bodies after the procedure and function stubs they may call.
+TExtractMetadata::TRows TExtractMetadata::ReadPackages()
 {
-    TRows p;
     try {
-        p = Read(QStringLiteral("select rdb$package_name from rdb$packages where coalesce(rdb$system_flag,0)=0"
-                                " order by rdb$package_name"));
+        return Read(QStringLiteral("select rdb$package_name, rdb$package_header_source, rdb$package_body_source,"
+                                   " rdb$description from rdb$packages where coalesce(rdb$system_flag,0)=0"
+                                   " order by rdb$package_name"));
     } catch (const EIBError&) {
-        return;   // a server without packages
+        return TRows();   // a server without packages
     }
+}
+
+void TExtractMetadata::WritePackageHeaders()
+{
+    const TRows p = ReadPackages();
     if (!p.Count())
         return;
+    const QString saved = m_term;
+    SetTerm(QStringLiteral("^"), true);
+    Box(QStringLiteral("/*         Package Headers         */"));
+    for (int i = 0; i < p.Count(); ++i) {
+        const QString name = Q(p.S(i, "RDB$PACKAGE_NAME"));
+        DescribeLater(QStringLiteral("PACKAGE"), name, p.Raw(i, "RDB$DESCRIPTION"));
+        WriteLine(K(QStringLiteral("CREATE PACKAGE ")) + name + K(QStringLiteral(" AS")));
+        WriteLine(EndSource(p.Raw(i, "RDB$PACKAGE_HEADER_SOURCE")) + T());
+        WriteLine();
+    }
+    SetTerm(saved, true);
     WriteLine();
-    for (int i = 0; i < p.Count(); ++i)
-        WriteLine(QStringLiteral("/* Package ") + CleanComment(p.S(i, "RDB$PACKAGE_NAME"))
-                  + QStringLiteral(" is not extracted: packages are not supported by this version  */"));
+}
+
+void TExtractMetadata::WritePackageBodies()
+{
+    const TRows p = ReadPackages();
+    bool boxed = false;
+    for (int i = 0; i < p.Count(); ++i) {
+        if (p.Null(i, "RDB$PACKAGE_BODY_SOURCE"))
+            continue;
+        if (!boxed)
+            Box(QStringLiteral("/*          Package Bodies         */"));
+        boxed = true;
+        WriteLine(K(QStringLiteral("CREATE PACKAGE BODY ")) + Q(p.S(i, "RDB$PACKAGE_NAME")) + K(QStringLiteral(" AS")));
+        WriteLine(EndSource(p.Raw(i, "RDB$PACKAGE_BODY_SOURCE")) + T());
+        WriteLine();
+    }
+}
+
+void TExtractMetadata::WriteFilters()
+{
+    const TRows f = Read(QStringLiteral("select rdb$function_name, rdb$input_sub_type, rdb$output_sub_type, rdb$entrypoint,"
+                                        " rdb$module_name, rdb$description from rdb$filters"
+                                        " where coalesce(rdb$system_flag,0)=0 order by rdb$function_name"));
+    if (!f.Count())
+        return;
+    Box(QStringLiteral("/*           BLOB Filters          */"));
+    for (int i = 0; i < f.Count(); ++i) {
+        const QString name = Q(f.S(i, "RDB$FUNCTION_NAME"));
+        WriteLine(K(QStringLiteral("DECLARE FILTER ")) + name + K(QStringLiteral(" INPUT_TYPE ")) + f.S(i, "RDB$INPUT_SUB_TYPE")
+                  + K(QStringLiteral(" OUTPUT_TYPE ")) + f.S(i, "RDB$OUTPUT_SUB_TYPE"));
+        WriteLine(QStringLiteral("   ") + K(QStringLiteral("ENTRY_POINT ")) + Literal(f.S(i, "RDB$ENTRYPOINT")) + QLatin1Char(' ')
+                  + K(QStringLiteral("MODULE_NAME ")) + Literal(f.S(i, "RDB$MODULE_NAME")) + T());
+        WriteLine();
+        DescribeLater(QStringLiteral("FILTER"), name, f.Raw(i, "RDB$DESCRIPTION"));
+    }
+}
+
+// The database's own mappings (global ones live in the security database and are not written).
+void TExtractMetadata::WriteMappings()
+{
+    TRows m;
+    try {
+        m = Read(QStringLiteral("select rdb$map_name, rdb$map_using, rdb$map_plugin, rdb$map_db, rdb$map_from_type,"
+                                " rdb$map_from, rdb$map_to_type, rdb$map_to from rdb$auth_mapping"
+                                " where coalesce(rdb$system_flag,0)=0 order by rdb$map_name"));
+    } catch (const EIBError&) {
+        return;   // a server without mappings
+    }
+    if (!m.Count())
+        return;
     WriteLine();
+    for (int i = 0; i < m.Count(); ++i) {
+        const QString name = Q(m.S(i, "RDB$MAP_NAME"));
+        const QString use = m.S(i, "RDB$MAP_USING");
+        QString line = K(QStringLiteral("CREATE MAPPING ")) + name + K(QStringLiteral(" USING "));
+        if (use == QLatin1String("P") && !m.Null(i, "RDB$MAP_PLUGIN"))
+            line += K(QStringLiteral("PLUGIN ")) + Q(m.S(i, "RDB$MAP_PLUGIN"));
+        else if (use == QLatin1String("P"))
+            line += K(QStringLiteral("ANY PLUGIN"));
+        else if (use == QLatin1String("S"))
+            line += K(QStringLiteral("ANY PLUGIN SERVERWIDE"));
+        else if (use == QLatin1String("M"))
+            line += K(QStringLiteral("MAPPING"));
+        else
+            line += QStringLiteral("'*'");
+        if (!m.Null(i, "RDB$MAP_DB"))
+            line += K(QStringLiteral(" IN ")) + Q(m.S(i, "RDB$MAP_DB"));
+        // The source type is a word such as USER, which is a keyword: always in double quotes.
+        const QString fromType = QLatin1Char('"') + m.S(i, "RDB$MAP_FROM_TYPE").replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+        const QString from = m.S(i, "RDB$MAP_FROM");
+        line += K(QStringLiteral(" FROM ")) + (from == QLatin1String("*") ? K(QStringLiteral("ANY ")) + fromType : fromType + QLatin1Char(' ') + Q(from));
+        line += K(m.I(i, "RDB$MAP_TO_TYPE") == 1 ? QStringLiteral(" TO ROLE") : QStringLiteral(" TO USER"));
+        if (!m.Null(i, "RDB$MAP_TO"))
+            line += QLatin1Char(' ') + Q(m.S(i, "RDB$MAP_TO"));
+        WriteLine(line + T());
+    }
 }
 
 // ---- roles and grants --------------------------------------------------------------------------
 
+namespace {
+
+// Object types of RDB$USER_PRIVILEGES and the word that names an object of the type in GRANT.
+QString ObjectTypeWord(int type)
+{
+    switch (type) {
+    case 1: return QStringLiteral("VIEW ");
+    case 2: return QStringLiteral("TRIGGER ");
+    case 5: return QStringLiteral("PROCEDURE ");
+    case 7: return QStringLiteral("EXCEPTION ");
+    case 13: return QStringLiteral("ROLE ");
+    case 14: return QStringLiteral("SEQUENCE ");
+    case 15: return QStringLiteral("FUNCTION ");
+    case 18: return QStringLiteral("PACKAGE ");
+    default: return QString();
+    }
+}
+
+// The object class of a DDL privilege ("SQL$TABLES" -> "TABLE").
+QString DDLObjectWord(const QString& name)
+{
+    static const QHash<QString, QString> words = {
+        {QStringLiteral("SQL$TABLES"), QStringLiteral("TABLE")},      {QStringLiteral("SQL$VIEWS"), QStringLiteral("VIEW")},
+        {QStringLiteral("SQL$PROCEDURES"), QStringLiteral("PROCEDURE")}, {QStringLiteral("SQL$FUNCTIONS"), QStringLiteral("FUNCTION")},
+        {QStringLiteral("SQL$PACKAGES"), QStringLiteral("PACKAGE")},  {QStringLiteral("SQL$GENERATORS"), QStringLiteral("SEQUENCE")},
+        {QStringLiteral("SQL$DOMAINS"), QStringLiteral("DOMAIN")},    {QStringLiteral("SQL$EXCEPTIONS"), QStringLiteral("EXCEPTION")},
+        {QStringLiteral("SQL$ROLES"), QStringLiteral("ROLE")},        {QStringLiteral("SQL$CHARSETS"), QStringLiteral("CHARACTER SET")},
+        {QStringLiteral("SQL$COLLATIONS"), QStringLiteral("COLLATION")}, {QStringLiteral("SQL$FILTERS"), QStringLiteral("FILTER")},
+    };
+    return words.value(name);
+}
+
+} // namespace
+
+// The extractor's kind of a privilege's object or grantee type, or -1 for none of its kinds.
+int TExtractMetadata::KindOfPrivilegeObject(int type, const QString& name) const
+{
+    switch (type) {
+    case 0: return IsSelected(name, ekView) ? ekView : ekTable;
+    case 1: return ekView;
+    case 2: return ekTrigger;
+    case 5: return ekProcedure;
+    case 7: return ekException;
+    case 14: return ekGenerator;
+    case 15: return ekFunction;
+    default: return -1;
+    }
+}
+
 void TExtractMetadata::WriteGrants()
 {
-    try {
-        const TRows roles = Read(QStringLiteral("select rdb$role_name from rdb$roles where coalesce(rdb$system_flag,0)=0"
-                                                " order by rdb$role_name"));
-        WriteLine();
-        WriteLine(QStringLiteral("/* Grant role for this database */"));
-        WriteLine();
-        for (int i = 0; i < roles.Count(); ++i)
-            WriteLine(K(QStringLiteral("CREATE ROLE ")) + Q(roles.S(i, "RDB$ROLE_NAME")) + T());
-    } catch (const EIBError&) {
-        // a server without roles
-    }
-    WriteLine();
-    WriteLine(QStringLiteral("/* Grant permissions for this database */"));
+    QStringList lines;
+    QSet<QString> usedRoles;
     const TRows g = Read(QStringLiteral(
         "select rdb$user, rdb$user_type, rdb$relation_name, rdb$object_type, rdb$grant_option, rdb$field_name,"
         " rdb$privilege from rdb$user_privileges where rdb$user<>'SYSDBA' and rdb$user<>coalesce(rdb$grantor,'')"
         " order by rdb$object_type, rdb$relation_name, rdb$user, rdb$user_type, rdb$grant_option, rdb$field_name"));
+    // With a selection, only the grants on selected objects, to grantees that exist in the script.
+    auto selected = [&](int type, const QString& name) {
+        const int kind = KindOfPrivilegeObject(type, name);
+        return m_whole || (kind >= 0 && IsSelected(name, kind));
+    };
     auto grantee = [&](int row) {
         const QString user = g.S(row, "RDB$USER");
         const int type = int(g.I(row, "RDB$USER_TYPE"));
+        if (type == 13)
+            usedRoles.insert(user);
         if (type == 8 && user == QLatin1String("PUBLIC"))
             return user;
-        switch (type) {
-        case 1: return K(QStringLiteral("VIEW ")) + Q(user);
-        case 2: return K(QStringLiteral("TRIGGER ")) + Q(user);
-        case 5: return K(QStringLiteral("PROCEDURE ")) + Q(user);
-        case 13: return K(QStringLiteral("ROLE ")) + Q(user);
-        default: return Q(user);
-        }
+        return K(ObjectTypeWord(type)) + Q(user);
     };
     int i = 0;
     while (i < g.Count()) {
@@ -1402,25 +1635,37 @@ void TExtractMetadata::WriteGrants()
             ++end;
         const QString object = g.S(i, "RDB$RELATION_NAME");
         const int objectType = int(g.I(i, "RDB$OBJECT_TYPE"));
+        const int userType = int(g.I(i, "RDB$USER_TYPE"));
         const int option = int(g.I(i, "RDB$GRANT_OPTION"));
         const QString field = g.S(i, "RDB$FIELD_NAME");
         const int first = i;
         i = end;
-        if (IsSystemName(object))
-            continue;
         QString letters;
         for (int r = first; r < end; ++r)
             letters += g.S(r, "RDB$PRIVILEGE");
         std::sort(letters.begin(), letters.end());
+        const QString withOption = option == 1 ? K(QStringLiteral(" WITH GRANT OPTION"))
+                                   : option == 2 ? K(QStringLiteral(" WITH ADMIN OPTION")) : QString();
+        if (!m_whole && (!selected(objectType, object) || (userType != 8 && userType != 13 && !selected(userType, g.S(first, "RDB$USER")))))
+            continue;
         if (letters.contains(QLatin1Char('M'))) {
-            if (objectType != 13)
-                continue;
-            WriteLine(K(QStringLiteral("GRANT ")) + Q(object) + K(QStringLiteral(" TO ")) + grantee(first)
-                      + (option == 2 ? K(QStringLiteral(" WITH ADMIN OPTION")) : QString()) + T());
+            // Role membership, RDB$ADMIN included.
+            if (objectType == 13)
+                lines << K(QStringLiteral("GRANT ")) + Q(object) + K(QStringLiteral(" TO ")) + grantee(first) + withOption + T();
             continue;
         }
+        if (const QString ddl = DDLObjectWord(object); !ddl.isEmpty()) {
+            for (const QChar l : letters) {
+                const char* verb = l == QLatin1Char('C') ? "CREATE " : l == QLatin1Char('L') ? "ALTER ANY " : l == QLatin1Char('O') ? "DROP ANY " : nullptr;
+                if (verb)
+                    lines << K(QStringLiteral("GRANT ")) + K(QString::fromLatin1(verb) + ddl) + K(QStringLiteral(" TO ")) + grantee(first) + withOption + T();
+            }
+            continue;
+        }
+        if (IsSystemName(object))
+            continue;
         QStringList privileges;
-        bool execute = false;
+        bool execute = false, usage = false;
         for (const QChar l : letters) {
             switch (l.toLatin1()) {
             case 'D': privileges << K(QStringLiteral("DELETE")); break;
@@ -1429,21 +1674,44 @@ void TExtractMetadata::WriteGrants()
             case 'U': privileges << K(QStringLiteral("UPDATE")) + (field.isEmpty() ? QString() : QStringLiteral(" (") + Q(field) + QLatin1Char(')')); break;
             case 'R': privileges << K(QStringLiteral("REFERENCES")) + (field.isEmpty() ? QString() : QStringLiteral(" (") + Q(field) + QLatin1Char(')')); break;
             case 'X': execute = true; break;
+            case 'G': usage = true; break;
             default: break;
             }
         }
         QString target;
-        if (execute && objectType == 5)
-            target = K(QStringLiteral("EXECUTE ON PROCEDURE ")) + Q(object);
-        else if (execute && objectType == 15)
-            target = K(QStringLiteral("EXECUTE ON FUNCTION ")) + Q(object);
+        if (execute && (objectType == 5 || objectType == 15 || objectType == 18))
+            target = K(QStringLiteral("EXECUTE ON ") + ObjectTypeWord(objectType)) + Q(object);
+        else if (usage && (objectType == 7 || objectType == 14))
+            target = K(QStringLiteral("USAGE ON ") + ObjectTypeWord(objectType)) + Q(object);
         else if (!privileges.isEmpty() && (objectType == 0 || objectType == 1))
             target = privileges.join(QLatin1Char(',')) + K(QStringLiteral(" ON ")) + Q(object);
         if (target.isEmpty())
             continue;
-        WriteLine(K(QStringLiteral("GRANT ")) + target + K(QStringLiteral(" TO ")) + grantee(first)
-                  + (option == 1 ? K(QStringLiteral(" WITH GRANT OPTION")) : QString()) + T());
+        lines << K(QStringLiteral("GRANT ")) + target + K(QStringLiteral(" TO ")) + grantee(first) + withOption + T();
     }
+
+    // The roles: all of them with the whole database, else those the grants name.
+    try {
+        const TRows roles = Read(QStringLiteral("select rdb$role_name, rdb$description from rdb$roles"
+                                                " where coalesce(rdb$system_flag,0)=0 order by rdb$role_name"));
+        WriteLine();
+        WriteLine(QStringLiteral("/* Grant role for this database */"));
+        WriteLine();
+        for (int r = 0; r < roles.Count(); ++r) {
+            const QString role = roles.S(r, "RDB$ROLE_NAME");
+            if (!m_whole && !usedRoles.contains(role))
+                continue;
+            WriteLine(K(QStringLiteral("CREATE ROLE ")) + Q(role) + T());
+            DescribeLater(QStringLiteral("ROLE"), Q(role), roles.Raw(r, "RDB$DESCRIPTION"));
+        }
+    } catch (const EIBError&) {
+        // a server without roles
+    }
+    if (m_whole)
+        WriteMappings();
+    WriteLine();
+    WriteLine(QStringLiteral("/* Grant permissions for this database */"));
+    WriteLines(lines);
     WriteLine();
     WriteLine(K(QStringLiteral("COMMIT WORK")) + T());
 }
@@ -1470,6 +1738,51 @@ QString DateText(const QString& iso)
 
 } // namespace
 
+// A string literal, or a hex literal of the bytes when the connection's character set cannot give
+// them back (8-bit text in a column of character set NONE); a BLOB of any length, built from pieces
+// when it is longer than one literal may be.
+QString TExtractMetadata::TextValue(TIBXSQLVAR& f) const
+{
+    const QByteArray bytes = f.AsBytes();
+    const bool blob = f.SQLType() == SQL_BLOB;
+    bool exact = false;
+    const bool binary = f.CharsetId() == 1 || (blob && f.SQLSubtype() != 1);
+    QString text;
+    if (!binary) {
+        text = f.TextOf(bytes, &exact);
+        if (f.SQLType() == SQL_TEXT)
+            text = RTrim(text);
+    }
+    if (!blob)
+        return exact ? ValueLiteral(text) : HexLiteral(bytes);
+    // A literal holds at most 64 KB: longer values are joined from pieces of 16 KB (or 8000
+    // characters, at most 32 KB in UTF-8) to a BLOB.
+    QStringList pieces;
+    if (exact) {
+        for (qsizetype at = 0; at < text.size();) {
+            qsizetype n = qMin<qsizetype>(8000, text.size() - at);
+            if (at + n < text.size() && text.at(at + n - 1).isHighSurrogate())
+                --n;
+            pieces << ValueLiteral(text.mid(at, n));
+            at += n;
+        }
+    } else {
+        for (qsizetype at = 0; at < bytes.size(); at += 16000)
+            pieces << HexLiteral(bytes.mid(at, 16000));
+    }
+    if (pieces.isEmpty())
+        return QStringLiteral("''");
+    if (pieces.size() == 1)
+        return pieces.first();
+    return K(QStringLiteral("CAST(")) + pieces.first() + K(QStringLiteral(" AS BLOB SUB_TYPE ")) + QString::number(f.SQLSubtype())
+           + QLatin1Char(')') + QStringLiteral("||") + pieces.mid(1).join(QStringLiteral("||"));
+}
+
+QString TExtractMetadata::HexLiteral(const QByteArray& bytes)
+{
+    return QStringLiteral("X'") + QString::fromLatin1(bytes.toHex().toUpper()) + QLatin1Char('\'');
+}
+
 void TExtractMetadata::WriteData()
 {
     const TRows t = Read(QStringLiteral("select rdb$relation_name from rdb$relations where rdb$view_blr is null"
@@ -1484,7 +1797,7 @@ void TExtractMetadata::WriteData()
             TColumnFacts f;
             f.Name = col.S(c, "RDB$FIELD_NAME");
             f.Skipped = !col.Null(c, "RDB$COMPUTED_SOURCE");
-            f.Blob = col.I(c, "RDB$FIELD_TYPE") == 261 || !col.Null(c, "RDB$DIMENSIONS");
+            f.Array = !col.Null(c, "RDB$DIMENSIONS");
             f.Identity = !col.Null(c, "RDB$IDENTITY_TYPE");
             m_tableColumns[col.S(c, "RDB$RELATION_NAME")].append(f);
         }
@@ -1506,11 +1819,11 @@ void TExtractMetadata::WriteTableData(const QString& table)
     for (const TColumnFacts& f : m_tableColumns.value(table)) {
         if (f.Skipped)
             continue;
-        (f.Blob ? left : names) << f.Name;
+        (f.Array ? left : names) << f.Name;
     }
     WriteLine(QStringLiteral("/*  Table Data: ") + CleanComment(table) + QStringLiteral("    */"));
     if (!left.isEmpty())
-        WriteLine(QStringLiteral("/*  Columns left out (BLOB and array): ") + CleanComment(left.join(QStringLiteral(", "))) + QStringLiteral("  */"));
+        WriteLine(QStringLiteral("/*  Array columns left out (SQL cannot insert arrays): ") + CleanComment(left.join(QStringLiteral(", "))) + QStringLiteral("  */"));
     if (names.isEmpty()) {
         WriteLine();
         return;
@@ -1569,16 +1882,8 @@ void TExtractMetadata::WriteTableData(const QString& table)
                 case SQL_TYPE_TIME:
                     values << QLatin1Char('\'') + f.AsString() + QLatin1Char('\'');
                     break;
-                default: {
-                    if (f.CharsetId() == 1) {   // OCTETS: the bytes as they are
-                        values << QStringLiteral("X'") + QString::fromLatin1(f.AsBytes().toHex().toUpper()) + QLatin1Char('\'');
-                        break;
-                    }
-                    QString s = f.AsString();
-                    if (f.SQLType() == SQL_TEXT)
-                        s = RTrim(s);
-                    values << Literal(s);
-                }
+                default:
+                    values << TextValue(f);
                 }
             }
             WriteLine(head + values.join(QLatin1Char(',')) + QLatin1Char(')') + T());

@@ -20,6 +20,7 @@
 class TIBDatabase;
 class TIBTransaction;
 class TIBSQL;
+class TIBXSQLVAR;
 
 // Option bits of ExtractOptions.
 enum TExtractOption : quint16 {
@@ -119,15 +120,21 @@ private:
     QString CollationName(int charsetId, int collationId) const;
     QString CharsetName(int charsetId) const;
     QString ParamType(const TRows& r, int row, bool isReturn) const;
-    void ParameterLists(const TRows& p, int first, int end, bool isFunction, QString& inputs, QString& outputs) const;
+    void ParameterLists(const TRows& p, int first, int end, bool isFunction, QString& inputs, QString& outputs,
+                        bool describe) const;
     QString QuotedList(const QStringList& names, const QString& separator) const;
     QString ColumnLine(const TRows& col, int c, bool more);
-    static QString Comment(const QString& description);
+    // The comment line that carries an object's description, or empty when there is none or a comment
+    // cannot carry it (then it is written with COMMENT ON after the objects).
+    QString Comment(const QString& target, const QString& name, const QString& description);
+    static bool CommentHolds(const QString& description, bool inline_);
+    void DescribeLater(const QString& target, const QString& name, const QString& description) const;
+    void WriteLateComments();
     static QString CleanComment(const QString& text);
     static QString EndSource(const QString& source);
     void Box(const QString& title);
     // What stands before an object's CREATE: its DROP (when asked for) and its description comment.
-    void WriteDropAndComment(const char* dropWords, const QString& name, const QString& description);
+    void WriteDropAndComment(const char* dropWords, const QString& name, const QString& description, const char* target);
     void SetTerm(const QString& term, bool unchanged);
     bool KeepName(const QString& constraintName) const;
 
@@ -147,10 +154,19 @@ private:
     void WriteProcedures();
     void WriteFunctions();
     void WriteTriggers();
-    void WritePackages();
+    TRows ReadPackages();
+    void WritePackageHeaders();
+    void WritePackageBodies();
+    void WriteFilters();
+    void WriteMappings();
+    QList<TExtractObject> ReadObjects(bool progress);
+    bool WholeDatabaseSelected();
     void WriteGrants();
+    int KindOfPrivilegeObject(int type, const QString& name) const;
     void WriteData();
     void WriteTableData(const QString& table);
+    QString TextValue(TIBXSQLVAR& f) const;
+    static QString HexLiteral(const QByteArray& bytes);
 
     QIODevice* m_out;
     TIBDatabase* m_db = nullptr;
@@ -167,8 +183,11 @@ private:
     struct TColumnFacts {
         QString Name;
         bool Skipped = false;   // computed
-        bool Blob = false;      // BLOB or array: no literal form
+        bool Array = false;     // SQL cannot insert arrays
         bool Identity = false;
     };
     QHash<QString, QList<TColumnFacts>> m_tableColumns;
+    mutable QStringList m_lateComments;   // COMMENT ON statements written after the objects
+    bool m_whole = false;                 // every object of the database is selected
+    bool m_inlineColumnComments = true;   // the table's statement carries its columns' comments
 };

@@ -9,6 +9,8 @@
 
 #include "core/Keywords.h"
 #include "platform/ibx/IBDatabase.h"
+#include "platform/ibx/IBSQL.h"
+#include <ibase.h>
 #include "support/DbFixture.h"
 #include "tools/ExtractClass.h"
 
@@ -68,16 +70,59 @@ QByteArray Extract(TIBDatabase& db, quint16 options, const QString& terminator =
     return out.data();
 }
 
-// Firebird's own extract of a database without the line that names the file, white space folded.
-QString IsqlExtract(const QString& path)
+// Firebird's own extract of a database without the line that names the file, byte for byte but for
+// line ends: the script runner joins the lines of a statement with CR LF, so a source stored with
+// LF comes back with CR LF (the extract itself writes every source as stored).
+QByteArray IsqlExtract(const QString& path)
 {
     const RunResult r = RunProgram(QStringLiteral("isql-fb"), {"-x", path, "-user", "SYSDBA"});
     EXPECT_EQ(r.exitCode, 0) << r.out.constData();
-    QList<QByteArray> lines = r.out.split('\n');
+    QList<QByteArray> lines = QByteArray(r.out).replace("\r\n", "\n").split('\n');
     lines.removeIf([](const QByteArray& l) { return l.contains("CREATE DATABASE"); });
-    return QString::fromUtf8(lines.join('\n'))
-        .replace(QRegularExpression(QStringLiteral("[ \\t\\r\\n]+")), QStringLiteral(" "))
-        .replace(QStringLiteral("; "), QStringLiteral(";\n"));
+    return lines.join('\n');
+}
+
+// Every row of every user table, each value as its bytes (text and BLOBs) or its text; sorted, as a
+// restored database need not keep its rows in the order they are read.
+QList<QByteArray> TableRows(TIBDatabase& db)
+{
+    QList<QByteArray> rows;
+    TIBTransaction tr(&db);
+    tr.StartTransaction();
+    TIBSQL tables(&db);
+    tables.SetTransaction(&tr);
+    tables.SetSQL(QStringLiteral("select trim(rdb$relation_name) from rdb$relations where rdb$view_blr is null"
+                                 " and coalesce(rdb$system_flag,0)=0 and coalesce(rdb$relation_type,0) in (0,2)"
+                                 " order by 1"));
+    QStringList names;
+    for (tables.ExecQuery(); !tables.Eof(); tables.Next())
+        names << tables.Field(0).AsString();
+    for (const QString& table : names) {
+        TIBSQL q(&db);
+        q.SetTransaction(&tr);
+        q.SetParamCheck(false);
+        q.SetSQL(QStringLiteral("select * from \"%1\"").arg(table));
+        for (q.ExecQuery(); !q.Eof(); q.Next()) {
+            QByteArray row = table.toUtf8();
+            for (int i = 0; i < q.FieldCount(); ++i) {
+                TIBXSQLVAR& f = q.Field(i);
+                const int type = f.SQLType();
+                row += '|';
+                if (type == SQL_ARRAY)
+                    row += "<array>";   // left out of the script
+                else if (f.IsNull())
+                    row += "<null>";
+                else if (type == SQL_TEXT || type == SQL_VARYING || type == SQL_BLOB)
+                    row += "x" + f.AsBytes().toHex();
+                else
+                    row += f.AsString().toUtf8();
+            }
+            rows << row;
+        }
+    }
+    tr.Commit();
+    std::sort(rows.begin(), rows.end());
+    return rows;
 }
 
 // Lines with leading blanks removed (views are written with their source indented).
@@ -242,7 +287,7 @@ TEST_F(ExtractMetadataDb, StatementFormsOfFirebird3Objects)
         "'Müller  '",
         "'1/5/2003',NULL",
         "'23:59:59.9000'",
-        "/*  Columns left out (BLOB and array): B  */",
+        "INSERT INTO ONLY_BLOB(B) VALUES(X'78');",
         "-- last line comment\r\n;",
     };
     // Keywords and type names follow the user's letter case: compared in upper case.
@@ -253,7 +298,6 @@ TEST_F(ExtractMetadataDb, StatementFormsOfFirebird3Objects)
     EXPECT_LT(s.indexOf("CREATE VIEW V_ORDER"), s.indexOf("CREATE VIEW A_ON_V"));
     EXPECT_FALSE(s.contains("INDEX PK_DETAIL")) << s.constData();
     EXPECT_FALSE(s.contains("RDB$")) << s.constData();
-    EXPECT_FALSE(s.contains("INSERT INTO ONLY_BLOB")) << s.constData();
     EXPECT_FALSE(s.contains("INSERT INTO TMP1")) << s.constData();
     // Rows go in before the keys and triggers.
     EXPECT_LT(s.indexOf("INSERT INTO DETAIL"), s.indexOf("FOREIGN KEY"));
@@ -335,6 +379,13 @@ void ExpectConverges(TIBDatabase& a, const ksntest::DbOptions& options)
             break;
         }
     EXPECT_EQ(la.size(), lb.size());
+    const QList<QByteArray> rowsA = TableRows(a), rowsB = TableRows(b->Db());
+    EXPECT_EQ(rowsA.size(), rowsB.size());
+    for (int i = 0; i < std::min(rowsA.size(), rowsB.size()); ++i)
+        if (rowsA[i] != rowsB[i]) {
+            ADD_FAILURE() << "row " << i + 1 << "\nA: " << rowsA[i].left(300).constData() << "\nB: " << rowsB[i].left(300).constData();
+            break;
+        }
     a.Close();
     b->Detach();
     EXPECT_EQ(IsqlExtract(a.DatabaseName()).toStdString(), IsqlExtract(b->Path()).toStdString());
@@ -392,6 +443,151 @@ TEST(ExtractMetadataOltp, OltpSchemaConverges)
     ASSERT_EQ(r.exitCode, 0) << r.out.constData();
     a.Attach();
     ExpectConverges(a.Db(), ksntest::DbOptions{3, QStringLiteral("NONE"), QString(), 8192});
+}
+
+} // namespace
+
+namespace {
+
+// Runs a statement with values bound as parameters (texts as text, byte arrays as bytes), committed.
+void ExecWith(ksntest::TempDatabase& db, const QString& sql, const QList<QVariant>& values)
+{
+    TIBTransaction tr(&db.Db());
+    tr.StartTransaction();
+    TIBSQL q(&db.Db());
+    q.SetTransaction(&tr);
+    q.SetSQL(sql);
+    for (int i = 0; i < values.size(); ++i) {
+        if (values[i].typeId() == QMetaType::QByteArray)
+            q.Params()[i].SetAsBytes(values[i].toByteArray());
+        else
+            q.Params()[i].SetAsString(values[i].toString());
+    }
+    q.ExecQuery();
+    tr.Commit();
+}
+
+QByteArray SomeBytes(int size)
+{
+    QByteArray b(size, '\0');
+    for (int i = 0; i < size; ++i)
+        b[i] = char((i * 7919 + i / 251) & 0xFF);
+    return b;
+}
+
+// Schemas whose every object and row must come back unchanged from an extract run into an empty
+// database: Firebird 3 objects the script used to lose, descriptions a comment cannot hold, BLOBs
+// longer than a literal, and 8-bit text in a database of character set NONE.
+struct FidelityCase {
+    const char* name;
+    ksntest::DbOptions options;
+    QStringList schema;
+    std::function<void(ksntest::TempDatabase&)> rows;
+};
+
+const FidelityCase kFidelityCases[] = {
+    {"firebird 3 objects, descriptions and blobs",
+     ksntest::DbOptions(),
+     {
+         "create collation CI_COLL for UTF8 from UNICODE case insensitive",
+         "alter character set UTF8 set default collation CI_COLL",
+         "create domain DNN varchar(10) not null",
+         "create table T (ID integer not null primary key, A DNN not null, B RDB$RELATION_NAME, C varchar(20),"
+         " TXT blob sub_type 1, BIN blob sub_type 0, ARR integer [3])",
+         "create index T_C on T (C)",
+         "create sequence S1",
+         "create exception E1 'oops'",
+         "create view V1 (ID, C) as\n  select ID,\n         C\n    from T -- the last line\n",
+         "create package PK as\nbegin\n  function TWICE(X integer) returns integer;\nend",
+         "create package body PK as\nbegin\n  function TWICE(X integer) returns integer as\n  begin\n    return X * 2;\n  end\nend",
+         "create procedure P1 (X integer) returns (Y integer) as\nbegin\n  Y = PK.TWICE(X);\n  suspend;\nend",
+         "declare filter FLT input_type 1 output_type -4 entry_point 'desc_filter' module_name 'filterlib'",
+         "create role R1",
+         "create mapping M1 using plugin SRP from user JOE to user JOE2",
+         "create mapping M2 using any plugin from any user to role R1",
+         "grant create table to user JOE",
+         "grant alter any table to JOE",
+         "grant drop any procedure to JOE",
+         "grant RDB$ADMIN to JOE",
+         "grant R1 to ANN with admin option",
+         "grant usage on sequence S1 to JOE",
+         "grant usage on exception E1 to JOE",
+         "grant execute on package PK to JOE",
+         "grant select on V1 to R1",
+         "comment on table T is '*starts with a star'",
+         "comment on column T.C is 'has /* and */ in it'",
+         "comment on view V1 is 'two\nlines'",
+         "comment on procedure P1 is 'Create is the first word'",
+         "comment on parameter P1.X is ' padded '",
+         "comment on sequence S1 is 'a sequence'",
+         "comment on index T_C is 'an index'",
+         "comment on role R1 is 'a role'",
+         "comment on package PK is 'a package'",
+         "comment on domain DNN is '$set X = 1'",
+     },
+     [](ksntest::TempDatabase& db) {
+         QString longText;
+         for (int i = 0; i < 30000; ++i)
+             longText += (i % 7 == 0) ? QStringLiteral("ä€") : QStringLiteral("x");
+         ExecWith(db, QStringLiteral("insert into T (ID, A, B, C, TXT, BIN) values (1, 'a', 'RDB$X', 'It''s', ?, ?)"),
+                  {longText, SomeBytes(70000)});
+         ExecWith(db, QStringLiteral("insert into T (ID, A, C, TXT, BIN) values (2, 'b', 'short', ?, ?)"),
+                  {QStringLiteral("line 1\r\nline 2 'quoted'\nline 3\n"), QByteArray("\x00\x01\xFF", 3)});
+         db.Exec(QStringLiteral("insert into T (ID, A, TXT, BIN) values (3, 'c', '', x'')"));
+         ExecWith(db, QStringLiteral("insert into T (ID, A, C) values (4, 'd', ?)"), {QStringLiteral("two\nlines")});
+     }},
+    {"8-bit text in a database of character set NONE",
+     ksntest::DbOptions{3, QStringLiteral("NONE"), QString(), 8192},
+     {
+         "create table M (K varchar(4) not null primary key, S char(3), TXT blob sub_type 1)",
+         "create table D (ID integer not null primary key, K varchar(4) references M (K))",
+     },
+     [](ksntest::TempDatabase& db) {
+         // Latin-1 bytes: not UTF-8, and U+FFFD for each would not fit the column.
+         db.Exec(QStringLiteral("insert into M values (x'FCE4F6DF', x'E9E8E7', x'4DFC6C6C6572')"));
+         db.Exec(QStringLiteral("insert into M values ('abc', 'xyz', 'plain')"));
+         db.Exec(QStringLiteral("insert into D values (1, x'FCE4F6DF')"));
+         db.Exec(QStringLiteral("insert into D values (2, 'abc')"));
+     }},
+};
+
+class ExtractFidelity : public ::testing::TestWithParam<FidelityCase> {};
+
+TEST_P(ExtractFidelity, RoundTripKeepsEveryObjectAndByte)
+{
+    const FidelityCase& c = GetParam();
+    ksntest::TempDatabase a(c.options);
+    for (const QString& sql : c.schema)
+        a.Exec(sql);
+    c.rows(a);
+    ExpectConverges(a.Db(), c.options);
+}
+
+INSTANTIATE_TEST_SUITE_P(Schemas, ExtractFidelity, ::testing::ValuesIn(kFidelityCases),
+                         [](const auto& info) {
+                             QString n = QString::fromLatin1(info.param.name);
+                             n.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]+")), QStringLiteral("_"));
+                             return n.toStdString();
+                         });
+
+// A few selected objects bring their own grants, and the roles those name, and nothing of the
+// rest of the database.
+TEST_F(ExtractMetadataDb, SelectionWritesOnlyTheSelectedObjectsGrants)
+{
+    QBuffer out;
+    out.open(QIODevice::ReadWrite);
+    TExtractMetadata e(&out);
+    e.SetSource(&s_a->Db(), SourceOf(s_a->Db()));
+    e.ObjectList = {{QStringLiteral("P_SUM"), ekProcedure}};
+    e.SortObjectList();
+    e.ExtractOptions = eoMetadata | eoNoConnect | eoGrants;
+    e.Extract(QStringLiteral(";"), 3, TKeywords());
+    const QByteArray s = out.data();
+    EXPECT_TRUE(s.contains("GRANT EXECUTE ON PROCEDURE P_SUM TO ROLE R_READ;")) << s.constData();
+    EXPECT_TRUE(s.contains("CREATE ROLE R_READ;")) << s.constData();
+    EXPECT_FALSE(s.contains("ON \"ORDER\"")) << s.constData();
+    EXPECT_FALSE(s.contains("ON DETAIL")) << s.constData();
+    EXPECT_FALSE(s.contains("GRANT R_READ TO ANN")) << s.constData();
 }
 
 } // namespace

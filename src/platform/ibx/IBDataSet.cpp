@@ -1,5 +1,7 @@
 #include "IBDataSet.h"
 
+#include <ibase.h>
+
 TIBDataSet::TIBDataSet(QObject* parent) : QAbstractTableModel(parent) {}
 
 TIBDataSet::~TIBDataSet() = default;
@@ -26,7 +28,7 @@ void TIBDataSet::Open(int maxRows)
             m_subtypes << fields[i].SQLSubtype();
             m_scales << fields[i].SQLScale();
         }
-        ReadRows(m_onDemand ? (maxRows > 0 ? qMin(maxRows, FetchChunk) : FetchChunk) : maxRows, m_rows, m_texts);
+        ReadRows(m_onDemand ? (maxRows > 0 ? qMin(maxRows, FetchChunk) : FetchChunk) : maxRows, m_rows, m_texts, m_undecodable);
         if (!m_onDemand)
             m_query.Close();
         m_active = true;
@@ -38,22 +40,42 @@ void TIBDataSet::Open(int maxRows)
     endResetModel();
 }
 
-void TIBDataSet::ReadRows(int limit, QList<QList<QVariant>>& rows, QList<QStringList>& texts)
+void TIBDataSet::ReadValues(TIBXSQLDA& fields, QList<QVariant>& values, QStringList& texts, QList<int>& undecodable)
+{
+    const int n = fields.Count();
+    values.reserve(n);
+    texts.reserve(n);
+    for (int i = 0; i < n; ++i) {
+        TIBXSQLVAR& f = fields[i];
+        const int type = f.SQLType();
+        const bool text = type == SQL_TEXT || type == SQL_VARYING || (type == SQL_BLOB && f.SQLSubtype() == 1);
+        if (!text || f.IsNull()) {
+            values << f.AsVariant();
+            texts << f.AsString();
+            continue;
+        }
+        // The bytes are read once (a BLOB's too); the text is what AsString and AsVariant give.
+        bool exact = true;
+        const QString value = f.TextOf(f.AsBytes(), &exact);
+        values << value;
+        texts << value;
+        if (!exact)
+            undecodable << i;
+    }
+}
+
+void TIBDataSet::ReadRows(int limit, QList<QList<QVariant>>& rows, QList<QStringList>& texts, QList<QList<int>>& undecodable)
 {
     TIBXSQLDA& fields = m_query.Fields();
-    const int n = fields.Count();
     int read = 0;
     while (!m_query.Eof() && (limit <= 0 || read < limit)) {
         QList<QVariant> row;
         QStringList text;
-        row.reserve(n);
-        text.reserve(n);
-        for (int i = 0; i < n; ++i) {
-            row << fields[i].AsVariant();
-            text << fields[i].AsString();
-        }
+        QList<int> bad;
+        ReadValues(fields, row, text, bad);
         rows << row;
         texts << text;
+        undecodable << bad;
         ++read;
         m_query.Next();
     }
@@ -68,8 +90,9 @@ bool TIBDataSet::FetchNextChunk()
     // Rows are read before the model announces them, so a failed fetch leaves the model as it was.
     QList<QList<QVariant>> rows;
     QList<QStringList> texts;
+    QList<QList<int>> undecodable;
     try {
-        ReadRows(FetchChunk, rows, texts);
+        ReadRows(FetchChunk, rows, texts, undecodable);
     } catch (...) {
         m_query.Close();
         throw;
@@ -80,6 +103,7 @@ bool TIBDataSet::FetchNextChunk()
     beginInsertRows(QModelIndex(), first, first + int(rows.size()) - 1);
     m_rows.append(std::move(rows));
     m_texts.append(std::move(texts));
+    m_undecodable.append(std::move(undecodable));
     endInsertRows();
     return true;
 }
@@ -101,6 +125,7 @@ void TIBDataSet::Close()
     m_query.Close();
     m_rows.clear();
     m_texts.clear();
+    m_undecodable.clear();
     m_names.clear();
     m_types.clear();
     m_subtypes.clear();
@@ -143,6 +168,11 @@ QString TIBDataSet::Text(int row, int column) const
     return m_texts[row][column];
 }
 
+bool TIBDataSet::IsDecodable(int row, int column) const
+{
+    return row < 0 || row >= m_undecodable.size() || !m_undecodable[row].contains(column);
+}
+
 int TIBDataSet::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(m_rows.size()); }
 int TIBDataSet::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(m_names.size()); }
 
@@ -169,21 +199,23 @@ QVariant TIBDataSet::headerData(int section, Qt::Orientation orientation, int ro
     return section + 1;
 }
 
-void TIBDataSet::ReplaceRow(int row, const QList<QVariant>& values, const QStringList& texts)
+void TIBDataSet::ReplaceRow(int row, const QList<QVariant>& values, const QStringList& texts, const QList<int>& undecodable)
 {
     if (row < 0 || row >= m_rows.size())
         return;
     m_rows[row] = values;
     m_texts[row] = texts;
+    m_undecodable[row] = undecodable;
     emit dataChanged(index(row, 0), index(row, qMax(0, columnCount() - 1)));
 }
 
-void TIBDataSet::InsertRowAt(int row, const QList<QVariant>& values, const QStringList& texts)
+void TIBDataSet::InsertRowAt(int row, const QList<QVariant>& values, const QStringList& texts, const QList<int>& undecodable)
 {
     row = qBound(0, row, int(m_rows.size()));
     beginInsertRows(QModelIndex(), row, row);
     m_rows.insert(row, values);
     m_texts.insert(row, texts);
+    m_undecodable.insert(row, undecodable);
     endInsertRows();
 }
 
@@ -194,6 +226,7 @@ void TIBDataSet::RemoveRowAt(int row)
     beginRemoveRows(QModelIndex(), row, row);
     m_rows.removeAt(row);
     m_texts.removeAt(row);
+    m_undecodable.removeAt(row);
     endRemoveRows();
     if (m_cursor > m_rows.size())
         m_cursor = int(m_rows.size());

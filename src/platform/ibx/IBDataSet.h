@@ -51,6 +51,9 @@ public:
     QVariant Value(int row, int column) const;
     QVariant Value(int row, const QString& name) const;
     QString Text(int row, int column) const;    // the value as TIBXSQLVAR::AsString would give it
+    // False for a text value whose bytes the connection's character set could not decode: its text
+    // is not the value, and writing it back would change the bytes (TIBXSQLVAR::TextOf).
+    bool IsDecodable(int row, int column) const;
     int FieldType(int column) const { return m_types.value(column); }
     // The column's sub-type (of a blob: 1 text, 0 binary ...).
     int FieldSubType(int column) const { return m_subtypes.value(column); }
@@ -79,13 +82,15 @@ public:
 protected:
     TIBSQL& Query() { return m_query; }
     // Row edits of a writable descendant, announced to views: values and their texts, column for column.
-    void ReplaceRow(int row, const QList<QVariant>& values, const QStringList& texts);
-    void InsertRowAt(int row, const QList<QVariant>& values, const QStringList& texts);
+    void ReplaceRow(int row, const QList<QVariant>& values, const QStringList& texts, const QList<int>& undecodable = {});
+    void InsertRowAt(int row, const QList<QVariant>& values, const QStringList& texts, const QList<int>& undecodable = {});
+    // One row of a result: values, texts and the columns whose bytes did not decode.
+    static void ReadValues(TIBXSQLDA& fields, QList<QVariant>& values, QStringList& texts, QList<int>& undecodable);
     void RemoveRowAt(int row);
 
 private:
     // Reads up to `limit` rows (all when <= 0) into the row lists; closes the cursor at the end.
-    void ReadRows(int limit, QList<QList<QVariant>>& rows, QList<QStringList>& texts);
+    void ReadRows(int limit, QList<QList<QVariant>>& rows, QList<QStringList>& texts, QList<QList<int>>& undecodable);
 
     TIBSQL m_query;
     bool m_onDemand = false;
@@ -95,6 +100,7 @@ private:
     QList<int> m_scales;
     QList<QList<QVariant>> m_rows;
     QList<QStringList> m_texts;
+    QList<QList<int>> m_undecodable;   // per row; empty for nearly every row
     bool m_active = false;
     int m_cursor = 0;
 };

@@ -3,6 +3,7 @@
 #include <ibase.h>
 
 #include <QLocale>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -317,8 +318,16 @@ QString TIBXSQLVAR::AsString() const
     case SQL_ARRAY: return QStringLiteral("(array)");
     default: break;
     }
-    const QByteArray bytes = AsBytes();
+    return TextOf(AsBytes());
+}
+
+QString TIBXSQLVAR::TextOf(const QByteArray& bytes, bool* exact) const
+{
+    const XSQLVAR& v = *IBSQLVarAccess::Var(m_owner, m_index, m_input);
+    const int type = v.sqltype & kTypeMask;
     const int cs = CharsetId();
+    if (exact)
+        *exact = true;
     if (cs == 1 || (type == SQL_BLOB && v.sqlsubtype != 1))
         return QString::fromLatin1(bytes);  // OCTETS and binary blobs: one character per byte
     QString text;
@@ -338,7 +347,29 @@ QString TIBXSQLVAR::AsString() const
             text.truncate(keep);
         }
     }
+    if (exact && std::any_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) >= 0x80; })) {
+        // What a write of the text would send: it must give the same bytes (a CHAR's padding aside).
+        QByteArray back = m_owner->m_database ? m_owner->m_database->Encode(text) : text.toUtf8();
+        QByteArray same = bytes;
+        if (type == SQL_TEXT) {
+            while (back.endsWith(' '))
+                back.chop(1);
+            while (same.endsWith(' '))
+                same.chop(1);
+        }
+        *exact = back == same;
+    }
     return text;
+}
+
+bool TIBXSQLVAR::IsDecodable() const
+{
+    const int type = SQLType();
+    if (IsNull() || (type != SQL_TEXT && type != SQL_VARYING && !(type == SQL_BLOB && SQLSubtype() == 1)))
+        return true;
+    bool exact = true;
+    TextOf(AsBytes(), &exact);
+    return exact;
 }
 
 QByteArray TIBXSQLVAR::AsBytes() const

@@ -57,6 +57,12 @@ public:
     QDate AsDate() const;
     QTime AsTime() const;
     QByteArray AsBytes() const;      // raw: text bytes in the connection character set, blob contents
+    // The text AsString gives for these bytes of the value; `exact` tells whether writing that text
+    // back sends the same bytes (false when the character set cannot decode them, such as a byte
+    // that is not UTF-8 in a column of character set NONE).
+    QString TextOf(const QByteArray& bytes, bool* exact = nullptr) const;
+    // False for a text value whose bytes the text would not give back (see TextOf).
+    bool IsDecodable() const;
     QVariant AsVariant() const;      // typed value, null QVariant for NULL
 
     void Clear();                    // sets NULL

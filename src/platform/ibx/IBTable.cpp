@@ -107,7 +107,7 @@ QByteArray TIBTable::RowKey(int row) const
     return Value(row, FieldCount() - 1).toString().toLatin1();
 }
 
-bool TIBTable::ReadRow(const QByteArray& key, QList<QVariant>& values, QStringList& texts)
+bool TIBTable::ReadRow(const QByteArray& key, QList<QVariant>& values, QStringList& texts, QList<int>& undecodable)
 {
     const int dialect = Dialect();
     TIBSQL q(Database());
@@ -119,10 +119,7 @@ bool TIBTable::ReadRow(const QByteArray& key, QList<QVariant>& values, QStringLi
     q.ExecQuery();
     if (q.Eof())
         return false;
-    for (int i = 0; i < q.Fields().Count(); ++i) {
-        values << q.Fields()[i].AsVariant();
-        texts << (q.Fields()[i].IsNull() ? QString() : q.Fields()[i].AsString());
-    }
+    ReadValues(q.Fields(), values, texts, undecodable);
     q.Close();
     return true;
 }
@@ -132,6 +129,13 @@ void TIBTable::UpdateRow(int row, const QMap<int, QVariant>& changes)
     RequireWritable();
     if (changes.isEmpty() || row < 0 || row >= RecordCount())
         return;
+    // A value whose bytes could not be decoded is shown as text that is not the value: written back,
+    // that text would replace the bytes.
+    for (auto it = changes.begin(); it != changes.end(); ++it)
+        if (!IsDecodable(row, it.key()))
+            throw EIBError(QStringLiteral("The value of column \"%1\" is not text of the connection's character set;"
+                                          " it is not written back, so that none of its bytes is lost")
+                               .arg(FieldNames().value(it.key())));
     if (row == m_insertRow) {
         QList<QVariant> values;
         QStringList texts;
@@ -164,11 +168,13 @@ void TIBTable::UpdateRow(int row, const QMap<int, QVariant>& changes)
     q.ExecQuery();
     QList<QVariant> values;
     QStringList texts;
-    if (ReadRow(key, values, texts))
-        ReplaceRow(row, values, texts);
+    QList<int> undecodable;
+    if (ReadRow(key, values, texts, undecodable))
+        ReplaceRow(row, values, texts, undecodable);
 }
 
-bool TIBTable::WriteInsert(const QMap<int, QVariant>& values, QList<QVariant>& rowValues, QStringList& texts)
+bool TIBTable::WriteInsert(const QMap<int, QVariant>& values, QList<QVariant>& rowValues, QStringList& texts,
+                           QList<int>& undecodable)
 {
     const int dialect = Dialect();
     QStringList names, marks;
@@ -190,7 +196,7 @@ bool TIBTable::WriteInsert(const QMap<int, QVariant>& values, QList<QVariant>& r
     q.ExecQuery();
     const QByteArray key = q.Fields()[0].AsBytes();
     q.Close();
-    return ReadRow(key, rowValues, texts);
+    return ReadRow(key, rowValues, texts, undecodable);
 }
 
 int TIBTable::InsertRow(const QMap<int, QVariant>& values)
@@ -198,10 +204,11 @@ int TIBTable::InsertRow(const QMap<int, QVariant>& values)
     RequireWritable();
     QList<QVariant> rowValues;
     QStringList texts;
-    if (!WriteInsert(values, rowValues, texts))
+    QList<int> undecodable;
+    if (!WriteInsert(values, rowValues, texts, undecodable))
         return -1;
     const int row = RecordCount();
-    InsertRowAt(row, rowValues, texts);
+    InsertRowAt(row, rowValues, texts, undecodable);
     if (m_insertRow >= row)
         ++m_insertRow;
     return row;
@@ -232,12 +239,13 @@ void TIBTable::PostInsert()
         return;
     QList<QVariant> rowValues;
     QStringList texts;
-    if (!WriteInsert(m_insertValues, rowValues, texts))
+    QList<int> undecodable;
+    if (!WriteInsert(m_insertValues, rowValues, texts, undecodable))
         throw EIBError(QStringLiteral("The new row of \"%1\" cannot be read back").arg(m_tableName));
     const int row = m_insertRow;
     m_insertRow = -1;
     m_insertValues.clear();
-    ReplaceRow(row, rowValues, texts);
+    ReplaceRow(row, rowValues, texts, undecodable);
 }
 
 void TIBTable::CancelInsert()

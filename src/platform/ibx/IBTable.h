@@ -73,10 +73,11 @@ private:
     int Dialect() const;
     QByteArray RowKey(int row) const;
     // Reads the row of that key: values and texts of every column, key included.
-    bool ReadRow(const QByteArray& key, QList<QVariant>& values, QStringList& texts);
+    bool ReadRow(const QByteArray& key, QList<QVariant>& values, QStringList& texts, QList<int>& undecodable);
     void RequireWritable() const;
     // Runs the INSERT of those columns and reads the new row back; false when it cannot be read.
-    bool WriteInsert(const QMap<int, QVariant>& values, QList<QVariant>& rowValues, QStringList& texts);
+    bool WriteInsert(const QMap<int, QVariant>& values, QList<QVariant>& rowValues, QStringList& texts,
+                     QList<int>& undecodable);
 
     QString m_tableName;
     bool m_readOnly = true;

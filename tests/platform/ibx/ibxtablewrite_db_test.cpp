@@ -211,19 +211,25 @@ TEST_F(WritableTableTest, CancelledOrDeletedNewRowLeavesNoTrace)
     EXPECT_EQ(Seen("select count(*) from T where ID = 9002"), "0");
 }
 
+// Opens a table of the database for changes in a transaction of its own.
+void OpenWritable(TempDatabase& db, TIBTransaction& tr, TIBTable& table, const QString& name)
+{
+    tr.SetDefaultDatabase(&db.Db());
+    tr.StartTransaction();
+    table.SetDatabase(&db.Db());
+    table.SetTransaction(&tr);
+    table.SetReadOnly(false);
+    table.SetTableName(name);
+    table.Open();
+}
+
 TEST(WritableTableBlob, BinaryBytesRoundTripUnchanged)
 {
     TempDatabase db;
     db.ExecAll({"create table P (ID integer not null primary key, PIC blob sub_type 0)"});
     TIBTransaction tr;
-    tr.SetDefaultDatabase(&db.Db());
-    tr.StartTransaction();
     TIBTable table;
-    table.SetDatabase(&db.Db());
-    table.SetTransaction(&tr);
-    table.SetReadOnly(false);
-    table.SetTableName("P");
-    table.Open();
+    OpenWritable(db, tr, table, "P");
     QByteArray bytes;
     for (int i = 0; i < 70000; ++i)   // more than one segment, every byte value
         bytes.append(char(i * 7 % 256));
@@ -234,6 +240,40 @@ TEST(WritableTableBlob, BinaryBytesRoundTripUnchanged)
     EXPECT_EQ(table.Value(row, 1).toByteArray(), bytes);
     tr.Commit();
     EXPECT_EQ(db.Scalar("select octet_length(PIC) from P"), "70000");
+}
+
+} // namespace
+
+namespace {
+
+// 8-bit text in a database of character set NONE over a connection without a character set: the layer
+// shows it as UTF-8, so a byte that is not UTF-8 has no text of its own. Such a cell is marked and
+// never written back; the row's other cells stay writable, and the mark survives their writes.
+TEST(UndecodableText, CellsWhoseBytesDoNotDecodeAreNeverWrittenBack)
+{
+    TempDatabase db(ksntest::DbOptions{3, "NONE", QString(), 8192});
+    db.ExecAll({"create table N (ID integer not null primary key, S varchar(4), C char(3), B blob sub_type text)",
+                "insert into N values (1, x'FCE4F6DF', 'abc', x'4DFC')",
+                "insert into N values (2, x'4DC3BC', x'C3BC', 'plain')"});
+    TIBTransaction tr;
+    TIBTable table;
+    table.SetSortFields({{"ID", false}});
+    OpenWritable(db, tr, table, "N");
+    const int s = table.FieldIndex("S"), c = table.FieldIndex("C"), b = table.FieldIndex("B");
+    struct Cell {
+        int row, column;
+        bool decodable;
+    } cells[] = {{0, s, false}, {0, c, true}, {0, b, false}, {1, s, true}, {1, c, true}, {1, b, true}};
+    for (const Cell& cell : cells)
+        EXPECT_EQ(table.IsDecodable(cell.row, cell.column), cell.decodable) << cell.row << "," << cell.column;
+
+    EXPECT_THROW(table.UpdateRow(0, {{s, "x"}}), EIBError);
+    table.UpdateRow(0, {{c, "xyz"}});
+    EXPECT_FALSE(table.IsDecodable(0, s));
+    EXPECT_EQ(table.Text(0, c), "xyz");
+    tr.Commit();
+    EXPECT_EQ(db.Scalar("select cast(S as varchar(4) character set octets) = x'FCE4F6DF' from N where ID = 1"), "TRUE");
+    table.Close();
 }
 
 } // namespace
