@@ -11,6 +11,7 @@
 #include "core/Options.h"
 #include "core/SQLUtils.h"
 #include "core/ServerList.h"
+#include "core/gui/BusyWait.h"
 #include "core/gui/WidgetDialogs.h"
 #include "editors/ObjectEditors.h"
 #include "shell/DBExplorer.h"
@@ -61,6 +62,8 @@ int main(int argc, char* argv[])
         // The object editors the explorer opens, by object kind.
         RegisterObjectEditors();
         TWidgetDialogs dialogs;
+        // Connections are made on a worker, with a busy window and Cancel while they take long.
+        TBusyWaiter busyWaiter;
         StartLog(QStringLiteral("Creating main form"));
         TMainForm mainForm;
         StartLog(QStringLiteral("Creating data module"));

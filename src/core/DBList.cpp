@@ -14,6 +14,7 @@
 #include "StoredPassword.h"
 #include "platform/clx/IniFiles.h"
 #include "platform/ibx/IBSQL.h"
+#include "platform/ibx/IBWait.h"
 
 namespace {
 
@@ -98,6 +99,8 @@ int TDBList::AddEntry(const QString& alias)
     auto info = std::make_unique<TDatabaseInfo>((Flags & 1) != 0);
     info->Alias = alias;
     info->Index = Count();
+    static quint64 lastId = 0;
+    info->Id = ++lastId;
     m_items.push_back(std::move(info));
     return Count() - 1;
 }
@@ -108,6 +111,14 @@ int TDBList::Add(const QString& alias)
     if (!reason.isEmpty())
         Refuse(reason);
     return AddEntry(alias);
+}
+
+int TDBList::IndexOfId(quint64 id) const
+{
+    for (int i = 0; id != 0 && i < Count(); ++i)
+        if (m_items[size_t(i)]->Id == id)
+            return i;
+    return -1;
 }
 
 int TDBList::IndexOf(const QString& alias) const
@@ -263,7 +274,12 @@ bool TDBList::Connect(int index)
         params << QStringLiteral("lc_ctype=") + e.DBCharset;
     db->SetParams(params);
     db->SetSQLDialect(e.SQLDialect);
-    db->Open();
+    try {
+        db->Open();
+    } catch (const EIBCancelled&) {
+        // The user stopped waiting for the server: as a cancelled password prompt.
+        return false;
+    }
     // A password is remembered only once it proved right.
     if (remember)
         e.UserPassword = password;
@@ -390,4 +406,44 @@ void TDBList::Save()
         ini.WriteString(section, QStringLiteral("ObjectGroupsAlias"), e->ObjectGroupsAlias);
     }
     ini.UpdateFile();
+}
+
+// ---------------------------------------------------------------------------------------------------------
+
+TDBRef& TDBRef::operator=(const TDBRef& other)
+{
+    if (this != &other)
+        Hold(other.m_id, other.m_raw);
+    return *this;
+}
+
+TDBRef& TDBRef::operator=(int index)
+{
+    TDatabaseInfo* info = DBList() ? DBList()->GetInfo(index) : nullptr;
+    Hold(info ? info->Id : 0, info ? -1 : index);
+    return *this;
+}
+
+TDBRef::operator int() const
+{
+    if (m_id == 0)
+        return m_raw;
+    return DBList() ? DBList()->IndexOfId(m_id) : -1;
+}
+
+void TDBRef::Hold(quint64 id, int raw)
+{
+    Release();
+    m_id = id;
+    m_raw = raw;
+    if (TDatabaseInfo* info = DBList() ? DBList()->GetInfo(DBList()->IndexOfId(id)) : nullptr)
+        ++info->Users;
+}
+
+void TDBRef::Release()
+{
+    if (TDatabaseInfo* info = m_id && DBList() ? DBList()->GetInfo(DBList()->IndexOfId(m_id)) : nullptr)
+        --info->Users;
+    m_id = 0;
+    m_raw = -1;
 }

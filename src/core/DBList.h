@@ -33,6 +33,8 @@ public:
     TIBDatabase* Database = nullptr;  // owned; created on the first connect, kept closed after a disconnect
     QString ActualCharset; // cached default character set of the database
     int Index = -1;        // position in the registry when the entry was added
+    quint64 Id = 0;        // never reused in a run, not even by a later registry: what a TDBRef holds
+    int Users = 0;         // TDBRefs that hold this entry (the windows that work on the database)
     QString ObjectGroupsAlias;
 
     // The name under which the object groups are stored: the file-name form of ObjectGroupsAlias, or of
@@ -84,13 +86,19 @@ public:
     QString GetObjectGroupsAlias(int index) const;
     TDatabaseInfo* GetInfo(int index) const;
 
-    // True when connected (or already connected), false when the password prompt was cancelled.
+    // True when connected (or already connected), false when the password prompt or the wait for the
+    // server was cancelled.
     // Connection errors (EIBError) propagate.
     bool Connect(int index);
     void Disconnect(int index);
     // The database's default character set ("NONE" when it has none); empty when not connected or when
     // the query fails (neither is cached).
     QString GetActualCharset(int index);
+
+    // The current index of the entry with that identity; -1 when it is gone.
+    int IndexOfId(quint64 id) const;
+    // How many TDBRefs (windows) hold the entry.
+    int UserCount(int index) const { return Valid(index) ? m_items[size_t(index)]->Users : 0; }
 
     // The reason SetAlias/Add would refuse an alias, or empty when it is acceptable (for dialogs).
     QString CheckAlias(const QString& alias, int exceptIndex = -1) const;
@@ -108,6 +116,28 @@ private:
     QString m_fileName;      // read
     QString m_saveFileName;  // written: the user's own folder, also when reading from the system-wide one
     std::vector<std::unique_ptr<TDatabaseInfo>> m_items;
+};
+
+// A window's hold on a registered database. It is set from a registered index and reads as the index
+// the entry has now, so unregistering or dropping another database never moves a window onto the
+// wrong one; once its own entry is gone it reads -1. The entry counts its holders (UserCount), which
+// tells the explorer whether a window still works on a database it is asked to remove. An index that
+// names no entry is kept as it is. Used on the graphical thread.
+class TDBRef {
+public:
+    TDBRef() = default;
+    TDBRef(int index) { *this = index; }
+    TDBRef(const TDBRef& other) { *this = other; }
+    TDBRef& operator=(const TDBRef& other);
+    TDBRef& operator=(int index);
+    ~TDBRef() { Release(); }
+    operator int() const;
+
+private:
+    void Hold(quint64 id, int raw);
+    void Release();
+    quint64 m_id = 0;
+    int m_raw = -1;   // the index as given, when it names no entry
 };
 
 // The registry, or nullptr when none exists.

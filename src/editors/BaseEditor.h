@@ -22,6 +22,7 @@
 
 #include "editors/StatementSteps.h"
 #include "windowbase/BaseMDIForm.h"
+#include "core/DBList.h"
 
 class QAction;
 class QLineEdit;
@@ -38,7 +39,7 @@ struct TObjectEditorRequest;
 // What the explorer can find again after a Refresh or a Close Database freed its tree items: the
 // database and the captions of the node and its parents, from the top.
 struct TExplorerNodeRef {
-    int DBIndex = -1;
+    TDBRef DBIndex;
     QStringList Path;
     bool IsEmpty() const { return Path.isEmpty(); }
     static TExplorerNodeRef FromItem(const QTreeWidgetItem* item, int dbIndex);
@@ -58,7 +59,7 @@ public:
     bool Modified = false;
     QString ObjectName;
     bool IsNew = true;
-    int DBIndex = -1;
+    TDBRef DBIndex;
     int SQLDialect = 1;
     TExplorerNodeRef ExplorerNode;
     // The definition being edited; each descendant creates the class of its kind.

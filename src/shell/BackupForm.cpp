@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -21,6 +22,8 @@
 #include "core/Dialogs.h"
 #include "core/SQLUtils.h"
 #include "core/ServerList.h"
+#include "platform/ibx/IBDatabase.h"
+#include "platform/ibx/IBParamLines.h"
 #include "platform/ibx/IBServices.h"
 #include "platform/memdata/MemData.h"
 #include "shell/ServerTools.h"
@@ -246,29 +249,35 @@ TServiceDialog::TRunResult TServiceDialog::RunService(TIBCustomService& service,
     service.DetachQuietly();
     SetRunning(false);
     if (!error.isNull()) {
-        delete m_log;
-        m_log = nullptr;
+        // The lines before the error tell how far the service came: the log keeps them, and the error.
         MessageDlg(error, TMsgDlgType::Error, mbOK);
-        return rrFailed;
+        if (m_log)
+            m_log->SQLText()->append(error + QLatin1Char('\n'));
+        collected << error;
     }
     if (!logFile.isEmpty()) {
         if (!SaveLines(logFile, collected))
             MessageDlg(QStringLiteral("Unable to save log file !"), TMsgDlgType::Error, mbOK);
     } else if (m_log) {
-        for (QPushButton* b : {m_log->OkBtn(), m_log->SaveAs(), m_log->OpenAsScript()})
-            b->show();
-        m_log->hide();
-        if (LogWindowHook())
-            LogWindowHook()(*m_log);
-        else
-            m_log->exec();
-        delete m_log;
-        m_log = nullptr;
-        activateWindow();
-    } else {
+        ShowFinishedLog();
+    } else if (error.isNull()) {
         MessageDlg(doneText, TMsgDlgType::Information, mbOK);
     }
-    return rrDone;
+    return error.isNull() ? rrDone : rrFailed;
+}
+
+void TServiceDialog::ShowFinishedLog()
+{
+    for (QPushButton* b : {m_log->OkBtn(), m_log->SaveAs(), m_log->OpenAsScript()})
+        b->show();
+    m_log->hide();
+    if (LogWindowHook())
+        LogWindowHook()(*m_log);
+    else
+        m_log->exec();
+    delete m_log;
+    m_log = nullptr;
+    activateWindow();
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -646,13 +655,69 @@ void TRestoreForm::accept()
         r.SetLoginPrompt(true);
         InstallServiceLogin(r);
     }
-    if (RunService(r, QStringLiteral("Restore Log"), QStringLiteral("Restore completed successfully !"), [&] {
+    const bool visible = FileVisibleHere(target);
+    const bool existedBefore = !visible || QFileInfo::exists(path);
+    const TRunResult result = RunService(r, QStringLiteral("Restore Log"), QStringLiteral("Restore completed successfully !"), [&] {
             r.Attach();
             r.ServiceStart();
-        }) != rrDone)
+        });
+    if (result == rrFailed)
+        ReportPartialDatabase(target, r.Params(), visible, existedBefore, options & RestoreOption::Replace);
+    if (result != rrDone)
         return;
     StoreAlias(target, options);
     QDialog::accept();
+}
+
+bool TRestoreForm::FileVisibleHere(const QString& target)
+{
+    const QString server = ExtractServerName(target);
+    if (GetServerProtocol(server, target) == spLocal)
+        return true;
+    // A server on this machine writes its files where this program sees them.
+    const QString host = server.section(QLatin1Char('/'), 0, 0).toLower();
+    return host == QLatin1String("localhost") || host == QLatin1String("127.0.0.1") || host == QLatin1String("::1");
+}
+
+void TRestoreForm::ReportPartialDatabase(const QString& target, const QStringList& login, bool visible, bool existedBefore,
+                                         bool replace)
+{
+    const QString path = ExtractDatabasePath(target);
+    if (visible && existedBefore && !replace)
+        return;   // refused before anything was written: the file is as it was
+    if (visible && !QFileInfo::exists(path))
+        return;   // nothing was made
+    if (!visible) {
+        MessageDlg(QStringLiteral("If the restore created the database file\r\n%1\r\non the server, that file is "
+                                  "incomplete: do not use it.")
+                       .arg(path),
+                   TMsgDlgType::Warning, mbOK);
+        return;
+    }
+    if (existedBefore) {
+        // A file that was there before is never offered for deletion: how far the replace came is unknown.
+        MessageDlg(QStringLiteral("The database\r\n%1\r\nmay have been replaced in part: check it before you use it.")
+                       .arg(path),
+                   TMsgDlgType::Warning, mbOK);
+        return;
+    }
+    if (MessageDlg(QStringLiteral("The restore left an incomplete database file:\r\n%1\r\nDelete it ?").arg(path),
+                   TMsgDlgType::Confirmation, mbYesNo, mbYes) != mrYes)
+        return;
+    // Dropped through the server that made it: it may belong to the server's own user.
+    try {
+        TIBDatabase db;
+        db.SetDatabaseName(target);
+        QStringList params;
+        for (const QString& name : {QStringLiteral("user_name"), QStringLiteral("password")})
+            if (const QString value = IBParamLines::Value(login, name); !value.isEmpty())
+                params << name + QLatin1Char('=') + value;
+        db.SetParams(params);
+        db.Open();
+        db.DropDatabase();
+    } catch (const EIBError& e) {
+        MessageDlg(QStringLiteral("Unable to delete the file:\r\n") + e.Message(), TMsgDlgType::Error, mbOK);
+    }
 }
 
 void TRestoreForm::StoreAlias(const QString& target, unsigned options)

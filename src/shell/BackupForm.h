@@ -44,6 +44,8 @@ protected:
     TRunResult RunService(class TIBCustomService& service, const QString& logCaption, const QString& doneText,
                     const std::function<void()>& started);
     void SetRunning(bool running);
+    // Shows the log of a finished run modally with its buttons, then frees it.
+    void ShowFinishedLog();
     virtual void FileButtonClick() = 0;
     // The option check boxes: each sets one option bit when checked (or, inverted, when unchecked).
     void AddOptionBox(QCheckBox* box, unsigned bit, bool inverted = false);
@@ -122,5 +124,11 @@ private:
     unsigned OptionsFromBoxes() const;
     // True when the target database is attached on its server (the user was told).
     bool TargetInUse(int dbIndex, const QString& path);
+    // Whether this program sees the server's files (a local path, or a server on this machine).
+    static bool FileVisibleHere(const QString& target);
+    // After a failed restore: tells the user about a database file it may have left, and offers to
+    // delete one that it certainly made (one that was not there before).
+    void ReportPartialDatabase(const QString& target, const QStringList& login, bool visible, bool existedBefore,
+                               bool replace);
     void StoreAlias(const QString& target, unsigned options);
 };

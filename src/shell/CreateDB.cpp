@@ -3,6 +3,7 @@
 #include "core/DBList.h"
 #include "core/Dialogs.h"
 #include "platform/ibx/IBDatabase.h"
+#include "platform/ibx/IBWait.h"
 #include "shell/DatabaseDialogs.h"
 #include "ui_CreateDB.h"
 
@@ -64,6 +65,11 @@ bool TCreateDB::OkBtnClick()
         TIBDatabase db;
         db.ExecuteCreateDatabase(statement.toUtf8(), r.Dialect);
         db.Close();
+    } catch (const EIBCancelled&) {
+        // Nothing waits for the server's answer any more: should it still come, the file exists.
+        MessageBox(QStringLiteral("The database was not registered. The server may still create the file:\r\n") + path,
+                   QStringLiteral("Warning"), TMsgDlgType::Warning, mbOK);
+        return false;
     } catch (const EIBError& e) {
         MessageBox(e.Message(), QStringLiteral("Error"), TMsgDlgType::Error, mbOK);
         return false;

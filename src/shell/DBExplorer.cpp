@@ -1268,13 +1268,14 @@ void TDBExplorer::EditDBRegActionExecute()
     DBTreeChange();
 }
 
-bool TDBExplorer::RefuseWhileWindowsOpen()
+bool TDBExplorer::RefuseWhileInUse(int dbIndex)
 {
-    if (!m_mainForm || m_mainForm->ChildWindows().isEmpty())
+    // Windows hold their database by its identity, so other databases' windows are not in the way;
+    // a window that works on this one would lose its connection and its pending work.
+    if (!DBList() || DBList()->UserCount(dbIndex) == 0)
         return false;
-    MessageBox(QStringLiteral("Close the other windows first: they refer to the registered databases by "
-                              "their place in the list."),
-               QStringLiteral("Warning"), TMsgDlgType::Warning, mbOK);
+    MessageBox(QStringLiteral("Close the windows that work on this database first."), QStringLiteral("Warning"),
+               TMsgDlgType::Warning, mbOK);
     return true;
 }
 
@@ -1299,12 +1300,10 @@ void TDBExplorer::UnregDBActionExecute()
 {
     QTreeWidgetItem* node = SelectedDatabaseNode();
     const int dbIndex = NodeDatabaseIndex(node) - 1;
-    if (!node || dbIndex < 0)
+    if (!node || dbIndex < 0 || RefuseWhileInUse(dbIndex))
         return;
     if (MessageBox(QStringLiteral("Are you sure you want to unregister database ?"), QStringLiteral("Warning"),
                    TMsgDlgType::Warning, mbYesNo, mbNo) != mrYes)
-        return;
-    if (RefuseWhileWindowsOpen())
         return;
     RemoveDatabaseNode(node, dbIndex);
 }
@@ -1321,13 +1320,11 @@ void TDBExplorer::DropDBActionExecute()
 {
     QTreeWidgetItem* node = nullptr;
     const int dbIndex = SelectedDatabaseNode(node);
-    if (dbIndex < 0)
+    if (dbIndex < 0 || RefuseWhileInUse(dbIndex))
         return;
     if (MessageBox(QStringLiteral("Dropping a database will permanently delete database file and this file "
                                   "cannot be restored. Continue ?"),
                    QStringLiteral("Warning"), TMsgDlgType::Warning, mbYesNo, mbNo) != mrYes)
-        return;
-    if (RefuseWhileWindowsOpen())
         return;
     // A database never opened is connected first, as its expansion does.
     if (TElTree::State(node) < nsLoaded) {

@@ -158,8 +158,8 @@ private:
     // The database node a database command acts on: the level-1 ancestor of the selection.
     QTreeWidgetItem* SelectedDatabaseNode() const;
     QTreeWidgetItem* AddDatabaseNode(const QString& alias);
-    // Another child window is open: registered indexes must not shift under it.
-    bool RefuseWhileWindowsOpen();
+    // A window still works on the database: says so and gives true (asked before the question).
+    bool RefuseWhileInUse(int dbIndex);
     bool RemoveDatabaseNode(QTreeWidgetItem* node, int dbIndex);
     void RemoveSelectedViewItem();
 

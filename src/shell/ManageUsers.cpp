@@ -15,6 +15,7 @@
 
 #include "core/Dialogs.h"
 #include "platform/ibx/IBServices.h"
+#include "platform/ibx/IBWait.h"
 #include "platform/memdata/MemData.h"
 #include "shell/ServerSelect.h"
 #include "shell/ServerTools.h"
@@ -224,6 +225,9 @@ void TManageUsers::ServerConnectActionExecute()
             MT->Post();
         }
         MT->First();
+    } catch (const EIBCancelled&) {
+        // The user stopped waiting for the server: the window stays for another try.
+        return;
     } catch (const EIBError& e) {
         Fail(e.Message());
         return;

@@ -3,6 +3,7 @@
 #include "core/DBList.h"
 #include "core/Dialogs.h"
 #include "platform/ibx/IBDatabase.h"
+#include "platform/ibx/IBWait.h"
 #include "shell/DatabaseDialogs.h"
 #include "ui_RegisterDatabase.h"
 
@@ -80,6 +81,8 @@ void TRegisterDatabase::TestConBtnClick()
         TestDB.ForceClose();
         MessageBox(QStringLiteral("Connection established successfully !"), QStringLiteral("Information"),
                    TMsgDlgType::Information, mbOK);
+    } catch (const EIBCancelled&) {
+        // The user stopped waiting: the outcome is known to them.
     } catch (const EIBError& e) {
         TestDB.ForceClose();
         MessageBox(QStringLiteral("Connection Failed:\r\n") + e.Message(), QStringLiteral("Information"),

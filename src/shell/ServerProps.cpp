@@ -11,6 +11,7 @@
 
 #include "core/DataM.h"
 #include "core/Dialogs.h"
+#include "platform/ibx/IBWait.h"
 #include "shell/ServerSelect.h"
 #include "shell/ServerTools.h"
 #include "windowbase/ImageList.h"
@@ -87,6 +88,8 @@ void TServerProps::GetServerPropsExecute()
         NoA->setText(QString::number(info.DatabaseInfo().NoOfAttachments));
         DBlistMemo->setPlainText(info.DatabaseInfo().DbName.join(QLatin1Char('\n')));
         info.Detach();
+    } catch (const EIBCancelled&) {
+        // The user stopped waiting for the server.
     } catch (const EIBError& e) {
         info.DetachQuietly();
         MessageDlg(QStringLiteral("Unable to connect to the requested server:\r\n") + e.Message(), TMsgDlgType::Error, mbOK);

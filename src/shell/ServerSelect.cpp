@@ -107,8 +107,11 @@ bool TServerSelect::GetLogin()
 {
     m_user = QStringLiteral("SYSDBA");
     m_password.clear();
-    m_protocol = ptLocal;
     m_server = ServerList->currentText().trimmed();
+    // A typed server name is reached over the network: local would ignore the name and ask this
+    // machine's server instead.
+    const bool local = m_server.isEmpty() || m_server == QLatin1String(LocalServerName);
+    m_protocol = local ? ptLocal : ptTCP;
     TDBList* list = DBList();
     if (list && ServerList->findText(m_server, Qt::MatchExactly | Qt::MatchCaseSensitive) >= 0) {
         for (int i = 0; i < list->Count(); ++i) {

@@ -10,6 +10,7 @@
 
 #include "windowbase/BaseMDIForm.h"
 #include "sqltools/SortForm.h"
+#include "core/DBList.h"
 
 namespace Ui { class TDataView; }
 class QAction;
@@ -24,7 +25,7 @@ public:
     explicit TDataView(QWidget* parent = nullptr);
     ~TDataView() override;
 
-    int DBIndex = -1;
+    TDBRef DBIndex;
     QString TableName;
 
     // Opens the table of DBIndex's connection; raises EIBError when it cannot be read.

@@ -13,6 +13,7 @@
 #include "DebugEngine.h"
 #include "DebugInitValues.h"
 #include "windowbase/BaseMDIForm.h"
+#include "core/DBList.h"
 
 class QAction;
 class QCheckBox;
@@ -33,7 +34,7 @@ public:
 
     static constexpr int DebuggerReturnEvent = 2105;
 
-    int DBIndex = -1;
+    TDBRef DBIndex;
     QString ProcedureName;
     TDebugEngine Engine;
     TDebugInitValues InitValues;

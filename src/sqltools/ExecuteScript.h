@@ -13,6 +13,7 @@
 
 #include "windowbase/BaseMDIForm.h"
 #include "sqltools/ScriptFiles.h"
+#include "core/DBList.h"
 
 namespace Ui { class TScriptExecutor; }
 class QAction;
@@ -94,7 +95,7 @@ private:
     TRecentScripts m_recent;
     QString m_fileName;
     bool m_latin1 = false;
-    int m_dbIndex = -1;
+    TDBRef m_dbIndex;
     bool m_running = false;
     bool m_stepRun = false;
     bool m_closeAfterRun = false;

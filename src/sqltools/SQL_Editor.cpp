@@ -105,7 +105,10 @@ void TExecThread::run()
     ErrorText.clear();
     // Nothing may escape a thread: every failure becomes the error text the window shows.
     try {
-        Query->ExecQuery();
+        if (Work)
+            Work();
+        else
+            Query->ExecQuery();
     } catch (const EIBError& e) {
         ErrorText = e.Message();
     } catch (const EMessageError& e) {
@@ -143,7 +146,10 @@ TSQLEditor::TSQLEditor(QWidget* parent) : TBaseMDIForm(parent)
 TSQLEditor::~TSQLEditor()
 {
     if (m_thread) {
-        // The statement and its transaction live here: let the worker end before they go.
+        // The statement and its transaction live here: let the worker end before they go, breaking
+        // off a long statement rather than waiting for it.
+        if (TIBDatabase* db = Database())
+            db->CancelOperation();
         m_thread->wait();
         delete m_thread;
     }
@@ -380,6 +386,7 @@ void TSQLEditor::CreateActions()
     make(RollbackAction, "RollbackAction", "&Rollback", "Rollback Query", {}, false, &TSQLEditor::RollbackActionExecute);
     make(GetOnlyPlanAction, "GetOnlyPlanAction", "Get Plan Only", "Get Plan Only", {}, true,
          &TSQLEditor::GetOnlyPlanActionExecute);
+    make(StopAction, "StopAction", "&Stop", "Stop Query", {}, false, &TSQLEditor::StopActionExecute);
     make(ViewResultAsGrid, "ViewResultAsGrid", "Grid", "", {}, true, nullptr);
     make(ViewResultAsForm, "ViewResultAsForm", "Form", "", {}, true, nullptr);
     make(ViewResultAsText, "ViewResultAsText", "Text", "", {}, true, nullptr);
@@ -412,6 +419,7 @@ void TSQLEditor::CreateActions()
     ShowResultsAsBtn->setMenu(resultsMenu);
     bar->addWidget(ShowResultsAsBtn);
     bar->addAction(GetOnlyPlanAction);
+    bar->addAction(StopAction);
     bar->addSeparator();
     bar->addAction(CommitAction);
     bar->addAction(RollbackAction);
@@ -462,7 +470,7 @@ void TSQLEditor::CreateMenus()
     AddMergedMenu(edit);
 
     auto* sql = new QMenu(QStringLiteral("&SQL"), this);
-    sql->addActions({ExecQueryAction, PrepareAction, GetOnlyPlanAction, CommitAction, RollbackAction});
+    sql->addActions({ExecQueryAction, PrepareAction, GetOnlyPlanAction, StopAction, CommitAction, RollbackAction});
     QMenu* view = sql->addMenu(QStringLiteral("View Results As..."));
     view->addActions({ViewResultAsGrid, ViewResultAsForm, ViewResultAsText});
     AddMergedMenu(sql);
@@ -638,7 +646,19 @@ void TSQLEditor::SetRunning(bool running)
 {
     for (QAction* a : {ExecQueryAction, PrepareAction, GetOnlyPlanAction})
         a->setEnabled(!running);
-    ToolBar()->setEnabled(!running);
+    // The tool bar rests while the worker runs, all but Stop; afterwards what rested wakes again.
+    if (running) {
+        for (QAction* a : ToolBar()->actions())
+            if (a != StopAction && a->isEnabled()) {
+                a->setEnabled(false);
+                m_restingActions << a;
+            }
+    } else {
+        for (QAction* a : std::as_const(m_restingActions))
+            a->setEnabled(true);
+        m_restingActions.clear();
+    }
+    StopAction->setEnabled(running);
     HistoryBar->setEnabled(!running);
     // The worker uses the transaction: commit and rollback wait for it.
     if (running)
@@ -723,7 +743,6 @@ void TSQLEditor::SelectPath()
         Plan->setPlainText(QStringLiteral("Unable to get plan."));
     }
     Query->Unprepare();
-    QApplication::setOverrideCursor(Qt::WaitCursor);
     try {
         DS->Close();
         SetGridSource(DS);
@@ -733,16 +752,32 @@ void TSQLEditor::SelectPath()
             AssignProcedureValues(DS->Params());
         else if (m_preparedWithParams && !m_paramNames.isEmpty())
             AssignParamValues(DS->Params());
-        // The statistics are those of the rows, not of reading the metadata to prepare.
-        DS->Prepare();
-        TakeStatisticsBefore(Database());
-        DS->Open();
-        TakeStatisticsAfter(Database());
     } catch (const std::exception& e) {
         const auto* ib = dynamic_cast<const EIBError*>(&e);
         ShowError(ib ? ib->Message() : QString::fromLocal8Bit(e.what()));
         return;
     }
+    // The server's part runs on the worker, so that a long query leaves the window answering and can
+    // be stopped: the grid shows the closed, empty data set meanwhile. The statistics are those of the
+    // rows, not of reading the metadata to prepare.
+    TIBDataSet* ds = DS;
+    TIBDatabase* db = Database();
+    RunOnWorker(new TExecThread([this, ds, db] {
+                    ds->Prepare();
+                    TakeStatisticsBefore(db);
+                    ds->FetchFirst();
+                    TakeStatisticsAfter(db);
+                }),
+                &TSQLEditor::SelectPathFinished);
+}
+
+void TSQLEditor::SelectPathFinished(const QString& error)
+{
+    if (!error.isEmpty()) {
+        ShowError(error);
+        return;
+    }
+    DS->ShowFirst();
     QApplication::restoreOverrideCursor();
     MainGrid->setModel(nullptr);
     MainGrid->setModel(DS);
@@ -776,14 +811,20 @@ void TSQLEditor::ExecutePath()
         ShowError(e.Message());
         return;
     }
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    RunOnWorker(new TExecThread(Query), &TSQLEditor::ExecutePathFinished);
+}
+
+void TSQLEditor::RunOnWorker(TExecThread* thread, void (TSQLEditor::*done)(const QString& error))
+{
+    // The arrow stays beside the hourglass: the windows answer while the worker runs.
+    QApplication::setOverrideCursor(Qt::BusyCursor);
     SetRunning(true);
-    m_thread = new TExecThread(Query);
-    connect(m_thread, &QThread::finished, this, &TSQLEditor::ExecutePathFinished, Qt::QueuedConnection);
+    m_thread = thread;
+    connect(m_thread, &QThread::finished, this, [this, done] { WorkerFinished(done); }, Qt::QueuedConnection);
     m_thread->start();
 }
 
-void TSQLEditor::ExecutePathFinished()
+void TSQLEditor::WorkerFinished(void (TSQLEditor::*done)(const QString& error))
 {
     TExecThread* thread = m_thread;
     if (!thread)
@@ -794,6 +835,23 @@ void TSQLEditor::ExecutePathFinished()
     delete thread;
     SetRunning(false);
     SetTransactionActions(Tran->Active());
+    (this->*done)(error);
+    if (m_closeAfterRun) {
+        m_closeAfterRun = false;
+        CloseWindow();
+    }
+}
+
+void TSQLEditor::StopActionExecute()
+{
+    if (!IsRunning())
+        return;
+    if (TIBDatabase* db = Database())
+        db->CancelOperation();
+}
+
+void TSQLEditor::ExecutePathFinished(const QString& error)
+{
     const bool ok = [&] {
         try {
             if (!error.isEmpty())
@@ -830,10 +888,6 @@ void TSQLEditor::ExecutePathFinished()
         m_preparedWithParams = false;
         m_paramNames.clear();
         ShowStatistics(Database());
-    }
-    if (m_closeAfterRun) {
-        m_closeAfterRun = false;
-        CloseWindow();
     }
 }
 

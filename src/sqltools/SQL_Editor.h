@@ -10,12 +10,14 @@
 #include <QPointer>
 #include <QStringList>
 #include <QThread>
+#include <functional>
 #include <memory>
 
 #include "QClxChart.h"
 #include "SQLHistory.h"
 #include "TableCounters.h"
 #include "windowbase/BaseMDIForm.h"
+#include "core/DBList.h"
 
 class QAbstractItemModel;
 class QAction;
@@ -52,11 +54,17 @@ TSQLEditor* OpenProcedureExecutor(int dbIndex, const QString& procedureName);
 
 // Runs the window's statement off the graphical thread. It touches nothing but the statement (and so
 // the window's connection and transaction); any error becomes ErrorText. finished() ends the wait.
+// A SELECT gives Work instead: the execution and the first rows of the result data set.
 class TExecThread : public QThread {
     Q_OBJECT
 public:
     explicit TExecThread(TIBSQL* query, QObject* parent = nullptr) : QThread(parent), Query(query) {}
+    explicit TExecThread(std::function<void()> work, QObject* parent = nullptr)
+        : QThread(parent), Query(nullptr), Work(std::move(work))
+    {
+    }
     TIBSQL* Query;
+    std::function<void()> Work;
     QString ErrorText;
 
 protected:
@@ -70,7 +78,7 @@ public:
     ~TSQLEditor() override;
 
     // Set by the creator before InitForDatabase.
-    int DBIndex = -1;
+    TDBRef DBIndex;
     bool ProcedureMode = false;
     QString ProcedureName;
 
@@ -87,6 +95,8 @@ public:
     void ExecQueryActionExecute();
     void PrepareActionExecute();
     void GetOnlyPlanActionExecute();
+    // Breaks off the statement the worker runs (it ends with the server's "operation was cancelled").
+    void StopActionExecute();
     void CommitActionExecute();
     void RollbackActionExecute();
     void ViewResultAs(int mode);   // 0 grid, 1 form, 2 text
@@ -152,7 +162,8 @@ public:
     QAction *ExecQueryAction = nullptr, *PrepareAction = nullptr, *CommitAction = nullptr,
             *RollbackAction = nullptr, *GetOnlyPlanAction = nullptr, *ViewResultAsGrid = nullptr,
             *ViewResultAsForm = nullptr, *ViewResultAsText = nullptr, *PrevQueryAction = nullptr,
-            *NextQueryAction = nullptr, *SaveQueryHistoryAction = nullptr, *LoadQueryHistoryAction = nullptr;
+            *NextQueryAction = nullptr, *SaveQueryHistoryAction = nullptr, *LoadQueryHistoryAction = nullptr,
+            *StopAction = nullptr;
 
     // Data components.
     TIBTransaction* Tran = nullptr;
@@ -190,8 +201,12 @@ private:
     void SetTransactionActions(bool enabled);
     void SetRunning(bool running);
     void SelectPath();
+    void SelectPathFinished(const QString& error);
     void ExecutePath();
-    void ExecutePathFinished();
+    void ExecutePathFinished(const QString& error);
+    // Starts the worker; `done` gets its error text (empty on success) once it has ended.
+    void RunOnWorker(TExecThread* thread, void (TSQLEditor::*done)(const QString& error));
+    void WorkerFinished(void (TSQLEditor::*done)(const QString& error));
     void FillProcedureOutputs();
     void AssignParamValues(class TIBXSQLDA& params);
     QString ParamValue(const QString& name) const;
@@ -221,6 +236,7 @@ private:
     QString m_runText;
     QObject* m_gridSource = nullptr;
     QPointer<TExecThread> m_thread;
+    QList<QAction*> m_restingActions;   // tool bar actions disabled while the worker runs
     bool m_closeAfterRun = false;
     bool m_counting = false;
     bool m_preparedWithParams = false;

@@ -4,6 +4,7 @@
 #include <QDialog>
 
 #include "sqltools/ToDoFile.h"
+#include "core/DBList.h"
 
 namespace Ui { class TTDEditor; }
 class QComboBox;
@@ -34,5 +35,5 @@ public slots:
 
 private:
     Ui::TTDEditor* ui;
-    int m_dbIndex = -1;
+    TDBRef m_dbIndex;
 };

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/clx/MessageError.h"
+#include "core/DBList.h"
 
 // The file cannot be created, read or written, or it is damaged.
 class EToDoFileError : public EMessageError {
@@ -112,7 +113,7 @@ private:
     QStringList DistinctValues(QString ToDoItem::*field) const;
 
     QString m_fileName;
-    int m_dbIndex;
+    TDBRef m_dbIndex;
     std::vector<Entry> m_items;
     QHash<qint32, int> m_index;   // ID -> position in m_items
 };

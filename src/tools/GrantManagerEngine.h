@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/clx/MessageError.h"
+#include "core/DBList.h"
 
 // Privilege type codes.
 enum TPrivilegeCode : int {
@@ -125,7 +126,7 @@ public:
     TPrivilegeArray ObjectPrivileges;
     // [role as grantee][user as grantee]
     std::vector<std::vector<quint8>> RoleMembers;
-    int DatabaseIndex = -1;
+    TDBRef DatabaseIndex;
 
     // Hooks to the window; all optional.
     std::function<void(bool busy)> SetBusyCursor;

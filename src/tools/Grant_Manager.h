@@ -11,6 +11,7 @@
 
 #include "windowbase/BaseMDIForm.h"
 #include "tools/GrantManagerEngine.h"
+#include "core/DBList.h"
 
 class QLabel;
 class QMenu;
@@ -27,7 +28,7 @@ public:
     explicit TGrantManager(QWidget* parent = nullptr);
     ~TGrantManager() override;
 
-    int DatabaseIndex = -1;
+    TDBRef DatabaseIndex;
 
     QString GetTabCaption() const override { return QStringLiteral("Grant Manager"); }
     int GetTabImageIndex() const override { return 97; }

@@ -219,3 +219,40 @@ TEST(DBListFile, ReadFromTheSystemFolderWrittenToTheUsersOwn)
 }
 
 } // namespace
+
+namespace {
+
+// A window's hold on a database follows the entry, not the place: removing another entry moves it,
+// removing its own leaves it on none; the entry counts who holds it.
+TEST(DBRef, FollowsItsEntryAndCountsItsHolders)
+{
+    coredbtest::TempHome home;
+    TDBList list;
+    for (const char* alias : {"A", "B", "C"})
+        list.Add(alias);
+    TDBRef onC = 2;
+    TDBRef onB = 1;
+    {
+        TDBRef copy = onC;
+        EXPECT_EQ(list.UserCount(2), 2);
+    }
+    EXPECT_EQ(list.UserCount(2), 1);
+    list.Delete(0);
+    EXPECT_EQ(int(onC), 1);
+    EXPECT_EQ(list.GetAlias(onC), "C");
+    EXPECT_EQ(int(onB), 0);
+    list.Delete(0);
+    EXPECT_EQ(int(onB), -1) << "its own entry is gone";
+    EXPECT_EQ(int(onC), 0);
+    onC = onB;
+    EXPECT_EQ(list.UserCount(0), 0) << "reassigned: C is no longer held";
+    TDBRef none;
+    EXPECT_EQ(int(none), -1);
+    TDBRef unknown = 7;
+    EXPECT_EQ(int(unknown), 7) << "an index that names no entry stays as given";
+    const int again = list.Add("A");
+    EXPECT_EQ(int(onB), -1) << "a new entry is not the one that went";
+    EXPECT_EQ(again, 1);
+}
+
+} // namespace

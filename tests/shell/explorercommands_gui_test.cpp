@@ -369,19 +369,66 @@ TEST_F(DatabaseCommands, ConnectingTheSelectedDatabaseEnablesItsCommandsAtOnce)
     EXPECT_TRUE(wb.main->Action("ExtractMetaTools")->isEnabled());
 }
 
-TEST_F(DatabaseCommands, DropAndUnregisterAreRefusedWhileAnotherWindowIsOpen)
+// Windows hold their database by its identity: removing another database asks only its question,
+// and the window goes on working on its own database at its new place in the list.
+TEST_F(DatabaseCommands, DropAndUnregisterLeaveTheWindowsOfOtherDatabasesAtWork)
+{
+    ksntest::TempDatabase a, b, c;
+    c.Exec("create table ONLY_IN_C (X integer)");
+    a.Detach();
+    wb.Register("A", a.Path());
+    wb.Register("B", b.Path());
+    wb.Register("C", c.Path());
+    wb.Start();
+    wb.Expand(wb.DatabaseNode("C"));
+    TSQLEditor* editor = OpenSQLEditor(2);
+    ASSERT_EQ(wb.dbList->UserCount(2), 1);
+    struct Case {
+        const char* action;
+        const char* alias;
+        const char* question;
+    };
+    const Case cases[] = {
+        {"UnregDBAction", "B", "Are you sure you want to unregister database ?"},
+        {"DropDBAction", "A", "Dropping a database will permanently delete database file and this file cannot be restored. Continue ?"},
+    };
+    for (const Case& k : cases) {
+        wb.answers.Clear();
+        wb.answers.AnswerMessages({mrYes});
+        wb.Tree()->setCurrentItem(wb.DatabaseNode(k.alias));
+        Action(k.action)->trigger();
+        ASSERT_GE(wb.answers.Messages().size(), 1) << k.action;
+        EXPECT_EQ(wb.answers.Messages()[0].Text, k.question) << k.action;
+        EXPECT_EQ(wb.dbList->IndexOf(k.alias), -1) << k.action;
+    }
+    EXPECT_FALSE(QFile::exists(a.Path()));
+    ASSERT_EQ(wb.dbList->Count(), 1);
+    EXPECT_EQ(int(editor->DBIndex), 0) << "the window moved with its database";
+    wb.answers.Clear();
+    editor->SQLText->SetText("insert into ONLY_IN_C values (7)");
+    editor->ExecQueryActionExecute();
+    QTRY_VERIFY(!editor->IsRunning());
+    EXPECT_EQ(editor->StatusText(), "Query executed successfully !") << wb.answers.Messages().size();
+    editor->CommitActionExecute();
+    EXPECT_EQ(ksntest::ScalarIn(c.Path(), "select count(*) from ONLY_IN_C"), "1");
+}
+
+// A window that works on the database itself would lose its connection: that is said before the
+// question, and nothing is removed.
+TEST_F(DatabaseCommands, DropAndUnregisterRefuseBeforeAskingWhileAWindowWorksOnTheDatabase)
 {
     ksntest::TempDatabase db;
     wb.Register("Kept", db.Path());
     wb.Start();
-    wb.main->ShowChildWindow(new QWidget);
+    wb.Expand(wb.DatabaseNode("Kept"));
+    OpenSQLEditor(0);
     wb.Tree()->setCurrentItem(wb.DatabaseNode("Kept"));
     for (const char* action : {"DropDBAction", "UnregDBAction"}) {
         wb.answers.Clear();
         wb.answers.AnswerMessages({mrYes});
         Action(action)->trigger();
-        ASSERT_EQ(wb.answers.Messages().size(), 2) << action;
-        EXPECT_EQ(wb.answers.Messages()[1].Type, TMsgDlgType::Warning);
+        ASSERT_EQ(wb.answers.Messages().size(), 1) << action;
+        EXPECT_EQ(wb.answers.Messages()[0].Text, "Close the windows that work on this database first.") << action;
     }
     EXPECT_TRUE(QFile::exists(db.Path()));
     EXPECT_EQ(wb.dbList->IndexOf("Kept"), 0);

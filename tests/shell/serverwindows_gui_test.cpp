@@ -84,7 +84,7 @@ TEST_F(ServerWindows, PropertiesOfARegisteredServerNeedNoLogin)
     EXPECT_GE(w.NoDB->text().toInt(), 1);
 }
 
-TEST_F(ServerWindows, AnUnknownServerAsksForTheLoginAndAWrongPasswordIsReported)
+TEST_F(ServerWindows, AnUnknownServerAsksForTheLoginOverTCPAndAWrongPasswordIsReported)
 {
     QString askedUser;
     int askedProtocol = -1;
@@ -92,14 +92,13 @@ TEST_F(ServerWindows, AnUnknownServerAsksForTheLoginAndAWrongPasswordIsReported)
         askedUser = user;
         askedProtocol = protocol;
         password = server.password + "x";
-        protocol = ptTCP;
         return true;
     });
     TServerProps w;
     w.Frame->ServerList->setEditText(serverName);   // typed: no registered database names it
     w.GetServerPropsExecute();
     EXPECT_EQ(askedUser, "SYSDBA");
-    EXPECT_EQ(askedProtocol, int(ptLocal)) << "LOCAL preselected";
+    EXPECT_EQ(askedProtocol, int(ptTCP)) << "a typed server is reached over the network, the login kept as it came";
     ASSERT_EQ(wb.answers.Messages().size(), 1u);
     const QString text = wb.answers.Messages()[0].Text;
     EXPECT_TRUE(text.startsWith("Unable to connect to the requested server:\r\n")) << text.toStdString();

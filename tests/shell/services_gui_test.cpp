@@ -175,6 +175,26 @@ TEST_F(ServiceDialogs, BackupIntoAMissingFolderShowsTheServersErrorAndNoSuccess)
     EXPECT_EQ(b.result(), QDialog::Rejected);
 }
 
+// The log of a failed restore stays on screen with the error at its end; a file that was there
+// before is never offered for deletion.
+TEST_F(ServiceDialogs, AFailedRestoreKeepsItsLogAndNeverOffersToDeleteAFileThatWasThere)
+{
+    const QString backup = BackupWork();
+    wb.answers.Clear();
+    TRestoreForm r;
+    r.NewDB->setChecked(true);
+    r.NewDBName->setText(db.Path());   // there already, and Overwrite is off
+    SetFiles(*r.MT, {backup});
+    r.Verbose->setChecked(true);
+    r.accept();
+    EXPECT_NE(r.result(), QDialog::Accepted);
+    const QStringList texts = MessageTexts(wb.answers);
+    ASSERT_EQ(texts.size(), 1) << texts.join(" | ").toStdString();
+    EXPECT_EQ(wb.answers.Messages()[0].Type, TMsgDlgType::Error);
+    EXPECT_TRUE(screenLog.trimmed().endsWith(texts[0].trimmed().split('\n').last())) << screenLog.toStdString();
+    EXPECT_EQ(Rows(db.Path()), "1:one,2:two");
+}
+
 TEST_F(ServiceDialogs, AliasesGiveBackTheirDatabaseFilesAndOptions)
 {
     {

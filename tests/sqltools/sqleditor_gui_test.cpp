@@ -509,6 +509,36 @@ TEST_F(SQLEditorTest, CloseWaitsForTheWorker)
     QTRY_VERIFY_WITH_TIMEOUT(!guard, 60000);
 }
 
+// A SELECT that runs for minutes runs on the worker: the window keeps answering, Stop breaks it off
+// through the server, and the window is ready for the next query.
+TEST_F(SQLEditorTest, ALongSelectLeavesTheWindowAnsweringAndStopEndsIt)
+{
+    TSQLEditor* w = Open();
+    w->SQLText->SetText("select count(*) from rdb$types a, rdb$types b, rdb$types c, rdb$types d");
+    w->ExecQueryActionExecute();
+    ASSERT_TRUE(w->IsRunning());
+    EXPECT_TRUE(w->StopAction->isEnabled());
+    EXPECT_FALSE(w->ExecQueryAction->isEnabled());
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+    ticker.start(10);
+    QTRY_VERIFY(ticks >= 5);
+    w->Pages->setCurrentIndex(3);
+    EXPECT_EQ(w->Pages->currentIndex(), 3);
+    EXPECT_TRUE(w->IsRunning());
+    w->StopAction->trigger();
+    QTRY_VERIFY(!w->IsRunning());
+    EXPECT_EQ(w->StatusText(), "Error in query !");
+    ASSERT_EQ(answers.Messages().size(), 1);
+    EXPECT_TRUE(answers.Messages()[0].Text.contains("cancelled")) << answers.Messages()[0].Text.toStdString();
+    EXPECT_FALSE(w->StopAction->isEnabled());
+    EXPECT_TRUE(w->ExecQueryAction->isEnabled());
+    Run(w, "select count(*) from employee");
+    EXPECT_EQ(w->StatusText(), "Query executed successfully !");
+    EXPECT_EQ(w->DS->Text(0, 0), "120");
+}
+
 TEST_F(SQLEditorTest, TextViewAndRecordCount)
 {
     reg.db.Attach();

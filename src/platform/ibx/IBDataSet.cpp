@@ -8,35 +8,49 @@ TIBDataSet::~TIBDataSet() = default;
 
 void TIBDataSet::Open(int maxRows)
 {
-    beginResetModel();
+    Close();
+    FetchFirst(maxRows);
+    ShowFirst();
+}
+
+void TIBDataSet::FetchFirst(int maxRows)
+{
     m_query.Close();
-    m_names.clear();
-    m_types.clear();
-    m_subtypes.clear();
-    m_scales.clear();
-    m_rows.clear();
-    m_texts.clear();
-    m_active = false;
-    m_cursor = 0;
+    m_first = TFirstRows();
     try {
         m_query.ExecQuery();
         TIBXSQLDA& fields = m_query.Fields();
         const int n = fields.Count();
         for (int i = 0; i < n; ++i) {
-            m_names << fields[i].Name();
-            m_types << fields[i].SQLType();
-            m_subtypes << fields[i].SQLSubtype();
-            m_scales << fields[i].SQLScale();
+            m_first.names << fields[i].Name();
+            m_first.types << fields[i].SQLType();
+            m_first.subtypes << fields[i].SQLSubtype();
+            m_first.scales << fields[i].SQLScale();
         }
-        ReadRows(m_onDemand ? (maxRows > 0 ? qMin(maxRows, FetchChunk) : FetchChunk) : maxRows, m_rows, m_texts, m_undecodable);
+        ReadRows(m_onDemand ? (maxRows > 0 ? qMin(maxRows, FetchChunk) : FetchChunk) : maxRows, m_first.rows,
+                 m_first.texts, m_first.undecodable);
         if (!m_onDemand)
             m_query.Close();
-        m_active = true;
     } catch (...) {
         m_query.Close();
-        endResetModel();
+        m_first = TFirstRows();
         throw;
     }
+}
+
+void TIBDataSet::ShowFirst()
+{
+    beginResetModel();
+    m_names = std::move(m_first.names);
+    m_types = std::move(m_first.types);
+    m_subtypes = std::move(m_first.subtypes);
+    m_scales = std::move(m_first.scales);
+    m_rows = std::move(m_first.rows);
+    m_texts = std::move(m_first.texts);
+    m_undecodable = std::move(m_first.undecodable);
+    m_first = TFirstRows();
+    m_active = true;
+    m_cursor = 0;
     endResetModel();
 }
 

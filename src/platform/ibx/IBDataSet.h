@@ -34,6 +34,11 @@ public:
 
     // Runs the query and reads every row (or at most maxRows when > 0; on demand: the first chunk).
     void Open(int maxRows = 0);
+    // Open in two halves, for a window that runs the server's part on a worker thread: after Close (on
+    // the model's thread), FetchFirst executes the query and reads the first rows aside, touching no
+    // view and sending no model signal; ShowFirst (on the model's thread again) makes them the result.
+    void FetchFirst(int maxRows = 0);
+    void ShowFirst();
     // Prepares the query ahead of Open (which otherwise prepares it itself), so that the server's work
     // for the prepare can be told apart from the work for the rows.
     void Prepare() { m_query.Prepare(); }
@@ -103,4 +108,12 @@ private:
     QList<QList<int>> m_undecodable;   // per row; empty for nearly every row
     bool m_active = false;
     int m_cursor = 0;
+    // What FetchFirst read, until ShowFirst takes it.
+    struct TFirstRows {
+        QStringList names;
+        QList<int> types, subtypes, scales;
+        QList<QList<QVariant>> rows;
+        QList<QStringList> texts;
+        QList<QList<int>> undecodable;
+    } m_first;
 };

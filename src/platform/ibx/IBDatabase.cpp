@@ -6,6 +6,7 @@
 
 #include "IBCharset.h"
 #include "IBParamLines.h"
+#include "IBWait.h"
 
 namespace {
 
@@ -16,6 +17,14 @@ void AddString(QByteArray& dpb, char item, const QByteArray& value)
     dpb.append(item);
     dpb.append(char(value.size()));
     dpb.append(value);
+}
+
+// Gives up a database handle whose caller no longer waits for it.
+void DetachAbandoned(unsigned int handle)
+{
+    ISC_STATUS_ARRAY status;
+    isc_db_handle h = handle;
+    isc_detach_database(status, &h);
 }
 
 void AddInt(QByteArray& dpb, char item, int value)
@@ -132,11 +141,16 @@ void TIBDatabase::Open()
         IBParamLines::CompleteLogin(m_loginPrompt, m_params, [this](QStringList& params) { return OnLogin(*this, params); });
     const QByteArray dpb = BuildDPB(false);
     const QByteArray path = m_databaseName.toUtf8();
-    ISC_STATUS_ARRAY status;
-    isc_db_handle handle = 0;
-    isc_attach_database(status, short(path.size()), path.constData(), &handle, short(dpb.size()), dpb.constData());
-    EIBError::Check(status);
-    m_handle = handle;
+    m_handle = IBWait::Attach(
+        QStringLiteral("Connecting to %1").arg(m_databaseName),
+        [path, dpb] {
+            ISC_STATUS_ARRAY status;
+            isc_db_handle handle = 0;
+            isc_attach_database(status, short(path.size()), path.constData(), &handle, short(dpb.size()), dpb.constData());
+            EIBError::Check(status);
+            return handle;
+        },
+        DetachAbandoned);
     AfterAttach();
 }
 
@@ -221,11 +235,16 @@ void TIBDatabase::CreateDatabase()
         throw EIBError(QStringLiteral("Database already connected"));
     const QByteArray dpb = BuildDPB(true);
     const QByteArray path = m_databaseName.toUtf8();
-    ISC_STATUS_ARRAY status;
-    isc_db_handle handle = 0;
-    isc_create_database(status, short(path.size()), path.constData(), &handle, short(dpb.size()), dpb.constData(), 0);
-    EIBError::Check(status);
-    m_handle = handle;
+    m_handle = IBWait::Attach(
+        QStringLiteral("Creating %1").arg(m_databaseName),
+        [path, dpb] {
+            ISC_STATUS_ARRAY status;
+            isc_db_handle handle = 0;
+            isc_create_database(status, short(path.size()), path.constData(), &handle, short(dpb.size()), dpb.constData(), 0);
+            EIBError::Check(status);
+            return handle;
+        },
+        DetachAbandoned);
     AfterAttach();
 }
 
@@ -233,12 +252,17 @@ void TIBDatabase::ExecuteCreateDatabase(const QByteArray& statement, int dialect
 {
     if (Connected())
         throw EIBError(QStringLiteral("Database already connected"));
-    ISC_STATUS_ARRAY status;
-    isc_db_handle handle = 0;
-    isc_tr_handle tr = 0;
-    isc_dsql_execute_immediate(status, &handle, &tr, 0, statement.constData(), (unsigned short)dialect, nullptr);
-    EIBError::Check(status);
-    m_handle = handle;
+    m_handle = IBWait::Attach(
+        QStringLiteral("Creating the database"),
+        [statement, dialect] {
+            ISC_STATUS_ARRAY status;
+            isc_db_handle handle = 0;
+            isc_tr_handle tr = 0;
+            isc_dsql_execute_immediate(status, &handle, &tr, 0, statement.constData(), (unsigned short)dialect, nullptr);
+            EIBError::Check(status);
+            return handle;
+        },
+        DetachAbandoned);
     // The file name is the first string literal of the statement.
     const int q1 = statement.indexOf('\'');
     const int q2 = q1 < 0 ? -1 : statement.indexOf('\'', q1 + 1);

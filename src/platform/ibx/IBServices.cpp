@@ -6,6 +6,7 @@
 #include <QThread>
 
 #include "IBParamLines.h"
+#include "IBWait.h"
 
 using IBParamLines::Name;
 
@@ -106,12 +107,22 @@ void TIBCustomService::Attach()
         IBParamLines::CompleteLogin(m_loginPrompt, m_params, [this](QStringList& params) { return OnLogin(*this, params); });
     const QByteArray name = ServiceManagerName().toUtf8();
     const QByteArray spb = BuildSPB();
-    ISC_STATUS_ARRAY status;
-    isc_svc_handle h = 0;
-    isc_service_attach(status, static_cast<unsigned short>(name.size()), name.constData(), &h,
-                       static_cast<unsigned short>(spb.size()), spb.constData());
-    EIBError::Check(status);
-    m_handle = h;
+    m_handle = IBWait::Attach(
+        m_serverName.isEmpty() ? QStringLiteral("Connecting to the server")
+                               : QStringLiteral("Connecting to %1").arg(m_serverName),
+        [name, spb] {
+            ISC_STATUS_ARRAY status;
+            isc_svc_handle h = 0;
+            isc_service_attach(status, static_cast<unsigned short>(name.size()), name.constData(), &h,
+                               static_cast<unsigned short>(spb.size()), spb.constData());
+            EIBError::Check(status);
+            return h;
+        },
+        [](unsigned int handle) {
+            ISC_STATUS_ARRAY status;
+            isc_svc_handle h = handle;
+            isc_service_detach(status, &h);
+        });
     m_eof = true;
 }
 
