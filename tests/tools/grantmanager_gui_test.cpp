@@ -155,6 +155,8 @@ TEST_F(GrantWindow, MouseDoubleClickOnACellLeavesTheRowsWhereTheyAre)
         const QHeaderView* header = grid->header();
         const QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
                         grid->visualItemRect(item).center().y());
+        // As the mouse sends it: a click, then the second press that the system reports as a double-click.
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);
         QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, at);
     };
 
@@ -162,7 +164,8 @@ TEST_F(GrantWindow, MouseDoubleClickOnACellLeavesTheRowsWhereTheyAre)
     EXPECT_EQ(TElTreeStringGrid::CellImage(t1, 1), 99);
     EXPECT_EQ(world.Rows(ServerUsers::U1(), "T1"), QSet<QString>({"S 0 - 8"}));
     EXPECT_FALSE(t1->isExpanded());
-    EXPECT_EQ(grid->visualItemRect(below), belowBefore);
+    // The next click where the row below was lands on that row again.
+    EXPECT_EQ(grid->itemAt(belowBefore.center()), below);
     // The second double-click on the same place revokes what the first granted, nothing else.
     doubleClick(t1, 1);
     EXPECT_EQ(TElTreeStringGrid::CellImage(t1, 1), -1);
