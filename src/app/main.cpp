@@ -15,6 +15,7 @@
 #include "core/gui/WidgetDialogs.h"
 #include "editors/ObjectEditors.h"
 #include "shell/DBExplorer.h"
+#include "shell/GuardedApplication.h"
 #include "shell/MainForm.h"
 #include "shell/SignalExit.h"
 #include "shell/OptionsDialog.h"
@@ -27,7 +28,7 @@
 
 int main(int argc, char* argv[])
 {
-    QApplication app(argc, argv);
+    TGuardedApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kestrin4"));
     CatchEndSignals();
 

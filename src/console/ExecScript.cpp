@@ -80,7 +80,13 @@ bool TConsoleScript::LoadScript(const QString& fileName)
     return true;
 }
 
-void TConsoleScript::AddLines(const QByteArray& text, const QByteArray& prefix, bool print)
+void WriteErrorLine(const QByteArray& line)
+{
+    std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
+    std::fputc('\n', stderr);
+}
+
+void TConsoleScript::AddLines(const QByteArray& text, const QByteArray& prefix, bool print, bool toStderr)
 {
     for (QByteArray line : text.split('\n')) {
         if (line.endsWith('\r'))
@@ -88,6 +94,8 @@ void TConsoleScript::AddLines(const QByteArray& text, const QByteArray& prefix, 
         m_log.append(prefix + line);
         if (print)
             WriteLine(prefix + line);
+        if (toStderr)
+            WriteErrorLine(prefix + line);
     }
 }
 
@@ -102,7 +110,10 @@ void TConsoleScript::ErrorHandler(const QString& message)
     m_log.append(kErrorHead);
     if (Verbose)
         WriteLine(kErrorHead);
-    AddLines(message.toUtf8(), "//", Verbose);
+    // Errors show on standard error whatever -v says: a run that stopped must say why, also when
+    // nobody asked for the log or a script reads standard output.
+    WriteErrorLine(kErrorHead);
+    AddLines(message.toUtf8(), "//", Verbose, true);
     m_log.append("//");
     if (!IgnoreErrors)
         m_engine->Terminated = true;
@@ -110,7 +121,7 @@ void TConsoleScript::ErrorHandler(const QString& message)
 
 void TConsoleScript::ReportFailure(const QString& message)
 {
-    AddLines(message.toUtf8(), QByteArray(), Verbose);
+    AddLines(message.toUtf8(), QByteArray(), Verbose, true);
 }
 
 bool TConsoleScript::WriteLog()

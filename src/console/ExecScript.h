@@ -42,7 +42,9 @@ private:
     void StatementHandler(const QByteArray& text, int lineNumb);
     void ErrorHandler(const QString& message);
     void ReportFailure(const QString& message);
-    void AddLines(const QByteArray& text, const QByteArray& prefix, bool print);
+    // Adds the lines to the log; print echoes them on standard output, toStderr writes them to
+    // standard error.
+    void AddLines(const QByteArray& text, const QByteArray& prefix, bool print, bool toStderr = false);
     bool WriteLog();
 
     std::unique_ptr<TIBDatabase> m_database;
@@ -53,5 +55,6 @@ private:
     std::atomic<int> m_stopSignal{0};
 };
 
-// Console output of the runner: one line each, on standard output.
+// Console output of the runner: one line each, on standard output; errors on standard error.
 void WriteLine(const QByteArray& line);
+void WriteErrorLine(const QByteArray& line);

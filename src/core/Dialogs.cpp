@@ -2,6 +2,9 @@
 
 #include <QLoggingCategory>
 
+#include "platform/clx/MessageError.h"
+#include "platform/ibx/IBError.h"
+
 Q_LOGGING_CATEGORY(lcDialogs, "ksn.core.dialogs")
 
 namespace {
@@ -128,4 +131,24 @@ bool ChooseColor(quint32& colorRef)
         return false;
     colorRef = request.Color;
     return true;
+}
+
+QString CurrentExceptionText()
+{
+    try {
+        throw;
+    } catch (const EIBError& e) {
+        return e.Message();
+    } catch (const EMessageError& e) {
+        return e.Message();
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("Unknown error");
+    }
+}
+
+void ShowCurrentException()
+{
+    MessageDlg(CurrentExceptionText(), TMsgDlgType::Error, mbOK);
 }

@@ -96,5 +96,11 @@ bool ChooseColor(quint32& colorRef);
 // A file name to open or to save to; false when cancelled (or nothing can ask).
 bool AskFileName(TFileNameRequest& request);
 
+// The text of the exception in flight (call from a catch block): the server's message of an EIBError,
+// the message of our own errors, what() of any other.
+QString CurrentExceptionText();
+// Shows CurrentExceptionText in an error box (call from a catch block).
+void ShowCurrentException();
+
 // The caption a message of that type gets when none is given.
 QString DefaultCaption(TMsgDlgType type);

@@ -278,9 +278,22 @@ void TBaseObjectEditor::FormActivate()
         DBObjects()->SetCurrentDatabase(DBIndex);
 }
 
+bool TBaseObjectEditor::CompileShowingErrors()
+{
+    // A compile reaches the database at several points (reading the object as it is now, the
+    // statements, the reload afterwards); whatever the server answers there is shown, and the editor
+    // keeps its changes for another try.
+    try {
+        return Compile();
+    } catch (...) {
+        ShowCurrentException();
+        return false;
+    }
+}
+
 void TBaseObjectEditor::CompileActionExecute()
 {
-    if (!Compile())
+    if (!CompileShowingErrors())
         return;
     MarkUnmodified();
     IsNew = false;
@@ -289,7 +302,7 @@ void TBaseObjectEditor::CompileActionExecute()
 
 void TBaseObjectEditor::SaveActionExecute()
 {
-    if (!Compile())
+    if (!CompileShowingErrors())
         return;
     MarkUnmodified();
     IsNew = false;
@@ -304,7 +317,7 @@ bool TBaseObjectEditor::FormCloseQuery()
         return true;
     switch (MessageDlg(QStringLiteral("Save changes ?"), TMsgDlgType::Warning, mbYesNoCancel, mbYes)) {
     case mrYes:
-        return Compile();
+        return CompileShowingErrors();
     case mrNo:
         return true;
     default:
@@ -380,6 +393,13 @@ bool TBaseObjectEditor::event(QEvent* event)
     if (event->type() == QEvent::WindowActivate && !qobject_cast<QMdiSubWindow*>(parentWidget()))
         FormActivate();
     return TBaseMDIForm::event(event);
+}
+
+void TBaseObjectEditor::FormShow()
+{
+    TBaseMDIForm::FormShow();
+    if (QWidget* name = IsNew ? NameField() : nullptr)
+        name->setFocus();
 }
 
 void TBaseObjectEditor::showEvent(QShowEvent* event)

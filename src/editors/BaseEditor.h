@@ -77,8 +77,13 @@ public:
     virtual void InitEditor();
     // Applies the object to the database; true on success.
     virtual bool Compile() { return true; }
+    // The field the object's name is typed into; a new object's editor opens with the focus there.
+    virtual QWidget* NameField() const { return nullptr; }
+    // Compile, with any error it raises shown to the user (then false).
+    bool CompileShowingErrors();
 
     QString GetTabCaption() const override;
+    bool WorksOnDatabase(int index) const override { return index == DBIndex; }
     void ShowProperties() override;
 
     // Widgets and actions.
@@ -132,6 +137,7 @@ protected:
     bool FormCloseQuery() override;
     bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void FormShow() override;
 
     // The size the window opens with (within the main window's client area).
     void SetInitialSize(int width, int height);

@@ -410,3 +410,8 @@ bool TDomainEditor::Compile()
     MarkUnmodified();
     return true;
 }
+
+QWidget* TDomainEditor::NameField() const
+{
+    return ui->DomainName;
+}

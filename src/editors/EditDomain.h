@@ -21,6 +21,7 @@ public:
 
     QString GetTabCaption() const override;
     int GetTabImageIndex() const override { return 72; }
+    QWidget* NameField() const override;
     void ShowProperties() override;
     void OptionsChanged() override;
     void InitEditor() override;

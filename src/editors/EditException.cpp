@@ -104,3 +104,8 @@ bool TExceptionEditor::Compile()
     IsNew = false;
     return true;
 }
+
+QWidget* TExceptionEditor::NameField() const
+{
+    return m_eName;
+}

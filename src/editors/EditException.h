@@ -16,6 +16,7 @@ public:
     TSQLException* Exception() const;
 
     int GetTabImageIndex() const override { return 75; }
+    QWidget* NameField() const override;
     void InitEditor() override;
     void StoreToObject() override;
     void LoadObject() override;

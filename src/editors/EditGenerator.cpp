@@ -113,3 +113,8 @@ bool TGeneratorEditor::Compile()
     MarkUnmodified();
     return true;
 }
+
+QWidget* TGeneratorEditor::NameField() const
+{
+    return m_genName;
+}

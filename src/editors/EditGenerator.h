@@ -16,6 +16,7 @@ public:
     TSQLGenerator* Generator() const;
 
     int GetTabImageIndex() const override { return 73; }
+    QWidget* NameField() const override;
     void ShowProperties() override;
     void StoreToObject() override;
     void LoadObject() override;

@@ -523,3 +523,8 @@ void TProcedureEditor::FullTextActionExecute()
     ShowFullMetadata(QStringLiteral("Full Procedure Metadata"), text);
     setFocus();
 }
+
+QWidget* TProcedureEditor::NameField() const
+{
+    return ProcName;
+}

@@ -28,6 +28,7 @@ public:
     ~TProcedureEditor() override;
 
     int GetTabImageIndex() const override { return 70; }
+    QWidget* NameField() const override;
     void ShowProperties() override;
     void InitEditor() override;
     void OptionsChanged() override;

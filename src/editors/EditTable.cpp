@@ -1020,3 +1020,8 @@ void TTableEditor::LoadDependencies()
     }
     DependenciesLoaded = true;
 }
+
+QWidget* TTableEditor::NameField() const
+{
+    return TableName;
+}

@@ -72,6 +72,7 @@ public:
     QAction* DropCheckAction;
 
     int GetTabImageIndex() const override { return 68; }
+    QWidget* NameField() const override;
     void ShowProperties() override;
     void OptionsChanged() override;
     void StoreToObject() override;

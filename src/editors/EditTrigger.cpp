@@ -378,3 +378,8 @@ void TTriggerEditor::FullTextActionExecute()
     Trigger()->GetDDL(ddl);
     ShowFullMetadata(QStringLiteral("Full Trigger Metadata"), ddl);
 }
+
+QWidget* TTriggerEditor::NameField() const
+{
+    return m_triggerName;
+}

@@ -43,6 +43,7 @@ public:
     QAction* Action(const char* objectName) const;
 
     int GetTabImageIndex() const override { return 71; }
+    QWidget* NameField() const override;
     void ShowProperties() override;
     void OptionsChanged() override;
     void InitEditor() override;

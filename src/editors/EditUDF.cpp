@@ -348,3 +348,8 @@ bool TUDFEditor::Compile()
     MarkUnmodified();
     return true;
 }
+
+QWidget* TUDFEditor::NameField() const
+{
+    return m_fName;
+}

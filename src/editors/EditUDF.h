@@ -27,6 +27,7 @@ public:
     QAction* Action(const char* objectName) const;
 
     int GetTabImageIndex() const override { return 74; }
+    QWidget* NameField() const override;
     void OptionsChanged() override;
     void InitEditor() override;
     void StoreToObject() override;

@@ -112,3 +112,9 @@ bool TViewEditor::Compile()
     MarkUnmodified();
     return true;
 }
+
+// A new view is named in its CREATE VIEW text.
+QWidget* TViewEditor::NameField() const
+{
+    return m_sqlText;
+}

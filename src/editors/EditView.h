@@ -20,6 +20,7 @@ public:
     TSQLView* View() const;
 
     int GetTabImageIndex() const override { return 69; }
+    QWidget* NameField() const override;
     void OptionsChanged() override;
     void LoadObject() override;
     bool Compile() override;

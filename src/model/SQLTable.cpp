@@ -471,9 +471,14 @@ void TSQLTable::DuplicateAs(const QString& NewName)
     SetName(NewName);
     if (!PrimaryKeyName.isEmpty())
         SetPrimaryKeyName(NewName + "_PK");
+    // Index names are unique in a database: the copy's keys cannot reuse the indices the original's keys
+    // name (USING INDEX), so each new key's index takes the key's own new name.
+    PrimaryKeyIndexName.clear();
     int n = 0;
-    for (TSQLUnique* u : UniqueConstraints)
+    for (TSQLUnique* u : UniqueConstraints) {
         u->SetName(NewName + "_UC" + QString::number(++n));
+        u->IndexName.clear();
+    }
     n = 0;
     for (TSQLCheck* c : CheckConstraints)
         c->SetName(NewName + "_CHECK_" + QString::number(++n));
@@ -481,8 +486,10 @@ void TSQLTable::DuplicateAs(const QString& NewName)
     for (TSQLIndex* i : Indices)
         i->SetName(NewName + "_IDX_" + QString::number(++n));
     n = 0;
-    for (TSQLForeignKey* f : ForeignKeys)
+    for (TSQLForeignKey* f : ForeignKeys) {
         f->SetName(NewName + "_FK_" + QString::number(++n));
+        f->IndexName.clear();
+    }
     QString text;
     GetDDL(text);
     RunScript(text);

@@ -55,6 +55,7 @@
 #include "windowbase/OptionsHook.h"
 #include "windowbase/StartLog.h"
 #include "sqltools/Data_View.h"
+#include "sqltools/GridDisplayFormats.h"
 #include "ui_DBExplorer.h"
 
 namespace {
@@ -139,6 +140,13 @@ TDBExplorer::TDBExplorer(TMainForm* mainForm, QWidget* parent) : QWidget(parent)
     tree->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     connect(tree, &QTreeWidget::itemExpanded, this, [this] { FitTreeColumns(); });
     connect(tree, &QTreeWidget::itemCollapsed, this, [this] { FitTreeColumns(); });
+    // Nodes added or renamed (a registration, a changed alias) fit too, once their changes are done.
+    m_fitTreeTimer.setSingleShot(true);
+    m_fitTreeTimer.setInterval(0);
+    connect(&m_fitTreeTimer, &QTimer::timeout, this, [this] { FitTreeColumns(); });
+    for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+        connect(tree->model(), signal, &m_fitTreeTimer, qOverload<>(&QTimer::start));
+    connect(tree->model(), &QAbstractItemModel::dataChanged, &m_fitTreeTimer, qOverload<>(&QTimer::start));
     tree->viewport()->installEventFilter(this);
     tree->OnExpanding = [this](QTreeWidgetItem* node) { return DBTreeExpanding(node); };
     connect(tree, &QTreeWidget::currentItemChanged, this, [this] { DBTreeChange(); });
@@ -146,7 +154,7 @@ TDBExplorer::TDBExplorer(TMainForm* mainForm, QWidget* parent) : QWidget(parent)
 
     ui->ObjectsView->setHeaderLabels({QStringLiteral("Object Name"), QStringLiteral("Additional"),
                                       QStringLiteral("Description")});
-    ui->ObjectsView->setColumnWidth(0, 150);
+    ui->ObjectsView->setColumnWidth(0, ObjectNameColumnWidth);
     ui->ObjectsView->setColumnWidth(1, 200);
     ui->ObjectsView->setColumnWidth(2, 300);
     ui->ObjectsView->header()->setSectionsClickable(false);
@@ -754,8 +762,25 @@ void TDBExplorer::FillObjectView(QTreeWidgetItem* node, int level, int dbIndex, 
         ui->ObjectsView->sortItems(0, Qt::AscendingOrder);
         ui->IconView->sortItems();
     }
+    FitObjectNameColumn();
     ui->ObjectsView->setUpdatesEnabled(true);
     ui->IconView->setUpdatesEnabled(true);
+}
+
+void TDBExplorer::FitObjectNameColumn()
+{
+    // The names are what the list is for: the column is at least as wide as the longest one.
+    QTreeWidget* view = ui->ObjectsView;
+    if (view->topLevelItemCount() == 0)
+        return;
+    const QFontMetrics fm(view->font());
+    int widest = 0;
+    for (int i = 0; i < view->topLevelItemCount(); ++i)
+        widest = qMax(widest, fm.horizontalAdvance(view->topLevelItem(i)->text(0)));
+    // Room beside the text for the icon, the item's margins and the root decoration.
+    const int iconWidth = view->iconSize().isValid() ? view->iconSize().width() : 16;
+    const int needed = widest + iconWidth + view->indentation() + 16;
+    view->setColumnWidth(0, qMax(ObjectNameColumnWidth, needed));
 }
 
 void TDBExplorer::ObjectSelectionChanged()
@@ -855,7 +880,7 @@ void TDBExplorer::DatabaseCloseActionExecute()
 {
     QTreeWidgetItem* node = nullptr;
     const int dbIndex = SelectedDatabaseNode(node);
-    if (dbIndex < 0)
+    if (dbIndex < 0 || !CloseDatabaseWindows(dbIndex))
         return;
     m_treeUpdate = true;
     ClearPreview();
@@ -1268,6 +1293,24 @@ void TDBExplorer::EditDBRegActionExecute()
     DBTreeChange();
 }
 
+bool TDBExplorer::CloseDatabaseWindows(int dbIndex)
+{
+    // Closing the connection would roll back, unasked, what these windows have not committed yet: each
+    // closes first through its own close, which asks as it always does, and a window that stays open
+    // (Cancel) keeps the database open too.
+    if (!m_mainForm)
+        return true;
+    for (QWidget* w : m_mainForm->ChildWindows()) {
+        auto* window = qobject_cast<TBaseMDIForm*>(w);
+        if (!window || window->IsClosed() || !window->WorksOnDatabase(dbIndex))
+            continue;
+        window->CloseWindow();
+        if (!window->IsClosed())
+            return false;
+    }
+    return true;
+}
+
 bool TDBExplorer::RefuseWhileInUse(int dbIndex)
 {
     // Windows hold their database by its identity, so other databases' windows are not in the way;
@@ -1368,6 +1411,10 @@ void TDBExplorer::SetupPreviews()
     m_tableDV = std::make_unique<TIBTable>();
     m_tableDV->SetTransaction(m_tranDV.get());
     ui->DataGrid->setModel(m_tableDV.get());
+    // One line per row, as the other result grids show it: values with blanks (phone numbers,
+    // timestamps) are not broken over lines.
+    ui->DataGrid->setWordWrap(false);
+    ui->DataGrid->verticalHeader()->setDefaultSectionSize(ui->DataGrid->fontMetrics().height() + 6);
 }
 
 QTabWidget* TDBExplorer::PagesMeta() const
@@ -1434,6 +1481,7 @@ void TDBExplorer::LoadPreviewPage(int page)
             m_tranDV->StartTransaction();
             m_tableDV->SetTableName(name);
             m_tableDV->Open();
+            FitResultColumns(ui->DataGrid);
         } else if (widget == ui->DescriptionPage) {
             QString text;
             GetObjectDescription(name, kind, text);

@@ -160,6 +160,10 @@ private:
     QTreeWidgetItem* AddDatabaseNode(const QString& alias);
     // A window still works on the database: says so and gives true (asked before the question).
     bool RefuseWhileInUse(int dbIndex);
+    // Closes the child windows that work on the database; false when one of them refused.
+    bool CloseDatabaseWindows(int dbIndex);
+    void FitObjectNameColumn();
+    static constexpr int ObjectNameColumnWidth = 150;
     bool RemoveDatabaseNode(QTreeWidgetItem* node, int dbIndex);
     void RemoveSelectedViewItem();
 
@@ -182,6 +186,7 @@ private:
     QMenu* m_objectsPopup = nullptr;
     QList<QTreeWidgetItem*> m_pendingItems;
     QTimer m_extrasTimer;
+    QTimer m_fitTreeTimer;
     bool m_loaded[3] = {false, false, false};
     bool m_inPreview = false;
     int m_previewLoads = 0;

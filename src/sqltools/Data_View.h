@@ -58,6 +58,7 @@ public:
     void ShowProperties() override;
     void OptionsChanged() override;
     QString GetTabCaption() const override;
+    bool WorksOnDatabase(int index) const override { return index == DBIndex; }
     int GetTabImageIndex() const override { return 56; }
 
 public slots:

@@ -57,6 +57,7 @@ public:
     void ToggleBreakpoint(int line0);
 
     QString GetTabCaption() const override { return QStringLiteral("SQL Debugger"); }
+    bool WorksOnDatabase(int index) const override { return index == DBIndex; }
     int GetTabImageIndex() const override { return 63; }
 
     // Commands.

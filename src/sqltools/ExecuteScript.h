@@ -46,6 +46,7 @@ public:
     void ShowProperties() override;
     void OptionsChanged() override;
     QString GetTabCaption() const override { return QStringLiteral("Execute Script"); }
+    bool WorksOnDatabase(int index) const override { return index == m_dbIndex; }
     int GetTabImageIndex() const override { return 39; }
 
 public slots:

@@ -1264,17 +1264,23 @@ QImage PictureOf(const QVariant& value)
 
 void TSQLEditor::BuildFormView()
 {
+    // The panel goes into the scroll area only when its controls are made: controls added to a panel
+    // that is already on screen stay hidden.
     auto* panel = new QWidget;
     const QPoint scroll(SB2->horizontalScrollBar()->value(), SB2->verticalScrollBar()->value());
-    delete SB2->takeWidget();
-    SB2->setWidget(panel);
-    m_formPanel = panel;
+    const auto install = [this, panel] {
+        delete SB2->takeWidget();
+        SB2->setWidget(panel);
+        m_formPanel = panel;
+    };
     m_formEditors.clear();
     m_formHasPictures = false;
     m_formBuilt = true;
     auto* model = qobject_cast<QAbstractItemModel*>(m_gridSource);
-    if (!model)
+    if (!model) {
+        install();
         return;
+    }
     const QFontMetrics fm(panel->font());
     int nameWidth = 0;
     for (int c = 0; c < model->columnCount(); ++c)
@@ -1327,6 +1333,7 @@ void TSQLEditor::BuildFormView()
         }
     }
     panel->setMinimumSize(right + 20, top + 5);
+    install();
     SB2->horizontalScrollBar()->setValue(scroll.x());
     SB2->verticalScrollBar()->setValue(scroll.y());
 }

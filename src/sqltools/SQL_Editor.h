@@ -89,6 +89,7 @@ public:
     void ApplyDisplayFormats();
     void OptionsChanged() override;
     QString GetTabCaption() const override { return QStringLiteral("SQL Editor"); }
+    bool WorksOnDatabase(int index) const override { return index == DBIndex; }
     int GetTabImageIndex() const override { return 54; }
 
     // Commands.

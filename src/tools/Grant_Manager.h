@@ -32,6 +32,7 @@ public:
 
     QString GetTabCaption() const override { return QStringLiteral("Grant Manager"); }
     int GetTabImageIndex() const override { return 97; }
+    bool WorksOnDatabase(int index) const override { return index == DatabaseIndex; }
 
     TGrantManagerEngine& Engine() { return *m_engine; }
     bool DataLoaded() const { return m_loaded; }

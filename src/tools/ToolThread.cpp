@@ -18,21 +18,6 @@ void TToolThread::run()
     }
 }
 
-QString CurrentExceptionText()
-{
-    try {
-        throw;
-    } catch (const EIBError& e) {
-        return e.Message();
-    } catch (const EMessageError& e) {
-        return e.Message();
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("Unknown error");
-    }
-}
-
 void CallOnGuiThread(QObject* context, const std::function<void()>& fn)
 {
     if (QThread::currentThread() == context->thread()) {

@@ -10,6 +10,8 @@
 #include <QThread>
 #include <functional>
 
+#include "core/Dialogs.h"   // CurrentExceptionText
+
 class TToolThread : public QThread {
     Q_OBJECT
 public:
@@ -24,9 +26,6 @@ private:
     std::function<void()> m_work;
     QString m_errorText;
 };
-
-// The text of the exception in flight (call from a catch block).
-QString CurrentExceptionText();
 
 // Runs fn on the thread `context` lives in and returns when it has run; called on that thread itself,
 // it runs at once.

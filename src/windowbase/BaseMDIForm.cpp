@@ -32,7 +32,8 @@ TBaseMDIForm* FormOf(QObject* receiver)
 // want to see it first and run their own actions, whatever control inside them has the focus. An
 // application filter finds the child window around the focused control: on ShortcutOverride it claims
 // keys the window has an action for (so that a main-window shortcut does not take them), on KeyPress it
-// runs the action. The key then goes on to the control, unless the action closed the window.
+// runs the action. A key that belongs to an action stops there, also while the action is disabled: a
+// page key such as Ctrl+1 would otherwise also type "1" into the SQL text. Other keys reach the control.
 class TKeyPreview : public QObject {
 public:
     static void Install()
@@ -63,17 +64,23 @@ protected:
             return false;
         auto* key = static_cast<QKeyEvent*>(event);
         if (type == QEvent::ShortcutOverride) {
-            for (QAction* a : form->ActionList())
-                if (Matches(a, key)) {
-                    event->accept();
-                    return true;
-                }
-            return false;
+            if (!HasActionFor(form, key))
+                return false;
+            event->accept();
+            return true;
         }
         QPointer<TBaseMDIForm> guard(form);
+        const bool claimed = HasActionFor(form, key);
         form->FormKeyDown(key);
-        // A key that closed its window is not handed to a control that is about to go.
-        return !guard || guard->IsClosed();
+        return claimed || !guard || guard->IsClosed();
+    }
+
+    static bool HasActionFor(const TBaseMDIForm* form, const QKeyEvent* key)
+    {
+        for (QAction* a : form->ActionList())
+            if (Matches(a, key))
+                return true;
+        return false;
     }
 
 public:

@@ -55,6 +55,9 @@ public:
     virtual void OptionsChanged() {}
     virtual QString GetTabCaption() const { return QStringLiteral("<Unknown>"); }
     virtual int GetTabImageIndex() const { return -1; }
+    // True when the window works on the connection of the registered database `index`: closing that
+    // database closes such windows first, through their own close, so pending work is theirs to settle.
+    virtual bool WorksOnDatabase(int index) const { (void)index; return false; }
     // Gives the window bar's button the caption GetTabCaption returns now (after the first show).
     void UpdateWindowTab();
 

@@ -32,6 +32,7 @@ inline const QByteArray kErrorHead = "// $$ ********  ERROR  *************  $$";
 struct Result {
     int exitCode = -1;
     QByteArray out;
+    QByteArray err;
 };
 
 inline Result Ksnscript(const QStringList& args, const QString& workDir = QString(),
@@ -45,7 +46,8 @@ inline Result Ksnscript(const QStringList& args, const QString& workDir = QStrin
     p.start(QStringLiteral(KSN_BINARY_DIR "/src/ksnscript"), args);
     p.closeWriteChannel();
     EXPECT_TRUE(p.waitForFinished(120000));
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput()};
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(),
+            p.readAllStandardError()};
 }
 
 inline QString WriteFile(const QString& path, const QByteArray& text)

@@ -131,6 +131,9 @@ TEST(Ksnscript, ErrorStopsTheRunWithoutIgnore)
     const Result r = Ksnscript({"-d", target.db.Path(), "-l", log, script});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.out, kBanner);
+    // Without -v the reason still shows, on standard error: the error block as the log has it.
+    EXPECT_TRUE(r.err.startsWith(kErrorHead + "\n//FAILED - Dynamic SQL Error\n")) << r.err.constData();
+    EXPECT_TRUE(r.err.contains("NOSUCH")) << r.err.constData();
     const QList<QByteArray> lines = ReadFile(log).split('\n');
     ASSERT_GE(lines.size(), 5);
     EXPECT_EQ(lines[0], "insert into t values (1);");
@@ -155,9 +158,11 @@ TEST(Ksnscript, IgnoreErrorsGoesOn)
     const QByteArray text = ReadFile(log);
     EXPECT_TRUE(text.contains(kErrorHead + "\n//FAILED - Dynamic SQL Error\n"));
     EXPECT_TRUE(text.endsWith("//\ninsert into t values (3);\n"));
-    // Verbose prints the error block without its closing line.
+    // Verbose prints the error block without its closing line; standard error has it too.
     EXPECT_TRUE(r.out.contains(kErrorHead + "\n//FAILED - Dynamic SQL Error\n"));
     EXPECT_FALSE(r.out.contains("\n//\n"));
+    EXPECT_TRUE(r.err.startsWith(kErrorHead + "\n//FAILED - Dynamic SQL Error\n")) << r.err.constData();
+    EXPECT_FALSE(r.err.contains("values (3)"));
     EXPECT_EQ(target.Rows(), "1,3");
 }
 
@@ -170,6 +175,7 @@ TEST(Ksnscript, FailedConnectionRunsNothingAndWritesNoLog)
     Result r = Ksnscript({"-d", missing, "-l", log, script});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.out, kBanner);
+    EXPECT_TRUE(r.err.contains(QFile::encodeName(missing)) || r.err.contains("I/O error")) << r.err.constData();
     EXPECT_FALSE(QFile::exists(log));
     r = Ksnscript({"-v", "-d", missing, "-l", log, script});
     EXPECT_EQ(r.exitCode, 1);

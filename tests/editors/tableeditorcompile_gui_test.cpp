@@ -2,7 +2,11 @@
 // the editor knows afterwards what the database has.
 #include <gtest/gtest.h>
 
+#include <QAction>
+
 #include "EditorsFixture.h"
+#include "core/DBList.h"
+#include "platform/ibx/IBDatabase.h"
 #include "WizardDriver.h"
 #include "editors/EditTable.h"
 #include "editors/TableCompile.h"
@@ -70,3 +74,27 @@ TEST_F(TableEditorCompile, KeepDataAlterAndNewColumnFromTheEditor)
         EXPECT_EQ(TTableChanges::RowState(changes->MT), 0) << changes->MT->AsString("FieldName").toStdString();
     }
 }
+
+// The server fails while the compile reads the table as it is now (here: the connection is gone): the
+// server's message is shown, the editor keeps its changes, and nothing escapes the command.
+TEST_F(TableEditorCompile, ServerErrorDuringTheCompileIsShownAndTheEditorStays)
+{
+    auto editor = OpenEditor<TTableEditor>("T");
+    TFieldValues n;
+    n.FieldName = "N";
+    n.DataType = "INTEGER";
+    editor->Changes->NewField(n);
+    editor->MarkModified();
+    DBList()->GetDatabase(0)->ForceClose();
+    dbs.answers.Clear();
+    for (QAction* command : {editor->CompileAction(), editor->SaveAction()}) {
+        dbs.answers.Clear();
+        ASSERT_NO_THROW(command->trigger());
+        ASSERT_EQ(dbs.answers.Messages().size(), 1) << command->text().toStdString();
+        EXPECT_EQ(dbs.answers.Messages()[0].Type, TMsgDlgType::Error);
+        EXPECT_FALSE(dbs.answers.Messages()[0].Text.isEmpty());
+        EXPECT_TRUE(editor->Modified);
+        EXPECT_FALSE(editor->IsClosed());
+    }
+}
+

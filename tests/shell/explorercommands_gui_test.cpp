@@ -3,12 +3,16 @@
 #include <QAction>
 #include <QApplication>
 #include <QListWidget>
+#include <QPointer>
+#include <QTest>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
 #include <gtest/gtest.h>
 
 #include "core/Logger.h"
+#include "editors/BaseEditor.h"
+#include "editors/ObjectEditors.h"
 #include "core/Options.h"
 #include "core/CustomEvents.h"
 #include "model/DBObjects.h"
@@ -277,6 +281,28 @@ TEST_F(ExplorerCommands, PreviewShowsTheDDLAfterTheDelayAndTheDataTabOnlyForRela
     QTRY_VERIFY(wb.explorer->PreviewLoaded(2));
 }
 
+// The data preview shows each row on one line, its values whole: phone numbers and timestamps hold
+// blanks, and a wrapped value showed only its first part.
+TEST_F(ExplorerCommands, DataPreviewShowsValuesWholeOnOneLine)
+{
+    db.ExecAll({"create table PHONES (PHONE varchar(20), SEEN timestamp)",
+                "insert into PHONES values ('(408) 555-1234 x 22', timestamp '2024-12-31 10:11:12')"});
+    Start();
+    Folder("Tables");
+    wb.explorer->PagesMeta()->setCurrentIndex(1);
+    ASSERT_TRUE(SelectItem("PHONES"));
+    QTRY_VERIFY(wb.explorer->PreviewLoaded(1));
+    auto* grid = wb.explorer->findChild<QTableView*>("DataGrid");
+    ASSERT_TRUE(grid);
+    ASSERT_EQ(grid->model()->rowCount(), 1);
+    const QFontMetrics fm(grid->font());
+    for (int c = 0; c < 2; ++c) {
+        const QString text = grid->model()->index(0, c).data().toString();
+        EXPECT_GE(grid->columnWidth(c), fm.horizontalAdvance(text)) << text.toStdString();
+    }
+    EXPECT_LT(grid->rowHeight(0), 2 * fm.height());
+}
+
 TEST_F(ExplorerCommands, QuickSelectionsLoadOnePreviewAndNoneWithMetadataViewOff)
 {
     Start();
@@ -322,6 +348,75 @@ TEST_F(ExplorerCommands, RefreshReloadsThePreview)
     Action("ViewRefreshAction")->trigger();
     EXPECT_EQ(wb.explorer->PreviewLoadCount(), before + 1);
     EXPECT_EQ(wb.explorer->SelectedObjectName(), "CHILD");
+}
+
+// Closing a database asks each window with work pending on it, as the window's own close does; the answer
+// decides what a second attachment sees, and Cancel keeps the database open.
+TEST_F(ExplorerCommands, CloseDatabaseAsksTheWindowsWithOpenTransactions)
+{
+    Start();
+    struct Case { const char* name; int answer; const char* rows; bool closed; };
+    const Case cases[] = {
+        {"Cancel keeps the window, its work and the database", mrCancel, "0", false},
+        {"No rolls the window's work back", mrNo, "0", true},
+        {"Yes commits it", mrYes, "1", true},
+    };
+    QPointer<TSQLEditor> editor;
+    for (const Case& c : cases) {
+        QTreeWidgetItem* node = wb.DatabaseNode("Work");
+        if (!editor) {
+            wb.Expand(node);
+            wb.Tree()->setCurrentItem(node);
+            Action("OpenSQLEditorAction")->trigger();
+            for (QWidget* w : wb.main->ChildWindows())
+                if (auto* e = qobject_cast<TSQLEditor*>(w); e && !e->IsClosed())
+                    editor = e;
+            ASSERT_TRUE(editor) << c.name;
+            editor->SQLText->SetText("insert into PARENT values (7)");
+            editor->ExecQueryActionExecute();
+            QTRY_VERIFY_WITH_TIMEOUT(!editor->IsRunning(), 30000);
+            ASSERT_TRUE(editor->Tran->Active()) << c.name;
+        }
+        wb.Tree()->setCurrentItem(node);
+        wb.answers.Clear();
+        wb.answers.AnswerMessages({c.answer});
+        Action("DatabaseCloseAction")->trigger();
+        ASSERT_EQ(wb.answers.Messages().size(), 1) << c.name;
+        EXPECT_EQ(wb.answers.Messages()[0].Text, "Commit Work ?") << c.name;
+        EXPECT_EQ(DBObjects()->IsDatabaseOpen(0), !c.closed) << c.name;
+        if (c.closed)
+            QTRY_VERIFY(!editor);
+        else
+            EXPECT_TRUE(editor && editor->Tran->Active()) << c.name;
+        EXPECT_EQ(Count("select count(*) from PARENT where ID = 7"), QString(c.rows).toInt()) << c.name;
+    }
+}
+
+// A new object's editor opens with the focus in the field its name is typed into.
+TEST_F(ExplorerCommands, NewObjectEditorsOpenWithTheFocusOnTheName)
+{
+    RegisterObjectEditors();
+    struct Unregister {
+        ~Unregister()
+        {
+            for (int kind = 0; kind < 8; ++kind)
+                RegisterObjectEditor(kind, {});
+        }
+    } unregister;
+    Start();
+    QApplication::setActiveWindow(wb.main.get());
+    for (const char* folder : {"Tables", "Views", "Procedures", "Triggers", "Domains", "Generators",
+                               "User-defined Functions", "Exceptions"}) {
+        ASSERT_TRUE(Workbench::Child(wb.DatabaseNode("Work"), folder)) << folder;
+        Folder(folder);
+        const int before = wb.main->ChildWindows().size();
+        Action("NewObjectAction")->trigger();
+        ASSERT_EQ(wb.main->ChildWindows().size(), before + 1) << folder;
+        auto* editor = qobject_cast<TBaseObjectEditor*>(wb.main->ChildWindows().last());
+        ASSERT_TRUE(editor && editor->NameField()) << folder;
+        QTRY_COMPARE(QApplication::focusWidget(), editor->NameField());
+        editor->CloseWindow();
+    }
 }
 
 // ---- Databases ----

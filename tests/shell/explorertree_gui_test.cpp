@@ -4,6 +4,7 @@
 #include <QHeaderView>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include "support/DbFixture.h"
@@ -47,6 +48,26 @@ TEST(ExplorerTree, NameColumnFollowsItsContents)
     QCoreApplication::processEvents();
     ASSERT_GT(fields->childCount(), 0);
     EXPECT_GE(tree->columnWidth(0), fm.horizontalAdvance("PHONE_EXT") + 4 * tree->indentation());
+}
+
+// A registered alias shows whole at once, not only after some database was expanded; so does one that
+// a changed registration renamed.
+TEST(ExplorerTree, AliasesFitAsSoonAsTheyAreRegisteredOrRenamed)
+{
+    Workbench wb;
+    wb.Register("E", "/nowhere/e.fdb");
+    wb.Start();
+    TElTree* tree = wb.Tree();
+    const QFontMetrics fm(tree->font());
+    const QString alias = "Employee on the loopback server, registered second";
+    wb.dbList->SetDBPath(wb.dbList->Add(alias), "/nowhere/employee.fdb");
+    wb.explorer->ShowNewDatabaseNode(alias);
+    const int needed = fm.horizontalAdvance(alias) + 2 * tree->indentation();
+    QTRY_VERIFY(tree->columnWidth(0) >= needed);
+
+    const QString renamed = alias + ", and renamed to something longer still";
+    wb.DatabaseNode("E")->setText(0, renamed);
+    QTRY_VERIFY(tree->columnWidth(0) >= fm.horizontalAdvance(renamed) + 2 * tree->indentation());
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QAction>
+#include <QApplication>
 #include <QPointer>
 #include <QScrollArea>
 #include <QTableView>
@@ -167,12 +168,13 @@ TEST_F(SQLEditorTest, ToolBarsFitAWindowOneThousandPixelsWide)
         EXPECT_TRUE(onBars.contains(QLatin1String(name))) << name;
 }
 
-// The form view's edits, in field order.
+// The form view's edits the user sees, in field order.
 QStringList FormTexts(TSQLEditor* w)
 {
     QStringList out;
     for (QLineEdit* e : w->SB2->widget()->findChildren<QLineEdit*>(Qt::FindDirectChildrenOnly))
-        out << e->text();
+        if (!e->isHidden())
+            out << e->text();
     return out;
 }
 
@@ -640,3 +642,31 @@ TEST(ClxChart, PaintsBarsAndTheEmptyGrid)
 }
 
 } // namespace
+
+// Page keys and command keys act on the window only: none of them types into the SQL text.
+TEST_F(SQLEditorTest, PageAndCommandKeysDoNotReachTheText)
+{
+    TSQLEditor* w = Open("select c");
+    QApplication::setActiveWindow(w);
+    w->SQLText->setFocus();
+    w->SQLText->setCursorPosition(0, 8);
+    struct Case { const char* name; Qt::Key key; QWidget* page; };
+    const Case cases[] = {
+        {"Ctrl+1 on the editor page", Qt::Key_1, w->TabPage1},
+        {"Ctrl+2 shows the second page", Qt::Key_2, w->TabPage2},
+        {"Ctrl+1 shows the editor page", Qt::Key_1, w->TabPage1},
+        {"Ctrl+1 back on the editor page", Qt::Key_1, w->TabPage1},
+    };
+    for (const Case& c : cases) {
+        // As a user types: to whatever has the focus now.
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus ? focus : w, c.key, Qt::ControlModifier);
+        EXPECT_EQ(w->Pages->currentWidget(), c.page) << c.name;
+        EXPECT_EQ(w->SQLText->Text(), "select c") << c.name;
+    }
+    // Other keys still type.
+    w->SQLText->setFocus();
+    QTest::keyClicks(w->SQLText, "1");
+    EXPECT_EQ(w->SQLText->Text(), "select c1");
+}
+

@@ -139,6 +139,43 @@ TEST_F(GrantWindow, DoubleClickTogglesACellAndGrantWithGrantOptionShowsItsPictur
     EXPECT_EQ(TElTreeStringGrid::CellImage(t1, 3), 100);
 }
 
+// A double-click with the mouse on a privilege cell of a table row acts on that cell only: the row does
+// not expand, so the rows below stay where the user sees them. On the name it expands as before.
+TEST_F(GrantWindow, MouseDoubleClickOnACellLeavesTheRowsWhereTheyAre)
+{
+    Open();
+    SelectGrantee(ServerUsers::U1());
+    TElTreeStringGrid* grid = Grid("TreeObjects1");
+    QTreeWidgetItem* t1 = Row(grid, "T1");
+    QTreeWidgetItem* below = Row(grid, "T9");
+    ASSERT_TRUE(t1 && below);
+    ASSERT_FALSE(t1->isExpanded());
+    const QRect belowBefore = grid->visualItemRect(below);
+    auto doubleClick = [&](QTreeWidgetItem* item, int column) {
+        const QHeaderView* header = grid->header();
+        const QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
+                        grid->visualItemRect(item).center().y());
+        // As the mouse sends it: a click, then the second press that the system reports as a double-click.
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, at);
+    };
+
+    doubleClick(t1, 1);
+    EXPECT_EQ(TElTreeStringGrid::CellImage(t1, 1), 99);
+    EXPECT_EQ(world.Rows(ServerUsers::U1(), "T1"), QSet<QString>({"S 0 - 8"}));
+    EXPECT_FALSE(t1->isExpanded());
+    // The next click where the row below was lands on that row again.
+    EXPECT_EQ(grid->itemAt(belowBefore.center()), below);
+    // The second double-click on the same place revokes what the first granted, nothing else.
+    doubleClick(t1, 1);
+    EXPECT_EQ(TElTreeStringGrid::CellImage(t1, 1), -1);
+    EXPECT_TRUE(world.Rows(ServerUsers::U1(), "T1").isEmpty());
+    EXPECT_TRUE(world.Rows(ServerUsers::U1(), "T9").isEmpty());
+
+    doubleClick(t1, 0);
+    EXPECT_TRUE(t1->isExpanded());
+}
+
 TEST_F(GrantWindow, GreyedCellsDisableGrantAndTableColumnsOfferOnlyUpdateAndReference)
 {
     Open();

@@ -1,6 +1,7 @@
 #include "platform/eltree/ElTreeStringGrid.h"
 
 #include <QHeaderView>
+#include <QMouseEvent>
 #include <QStyledItemDelegate>
 
 namespace {
@@ -42,6 +43,19 @@ void TElTreeStringGrid::currentChanged(const QModelIndex& current, const QModelI
     TElTree::currentChanged(current, previous);
     // Also a move to another cell of the same row: the row alone would not say it.
     emit SelectedCellChanged(currentItem(), SelectedColumn());
+}
+
+void TElTreeStringGrid::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (!index.isValid() || index.column() == 0) {
+        TElTree::mouseDoubleClickEvent(event);
+        return;
+    }
+    const bool expands = expandsOnDoubleClick();
+    setExpandsOnDoubleClick(false);
+    TElTree::mouseDoubleClickEvent(event);
+    setExpandsOnDoubleClick(expands);
 }
 
 int TElTreeStringGrid::CellImage(const QTreeWidgetItem* item, int column)

@@ -3,7 +3,8 @@
 // (an image index of the program's image table, resolved through the tree's image provider) and may
 // have a colour of its own; one cell is the selected one (the current item and column). A double-click
 // on a cell and a context-menu request over a cell are reported with the cell; the context-menu request
-// first makes the cell under the mouse the selected one.
+// first makes the cell under the mouse the selected one. A double-click on a grid cell acts on that cell
+// only: it does not expand or collapse the row, which would move the rows below under the mouse.
 #include <QColor>
 
 #include "platform/eltree/ElTree.h"
@@ -32,6 +33,7 @@ signals:
 
 protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
     void ContextMenuRequested(const QPoint& pos);
