@@ -11,18 +11,27 @@
 // - lines that are not "key=value" (comments, blank lines inside a section) are kept and written back;
 // - UpdateFile writes atomically (QSaveFile), so a failure never leaves a half-written file, with the
 //   file mode given (owner read/write only by default: registries hold stored passwords).
-// Text is UTF-8; a file that is not valid UTF-8 is read as Latin-1, so nothing of it is lost.
+// Text is UTF-8; a line that is not valid UTF-8 (written by an older version, or edited on a system
+// with a single-byte character set) is read as Latin-1, so nothing of it is lost. Only that line: one
+// such line must not turn the rest of the file into Latin-1. A line is written back with the bytes it
+// was read with until its value is changed, so a value nobody touched never changes its bytes.
+//
+// Sections and keys are found by hash (the registry of databases asks for every key of every entry,
+// and may hold tens of thousands of entries): reading and writing are linear in the size of the file.
 #include <QByteArray>
 #include <QFileDevice>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <list>
 #include <stdexcept>
+#include <vector>
 
 #include "MessageError.h"
 
-// Text of a configuration or data file: UTF-8, or Latin-1 when the bytes are not valid UTF-8 (files
-// written by older versions), so that no byte is lost.
+// Text of a configuration or data file: UTF-8, with every line that is not valid UTF-8 (files written
+// by older versions) read as Latin-1, so that no byte is lost.
 QString DecodeFileText(const QByteArray& bytes);
 
 class EIniFileError : public EMessageError {
@@ -64,6 +73,8 @@ public:
     QStringList ReadSectionValues(const QString& section) const;
     void EraseSection(const QString& section);
     void DeleteKey(const QString& section, const QString& key);
+    // Empties the content. Callers that clear and write everything again (the alias lists) still keep
+    // the file's bytes of every line they write with the value it had.
     void Clear();
 
     // The whole content as lines, and replacing it from lines.
@@ -78,19 +89,43 @@ private:
         QString key;     // empty for a line that is not "key=value"
         QString value;   // the value, or the whole line when there is no key
         bool hasKey = false;
+        bool fromFile = false;  // read from the file and not changed since: written back as `raw`
+        QByteArray raw;         // the bytes read, without the LF (a CR before it stays)
     };
     struct Section {
         QString name;
-        QList<Line> lines;
+        bool fromFile = false;  // the header line is written back as `raw`
+        QByteArray raw;
+        std::vector<Line> lines;
+        QHash<QString, size_t> keys;  // folded key name -> its first line
+        void IndexKeys();
     };
+    using SectionIt = std::list<Section>::iterator;
 
     const Section* FindSection(const QString& name) const;
     Section* FindSection(const QString& name);
     Section& AddSection(const QString& name);
     static const Line* FindKey(const Section& s, const QString& key);
     void Load();
+    // One line of text; `bytes` are the line's bytes in the file, null for a line that is not from it.
+    void AppendLine(const QString& text, const QByteArray* bytes, Section*& current);
+    void FinishSections();
+    QByteArray FileBytes() const;
 
     QString m_fileName;
-    QStringList m_preamble;  // lines before the first section
-    QList<Section> m_sections;
+    std::vector<Line> m_preamble;  // lines before the first section
+    // Sections in file order; a name may occur more than once (the first one counts), so the index
+    // keeps every section of a name, in file order.
+    std::list<Section> m_sections;
+    QHash<QString, std::vector<SectionIt>> m_index;
+    // What Clear dropped of the lines read from the file: a line written again with the same value
+    // takes its bytes from here. Keyed by folded section name, then folded key name.
+    struct Original {
+        QString name;
+        QByteArray header;  // null when the header line was not from the file
+        QHash<QString, std::pair<QString, QByteArray>> values;
+    };
+    QHash<QString, Original> m_original;
+    bool m_bom = false;   // the file began with a UTF-8 byte-order mark; it is written again
+    bool m_crlf = false;  // new lines end with CR LF, as the file's first line did
 };
