@@ -6,8 +6,8 @@
 
 namespace {
 
-// Section and key names are compared without regard to letter case: the hashes hold folded names.
-QString Fold(const QString& name) { return name.toCaseFolded(); }
+// A section whose keys are looked up in a hash rather than one after the other.
+constexpr size_t kKeyIndexFrom = 16;
 
 bool ParseInt(const QString& raw, qint64& out)
 {
@@ -43,13 +43,19 @@ bool IsAscii(QByteArrayView bytes)
 }
 
 // One line of a file: UTF-8 when it is valid UTF-8, else Latin-1 (every byte kept as one character).
-QString DecodeLine(QByteArrayView bytes)
+QString DecodeLine(QByteArrayView bytes, bool* isLatin1 = nullptr)
 {
+    if (isLatin1)
+        *isLatin1 = false;
     if (IsAscii(bytes))
         return QString::fromLatin1(bytes);
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = utf8.decode(bytes);
-    return utf8.hasError() ? QString::fromLatin1(bytes) : text;
+    if (!utf8.hasError())
+        return text;
+    if (isLatin1)
+        *isLatin1 = true;
+    return QString::fromLatin1(bytes);
 }
 
 // Calls f(line) for every line of the bytes, without its LF; a last line without LF counts, an empty
@@ -85,16 +91,28 @@ QString DecodeFileText(const QByteArray& bytes)
     return text;
 }
 
+size_t TMemIniFile::Name::Hash(const QString& name, size_t seed) noexcept
+{
+    // Folded code point by code point, as the comparison without regard to letter case folds them.
+    size_t h = 0;
+    const qsizetype n = name.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        char32_t c = name[i].unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < n && name[i + 1].isLowSurrogate())
+            c = QChar::surrogateToUcs4(char16_t(c), name[++i].unicode());
+        h = h * 31 + QChar::toCaseFolded(c);
+    }
+    return qHash(h, seed);
+}
+
 void TMemIniFile::Section::IndexKeys()
 {
     keys.clear();
-    for (size_t i = 0; i < lines.size(); ++i) {
-        if (!lines[i].hasKey)
-            continue;
-        const QString folded = Fold(lines[i].key);
-        if (!keys.contains(folded))   // the first of duplicates wins
-            keys.insert(folded, i);
-    }
+    if (lines.size() < kKeyIndexFrom)
+        return;
+    for (size_t i = 0; i < lines.size(); ++i)
+        if (lines[i].hasKey && !keys.contains(Name{lines[i].key}))   // the first of duplicates wins
+            keys.insert(Name{lines[i].key}, i);
 }
 
 TMemIniFile::TMemIniFile(const QString& fileName)
@@ -121,8 +139,10 @@ void TMemIniFile::Load()
         if (first)
             m_crlf = cr;
         first = false;
-        const QByteArray raw = line.toByteArray();
-        AppendLine(DecodeLine(cr ? line.chopped(1) : line), &raw, current);
+        bool latin1 = false;
+        const QString text = DecodeLine(cr ? line.chopped(1) : line, &latin1);
+        // A UTF-8 line with the file's line end comes out of its text again byte for byte.
+        AppendLine(text, &line, !latin1 && cr == m_crlf, current);
     });
     FinishSections();
 }
@@ -137,23 +157,22 @@ void TMemIniFile::Rename(const QString& fileName, bool reload)
 void TMemIniFile::Clear()
 {
     for (const Section& s : m_sections) {
-        Original& o = m_original[Fold(s.name)];
+        Original& o = m_original[Name{s.name}];
         if (s.fromFile && o.header.isNull()) {
             o.name = s.name;
             o.header = s.raw;
         }
-        for (const Line& l : s.lines) {
-            const QString key = Fold(l.key);
-            if (l.fromFile && l.hasKey && !o.values.contains(key))
-                o.values.insert(key, {l.value, l.raw});
-        }
+        for (const Line& l : s.lines)
+            if (l.fromFile && l.hasKey && !o.values.contains(Name{l.key}))
+                o.values.insert(Name{l.key}, {l.value, FromFileBytes(l)});
     }
     m_preamble.clear();
     m_sections.clear();
     m_index.clear();
+    m_duplicates = false;
 }
 
-void TMemIniFile::AppendLine(const QString& raw, const QByteArray* bytes, Section*& current)
+void TMemIniFile::AppendLine(const QString& raw, const QByteArrayView* bytes, bool exact, Section*& current)
 {
     // Only leading blanks go: trailing ones may belong to a value.
     qsizetype start = 0;
@@ -166,26 +185,36 @@ void TMemIniFile::AppendLine(const QString& raw, const QByteArray* bytes, Sectio
         s.name = t.mid(1, t.size() - 2).trimmed();
         s.fromFile = bytes != nullptr;
         if (bytes)
-            s.raw = *bytes;
+            s.raw = bytes->toByteArray();
         m_sections.push_back(std::move(s));
         const SectionIt it = std::prev(m_sections.end());
-        m_index[Fold(it->name)].push_back(it);
+        if (!m_index.contains(Name{it->name}))
+            m_index.insert(Name{it->name}, it);
+        else
+            m_duplicates = true;
         current = &*it;
         return;
     }
     Line entry;
     entry.fromFile = bytes != nullptr;
-    if (bytes)
-        entry.raw = *bytes;
     const qsizetype eq = line.indexOf(QLatin1Char('='));
     if (current && eq > 0 && !line.startsWith(QLatin1Char(';')) && !line.left(eq).trimmed().isEmpty()) {
         entry.hasKey = true;
         entry.key = line.left(eq).trimmed();
         entry.value = line.mid(eq + 1);
+        // Blanks before or around the key are not in "key=value".
+        exact = exact && start == 0 && entry.key.size() == eq;
     } else {
         entry.value = raw;
     }
-    (current ? current->lines : m_preamble).push_back(std::move(entry));
+    // The bytes are kept only where writing the text again would give others: most lines need none,
+    // and a registry of many entries is that many allocations lighter.
+    if (bytes && !exact)
+        entry.raw = bytes->toByteArray();
+    std::vector<Line>& lines = current ? current->lines : m_preamble;
+    if (lines.empty())
+        lines.reserve(8);
+    lines.push_back(std::move(entry));
 }
 
 void TMemIniFile::FinishSections()
@@ -203,7 +232,7 @@ void TMemIniFile::SetStrings(const QStringList& lines)
     Clear();
     Section* current = nullptr;
     for (const QString& line : lines)
-        AppendLine(line, nullptr, current);
+        AppendLine(line, nullptr, false, current);
     FinishSections();
 }
 
@@ -221,6 +250,14 @@ QStringList TMemIniFile::GetStrings() const
     return out;
 }
 
+QByteArray TMemIniFile::FromFileBytes(const Line& l) const
+{
+    if (!l.raw.isNull())
+        return l.raw;
+    const QByteArray text = (l.hasKey ? l.key + QLatin1Char('=') + l.value : l.value).toUtf8();
+    return m_crlf ? text + '\r' : text;
+}
+
 QByteArray TMemIniFile::FileBytes() const
 {
     // A line read from the file and not changed since goes back with its own bytes.
@@ -230,7 +267,7 @@ QByteArray TMemIniFile::FileBytes() const
         bytes += kBom;
     auto put = [&](const Line& l) {
         if (l.fromFile)
-            bytes += l.raw + '\n';
+            bytes += FromFileBytes(l) + '\n';
         else
             bytes += (l.hasKey ? l.key + QLatin1Char('=') + l.value : l.value).toUtf8() + eol;
     };
@@ -250,14 +287,14 @@ QByteArray TMemIniFile::FileBytes() const
 
 const TMemIniFile::Section* TMemIniFile::FindSection(const QString& name) const
 {
-    const auto it = m_index.constFind(Fold(name));
-    return it == m_index.cend() ? nullptr : &*it->front();
+    const auto it = m_index.constFind(Name{name});
+    return it == m_index.cend() ? nullptr : &**it;
 }
 
 TMemIniFile::Section* TMemIniFile::FindSection(const QString& name)
 {
-    const auto it = m_index.constFind(Fold(name));
-    return it == m_index.cend() ? nullptr : &*it->front();
+    const auto it = m_index.constFind(Name{name});
+    return it == m_index.cend() ? nullptr : &**it;
 }
 
 TMemIniFile::Section& TMemIniFile::AddSection(const QString& name)
@@ -266,22 +303,27 @@ TMemIniFile::Section& TMemIniFile::AddSection(const QString& name)
         return *s;
     Section s;
     s.name = name;
-    const QString folded = Fold(name);
-    const auto o = m_original.constFind(folded);
+    const auto o = m_original.constFind(Name{name});
     if (o != m_original.cend() && o->name == name && !o->header.isNull()) {
         s.fromFile = true;
         s.raw = o->header;
     }
     m_sections.push_back(std::move(s));
     const SectionIt it = std::prev(m_sections.end());
-    m_index[folded].push_back(it);
+    m_index.insert(Name{name}, it);
     return *it;
 }
 
 const TMemIniFile::Line* TMemIniFile::FindKey(const Section& s, const QString& key)
 {
-    const auto it = s.keys.constFind(Fold(key));
-    return it == s.keys.cend() ? nullptr : &s.lines[*it];
+    if (!s.keys.isEmpty()) {
+        const auto it = s.keys.constFind(Name{key});
+        return it == s.keys.cend() ? nullptr : &s.lines[*it];
+    }
+    for (const Line& l : s.lines)
+        if (l.hasKey && l.key.compare(key, Qt::CaseInsensitive) == 0)
+            return &l;
+    return nullptr;
 }
 
 QString TMemIniFile::ReadString(const QString& section, const QString& key, const QString& defaultValue) const
@@ -297,10 +339,8 @@ void TMemIniFile::WriteString(const QString& section, const QString& key, const 
     QString v = value;
     v.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
     Section& s = AddSection(section);
-    const QString folded = Fold(key);
-    const auto it = s.keys.constFind(folded);
-    if (it != s.keys.cend()) {
-        Line& l = s.lines[*it];
+    if (Line* found = const_cast<Line*>(FindKey(s, key))) {
+        Line& l = *found;
         if (l.value == v)
             return;   // unchanged: the line keeps the bytes it was read with
         l.value = v;
@@ -313,15 +353,18 @@ void TMemIniFile::WriteString(const QString& section, const QString& key, const 
     l.value = v;
     l.hasKey = true;
     // Written again after a Clear with the value it had: the file's bytes stay.
-    if (const auto o = m_original.constFind(Fold(section)); o != m_original.cend()) {
-        const auto old = o->values.constFind(folded);
+    if (const auto o = m_original.constFind(Name{section}); o != m_original.cend()) {
+        const auto old = o->values.constFind(Name{key});
         if (old != o->values.cend() && old->first == v) {
             l.fromFile = true;
             l.raw = old->second;
         }
     }
     s.lines.push_back(std::move(l));
-    s.keys.insert(folded, s.lines.size() - 1);
+    if (!s.keys.isEmpty())
+        s.keys.insert(Name{key}, s.lines.size() - 1);
+    else if (s.lines.size() >= kKeyIndexFrom)
+        s.IndexKeys();
 }
 
 int TMemIniFile::ReadInteger(const QString& section, const QString& key, int defaultValue) const
@@ -425,12 +468,14 @@ QStringList TMemIniFile::ReadSectionValues(const QString& section) const
 
 void TMemIniFile::EraseSection(const QString& section)
 {
-    const auto it = m_index.find(Fold(section));
+    const auto it = m_index.find(Name{section});
     if (it == m_index.end())
         return;
-    for (const SectionIt& s : *it)
-        m_sections.erase(s);
+    m_sections.erase(*it);
     m_index.erase(it);
+    // The later sections of the name go too; only a file that has such sections is searched for them.
+    if (m_duplicates)
+        m_sections.remove_if([&](const Section& s) { return s.name.compare(section, Qt::CaseInsensitive) == 0; });
 }
 
 void TMemIniFile::DeleteKey(const QString& section, const QString& key)
@@ -438,8 +483,7 @@ void TMemIniFile::DeleteKey(const QString& section, const QString& key)
     Section* s = FindSection(section);
     if (!s)
         return;
-    const QString folded = Fold(key);
-    std::erase_if(s->lines, [&](const Line& l) { return l.hasKey && Fold(l.key) == folded; });
+    std::erase_if(s->lines, [&](const Line& l) { return l.hasKey && l.key.compare(key, Qt::CaseInsensitive) == 0; });
     s->IndexKeys();
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/clx/IniFiles.h"
+#include "support/CaseName.h"
 
 namespace {
 
@@ -192,14 +193,7 @@ TEST_P(DamagedIniFile, ValuesWrittenBackUnchangedKeepEveryByte)
     EXPECT_EQ(again, expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(MemIniFile, DamagedIniFile, ::testing::ValuesIn(kDamagedFiles),
-                         [](const auto& info) {
-                             std::string n = info.param.name;
-                             for (char& ch : n)
-                                 if (!isalnum(static_cast<unsigned char>(ch)))
-                                     ch = '_';
-                             return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(MemIniFile, DamagedIniFile, ::testing::ValuesIn(kDamagedFiles), ksntest::CaseName());
 
 } // namespace
 
@@ -218,22 +212,33 @@ TEST(MemIniFile, ChangedValueIsUtf8AndItsNeighboursKeepTheirBytes)
 }
 
 // Names that differ in letter case are one section and one key, the first of duplicates counts, and
-// erasing a name erases every section of it.
+// erasing a name erases every section of it; in short sections and in long ones, whose keys are
+// found by hash.
 TEST(MemIniFile, DuplicateSectionsAndKeys)
 {
-    QTemporaryDir dir;
-    const QString path = WriteFile(dir, "[A]\nk=1\nK=2\n\n[b]\nx=1\n\n[a]\nk=3\nz=4\n\n");
-    TMemIniFile ini(path);
-    EXPECT_EQ(ini.ReadSections(), QStringList({"A", "b"}));
-    EXPECT_EQ(ini.ReadString("a", "k", "?"), "1");
-    EXPECT_EQ(ini.ReadString("a", "z", "?"), "?");   // only the first [a] counts
-    ini.DeleteKey("A", "k");
-    EXPECT_FALSE(ini.ValueExists("A", "K"));
-    ini.WriteString("A", "k", "5");
-    EXPECT_EQ(ini.ReadString("A", "K", "?"), "5");
-    ini.EraseSection("a");
-    EXPECT_EQ(ini.ReadSections(), QStringList({"b"}));
-    ini.WriteString("A", "n", "6");
-    ini.UpdateFile();
-    EXPECT_EQ(ReadFile(path), "[b]\nx=1\n\n[A]\nn=6\n\n");
+    for (const int filler : {0, 40}) {
+        SCOPED_TRACE(filler);
+        QByteArray more;
+        for (int i = 0; i < filler; ++i)
+            more += "f" + QByteArray::number(i) + "=" + QByteArray::number(i) + "\n";
+        QTemporaryDir dir;
+        const QString path = WriteFile(dir, "[A]\nk=1\nK=2\n" + more + "\n[b]\nx=1\n\n[a]\nk=3\nz=4\n\n");
+        TMemIniFile ini(path);
+        EXPECT_EQ(ini.ReadSections(), QStringList({"A", "b"}));
+        EXPECT_EQ(ini.ReadString("a", "k", "?"), "1");
+        EXPECT_EQ(ini.ReadString("a", "z", "?"), "?");   // only the first [a] counts
+        if (filler > 0)
+            EXPECT_EQ(ini.ReadString("a", "F39", "?"), "39");
+        ini.DeleteKey("A", "k");
+        EXPECT_FALSE(ini.ValueExists("A", "K"));
+        ini.WriteString("A", "k", "5");
+        ini.WriteString("A", "new", "6");
+        EXPECT_EQ(ini.ReadString("A", "K", "?"), "5");
+        EXPECT_EQ(ini.ReadString("A", "NEW", "?"), "6");
+        ini.EraseSection("a");
+        EXPECT_EQ(ini.ReadSections(), QStringList({"b"}));
+        ini.WriteString("A", "n", "6");
+        ini.UpdateFile();
+        EXPECT_EQ(ReadFile(path), "[b]\nx=1\n\n[A]\nn=6\n\n");
+    }
 }
