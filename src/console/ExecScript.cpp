@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -67,6 +68,8 @@ TConsoleScript::~TConsoleScript()
     m_transaction.reset();
     if (m_database)
         m_database->ForceClose();
+    if (m_logFd >= 0)
+        ::close(m_logFd);
 }
 
 bool TConsoleScript::LoadScript(const QString& fileName)
@@ -86,12 +89,19 @@ void WriteErrorLine(const QByteArray& line)
     std::fputc('\n', stderr);
 }
 
+void TConsoleScript::LogLine(const QByteArray& line)
+{
+    m_log.append(line);
+    m_unwritten += line;
+    m_unwritten += '\n';
+}
+
 void TConsoleScript::AddLines(const QByteArray& text, const QByteArray& prefix, bool print, bool toStderr)
 {
     for (QByteArray line : text.split('\n')) {
         if (line.endsWith('\r'))
             line.chop(1);
-        m_log.append(prefix + line);
+        LogLine(prefix + line);
         if (print)
             WriteLine(prefix + line);
         if (toStderr)
@@ -102,19 +112,21 @@ void TConsoleScript::AddLines(const QByteArray& text, const QByteArray& prefix, 
 void TConsoleScript::StatementHandler(const QByteArray& text, int)
 {
     AddLines(text, QByteArray(), Verbose);
+    FlushLog();
 }
 
 void TConsoleScript::ErrorHandler(const QString& message)
 {
     m_errorSeen = true;
-    m_log.append(kErrorHead);
+    LogLine(kErrorHead);
     if (Verbose)
         WriteLine(kErrorHead);
     // Errors show on standard error whatever -v says: a run that stopped must say why, also when
     // nobody asked for the log or a script reads standard output.
     WriteErrorLine(kErrorHead);
     AddLines(message.toUtf8(), "//", Verbose, true);
-    m_log.append("//");
+    LogLine("//");
+    FlushLog();
     if (!IgnoreErrors)
         m_engine->Terminated = true;
 }
@@ -122,29 +134,52 @@ void TConsoleScript::ErrorHandler(const QString& message)
 void TConsoleScript::ReportFailure(const QString& message)
 {
     AddLines(message.toUtf8(), QByteArray(), Verbose, true);
+    FlushLog();
 }
 
-bool TConsoleScript::WriteLog()
+bool TConsoleScript::OpenLog()
 {
     if (LogFile.isEmpty())
         return true;
     // The log holds the script's statements: readable by its owner only. An existing file is replaced
     // and made private too.
     const QByteArray path = QFile::encodeName(LogFile);
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0)
+    m_logFd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (m_logFd < 0)
         return false;
-    ::fchmod(fd, 0600);
-    QFile file;
-    if (!file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
+    ::fchmod(m_logFd, 0600);
+    return true;
+}
+
+void TConsoleScript::FlushLog()
+{
+    // Straight to the file, no buffer of the process's own: what was written survives the process.
+    const char* data = m_unwritten.constData();
+    qsizetype left = m_logFd >= 0 ? m_unwritten.size() : 0;
+    while (left > 0) {
+        const ssize_t n = ::write(m_logFd, data, size_t(left));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            m_logFailed = true;
+            break;
+        }
+        data += n;
+        left -= n;
+    }
+    m_unwritten.clear();
+}
+
+bool TConsoleScript::CloseLog()
+{
+    if (LogFile.isEmpty())
+        return true;
+    if (m_logFd < 0)
         return false;
-    }
-    for (const QByteArray& line : m_log) {
-        file.write(line);
-        file.write("\n");
-    }
-    return file.error() == QFileDevice::NoError;
+    FlushLog();
+    const bool closed = ::close(m_logFd) == 0;
+    m_logFd = -1;
+    return closed && !m_logFailed;
 }
 
 void TConsoleScript::RequestStop(int signal)
@@ -177,6 +212,9 @@ int TConsoleScript::Run()
         }
         m_engine->SetUseExistingDBConnection(true);
     }
+    // Opened once the connection given with -d stands: a run that never started writes no log. A log
+    // that cannot be created is reported at the end, after the run, as one that cannot be written.
+    OpenLog();
     int status = ExitOk;
     try {
         m_engine->InitExecution(false);
@@ -196,8 +234,7 @@ int TConsoleScript::Run()
                  QByteArray(), true);
         status = ExitFailed;
     }
-    // The log of what ran is written also when the run broke off.
-    if (!WriteLog()) {
+    if (!CloseLog()) {
         std::fprintf(stderr, "Cannot write the log file %s\n", QFile::encodeName(LogFile).constData());
         status = ExitFailed;
     }

@@ -45,12 +45,20 @@ private:
     // Adds the lines to the log; print echoes them on standard output, toStderr writes them to
     // standard error.
     void AddLines(const QByteArray& text, const QByteArray& prefix, bool print, bool toStderr = false);
-    bool WriteLog();
+    void LogLine(const QByteArray& line);
+    // The log goes to its file as the run goes: a run killed by a second end signal (or anything
+    // else) leaves the log of what it did.
+    bool OpenLog();
+    void FlushLog();
+    bool CloseLog();
 
     std::unique_ptr<TIBDatabase> m_database;
     std::unique_ptr<TIBTransaction> m_transaction;
     std::unique_ptr<TKSNScript> m_engine;
     QList<QByteArray> m_log;
+    QByteArray m_unwritten;   // log lines of the current report, written to the file at its end
+    int m_logFd = -1;
+    bool m_logFailed = false;
     bool m_errorSeen = false;
     std::atomic<int> m_stopSignal{0};
 };

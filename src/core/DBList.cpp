@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <stdexcept>
 
 #include "Dialogs.h"
@@ -392,8 +393,13 @@ void TDBList::Load()
 void TDBList::Save()
 {
     TMemIniFile ini(m_saveFileName);
+    // A set, not IndexOf per section: registries of tens of thousands of entries are saved at once.
+    QSet<QString> aliases;
+    aliases.reserve(Count());
+    for (const auto& e : m_items)
+        aliases.insert(e->Alias);
     for (const QString& section : ini.ReadSections())
-        if (IndexOf(SectionToName(section)) == -1)
+        if (!aliases.contains(SectionToName(section)))
             ini.EraseSection(section);
     for (const auto& e : m_items) {
         const QString section = NameToSection(e->Alias);

@@ -1,5 +1,6 @@
 #include "ServerList.h"
 
+#include <QSet>
 #include <stdexcept>
 
 #include "DBList.h"
@@ -125,8 +126,11 @@ void TServerList::Load()
 void TServerList::Save()
 {
     TMemIniFile ini(m_saveFileName);
+    QSet<QString> names;
+    for (const auto& s : m_items)
+        names.insert(s->ServerName);
     for (const QString& section : ini.ReadSections())
-        if (IndexOf(SectionToName(section)) == -1)
+        if (!names.contains(SectionToName(section)))
             ini.EraseSection(section);
     for (const auto& s : m_items) {
         const QString section = NameToSection(s->ServerName);

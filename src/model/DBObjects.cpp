@@ -405,9 +405,9 @@ void TDBObjects::FillList(TDBListKind Kind, TObjectNameList& List)
         run(QStringLiteral("select rdb$trigger_name, ")
                 + (fb3 ? QStringLiteral("cast(substring(rdb$trigger_source from 1 for 16) as varchar(16))")
                        : QStringLiteral("rdb$trigger_source"))
-                + QStringLiteral(" as source_head, rdb$system_flag, rdb$trigger_inactive "
-                                 "from rdb$triggers where rdb$trigger_name not in "
-                                 "(select rdb$trigger_name from rdb$check_constraints) order by rdb$trigger_name"),
+                + QStringLiteral(" as source_head, rdb$system_flag, rdb$trigger_inactive from rdb$triggers t where ")
+                + NotCheckConstraintTrigger(QStringLiteral("t.rdb$trigger_name"))
+                + QStringLiteral(" order by rdb$trigger_name"),
             [&] {
                 if (field("source_head").AsString().trimmed().toUpper().startsWith(QLatin1String("CHECK")))
                     return;

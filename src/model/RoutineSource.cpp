@@ -6,6 +6,7 @@
 // top level of the text, not the first one.
 #include <QSet>
 
+#include "core/SQLUtils.h"
 #include "model/ModelSupport.h"
 #include "model/SQLObject.h"
 
@@ -349,6 +350,9 @@ QString RoutineParamName(const QString& Name, const QString& Body)
     if (SQLDialect() != 3)
         return Name;
     if (!IsPlainIdentifier(Name))
+        return Q(Name);
+    // A keyword (ORDER, USER) is refused bare as a parameter or variable name.
+    if (IsQuotingKeyword(Name.toUpper()))
         return Q(Name);
     if (Name != Name.toUpper() && Body.contains('"' + Name + '"'))
         return Q(Name);

@@ -201,6 +201,13 @@ QString TSQLTrigger::TriggerTypeCaption(qint64 Type)
     return text.isEmpty() ? QString() : Caption(text);
 }
 
+QString NotCheckConstraintTrigger(const QString& nameColumn)
+{
+    return QStringLiteral("not exists (select 1 from rdb$check_constraints chk join rdb$relation_constraints "
+                          "con on con.rdb$constraint_name = chk.rdb$constraint_name where chk.rdb$trigger_name = ")
+           + nameColumn + QStringLiteral(" and con.rdb$constraint_type = 'CHECK')");
+}
+
 namespace {
 const char* const kTriggerQuery =
     "select rdb$trigger_name,rdb$description,rdb$trigger_source,rdb$trigger_sequence,rdb$trigger_type,"

@@ -14,6 +14,12 @@ enum TTriggerStyle {
     tsBeforeDelete = 4, tsAfterDelete = 5
 };
 
+// A condition on rdb$triggers that keeps a trigger unless the server made it for a CHECK constraint;
+// nameColumn is the column holding the trigger's name in the query. rdb$check_constraints alone does
+// not tell: the server also keeps NOT NULL constraints there, with the column's name as trigger name,
+// so a trigger named like a NOT NULL column of its table would be left out with them.
+QString NotCheckConstraintTrigger(const QString& nameColumn);
+
 class TSQLTrigger : public TSQLObject {
 public:
     TSQLTrigger();

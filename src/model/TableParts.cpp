@@ -14,12 +14,12 @@ namespace {
 
 // Runs a query with the table name as its one parameter :T and hands every row to `row`.
 template <class RowFn>
-void RunTableQuery(const char* sql, const QString& table, RowFn row)
+void RunTableQuery(const QString& sql, const QString& table, RowFn row)
 {
     LoadTransaction tr(false);
     TIBSQL& q = DMQuery();
     q.Close();
-    q.SetSQL(QLatin1String(sql));
+    q.SetSQL(sql);
     q.ParamByName(QStringLiteral("T")).SetAsString(table);
     q.ExecQuery();
     while (!q.Eof()) {
@@ -52,10 +52,12 @@ constexpr const char* FieldsSQL =
     "from RDB$Relation_Fields rf left join rdb$fields b on "
     "rf.rdb$field_source=b.rdb$field_name where rf.rdb$relation_name=:T order by rf.rdb$field_position";
 
-constexpr const char* TriggersSQL =
-    "select rdb$trigger_name,rdb$trigger_type,rdb$trigger_inactive from rdb$triggers where "
-    "rdb$relation_name=:T and rdb$trigger_name not in (select rdb$trigger_name from "
-    "rdb$check_constraints) order by rdb$trigger_name";
+QString TriggersSQL()
+{
+    return QStringLiteral("select rdb$trigger_name,rdb$trigger_type,rdb$trigger_inactive from rdb$triggers t where "
+                          "rdb$relation_name=:T and ")
+           + NotCheckConstraintTrigger(QStringLiteral("t.rdb$trigger_name")) + QStringLiteral(" order by rdb$trigger_name");
+}
 
 constexpr const char* IndicesSQL =
     "select rdb$index_name,rdb$index_inactive from rdb$indices where rdb$relation_name=:T";
@@ -108,7 +110,7 @@ QList<TTableFieldPart> LoadTableFields(const QString& table)
 QList<TTableTriggerPart> LoadTableTriggers(const QString& table)
 {
     QList<TTableTriggerPart> result;
-    RunTableQuery(TriggersSQL, table, [&](TIBSQL& q) {
+    RunTableQuery(TriggersSQL(), table, [&](TIBSQL& q) {
         TTableTriggerPart t;
         t.Name = q.FieldByName(QStringLiteral("rdb$trigger_name")).AsString().trimmed();
         t.Type = q.FieldByName(QStringLiteral("rdb$trigger_type")).AsInt64();

@@ -132,6 +132,7 @@ void TKSNScript::InitExecution(bool stepByStep)
     HasErrors = false;
     m_reader.Reset(m_script);
     m_includeStack.clear();
+    m_openBlocks = 0;
     // The caller's transaction may hold work of its own.
     m_uncommittedWork = true;
 }

@@ -117,7 +117,9 @@ public:
     bool SetNames(const QByteArray& charset);
 
     // Directives and descriptions.
-    void SkipConditionalBlock(bool acceptElse, bool report);
+    // Skips statements to the block's "$endif", or to its "$else" when acceptElse; true when it
+    // stopped at an "$else" (whose part runs next).
+    bool SkipConditionalBlock(bool acceptElse, bool report);
     QString EvaluateExpression(const QByteArray& text);
     QByteArray StripComments(const QByteArray& statement);
     void ApplyDescriptions(const QByteArray& text, bool force);
@@ -167,6 +169,8 @@ private:
     void IncludeFile(const QByteArray& name);
     void QueryAssignment(const QByteArray& text);
     void ExistenceTest(const QByteArray& directive, const QByteArray& kind, const QByteArray& name);
+    void EnterConditionalBlock(bool condition);
+    void LeaveConditionalBlock(const QByteArray& directive);
     void DescriptionDirective(const QByteArray& text, bool clear);
     void CollectComments(const QByteArray& list, quint8 kind);
     QString HelperQuery(const QByteArray& sql, const QList<QByteArray>& values);
@@ -207,6 +211,8 @@ private:
     // Work done since the last commit that a rollback would lose (for the in-use retry).
     bool m_uncommittedWork = false;
     QStringList m_includeStack;
+    // "$if" blocks whose statements (or else part) are running and whose "$endif" is still to come.
+    int m_openBlocks = 0;
 
     // Operation counts of the attachment per op (0 reads, 1 inserts, 2 updates, 3 deletes), summed
     // over all tables, before and after the statement.

@@ -184,7 +184,9 @@ bool TKSNScript::ExecuteBuiltIn()
         EndScriptTransaction(true);
         return true;
     }
-    if (is(1, "rollback")) {
+    // ROLLBACK TO SAVEPOINT (and ROLLBACK RETAIN) are the server's: taken as the client's ROLLBACK
+    // they would throw away the whole transaction, the work before the savepoint included.
+    if (is(1, "rollback") && (n == 1 || (n == 2 && is(2, "work")))) {
         EndScriptTransaction(false);
         return true;
     }

@@ -105,6 +105,39 @@ QByteArray DescriptionLiteral(const QByteArray& description, const QStringList& 
     return utf8.hasError() ? literal : "_UTF8 " + literal;
 }
 
+// The n-th word of a statement taken as a name: a double-quoted name runs to its closing quote, a
+// doubled quote inside it included (the word helpers would end it at the inner quote).
+QByteArray NameWord(int n, const QByteArray& text, const TCharSet& delimiters)
+{
+    const int p = QuotedWordPosition(n, text, delimiters);
+    if (p < 1 || p > text.size() || text[p - 1] != '"')
+        return ExtractQuotedWord(n, text, delimiters);
+    qsizetype i = p;
+    while (i < text.size()) {
+        if (text[i] != '"') {
+            ++i;
+        } else if (i + 1 < text.size() && text[i + 1] == '"') {
+            i += 2;
+        } else {
+            ++i;
+            break;
+        }
+    }
+    return text.mid(p - 1, i - (p - 1));
+}
+
+// 1-based position of the word after the name that is word n (beyond the end when there is none).
+int WordAfterName(int n, const QByteArray& text, const TCharSet& delimiters)
+{
+    const int p = QuotedWordPosition(n, text, delimiters);
+    if (p < 1 || p > text.size())
+        return p;
+    qsizetype i = p - 1 + NameWord(n, text, delimiters).size();
+    while (i < text.size() && delimiters.Contains(uchar(text[i])))
+        ++i;
+    return int(i) + 1;
+}
+
 const char* FindQuery(const ExistsQuery* table, size_t count, const QByteArray& kind)
 {
     for (size_t i = 0; i < count; ++i)
@@ -160,9 +193,9 @@ void TKSNScript::CollectComments(const QByteArray& list, quint8 kind)
         }
         if (item.isEmpty())
             continue;
-        QByteArray name = ExtractQuotedWord(1, item, kWhite);
+        QByteArray name = NameWord(1, item, kWhite);
         if (SameText(name, "add") || SameText(name, "drop"))
-            name = ExtractQuotedWord(2, item, kWhite);
+            name = NameWord(2, item, kWhite);
         previous = name;
         if (item.endsWith("*/")) {
             const qsizetype begin = item.indexOf("/*");
@@ -180,7 +213,7 @@ QByteArray TKSNScript::StripComments(const QByteArray& withLineComments)
         m_fieldComments.clear();
         const QByteArray kind = ExtractQuotedWord(2, statement, kWhite).toLower();
         if (kind == "table") {
-            const int p = QuotedWordPosition(4, statement, kSqlDelimsTab);
+            const int p = WordAfterName(3, statement, kSqlDelimsTab);
             if (p >= 1 && p <= statement.size()) {
                 QByteArray list = TrimBlanks(statement.mid(p - 1));
                 const QByteArray verb = ExtractQuotedWord(1, statement, kWhite);
@@ -193,7 +226,7 @@ QByteArray TKSNScript::StripComments(const QByteArray& withLineComments)
             qsizetype index = 0;
             const int as = FindTerminator(text, "as", m_reader.Terminator(), nullptr, index);
             const QByteArray header = as > 0 ? statement.left(as - 1) : statement;
-            const int p = QuotedWordPosition(4, header, kSqlDelimsTab);
+            const int p = WordAfterName(3, header, kSqlDelimsTab);
             if (p >= 1 && p <= header.size()) {
                 QByteArray params = header.mid(p - 1);
                 const int r = FindTerminator(params, "returns", m_reader.Terminator(), nullptr, index);
@@ -269,7 +302,7 @@ void TKSNScript::ApplyDescriptions(const QByteArray& text, bool force)
         return;
     const QByteArray t = TrimBlanks(text);
     const QByteArray kind = ExtractQuotedWord(2, t, kSqlDelims).toLower();
-    const QByteArray name = StoredName(ExtractQuotedWord(kind == "external" ? 4 : 3, t, kSqlDelims));
+    const QByteArray name = StoredName(NameWord(kind == "external" ? 4 : 3, t, kSqlDelims));
     const int dialect = Db()->SQLDialect();
 
     if (force || !m_pendingDescription.isEmpty()) {
@@ -327,10 +360,19 @@ bool TKSNScript::HandleComment(const QByteArray& statement)
             SetVariable(Text(name), EvaluateExpression(expression));
         }
     } else if (w1 == "$if") {
-        const QString value = EvaluateExpression(TrimBlanks(body.mid(3)));
-        if (value.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0 || value == QLatin1String("0"))
-            SkipConditionalBlock(true, true);
+        QString value;
+        try {
+            value = EvaluateExpression(TrimBlanks(body.mid(3)));
+        } catch (...) {
+            // Reported as an error; the block runs as if its condition held, and its "$else" and
+            // "$endif" still belong to it.
+            ++m_openBlocks;
+            throw;
+        }
+        EnterConditionalBlock(value.compare(QLatin1String("false"), Qt::CaseInsensitive) != 0
+                              && value != QLatin1String("0"));
     } else if (w1 == "$else") {
+        LeaveConditionalBlock(w1);
         SkipConditionalBlock(false, true);
     } else if (w1 == "$ifexists" || w1 == "$ifnexists" || w1 == "$ifnotexists") {
         ExistenceTest(w1, w2, ExtractQuotedWord(3, body, kBlank));
@@ -343,6 +385,7 @@ bool TKSNScript::HandleComment(const QByteArray& statement)
         m_pendingDescription.clear();
     } else if (w1 == "$endif") {
         // The end of a block whose condition held; not a description.
+        LeaveConditionalBlock(w1);
     } else if (!m_includeStack.isEmpty() && IsEndFileMarker(statement, m_includeStack.last())) {
         m_includeStack.removeLast();
     } else {
@@ -438,12 +481,36 @@ void TKSNScript::ExistenceTest(const QByteArray& directive, const QByteArray& ki
 {
     const char* sql = FindQuery(kExistsQueries, std::size(kExistsQueries), kind);
     if (!sql) {
-        SkipConditionalBlock(true, true);
+        EnterConditionalBlock(false);
         return;
     }
-    const bool exists = HelperQuery(sql, {name}).toLongLong() > 0;
-    if (directive == "$ifexists" ? !exists : exists)
-        SkipConditionalBlock(true, true);
+    bool exists = false;
+    try {
+        exists = HelperQuery(sql, {name}).toLongLong() > 0;
+    } catch (...) {
+        ++m_openBlocks;   // as for a "$if" whose expression fails
+        throw;
+    }
+    EnterConditionalBlock(directive == "$ifexists" ? exists : !exists);
+}
+
+void TKSNScript::EnterConditionalBlock(bool condition)
+{
+    // The block's statements run until its "$else" or "$endif"; a false condition skips to them, and
+    // an "$else" reached that way opens the else part, which runs until the "$endif".
+    if (condition || SkipConditionalBlock(true, true))
+        ++m_openBlocks;
+}
+
+void TKSNScript::LeaveConditionalBlock(const QByteArray& directive)
+{
+    // Without an open block the directive ends nothing: skipping on would silently drop the rest of
+    // the script, so it is an error of its own and the statements after it run.
+    if (m_openBlocks == 0)
+        throw EInvalidParameters(QStringLiteral("%1 without an open $if at line %2")
+                                     .arg(Text(directive))
+                                     .arg(m_reader.LineCounter()));
+    --m_openBlocks;
 }
 
 void TKSNScript::DescriptionDirective(const QByteArray& body, bool clear)
@@ -465,7 +532,7 @@ void TKSNScript::DescriptionDirective(const QByteArray& body, bool clear)
     m_pendingDescription.clear();
 }
 
-void TKSNScript::SkipConditionalBlock(bool acceptElse, bool report)
+bool TKSNScript::SkipConditionalBlock(bool acceptElse, bool report)
 {
     // Blocks nested in the skipped one are counted, not entered: any depth costs no stack.
     qsizetype nested = 0;
@@ -480,18 +547,19 @@ void TKSNScript::SkipConditionalBlock(bool acceptElse, bool report)
             }
             if (report && OnProcessStatement)
                 OnProcessStatement("/*$endif*/", m_reader.LineCounter());
-            return;
+            return false;
         }
         if (nested == 0 && acceptElse && s.contains("$else")) {
             if (report && OnProcessStatement)
                 OnProcessStatement("/*$else*/", m_reader.LineCounter());
-            return;
+            return true;
         }
         if (s.contains("$if ") || s.contains("$ifexists ") || s.contains("$ifnexists ") || s.contains("$ifnotexists "))
             ++nested;
         else if (!m_includeStack.isEmpty() && IsEndFileMarker(statement, m_includeStack.last()))
             m_includeStack.removeLast();
     }
+    return false;
 }
 
 QString TKSNScript::EvaluateExpression(const QByteArray& text)

@@ -83,7 +83,8 @@ void TScriptReader::InsertLines(const QList<QByteArray>& lines)
 QList<QByteArray> TScriptReader::SplitLines(const QByteArray& text)
 {
     QList<QByteArray> lines;
-    qsizetype from = 0;
+    // Editors commonly write a UTF-8 byte-order mark; the server would take it for the first token.
+    qsizetype from = text.startsWith("\xEF\xBB\xBF") ? 3 : 0;
     const qsizetype n = text.size();
     while (from < n) {
         qsizetype lf = text.indexOf('\n', from);

@@ -48,7 +48,8 @@ public:
     void SetLineCounter(int n) { m_lineCounter = n; }
     qsizetype LinesLeft() const { return m_lines.size() - m_pos; }
 
-    // Splits file or editor text into lines at LF, dropping the CR of a CR LF.
+    // Splits file or editor text into lines at LF, dropping the CR of a CR LF and a UTF-8 byte-order
+    // mark at the start.
     static QList<QByteArray> SplitLines(const QByteArray& text);
 
 private:

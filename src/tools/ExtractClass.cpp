@@ -205,7 +205,9 @@ QList<TExtractObject> TExtractMetadata::ReadObjects(bool progress)
         {"select rdb$procedure_name from rdb$procedures where coalesce(rdb$system_flag,0)=0"
          " and rdb$package_name is null", ekProcedure},
         {"select t.rdb$trigger_name from rdb$triggers t where coalesce(t.rdb$system_flag,0)=0"
-         " and not exists(select 1 from rdb$check_constraints c where c.rdb$trigger_name=t.rdb$trigger_name)",
+         " and not exists(select 1 from rdb$check_constraints c join rdb$relation_constraints r on"
+         " r.rdb$constraint_name=c.rdb$constraint_name where c.rdb$trigger_name=t.rdb$trigger_name"
+         " and r.rdb$constraint_type='CHECK')",
          ekTrigger},
         {"select rdb$field_name from rdb$fields where rdb$field_name not starting with 'RDB$'"
          " and coalesce(rdb$system_flag,0)=0", ekDomain},
@@ -1410,8 +1412,8 @@ void TExtractMetadata::WriteTriggers()
     const TRows t = Read(QStringLiteral(
         "select t.rdb$trigger_name, t.rdb$relation_name, t.rdb$trigger_sequence, t.rdb$trigger_type,"
         " t.rdb$trigger_source, t.rdb$trigger_inactive, t.rdb$description from rdb$triggers t"
-        " where coalesce(t.rdb$system_flag,0)=0 and t.rdb$trigger_source is not null"
-        " and not exists(select 1 from rdb$check_constraints c where c.rdb$trigger_name=t.rdb$trigger_name)"
+        " where coalesce(t.rdb$system_flag,0)=0 and t.rdb$trigger_source is not null and ")
+        + NotCheckConstraintTrigger(QStringLiteral("t.rdb$trigger_name")) + QStringLiteral(
         " order by t.rdb$trigger_name"));
     Box(QStringLiteral("/*              Triggers           */"));
     for (int i = 0; i < t.Count(); ++i) {

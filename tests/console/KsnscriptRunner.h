@@ -58,6 +58,25 @@ inline QString WriteFile(const QString& path, const QByteArray& text)
     return path;
 }
 
+// Starts ksnscript -v on `database` with a script of `total` single-row INSERTs into `table` (one
+// integer column), logging to `log`; true once the program has shown the 100th INSERT.
+inline bool StartLongInsertRun(QProcess& p, const QString& database, const QString& folder, const QString& log,
+                               const QByteArray& table, int total)
+{
+    QByteArray text;
+    for (int i = 1; i <= total; ++i)
+        text += "insert into " + table + " values (" + QByteArray::number(i) + ");\n";
+    const QString script = WriteFile(folder + QStringLiteral("/s.sql"), text);
+    p.start(QStringLiteral(KSN_BINARY_DIR "/src/ksnscript"), {"-v", "-d", database, "-l", log, script});
+    if (!p.waitForStarted())
+        return false;
+    const QByteArray hundredth = "insert into " + table + " values (100);";
+    QByteArray out;
+    while (!out.contains(hundredth) && p.waitForReadyRead(60000))
+        out += p.readAllStandardOutput();
+    return out.contains(hundredth);
+}
+
 inline QByteArray ReadFile(const QString& path)
 {
     QFile f(path);

@@ -160,18 +160,9 @@ TEST(Console, SignalBreaksTheRunOff)
     db.Detach();
     QTemporaryDir dir;
     const int total = 200000;
-    QByteArray text;
-    for (int i = 1; i <= total; ++i)
-        text += "insert into r values (" + QByteArray::number(i) + ");\n";
-    const QString script = WriteFile(dir.filePath("s.sql"), text);
     const QString log = dir.filePath("run.log");
     QProcess p;
-    p.start(QStringLiteral(KSN_BINARY_DIR "/src/ksnscript"), {"-v", "-d", db.Path(), "-l", log, script});
-    ASSERT_TRUE(p.waitForStarted());
-    QByteArray out;
-    while (!out.contains("insert into r values (100);") && p.waitForReadyRead(60000))
-        out += p.readAllStandardOutput();
-    ASSERT_TRUE(out.contains("insert into r values (100);"));
+    ASSERT_TRUE(StartLongInsertRun(p, db.Path(), dir.path(), log, "r", total));
     ::kill(pid_t(p.processId()), SIGINT);
     ASSERT_TRUE(p.waitForFinished(60000));
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);

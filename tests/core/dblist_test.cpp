@@ -121,6 +121,29 @@ TEST(DBListFile, PlainPasswordWrittenBackInStoredFormAndBadValues)
     EXPECT_EQ(ini.ReadSections().size(), 2);
 }
 
+// One entry written on a system with a single-byte character set among UTF-8 ones: every entry reads
+// as written, and saving at the end gives the file back byte for byte.
+TEST(DBListFile, LineThatIsNotUtf8SpoilsNoOtherEntry)
+{
+    TempHome home;
+    const QString file = home.File(".kestrin_dblist");
+    const QByteArray keys = "UserName=SYSDBA\nUserPassword======AC31E1B4FFC27B1033\nUserRole=\nDBCharset=\n"
+                            "SQLDialect=3\nObjectGroupsAlias=\n\n";
+    const QByteArray bytes = "[caf\xe9]\nDBPath=/data/caf\xe9.fdb\n" + keys
+                             + "[\xc3\xa9mployee]\nDBPath=/data/\xc3\xa9mployee.fdb\n" + keys;
+    TempHome::Write(file, bytes);
+    {
+        TDBList list;
+        ASSERT_EQ(list.Count(), 2);
+        EXPECT_EQ(list.GetAlias(0), QString::fromUtf8("caf\xc3\xa9"));
+        EXPECT_EQ(list.GetDBPath(0), QString::fromUtf8("/data/caf\xc3\xa9.fdb"));
+        EXPECT_EQ(list.GetAlias(1), QString::fromUtf8("\xc3\xa9mployee"));
+        EXPECT_EQ(list.GetDBPath(1), QString::fromUtf8("/data/\xc3\xa9mployee.fdb"));
+        EXPECT_EQ(list.GetUserPassword(1), "masterkey");
+    }
+    EXPECT_EQ(TempHome::Read(file), bytes);
+}
+
 TEST(DBListAliases, RefusedWhenTheFileCouldNotKeepThemApart)
 {
     TempHome home;

@@ -31,6 +31,8 @@ const QStringList kScript = {
     QStringLiteral("create trigger T_ACTIVE for CUSTOMER before insert as begin end"),
     QStringLiteral("create trigger T_INACTIVE for CUSTOMER inactive after update as begin end"),
     QStringLiteral("create trigger T_CONNECT on connect as begin end"),
+    // Named like CUSTOMER's NOT NULL column, whose constraint rdb$check_constraints lists by that name.
+    QStringLiteral("create trigger ID for CUSTOMER after delete as begin end"),
     QStringLiteral("create generator G_ONE"),
     QStringLiteral("create exception E_ONE 'one'"),
     QStringLiteral("comment on table CUSTOMER is 'who buys\r\nand pays'"),
@@ -58,9 +60,9 @@ TEST_F(Lists, EveryKindWithoutTheObjectsThatMustBeLeftOut)
     EXPECT_EQ(o.GetTables().Names(), (QStringList{"CUSTOMER", "Orders", "TMP_WORK"}));
     EXPECT_EQ(o.GetViews().Names(), (QStringList{"V_CUSTOMER", "V_ONE"}));
     EXPECT_EQ(o.GetProcedures().Names(), (QStringList{"P_GET"}));
-    EXPECT_EQ(o.GetTriggers().Names(), (QStringList{"T_ACTIVE", "T_CONNECT", "T_INACTIVE"}));
-    EXPECT_EQ(o.GetTriggers().Tag(0), 0);
-    EXPECT_EQ(o.GetTriggers().Tag(2), 1);
+    EXPECT_EQ(o.GetTriggers().Names(), (QStringList{"ID", "T_ACTIVE", "T_CONNECT", "T_INACTIVE"}));
+    EXPECT_EQ(o.GetTriggers().Tag(1), 0);
+    EXPECT_EQ(o.GetTriggers().Tag(3), 1);
     EXPECT_EQ(o.GetDomains().Names(), (QStringList{"D_AMOUNT", "D_CODE"}));
     EXPECT_EQ(o.GetGenerators().Names(), (QStringList{"G_ONE"}));
     EXPECT_EQ(o.GetExceptions().Names(), (QStringList{"E_ONE"}));

@@ -63,6 +63,13 @@ begin
   r = a + b;
   suspend;
 end^
+create procedure p_keywords ("ORDER" integer, "USER" varchar(10))
+returns ("POSITION" integer)
+as
+begin
+  "POSITION" = :"ORDER";
+  suspend;
+end^
 create procedure p_empty
 as
 begin
@@ -106,7 +113,7 @@ TEST_F(ProcedureDb, ProceduresComeBackTheSame)
     RunScriptOn(db1, kBase);
     RunScriptOn(db1, kProcedures);
     RunScriptOn(db2, kBase);
-    for (const char* name : {"P_PLAIN", "P_FB3", "P_TYPED", "P_EMPTY"}) {
+    for (const char* name : {"P_PLAIN", "P_FB3", "P_TYPED", "P_KEYWORDS", "P_EMPTY"}) {
         Use(db1);
         auto first = Load<TSQLProcedure>(name);
         const QString text = first->DDL();
@@ -139,6 +146,10 @@ TEST_F(ProcedureDb, ProceduresComeBackTheSame)
     EXPECT_EQ(fb3->Source, "  /* end; begin */\n  select o from sub(:a) into :r;\n  r = f(r) + x;\n  suspend;\n");
 
     EXPECT_EQ(Load<TSQLProcedure>("P_EMPTY")->Source, "");
+    // Parameters named with keywords are refused bare.
+    const QString keywords = Load<TSQLProcedure>("P_KEYWORDS")->DDL();
+    EXPECT_TRUE(keywords.contains("(\"ORDER\" INTEGER,\r\n         \"USER\"  VARCHAR(10))")) << qPrintable(keywords);
+    EXPECT_TRUE(keywords.contains("returns (\"POSITION\" INTEGER)")) << qPrintable(keywords);
     auto typed = Load<TSQLProcedure>("P_TYPED");
     EXPECT_EQ(Params(typed->InputParameters), "A|D_POS|||||\nB|TYPE OF D_POS|||||\nC|TYPE OF COLUMN T.B|||||");
     EXPECT_EQ(Params(typed->OutputParameters), "R|D_POS|||||");

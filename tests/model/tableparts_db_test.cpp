@@ -27,6 +27,9 @@ protected:
             "alter index \"idx'q\" inactive",
             "create trigger \"t'q\" for \"it's\" before insert or update as begin end",
             "create trigger T_CHECKLESS for \"it's\" inactive after delete as begin end",
+            // Named like the table's NOT NULL column A, whose constraint the server keeps in
+            // rdb$check_constraints under the column's name.
+            "create trigger A for \"it's\" after insert position 1 as begin end",
             "alter table \"it's\" add constraint CHK_B check (B <> 'x')",
             "create table \"Foo\" (LOWER_COL integer)",
             "create table FOO (UPPER_COL integer, OTHER_COL bigint)",
@@ -52,13 +55,15 @@ TEST_F(TableParts, NameWithAQuoteFindsItsOwnParts)
     EXPECT_NE(fields[2].TypeText, "VARCHAR(0)");
 
     const auto triggers = LoadTableTriggers("it's");
-    ASSERT_EQ(triggers.size(), 2);   // the check constraint's triggers are left out
-    EXPECT_EQ(triggers[0].Name, "T_CHECKLESS");
-    EXPECT_TRUE(triggers[0].Inactive);
-    EXPECT_EQ(triggers[0].ActionSlots(), QList<int>({5}));
-    EXPECT_EQ(triggers[1].Name, "t'q");
-    EXPECT_FALSE(triggers[1].Inactive);
-    EXPECT_EQ(triggers[1].ActionSlots(), QList<int>({0, 2}));
+    ASSERT_EQ(triggers.size(), 3);   // the check constraint's triggers are left out
+    EXPECT_EQ(triggers[0].Name, "A");
+    EXPECT_EQ(triggers[0].ActionSlots(), QList<int>({1}));
+    EXPECT_EQ(triggers[1].Name, "T_CHECKLESS");
+    EXPECT_TRUE(triggers[1].Inactive);
+    EXPECT_EQ(triggers[1].ActionSlots(), QList<int>({5}));
+    EXPECT_EQ(triggers[2].Name, "t'q");
+    EXPECT_FALSE(triggers[2].Inactive);
+    EXPECT_EQ(triggers[2].ActionSlots(), QList<int>({0, 2}));
 
     const auto indices = LoadTableIndices("it's");
     QStringList names;

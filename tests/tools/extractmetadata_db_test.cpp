@@ -427,6 +427,29 @@ TEST(ExtractMetadataEmployee, RestoredEmployeeConverges)
     a.Close();
 }
 
+// A trigger named like a NOT NULL column of its table is the user's own, although the server keeps the
+// column's NOT NULL constraint in rdb$check_constraints under the same name; the CHECK constraint's
+// trigger stays out.
+TEST(ExtractMetadataTriggers, TriggerNamedLikeANotNullColumn)
+{
+    ksntest::TempDatabase a;
+    a.ExecAll({"create table T (ID integer not null, X integer check (X > 0))",
+               "create trigger ID for T after insert as begin end"});
+    QBuffer out;
+    out.open(QIODevice::ReadWrite);
+    TExtractMetadata e(&out);
+    e.SetSource(&a.Db(), SourceOf(a.Db()));
+    e.LoadObjectList();
+    EXPECT_GE(e.IndexOfSelected(QStringLiteral("ID"), ekTrigger), 0);
+    int triggers = 0;
+    for (const TExtractObject& o : e.ObjectList)
+        triggers += o.Kind == ekTrigger;
+    EXPECT_EQ(triggers, 1);
+    const QByteArray script = Extract(a.Db(), kFullOptions);
+    EXPECT_TRUE(script.contains("CREATE TRIGGER ID FOR T")) << script.constData();
+    ExpectConverges(a.Db(), ksntest::DbOptions());
+}
+
 } // namespace
 
 namespace {

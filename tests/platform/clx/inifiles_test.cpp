@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/clx/IniFiles.h"
+#include "support/CaseName.h"
 
 namespace {
 
@@ -122,4 +123,122 @@ TEST(MemIniFile, Latin1FileIsReadWithoutLoss)
     QTemporaryDir dir;
     TMemIniFile ini(WriteFile(dir, "[S]\nName=M\xfcller\n"));
     EXPECT_EQ(ini.ReadString("S", "Name", ""), QString::fromUtf8("M\xc3\xbcller"));
+}
+
+namespace {
+
+// A file that older versions or other editors left with bytes that are not UTF-8 on some lines.
+struct DamagedFile {
+    const char* name;
+    QByteArray bytes;
+    const char* section;   // a value that must read as this UTF-8 text
+    const char* key;
+    const char* expected;
+};
+
+const DamagedFile kDamagedFiles[] = {
+    {"invalid byte on one line",
+     "[employee]\nDBPath=/data/\xc3\xa9mployee.fdb\nUserName=SYSDBA\n\n"
+     "[broken]\nDBPath=/data/\xe9t\xe9.fdb\n\n"
+     "[last]\nDBPath=/data/\xc3\xbc.fdb\n\n",
+     "employee", "DBPath", "/data/\xc3\xa9mployee.fdb"},
+    {"Latin-1 file",
+     "[M\xfcller]\nDBPath=/home/m\xfcller/base.fdb\nUserRole=\xc0LL\n\n",
+     "M\xc3\xbcller", "DBPath", "/home/m\xc3\xbcller/base.fdb"},
+    {"mixed, with CR LF and a byte-order mark",
+     "\xef\xbb\xbf; written elsewhere\r\n[caf\xe9]\r\nDBPath=/d/caf\xe9.fdb\r\n\r\n"
+     "[\xc3\xa9t\xc3\xa9]\r\nDBPath=/d/\xc3\xa9t\xc3\xa9.fdb\r\nNote=\xff\xfe half\r\n\r\n",
+     "\xc3\xa9t\xc3\xa9", "DBPath", "/d/\xc3\xa9t\xc3\xa9.fdb"},
+    {"truncated UTF-8 sequence at a line end",
+     "[S]\nA=ok \xc3\xa4\nB=cut \xc3\nC=\xe2\x82\xac\n\n",
+     "S", "C", "\xe2\x82\xac"},
+};
+
+class DamagedIniFile : public ::testing::TestWithParam<DamagedFile> {};
+
+// Every value read and written back as the registries do at the end: the file keeps every byte, and a
+// line that was not UTF-8 never spreads to the others.
+TEST_P(DamagedIniFile, ValuesWrittenBackUnchangedKeepEveryByte)
+{
+    const DamagedFile& c = GetParam();
+    QTemporaryDir dir;
+    const QString path = WriteFile(dir, c.bytes);
+    {
+        TMemIniFile ini(path);
+        EXPECT_EQ(ini.ReadString(QString::fromUtf8(c.section), c.key, "?"), QString::fromUtf8(c.expected));
+        for (const QString& section : ini.ReadSections())
+            for (const QString& key : ini.ReadSection(section))
+                ini.WriteString(section, key, ini.ReadString(section, key, QString()));
+        ini.UpdateFile();
+    }
+    EXPECT_EQ(ReadFile(path), c.bytes);
+
+    // The same after the content is cleared and written again, as the alias lists save.
+    {
+        TMemIniFile ini(path);
+        QList<QStringList> entries;   // section, key, value
+        for (const QString& section : ini.ReadSections())
+            for (const QString& key : ini.ReadSection(section))
+                entries.append({section, key, ini.ReadString(section, key, QString())});
+        ini.Clear();
+        for (const QStringList& e : entries)
+            ini.WriteString(e[0], e[1], e[2]);
+        ini.UpdateFile();
+    }
+    const QByteArray again = ReadFile(path);
+    // Comment lines are content that Clear drops; everything else is back byte for byte.
+    QByteArray expected = c.bytes;
+    if (expected.startsWith("\xef\xbb\xbf; written elsewhere\r\n"))
+        expected.remove(3, int(qstrlen("; written elsewhere\r\n")));
+    EXPECT_EQ(again, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(MemIniFile, DamagedIniFile, ::testing::ValuesIn(kDamagedFiles), ksntest::CaseName());
+
+} // namespace
+
+// A value the user changes is written as UTF-8; the Latin-1 line beside it keeps its bytes.
+TEST(MemIniFile, ChangedValueIsUtf8AndItsNeighboursKeepTheirBytes)
+{
+    QTemporaryDir dir;
+    const QString path = WriteFile(dir, "[a]\nDBPath=/x/\xe9.fdb\nUserName=old\n\n");
+    {
+        TMemIniFile ini(path);
+        ini.WriteString("a", "UserName", QString::fromUtf8("J\xc3\xb6rg"));
+        ini.WriteString("b", "DBPath", QString::fromUtf8("/\xc3\xa9"));
+        ini.UpdateFile();
+    }
+    EXPECT_EQ(ReadFile(path), "[a]\nDBPath=/x/\xe9.fdb\nUserName=J\xc3\xb6rg\n\n[b]\nDBPath=/\xc3\xa9\n\n");
+}
+
+// Names that differ in letter case are one section and one key, the first of duplicates counts, and
+// erasing a name erases every section of it; in short sections and in long ones, whose keys are
+// found by hash.
+TEST(MemIniFile, DuplicateSectionsAndKeys)
+{
+    for (const int filler : {0, 40}) {
+        SCOPED_TRACE(filler);
+        QByteArray more;
+        for (int i = 0; i < filler; ++i)
+            more += "f" + QByteArray::number(i) + "=" + QByteArray::number(i) + "\n";
+        QTemporaryDir dir;
+        const QString path = WriteFile(dir, "[A]\nk=1\nK=2\n" + more + "\n[b]\nx=1\n\n[a]\nk=3\nz=4\n\n");
+        TMemIniFile ini(path);
+        EXPECT_EQ(ini.ReadSections(), QStringList({"A", "b"}));
+        EXPECT_EQ(ini.ReadString("a", "k", "?"), "1");
+        EXPECT_EQ(ini.ReadString("a", "z", "?"), "?");   // only the first [a] counts
+        if (filler > 0)
+            EXPECT_EQ(ini.ReadString("a", "F39", "?"), "39");
+        ini.DeleteKey("A", "k");
+        EXPECT_FALSE(ini.ValueExists("A", "K"));
+        ini.WriteString("A", "k", "5");
+        ini.WriteString("A", "new", "6");
+        EXPECT_EQ(ini.ReadString("A", "K", "?"), "5");
+        EXPECT_EQ(ini.ReadString("A", "NEW", "?"), "6");
+        ini.EraseSection("a");
+        EXPECT_EQ(ini.ReadSections(), QStringList({"b"}));
+        ini.WriteString("A", "n", "6");
+        ini.UpdateFile();
+        EXPECT_EQ(ReadFile(path), "[b]\nx=1\n\n[A]\nn=6\n\n");
+    }
 }
