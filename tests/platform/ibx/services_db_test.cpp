@@ -178,6 +178,24 @@ TEST_F(Services, StatisticsHeaderPagesAndAllOptions)
     EXPECT_TRUE(all.contains("Primary pointer page")) << "data pages";
     EXPECT_TRUE(all.contains("Index T_NAME")) << "index pages";
     EXPECT_TRUE(all.contains("RDB$RELATIONS")) << "system relations";
+
+    // Read in pieces of many lines, the same output comes out line for line (lines cut by the end of a
+    // piece joined again), apart from the time the service prints.
+    s.ServiceStart();
+    QStringList pieced;
+    int pieces = 0;
+    s.ReadOutputInPieces([&](const QStringList& lines) {
+        pieced += lines;
+        ++pieces;
+    });
+    EXPECT_TRUE(s.Eof());
+    const auto withoutTimes = [](QStringList lines) {
+        lines.removeIf([](const QString& l) { return l.contains(QLatin1String("Gstat execution time"))
+                                                     || l.contains(QLatin1String("Gstat completion time")); });
+        return lines;
+    };
+    EXPECT_EQ(withoutTimes(pieced), withoutTimes(all.split('\n')));
+    EXPECT_GE(pieces, 1);
     s.Detach();
 }
 
