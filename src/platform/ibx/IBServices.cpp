@@ -267,8 +267,11 @@ void TIBCustomService::ReadOutputInPieces(const std::function<void(const QString
             m_eof = true;
             EIBError::Check(status);
         }
-        // An empty piece means the service has ended and everything was read.
-        const int len = buffer[0] == char(isc_info_svc_to_eof) ? int(isc_vax_integer(buffer.constData() + 1, 2)) : 0;
+        // An empty piece means the service has ended and everything was read. The length is unsigned:
+        // isc_vax_integer would take a piece of more than 32 KB for a negative length.
+        const int len = buffer[0] == char(isc_info_svc_to_eof)
+                            ? int(uchar(buffer[1])) | int(uchar(buffer[2])) << 8
+                            : 0;
         if (len <= 0 || len > buffer.size() - 3)
             m_eof = true;
         else
