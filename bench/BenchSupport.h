@@ -62,11 +62,12 @@ inline void BindDataModule(TDM& dm, TIBDatabase& db)
     dm.IBDs->SetTransaction(dm.IBTran);
 }
 
-// The script of the INSERT benchmarks: CREATE DATABASE, a table, SET AUTODDL OFF, `rows` INSERTs and
-// one COMMIT.
+// The script of the INSERT benchmarks: SET SQL DIALECT 3, CREATE DATABASE, a table, SET AUTODDL OFF,
+// `rows` INSERTs and one COMMIT. The dialect is set because the script engine creates a database of
+// dialect 1 without it (isql-fb one of dialect 3), and the two would not make the same table.
 inline QByteArray InsertScript(const QString& database, int rows)
 {
-    QByteArray s = "create database '" + database.toUtf8() + "' user 'SYSDBA' password 'masterkey';\n"
+    QByteArray s = "set sql dialect 3;\ncreate database '" + database.toUtf8() + "' user 'SYSDBA' password 'masterkey';\n"
                    "create table t (id integer not null primary key, name varchar(40), amount numeric(15,2));\n"
                    "commit;\nSET AUTODDL OFF;\n";
     for (int i = 0; i < rows; ++i)

@@ -52,6 +52,16 @@ inline bool RunIsql(const QString& folder, const QByteArray& script, const QStri
     return p.exitCode() == 0;
 }
 
+// Builds the generated schema at `percent` in a fresh database at `path` without forced writes (which
+// only makes building it quicker: a schema of 5,000 tables takes minutes otherwise).
+inline bool BuildGeneratedSchema(const QString& folder, const QString& path, int percent)
+{
+    const QByteArray script = GeneratedSchema(path, percent);
+    const qsizetype firstLine = script.indexOf('\n') + 1;
+    return RunIsql(folder, script.left(firstLine))
+           && QProcess::execute(QStringLiteral("gfix"), {"-write", "async", "-user", "SYSDBA", path}) == 0
+           && RunIsql(folder, script.mid(firstLine), {path});
+}
 
 // The engine's script of a database file (embedded, SYSDBA) with the given options.
 inline QByteArray EngineExtract(const QString& db, quint16 options)

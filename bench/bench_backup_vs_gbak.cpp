@@ -10,38 +10,14 @@
 #include <QTemporaryDir>
 #include <cstdio>
 
+#include "LoopbackServer.h"
 #include "platform/ibx/IBSQL.h"
 #include "platform/ibx/IBServices.h"
 
 namespace {
 
-struct Server {
-    QString host, user, password;
-    int port = 0;
-    QString Name() const { return QStringLiteral("%1/%2").arg(host).arg(port); }
-};
-
-Server ReadServer()
-{
-    Server s;
-    const QString dir = qEnvironmentVariable("KSN_FBSERVER_DIR", QStringLiteral("/tmp/kestrin-fbserver"));
-    QFile f(QDir(dir).filePath(QStringLiteral("connection.env")));
-    if (!f.open(QIODevice::ReadOnly))
-        return s;
-    while (!f.atEnd()) {
-        const QString line = QString::fromUtf8(f.readLine()).trimmed();
-        const QString key = line.section('=', 0, 0), value = line.section('=', 1);
-        if (key == "KSN_FB_HOST")
-            s.host = value;
-        else if (key == "KSN_FB_PORT")
-            s.port = value.toInt();
-        else if (key == "KSN_FB_USER")
-            s.user = value;
-        else if (key == "KSN_FB_PASSWORD")
-            s.password = value;
-    }
-    return s;
-}
+using ksnbench::ReadServer;
+using ksnbench::Server;
 
 void CreateDatabase(const Server& s, const QString& path, int tables)
 {

@@ -1,6 +1,7 @@
 #include "model/MetadataCache.h"
 
 #include <QHash>
+#include <algorithm>
 #include <exception>
 
 #include "core/DBList.h"
@@ -26,8 +27,23 @@ void SetMetadataCache(TMetadataCache* Cache) { g_metadataCache = Cache; }
 
 struct TMetadataCache::DatabaseSlot {
     std::vector<std::unique_ptr<TMetaObjectCacheData>> Entries;
+    // The entries by kind and name: a lookup costs the same however many objects are cached.
+    QHash<QPair<int, QString>, TMetaObjectCacheData*> ByName;
     std::unique_ptr<TSQLDomainList> Domains;
     bool DomainsStale = false;
+
+    TMetaObjectCacheData* Find(int Kind, const QString& Name) const { return ByName.value({Kind, Name}); }
+    TMetaObjectCacheData* Add(std::unique_ptr<TMetaObjectCacheData> entry)
+    {
+        ByName.insert({entry->ObjectKind, entry->ObjectName}, entry.get());
+        Entries.push_back(std::move(entry));
+        return Entries.back().get();
+    }
+    void Remove(TMetaObjectCacheData* entry)
+    {
+        ByName.remove({entry->ObjectKind, entry->ObjectName});
+        Entries.erase(std::find_if(Entries.begin(), Entries.end(), [&](const auto& e) { return e.get() == entry; }));
+    }
 };
 
 std::unique_ptr<TSQLObject> TMetadataCache::CreateObject(int Kind, const QString& Name)
@@ -154,8 +170,8 @@ TSQLObject* TMetadataCache::GetObject(int DBIndex, const QString& Name, int Kind
     if (Kind < okTable || Kind > okException)
         throw EIBError(QStringLiteral("Objects of kind %1 are not cached").arg(Kind));
     DatabaseSlot& slot = Slot(DBIndex);
-    const int index = IndexOfObject(DBIndex, Name, Kind);
-    if (index < 0) {
+    TMetaObjectCacheData* found = slot.Find(Kind, Name);
+    if (!found) {
         auto entry = std::make_unique<TMetaObjectCacheData>(Name, Kind);
         try {
             QString ignored;
@@ -167,10 +183,9 @@ TSQLObject* TMetadataCache::GetObject(int DBIndex, const QString& Name, int Kind
         } catch (const std::exception& e) {
             throw EIBError(QString::fromLocal8Bit(e.what()));
         }
-        slot.Entries.push_back(std::move(entry));
-        return slot.Entries.back()->SQLObject.get();
+        return slot.Add(std::move(entry))->SQLObject.get();
     }
-    TMetaObjectCacheData& entry = *slot.Entries[index];
+    TMetaObjectCacheData& entry = *found;
     if (entry.Stale) {
         try {
             QString ignored;
@@ -179,7 +194,7 @@ TSQLObject* TMetadataCache::GetObject(int DBIndex, const QString& Name, int Kind
                 AttachDomainList(slot, entry.SQLObject.get());
         } catch (...) {
             // A definition that no longer loads (the object was dropped) is not kept half-loaded.
-            slot.Entries.erase(slot.Entries.begin() + index);
+            slot.Remove(found);
             throw;
         }
         entry.Stale = false;
@@ -247,16 +262,13 @@ std::vector<std::unique_ptr<TSQLObject>> AsObjects(std::vector<std::unique_ptr<T
 void TMetadataCache::LoadAll(int DBIndex)
 {
     DatabaseSlot& slot = Slot(DBIndex);
-    QHash<QPair<int, QString>, TMetaObjectCacheData*> cached;
-    for (auto& entry : slot.Entries)
-        cached.insert({entry->ObjectKind, entry->ObjectName}, entry.get());
+    const QHash<QPair<int, QString>, TMetaObjectCacheData*> cached = slot.ByName;
     auto put = [&](int kind, std::unique_ptr<TSQLObject> object) {
         if (kind == okTable)
             AttachDomainList(slot, object.get());
         TMetaObjectCacheData* entry = cached.value({kind, object->Name});
         if (!entry) {
-            slot.Entries.push_back(std::make_unique<TMetaObjectCacheData>(object->Name, kind));
-            entry = slot.Entries.back().get();
+            entry = slot.Add(std::make_unique<TMetaObjectCacheData>(object->Name, kind));
             entry->SQLObject = std::move(object);
         } else if (entry->Stale) {
             entry->SQLObject = std::move(object);

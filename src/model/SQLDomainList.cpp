@@ -13,13 +13,17 @@ void TSQLDomainList::LoadFromDB(QString& ErrorText)
     KeywordsHold keywords;
     TIBDataSet& ds = DMDataSet();
     ds.Close();
-    // System domains of newer servers (SEC$, MON$ ...) carry a system flag.
+    // System domains of newer servers (SEC$, MON$ ...) carry a system flag. Every column of every table
+    // has a domain of its own named RDB$..., so the two ranges around those names are read through the
+    // index on the name: the list then costs the same whatever the number of columns in the database
+    // (a table editor loads it each time it opens).
     ds.SetSelectSQL("Select b.*,cr.rdb$character_set_name,col.rdb$collation_name from rdb$fields b "
                     "left join rdb$character_sets cr on b.rdb$character_set_id=cr.rdb$character_set_id "
                     "left join rdb$collations col on b.rdb$collation_id=col.rdb$collation_id and "
                     "b.rdb$character_set_id=col.rdb$character_set_id "
-                    "where b.rdb$field_name not starting with 'RDB$' and coalesce(b.rdb$system_flag,0)=0 "
-                    "order by b.rdb$field_name");
+                    "where (b.rdb$field_name < 'RDB$' or b.rdb$field_name >= 'RDB%') "
+                    "and b.rdb$field_name not starting with 'RDB$' and coalesce(b.rdb$system_flag,0)=0 "
+                    "order by b.rdb$field_name||''");
     LoadTransaction tr(CallerOwnsTransaction);
     ds.Open();
     const bool hasPrecision = DsHasField(ds, "rdb$field_precision");

@@ -31,23 +31,32 @@ const char* const kMainQuery =
 // Firebird 3 columns: identity columns and the relation type (global temporary tables).
 const char* const kFirebird3Columns = ",a.rdb$identity_type RawIdentityType,c.rdb$relation_type RawRelationType";
 
+// The key and check queries start from the table's constraints: written as inner joins, the optimizer
+// began with a whole scan of rdb$index_segments (keys) or rdb$check_constraints (checks, which holds a
+// row for every NOT NULL column of the database), so loading one table cost in proportion to the
+// schema (6 ms a table at 250 tables, 13 ms at 500). A left join is executed in the order written;
+// every key has index segments and every check its trigger, so no row is added, and the rows of a
+// key without segments are skipped by the loader.
+
 // Primary keys with their columns in key order; %1: which tables.
 const char* const kPrimaryKeyQuery =
     "select a.rdb$relation_name,a.rdb$constraint_name,a.rdb$index_name,b.rdb$field_name "
-    "from rdb$relation_constraints a join rdb$index_segments b on a.rdb$index_name=b.rdb$index_name "
+    "from rdb$relation_constraints a left join rdb$index_segments b on a.rdb$index_name=b.rdb$index_name "
     "where a.rdb$constraint_type='PRIMARY KEY' and %1 order by b.rdb$field_position";
 
 const char* const kUniqueQuery =
     "select a.rdb$relation_name,a.rdb$constraint_name,a.rdb$index_name,b.rdb$field_name "
-    "from rdb$relation_constraints a join rdb$index_segments b on a.rdb$index_name=b.rdb$index_name "
+    "from rdb$relation_constraints a left join rdb$index_segments b on a.rdb$index_name=b.rdb$index_name "
     "where a.rdb$constraint_type='UNIQUE' and %1 order by a.rdb$constraint_name,b.rdb$field_position";
 
-// Check constraints: the source of the BEFORE INSERT trigger that enforces each.
+// Check constraints: the source of the BEFORE INSERT trigger that enforces each. Sorted on an
+// expression: a sort of the table's few rows, where the optimizer would otherwise walk the index of
+// every constraint name of the database to give the order.
 const char* const kCheckQuery =
     "select a.rdb$relation_name,a.rdb$constraint_name,c.rdb$trigger_source from rdb$relation_constraints a "
-    "join rdb$check_constraints b on a.rdb$constraint_name=b.rdb$constraint_name "
-    "join rdb$triggers c on b.rdb$trigger_name=c.rdb$trigger_name "
-    "where a.rdb$constraint_type='CHECK' and c.rdb$trigger_type=1 and %1 order by a.rdb$constraint_name";
+    "left join rdb$check_constraints b on a.rdb$constraint_name=b.rdb$constraint_name "
+    "left join rdb$triggers c on b.rdb$trigger_name=c.rdb$trigger_name "
+    "where a.rdb$constraint_type='CHECK' and c.rdb$trigger_type=1 and %1 order by a.rdb$constraint_name||''";
 
 // Indices. An index that backs a constraint is created by the constraint itself; a CREATE INDEX of the
 // same name would fail, so such indices are not part of the table's index list.
@@ -272,7 +281,8 @@ void TSQLTable::LoadKeys(const Rows& rows)
         PrimaryKeyIndexName = KeptIndexName(PrimaryKeyName, k.Text(0, "rdb$index_name").trimmed());
         Old_PrimaryKeyName = PrimaryKeyName;
         for (int r = 0; r < k.Count(); ++r)
-            PrimaryKeyFields.append(k.Text(r, "rdb$field_name"));
+            if (!k.IsNull(r, "rdb$field_name"))
+                PrimaryKeyFields.append(k.Text(r, "rdb$field_name"));
         Old_PrimaryKeyFields = PrimaryKeyFields;
     }
     // Unique constraints: consecutive rows of one constraint form one.
@@ -282,7 +292,8 @@ void TSQLTable::LoadKeys(const Rows& rows)
         const QString index = u.Text(r, "rdb$index_name");
         QStringList fields;
         for (; r < u.Count() && u.Text(r, "rdb$constraint_name") == name; ++r)
-            fields.append(u.Text(r, "rdb$field_name"));
+            if (!u.IsNull(r, "rdb$field_name"))
+                fields.append(u.Text(r, "rdb$field_name"));
         const int i = UniqueConstraints.AddUnique(name, JoinLines(fields));
         UniqueConstraints[i]->IndexName = KeptIndexName(name, index);
     }

@@ -3,6 +3,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -152,10 +153,14 @@ void TShowDBStat::accept()
         TWaitCursor wait;
         s.Attach();
         s.ServiceStart();
-        RunServiceLines(s, [&](const QString& line) {
-            QString l = line;
-            ExpandTabs(l, 6);
-            lines << l;
+        // The output comes in pieces of many lines (a database of 500 tables gives some 27,000), and the
+        // window answers between pieces rather than after every line.
+        s.ReadOutputInPieces([&](const QStringList& piece) {
+            for (QString l : piece) {
+                ExpandTabs(l, 6);
+                lines << l;
+            }
+            QCoreApplication::processEvents();
         });
         s.Detach();
     } catch (const EIBError& e) {

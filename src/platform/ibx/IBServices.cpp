@@ -259,6 +259,51 @@ QString TIBCustomService::GetNextLine()
     }
 }
 
+void TIBCustomService::ReadOutputInPieces(const std::function<void(const QStringList& lines)>& batch)
+{
+    CheckActive();
+    // The service manager fills the answer up to its size before it returns (or ends with the service),
+    // so each request carries a full piece; over the network that is one round trip per 64 KB instead
+    // of one per line.
+    const char items[] = {char(isc_info_svc_to_eof)};
+    QByteArray buffer(65535, '\0');
+    QByteArray partial;   // a line the last piece ended inside
+    while (!m_eof) {
+        buffer[0] = char(isc_info_end);
+        ISC_STATUS_ARRAY status;
+        isc_svc_handle h = m_handle;
+        isc_service_query(status, &h, nullptr, 0, nullptr, sizeof items, items, static_cast<unsigned short>(buffer.size()),
+                          buffer.data());
+        if (status[0] == 1 && status[1]) {
+            m_eof = true;
+            EIBError::Check(status);
+        }
+        // An empty piece means the service has ended and everything was read. The length is unsigned:
+        // isc_vax_integer would take a piece of more than 32 KB for a negative length.
+        const int len = buffer[0] == char(isc_info_svc_to_eof)
+                            ? int(uchar(buffer[1])) | int(uchar(buffer[2])) << 8
+                            : 0;
+        if (len <= 0 || len > buffer.size() - 3)
+            m_eof = true;
+        else
+            partial.append(buffer.constData() + 3, len);
+        QStringList lines;
+        qsizetype from = 0;
+        for (qsizetype nl = partial.indexOf('\n'); nl >= 0; nl = partial.indexOf('\n', from)) {
+            const qsizetype end = nl > from && partial[nl - 1] == '\r' ? nl - 1 : nl;
+            lines.append(QString::fromUtf8(partial.constData() + from, end - from));
+            from = nl + 1;
+        }
+        partial.remove(0, from);
+        if (m_eof && !partial.isEmpty()) {
+            lines.append(QString::fromUtf8(partial));
+            partial.clear();
+        }
+        if (!lines.isEmpty() && batch)
+            batch(lines);
+    }
+}
+
 QByteArray TIBConfigService::Request() const
 {
     if (m_databaseName.isEmpty())

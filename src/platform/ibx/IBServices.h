@@ -60,6 +60,10 @@ public:
     QString GetNextLine();
     // Every remaining line; `each` (when given) gets them as they come, e.g. to keep a window answering.
     QStringList ReadAllLines(const std::function<void(const QString& line)>& each = {});
+    // Every remaining line, read in pieces of up to 64 KB rather than one request per line (a statistics
+    // of a large database has tens of thousands of lines); `batch` gets the whole lines of each piece as
+    // it arrives. Errors arrive as with GetNextLine.
+    void ReadOutputInPieces(const std::function<void(const QStringList& lines)>& batch);
     bool Eof() const { return m_eof; }
 
 protected:

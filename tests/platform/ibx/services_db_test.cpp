@@ -178,6 +178,27 @@ TEST_F(Services, StatisticsHeaderPagesAndAllOptions)
     EXPECT_TRUE(all.contains("Primary pointer page")) << "data pages";
     EXPECT_TRUE(all.contains("Index T_NAME")) << "index pages";
     EXPECT_TRUE(all.contains("RDB$RELATIONS")) << "system relations";
+
+    // Read in pieces of many lines, the same output comes out line for line (lines cut by the end of a
+    // piece joined again).
+    s.ServiceStart();
+    QStringList pieced;
+    int pieces = 0;
+    s.ReadOutputInPieces([&](const QStringList& lines) {
+        pieced += lines;
+        ++pieces;
+    });
+    EXPECT_TRUE(s.Eof());
+    // The header (counters that every run moves on) and the closing time stay out of the comparison.
+    const auto pages = [](QStringList lines) {
+        while (!lines.isEmpty() && !lines.first().contains(QLatin1String("Analyzing database pages")))
+            lines.removeFirst();
+        lines.removeIf([](const QString& l) { return l.contains(QLatin1String("Gstat completion time")); });
+        return lines;
+    };
+    EXPECT_GT(pages(pieced).size(), 10);
+    EXPECT_EQ(pages(pieced), pages(all.split('\n')));
+    EXPECT_GE(pieces, 1);
     s.Detach();
 }
 
