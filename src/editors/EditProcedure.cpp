@@ -352,7 +352,7 @@ void TProcedureEditor::StoreToObject()
     StoreParamRows(ParamRows(InputPList), p->InputParameters);
     StoreParamRows(ParamRows(OutputPList), p->OutputParameters);
     StoreParamRows(ParamRows(LocalPList), p->LocalParameters);
-    p->Source = SQLText->Text();
+    p->Source = BodyWithFinalLineBreak(SQLText->Text());
     p->SetName(ProcName->text());
 }
 
@@ -418,10 +418,27 @@ bool TProcedureEditor::CompileFullText()
         return false;
     }
     if (IsNew)
-        ObjectCreated();
+        TakeCreatedName(ddl.Text);
     ProcExecAction->setEnabled(!ObjectName.isEmpty());
     MarkUnmodified();
     return true;
+}
+
+// A procedure created from the full text is named by the text: the window takes that name, so that
+// the next compile's description, Execute Procedure and Debug find the procedure.
+void TProcedureEditor::TakeCreatedName(const QString& statement)
+{
+    const QString name = ProcedureNameInText(statement, SQLDialect);
+    if (name.isEmpty()) {
+        ObjectCreated();
+        return;
+    }
+    const bool loading = m_loading;
+    m_loading = true;
+    ProcName->setText(name);
+    m_loading = loading;
+    ProcName->setEnabled(false);
+    ObjectCreated(name);
 }
 
 bool TProcedureEditor::CompileLists()
@@ -478,7 +495,7 @@ std::unique_ptr<TSQLProcedure> TProcedureEditor::EditedProcedure()
     StoreParamRows(ParamRows(InputPList), p->InputParameters);
     StoreParamRows(ParamRows(OutputPList), p->OutputParameters);
     StoreParamRows(ParamRows(LocalPList), p->LocalParameters);
-    p->Source = SQLText->Text();
+    p->Source = BodyWithFinalLineBreak(SQLText->Text());
     p->SetName(ProcName->text());
     return p;
 }
@@ -517,7 +534,7 @@ void TProcedureEditor::SQLDebuggerExecute()
 
 void TProcedureEditor::FullTextActionExecute()
 {
-    Procedure()->Source = SQLText->Text();
+    Procedure()->Source = BodyWithFinalLineBreak(SQLText->Text());
     QString text;
     Procedure()->GetDDL(text);
     ShowFullMetadata(QStringLiteral("Full Procedure Metadata"), text);

@@ -87,6 +87,7 @@ private:
     void MarkIfLoaded();
     bool ValidateName();
     bool CompileFullText();
+    void TakeCreatedName(const QString& statement);
     bool CompileLists();
     void PutCaret(int line, int column);
     void BuildStatusBar(QWidget* parent);

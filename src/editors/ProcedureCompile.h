@@ -11,3 +11,14 @@ class TSQLProcedure;
 // spelled as the procedure text spells them, so each comment finds what the text created. A new
 // procedure gets no comment for an empty text; an existing one gets IS NULL, which clears it.
 QStringList ProcedureCompileStatements(const TSQLProcedure& procedure, bool create);
+
+// The body as the procedure text gets it: with a line break at its end when it has none, so that the
+// "end" the text adds after it neither lands in a "--" comment on the last line nor sticks to the
+// last statement.
+QString BodyWithFinalLineBreak(const QString& body);
+
+// The name a CREATE [OR ALTER], RECREATE or ALTER PROCEDURE statement gives its procedure, as the
+// server stores it: a quoted name without its quotes (doubled quotes made single), any other name in
+// upper case. Comments before and inside the head are skipped. Empty when the text is no such
+// statement.
+QString ProcedureNameInText(const QString& text, int dialect);

@@ -99,7 +99,7 @@ bool TStatementSteps::Run(const QList<TEditorStatement>& statements)
 
 void TStatementSteps::ShowError() const
 {
-    ShowMessage(m_error);
+    MessageDlg(m_error, TMsgDlgType::Error, mbOK);
 }
 
 QString SQLStringLiteral(const QString& text)

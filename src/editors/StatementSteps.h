@@ -5,7 +5,7 @@
 // the commit each executed text goes to the macro recorder with its terminator.
 //
 // No widgets here: a failure is given back as the server's message (ErrorMessage) and the editor
-// decides how to show it (ShowError shows it in a plain message box).
+// decides how to show it (ShowError shows it in an error box).
 #include <QList>
 #include <QString>
 #include <functional>
@@ -43,7 +43,7 @@ public:
     QString FailedText() const { return m_failedText; }
     // The connection character set the failed text was sent in (the server's columns count its bytes).
     QString FailedCharset() const { return m_failedCharset; }
-    // Shows ErrorMessage in a plain message box.
+    // Shows ErrorMessage in an error box: the compile failed.
     void ShowError() const;
 
 private:

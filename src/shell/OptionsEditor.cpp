@@ -74,10 +74,10 @@ TOptionsEditor::TOptionsEditor(QWidget* parent) : TOptionsFrame(parent), ui(new 
     ui->Preview->SetHighlighter(m_syntax);
     ui->Preview->SetText(QString::fromLatin1(PreviewText));
     ui->Preview->SetReadOnly(true);
-    ui->Preview->markerDefine(QsciScintilla::Background, ExecutionPointMarker);
-    ui->Preview->markerDefine(QsciScintilla::Background, BreakPointMarker);
-    ui->Preview->markerAdd(ExecutionPointLine, ExecutionPointMarker);
-    ui->Preview->markerAdd(BreakPointLine, BreakPointMarker);
+    ui->Preview->DefineLineMark(ExecutionPointMarker, Qt::blue);
+    ui->Preview->DefineLineMark(BreakPointMarker, Qt::red);
+    ui->Preview->AddLineMark(ExecutionPointLine, ExecutionPointMarker);
+    ui->Preview->AddLineMark(BreakPointLine, BreakPointMarker);
 
     connect(ui->Elements, &QListWidget::currentRowChanged, this, &TOptionsEditor::ElementsClick);
     connect(ui->TextFGColor, &QPushButton::clicked, this, &TOptionsEditor::TextFGColorClick);
@@ -123,8 +123,8 @@ void TOptionsEditor::ReadOptions(const TOptions& o)
     m_editorFont = o.EditorFont;
 
     ApplyEditorOptionsFrom(ui->Preview, o);
-    ui->Preview->setMarkerBackgroundColor(ToQColor(m_colors[ceExecutionPoint].Background), ExecutionPointMarker);
-    ui->Preview->setMarkerBackgroundColor(ToQColor(m_colors[ceBreakPoint].Background), BreakPointMarker);
+    ui->Preview->DefineLineMark(ExecutionPointMarker, ToQColor(m_colors[ceExecutionPoint].Background));
+    ui->Preview->DefineLineMark(BreakPointMarker, ToQColor(m_colors[ceBreakPoint].Background));
     ui->Elements->setCurrentRow(0);
     ShowColors();
 }

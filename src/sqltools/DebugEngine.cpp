@@ -68,9 +68,6 @@ long GdsCodeOfName(const QString& name)
     return 0;
 }
 
-const QString kCommitQuestion = QStringLiteral(
-    "This step runs through a temporary procedure: creating or altering it commits the work of this "
-    "debug session, and Reset cannot undo what is committed. Go on?");
 const QString kErrorEndQuestion = QStringLiteral(
     "The procedure ended with an error that no WHEN handles. Commit the work of this debug session?\r\n"
     "(No rolls it back, as the server does with a procedure that fails.)");
@@ -109,7 +106,17 @@ void TDebugEngine::SetDatabase(TIBDatabase* database)
 {
     m_database = database;
     m_ownTransaction = std::make_unique<TIBTransaction>(database);
+    // Read committed: the server looks a statement's procedure up in the statement's own transaction,
+    // and a snapshot started before the temporary procedure was created (or last altered) in its own
+    // transaction would not know it, or would know its old parameters.
+    m_ownTransaction->SetParams({QStringLiteral("write"), QStringLiteral("read_committed"), QStringLiteral("rec_version"),
+                                 QStringLiteral("wait")});
+    m_ddlTransaction = std::make_unique<TIBTransaction>(database);
+    // It runs beside the session's open transaction on the same attachment: a conflict with that one
+    // would wait for ever, so it fails at once instead.
+    m_ddlTransaction->SetParams({QStringLiteral("write"), QStringLiteral("concurrency"), QStringLiteral("nowait")});
     m_proc.SetDatabase(database);
+    m_proc.SetTransaction(m_ddlTransaction.get());
     m_select.SetDatabase(database);
     SetTransaction(m_ownTransaction.get());
 }
@@ -117,7 +124,6 @@ void TDebugEngine::SetDatabase(TIBDatabase* database)
 void TDebugEngine::SetTransaction(TIBTransaction* tr)
 {
     m_transaction = tr;
-    m_proc.SetTransaction(tr);
     m_select.SetTransaction(tr);
 }
 
@@ -294,7 +300,6 @@ void TDebugEngine::RunQuery(TIBSQL& query, const QString& sql)
 
 int TDebugEngine::ExecuteStatement(int i, bool trace)
 {
-    m_stepDeclined = false;
     if (i < 0 || i > Nodes.LastIndex)
         return 0;
     TSQLString& node = Nodes[i];
@@ -582,15 +587,6 @@ int TDebugEngine::ExecForSelect(TSQLString& node, int i)
 // ---------------------------------------------------------------------------------------------------------
 // The temporary statement procedure
 
-bool TDebugEngine::ConfirmTempProcedure()
-{
-    TDebugEngine* root = Root();
-    if (root->m_tempProcAnswer == mrYes)
-        return true;
-    root->m_tempProcAnswer = MessageDlg(kCommitQuestion, TMsgDlgType::Confirmation, mbYesNo, mbNo) == mrYes ? mrYes : 0;
-    return root->m_tempProcAnswer == mrYes;
-}
-
 // The CREATE or ALTER text of the temporary procedure for one statement: the variables it mentions
 // come in and go out again (their outputs carry the tag); a condition sets the tag output to 0 or 1.
 // callArguments gets the ":name" list of the call.
@@ -628,12 +624,34 @@ QString TDebugEngine::TempProcedureText(const QString& text, const QString& f, Q
     return lines.join(kCRLF);
 }
 
+// The CREATE or ALTER of the temporary procedure runs in a transaction of its own and is committed
+// there at once: Firebird compiles a procedure at commit, and a procedure committed by another
+// transaction of the same attachment is what the session's transaction then calls. So no step commits
+// the session's own work; it stays open until the session ends or is reset.
+void TDebugEngine::DefineTempProcedure(const QString& procedureText)
+{
+    if (!m_ddlTransaction->Active())
+        m_ddlTransaction->StartTransaction();
+    try {
+        m_proc.SetParamCheck(false);
+        m_proc.SetSQL(procedureText);
+        m_proc.ExecQuery();
+        m_proc.SetParamCheck(true);
+        m_proc.Close();
+        m_proc.SetSQL(QString());
+        m_ddlTransaction->Commit();
+    } catch (const EIBError&) {
+        m_proc.SetParamCheck(true);
+        m_proc.Close();
+        if (m_ddlTransaction->Active())
+            m_ddlTransaction->Rollback();
+        throw;
+    }
+    TempProcCreated = true;
+}
+
 int TDebugEngine::ExecTempProcedure(TSQLString& node, int i, const QString& f)
 {
-    if (!ConfirmTempProcedure()) {
-        m_stepDeclined = true;
-        return i;
-    }
     const bool condition = f == QLatin1String("if") || f == QLatin1String("while");
     QStringList call;
     const QString procedureText = TempProcedureText(TrimRight(node.Text), f, call);
@@ -641,31 +659,19 @@ int TDebugEngine::ExecTempProcedure(TSQLString& node, int i, const QString& f)
     // A statement prepared on the old version would keep the procedure in use.
     m_select.Unprepare();
     try {
-        m_proc.SetParamCheck(false);
-        m_proc.SetSQL(procedureText);
-        m_proc.ExecQuery();
-        m_proc.SetParamCheck(true);
+        DefineTempProcedure(procedureText);
     } catch (const EIBError& e) {
-        m_proc.SetParamCheck(true);
-        const int next = ReportError(e, i);
-        m_transaction->CommitRetaining();
-        return next;
+        return ReportError(e, i);
     }
-    TempProcCreated = true;
-    // Firebird applies ALTER PROCEDURE only after a commit.
-    m_transaction->CommitRetaining();
-    m_proc.Close();
-    m_proc.SetSQL(QString());
 
     const QString sql = QStringLiteral("execute procedure ") + TempProcName + QLatin1Char(' ')
                         + (call.isEmpty() ? QString() : QLatin1Char('(') + call.join(QLatin1Char(',')) + QLatin1Char(')'));
     try {
         RunQuery(m_select, sql);
     } catch (const EIBError& e) {
+        // The server has undone the failed call's own changes; what the session did before it stays.
         m_select.Close();
-        const int next = ReportError(e, i);
-        m_transaction->RollbackRetaining();
-        return next;
+        return ReportError(e, i);
     }
     RecordFull(node);
     int next = node.NextIndex;
@@ -791,10 +797,8 @@ bool TDebugEngine::StartSession()
     if (!m_transaction->Active())
         m_transaction->StartTransaction();
     TempProcCreated = false;
-    if (!ParentDebugger) {
-        m_tempProcAnswer = 0;
+    if (!ParentDebugger)
         m_dropList.clear();
-    }
     Nodes.CurrentIndex = -1;
     EvaluateStartExpressions();
     return true;
@@ -1043,7 +1047,7 @@ void TDebugEngine::Run(int targetIndex)
             const int n = ExecuteStatement(a, false);
             if (ProcessEvents)
                 ProcessEvents();
-            if (!SessionActive || m_stepDeclined)
+            if (!SessionActive)
                 break;
             a = n;
             if (a > Nodes.LastIndex) {

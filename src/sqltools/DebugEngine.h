@@ -2,7 +2,9 @@
 // TDebugEngine: the stored-procedure debugger without its window. It holds the flow graph of the body,
 // the variables, the breakpoints and the debug session's transaction, and executes one node at a time
 // against the database: directly as a query where it can (modes "Fast" and "Automatic"), otherwise
-// through a small temporary procedure that it creates, alters and finally drops.
+// through a small temporary procedure that it creates, alters and finally drops. That procedure's DDL
+// commits in a transaction of its own: what the debugged statements change stays in the session's
+// transaction, unseen by other attachments, until the session ends (commit) or is reset (rollback).
 //
 // The debugger window owns one engine and is wiring around it: SUSPEND rows, the parser's busy state,
 // Trace Into requests and the end of a traced call leave through the callbacks below; messages and
@@ -112,7 +114,7 @@ public:
     TParseResult ParseResult() const { return m_parseResult; }
 
     // Executes node i and gives the next index: above LastIndex ends the session, -1 means a child
-    // debugger took over, i itself means the step was declined (nothing ran).
+    // debugger took over.
     int ExecuteStatement(int i, bool trace);
     int FindHandler(int i) const;
     QString ExceptionNameOf(const QString& message) const;
@@ -160,7 +162,6 @@ private:
     void ReleaseSessionObjects(QStringList& dropList);
     void DropProcedures(const QStringList& names);
     void ReturnToCaller(bool unhandledError);
-    bool ConfirmTempProcedure();
     void SetTransaction(TIBTransaction* tr);
 
     // ExecuteStatement's paths; each gives the next index.
@@ -172,12 +173,15 @@ private:
     int ExecCondition(TSQLString& node, const QString& f);
     int ExecForSelect(TSQLString& node, int i);
     int ExecTempProcedure(TSQLString& node, int i, const QString& f);
+    void DefineTempProcedure(const QString& procedureText);
     QString TempProcedureText(const QString& text, const QString& f, QStringList& callArguments) const;
 
     TIBDatabase* m_database = nullptr;
     std::unique_ptr<TIBTransaction> m_ownTransaction;
     TIBTransaction* m_transaction = nullptr;
-    TIBSQL m_proc;     // Fproc: the temporary procedure's DDL
+    // The temporary procedure's DDL, committed on its own so that the session's work stays open.
+    std::unique_ptr<TIBTransaction> m_ddlTransaction;
+    TIBSQL m_proc;     // Fproc: the temporary procedure's DDL, on m_ddlTransaction
     TIBSQL m_select;   // FSelect: statements and calls
     TTableCounters m_before, m_after;
     QElapsedTimer m_clock;
@@ -190,6 +194,4 @@ private:
     QList<InitialValue> m_initialValues;
     QStringList m_forProcedures;   // per node index: the fallback procedure created for its loop
     QStringList m_dropList;        // procedures to drop when the session (of the root engine) ends
-    int m_tempProcAnswer = 0;      // 0 not asked this session, mrYes, mrNo
-    bool m_stepDeclined = false;
 };

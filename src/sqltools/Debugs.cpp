@@ -36,6 +36,8 @@
 #include "core/Options.h"
 #include "model/DBObjects.h"
 #include "model/SQLProcedure.h"
+#include "platform/ibx/IBDatabaseInfo.h"
+#include "platform/ibx/IBError.h"
 
 namespace {
 
@@ -124,12 +126,8 @@ void Ts_debug::CreateWidgets()
     SIB->setMarkerBackgroundColor(Qt::red, mkCurrentBreak);
     SIB->markerDefine(QsciScintilla::Circle, mkBreak);
     SIB->setMarkerBackgroundColor(Qt::red, mkBreak);
-    SIB->markerDefine(QsciScintilla::Background, mkBreakLine);
-    SIB->setMarkerBackgroundColor(Qt::red, mkBreakLine);
-    SIB->setMarkerForegroundColor(Qt::white, mkBreakLine);
-    SIB->markerDefine(QsciScintilla::Background, mkCurrentLine);
-    SIB->setMarkerBackgroundColor(Qt::blue, mkCurrentLine);
-    SIB->setMarkerForegroundColor(Qt::white, mkCurrentLine);
+    SIB->DefineLineMark(mkBreakLine, Qt::red);
+    SIB->DefineLineMark(mkCurrentLine, Qt::blue);
     connect(SIB, &QsciScintilla::marginClicked, this, [this](int, int line, Qt::KeyboardModifiers) { ToggleBreakpoint(line); });
     SIB->OnHyperLinkClick = [this](QObject*, const QString& word) {
         OpenHyperlinkObject(word, DBIndex);
@@ -257,6 +255,24 @@ void Ts_debug::SetDatabase(int dbIndex, TIBDatabase* database, int dialect)
     DBIndex = dbIndex;
     Engine.SetDatabase(database);
     Engine.SetSQLDialect(dialect);
+    UseServerKeywords(database);
+}
+
+// The window's own highlighter takes the keyword list of the debugged database's server, as the
+// shared one does whenever the data module switches databases.
+void Ts_debug::UseServerKeywords(TIBDatabase* database)
+{
+    int kind = skInterBase6;
+    if (database && database->Connected()) {
+        try {
+            kind = ServerKindFromVersion(TIBDatabaseInfo(database).Version());
+        } catch (const EIBError&) {
+            // The version cannot be read: the oldest list, as the data module falls back to.
+        }
+    }
+    SynKSN->SetSQLDialect(sqlInterbase6);
+    SynKSN->SetInternalKeywordsText(GetServerKeywords(kind));
+    SynKSN->ReloadKeywords();
 }
 
 void Ts_debug::SetBodyLines(const QStringList& lines)
@@ -512,7 +528,7 @@ void Ts_debug::GoToLine(int line1)
 
 void Ts_debug::RefreshMarks()
 {
-    SIB->markerDeleteAll();
+    SIB->DeleteAllMarks();
     for (int i = 0; i <= Engine.Nodes.LastIndex && i < Engine.Nodes.Count(); ++i)
         if (!Engine.Nodes[i].Text.isEmpty())
             SIB->markerAdd(Engine.Nodes[i].Line, mkStatement);
@@ -521,7 +537,7 @@ void Ts_debug::RefreshMarks()
         breakLines << bp.Line;
         SIB->markerDelete(bp.Line, mkStatement);
         SIB->markerAdd(bp.Line, mkBreak);
-        SIB->markerAdd(bp.Line, mkBreakLine);
+        SIB->AddLineMark(bp.Line, mkBreakLine);
     }
     const int c = Engine.Nodes.CurrentIndex;
     if (Engine.SessionActive && !Engine.Running && c >= 0 && c <= Engine.Nodes.LastIndex) {
@@ -530,7 +546,7 @@ void Ts_debug::RefreshMarks()
         SIB->markerDelete(line, mkBreak);
         SIB->markerAdd(line, breakLines.contains(line) ? mkCurrentBreak : mkCurrent);
         SIB->markerDelete(line, mkBreakLine);
-        SIB->markerAdd(line, mkCurrentLine);
+        SIB->AddLineMark(line, mkCurrentLine);
     }
 }
 
@@ -806,6 +822,7 @@ bool Ts_debug::TraceInto(TDebugEngine& caller, const TTraceRequest& request)
     child->setAttribute(Qt::WA_DeleteOnClose);
     child->DBIndex = DBIndex;
     child->Engine.SetDatabase(caller.Database());
+    child->UseServerKeywords(caller.Database());
     child->Engine.AttachToCaller(&caller, request.ArgumentList, request.ReturnList);
     child->ParentDebugger = this;
     ChildDebugger = child;

@@ -43,6 +43,8 @@ public:
 
     // The registered database the window debugs on, and its dialect.
     void SetDatabase(int dbIndex, TIBDatabase* database, int dialect);
+    // The highlighter's keyword list for the server of the database.
+    void UseServerKeywords(TIBDatabase* database);
     void SetBodyLines(const QStringList& lines);
     void BuildInitialValuesPage();
     TParseResult ParseProcedureBody();

@@ -16,6 +16,7 @@
 #include "core/SQLUtils.h"
 #include "model/ScriptModel.h"
 #include "platform/ibx/IBError.h"
+#include "platform/synedit/SynGeneralSyn.h"
 #include "script/KSNScript.h"
 #include "windowbase/ImageList.h"
 #include "windowbase/OptionsHook.h"
@@ -60,6 +61,8 @@ TScriptExecutor::TScriptExecutor(int dbIndex, QWidget* parent)
     BuildSearchMenu();
     if (TSynKestrinSyn* syn = SharedSyntax())
         ui->SQLText->SetHighlighter(syn);
+    // Error blocks in the pane are "//" comment lines: a highlighter of comments sets them off.
+    ui->ResText->SetHighlighter(new TSynGeneralSyn(this));
     ui->ResText->SetReadOnly(true);
     // The echo follows its end while a run appends: a horizontal scroll bar that appeared later would
     // cover the last line just scrolled to.

@@ -230,12 +230,87 @@ TEST_F(ProcedureEditorTest, AServerErrorPutsTheCaretInTheBody)
         EXPECT_FALSE(e->Compile());
         ASSERT_EQ(dbs.answers.Messages().size(), 1);
         EXPECT_TRUE(dbs.answers.Messages()[0].Text.contains("Token unknown"));
+        EXPECT_EQ(dbs.answers.Messages()[0].Type, TMsgDlgType::Error);
         // The caret stands on the "*" the server names, in whatever the editor holds.
         const QStringList lines = e->SQLText->Text().split(QRegularExpression("\r\n|\n"));
         const TBufferCoord caret = e->SQLText->CaretXY();
         ASSERT_LE(caret.Line, lines.size());
         EXPECT_EQ(lines[caret.Line - 1].mid(caret.Char - 1, 1), "*") << caret.Line << ":" << caret.Char;
         EXPECT_TRUE(e->Modified);
+    }
+}
+
+// The body goes into the text as written; the "end" after it stands on a line of its own, so a last
+// line that ends in a "--" comment or without a line break still compiles.
+TEST_F(ProcedureEditorTest, ABodyWithoutAFinalLineBreakCompiles)
+{
+    struct Case {
+        const char* name;
+        QString body;
+    };
+    const QList<Case> cases = {
+        {"last line ends in a comment", "  r = 1;\r\n  suspend; -- the only row"},
+        {"no final line break", "  r = 2;\r\n  SUSPEND;"},
+        {"final line break kept as it is", "  r = 3;\r\n  suspend;\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EditorDatabases dbs;
+        ParamDialogs dialogs;
+        auto e = OpenEditor<TProcedureEditor>(QString());
+        e->ProcName->setText("PB");
+        dialogs.queue = {{"R", "INTEGER", "", ""}};
+        e->AddParameter(2, nullptr);
+        e->SQLText->SetText(c.body);
+        ASSERT_TRUE(e->Compile()) << MessageTexts(dbs.answers).join("\n").toStdString();
+        const QString source = dbs.Scalar("select cast(rdb$procedure_source as varchar(8000)) from rdb$procedures "
+                                          "where rdb$procedure_name = 'PB'");
+        const QString expected = c.body.endsWith("\r\n") ? c.body + "end" : c.body + "\r\nend";
+        EXPECT_TRUE(source.endsWith("begin\r\n" + expected)) << source.toStdString();
+        EXPECT_EQ(dbs.Scalar("select count(*) from PB"), "1");
+    }
+}
+
+// In full-text mode the window takes the name of the procedure it created from the text: the next
+// compile's description, Execute Procedure and Debug all find it.
+TEST_F(ProcedureEditorTest, FullTextCreateTakesTheNameFromTheText)
+{
+    struct Case {
+        const char* name;
+        QString head;       // up to the name
+        QString sqlName;    // as the later ALTER writes it
+        QString stored;
+    };
+    const QList<Case> cases = {
+        {"quoted after a comment", "/* made by hand */\r\ncreate procedure \"Full Text\"", "\"Full Text\"", "Full Text"},
+        {"create or alter, plain", "-- a note\r\nCREATE OR ALTER PROCEDURE pz", "pz", "PZ"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EditorDatabases dbs;
+        MutableOptions().ProcedureEditorMode = 1;
+        auto e = OpenEditor<TProcedureEditor>(QString());
+        ASSERT_TRUE(e->FullTextMode());
+        e->SQLText->SetText(c.head + " returns (r integer) as\r\nbegin\r\n  r = 1;\r\n  suspend;\r\nend");
+        ASSERT_TRUE(e->Compile()) << MessageTexts(dbs.answers).join("\n").toStdString();
+        EXPECT_FALSE(e->IsNew);
+        EXPECT_EQ(e->ObjectName, c.stored);
+        EXPECT_EQ(e->ProcName->text(), c.stored);
+        EXPECT_TRUE(e->ProcExecAction->isEnabled());
+
+        e->SQLText->SetText("alter procedure " + c.sqlName + " returns (r integer) as begin r = 2; suspend; end");
+        ASSERT_TRUE(e->Compile()) << MessageTexts(dbs.answers).join("\n").toStdString();
+        EXPECT_EQ(dbs.Scalar("select r from " + c.sqlName), "2");
+
+        QStringList executed;
+        TProcedureEditor::SetExecuteHook([&](int, const QString& name) { executed << name; });
+        e->ProcExecAction->trigger();
+        TProcedureEditor::SetExecuteHook({});
+        EXPECT_EQ(executed, QStringList{c.stored});
+        e->SQLDebugger->trigger();
+        ASSERT_NE(e->DebuggerWindow(), nullptr);
+        ASSERT_EQ(e->DebuggerWindow()->Engine.Vars.Count(), 1);
+        EXPECT_EQ(e->DebuggerWindow()->Engine.Vars[0].Name, "R");
     }
 }
 

@@ -21,6 +21,7 @@
 #include "sqltools/TDList.h"
 #include "windowbase/OptionsHook.h"
 #include "support/DbFixture.h"
+#include "support/LineContrast.h"
 
 namespace {
 
@@ -248,6 +249,32 @@ TEST_F(OptionsDialogTest, ElementShowsItsColoursAndChangesReachThePreview)
     Control<QCheckBox>(&dialog, "Textitalic")->click();
     EXPECT_EQ(page->PreviewSyntax()->StringAttri()->Style(), unsigned(fsBold | fsItalic | fsUnderline));
     EXPECT_EQ(Options().Colors[ceString].Foreground, 0x0000FFu) << "nothing reaches the program's options";
+}
+
+// The preview's execution-point and breakpoint lines read on their colours: the default blue and red,
+// on which the highlighter's strings, numbers and comments vanished, and a light colour a user chose.
+TEST_F(OptionsDialogTest, PreviewMarkedLinesAreReadable)
+{
+    const int lines[] = {4, 5};   // the execution point, the break point
+    const int elements[] = {ceExecutionPoint, ceBreakPoint};
+    for (quint32 chosen : {0u, 0xC0FFFFu}) {
+        SCOPED_TRACE(chosen);
+        if (chosen)
+            for (int e : elements)
+                MutableOptions().Colors[e].Background = chosen;
+        TOptionsDialog dialog;
+        dialog.OptionsList()->setCurrentRow(4);
+        auto* page = qobject_cast<TOptionsEditor*>(dialog.OptionsList()->CurrentFrame());
+        ASSERT_NE(page, nullptr);
+        Control<QTabWidget>(&dialog, "PageControl")->setCurrentIndex(1);
+        dialog.resize(900, 700);
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        for (int k = 0; k < 2; ++k) {
+            EXPECT_EQ(ksntest::LineBackground(page->Preview(), lines[k]), ToQColor(Options().Colors[elements[k]].Background));
+            EXPECT_GE(ksntest::LineContrast(page->Preview(), lines[k]), 4.5) << lines[k];
+        }
+    }
 }
 
 TEST_F(OptionsDialogTest, MainWindowAndExplorerOpenTheirPages)

@@ -12,13 +12,12 @@
 
 namespace debugtest {
 
-// The temporary-procedure question gets TempProcAnswer, the question after an unhandled error
-// ErrorEndAnswer; error boxes are acknowledged. Everything is recorded.
+// The question after an unhandled error gets ErrorEndAnswer; error boxes are acknowledged.
+// Everything is recorded.
 class Answers : public TUserDialogs {
 public:
     Answers() { m_previous = SetUserDialogs(this); }
     ~Answers() override { SetUserDialogs(m_previous); }
-    int TempProcAnswer = mrYes;
     int ErrorEndAnswer = mrNo;
     QList<TMessageRequest> Messages;
     int Count(const QString& part) const
@@ -39,8 +38,6 @@ public:
     int Message(const TMessageRequest& r) override
     {
         Messages << r;
-        if (r.Text.contains(QLatin1String("temporary procedure")))
-            return TempProcAnswer;
         if (r.Text.contains(QLatin1String("no WHEN handles")))
             return ErrorEndAnswer;
         return mrOk;

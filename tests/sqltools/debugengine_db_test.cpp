@@ -358,10 +358,10 @@ TEST_P(Sessions, EqualTheServersOwnRun)
     if (!expected.failed || !c.tablesAfterErrorOnlyFast || mode == emFast)
         EXPECT_EQ(got.tables, expected.tables);
     EXPECT_EQ(LeftoverProcedures(debug), QStringList());
-    // The question about commits is asked at most once per session, and only when a step needs it.
-    EXPECT_LE(answers.Count("temporary procedure"), 1);
-    if (mode == emSlow)
-        EXPECT_EQ(answers.Count("temporary procedure"), 1);
+    // The temporary procedure's DDL commits on its own: no step has anything to ask.
+    for (const TMessageRequest& m : answers.Messages)
+        if (!m.Text.contains("no WHEN handles"))
+            EXPECT_NE(m.Type, TMsgDlgType::Confirmation) << m.Text.toStdString();
 }
 
 std::vector<ModeCase> AllModes()
@@ -431,28 +431,53 @@ TEST_F(DebugDb, FastModeResetAfterAnInsertLeavesNoRow)
     EXPECT_TRUE(answers.Messages.isEmpty());
 }
 
-TEST_F(DebugDb, SlowModeAsksFirstAndNoCommitsNothing)
+// Every mode, every kind of step: the procedure's data work stays in the session's transaction,
+// invisible to a second attachment, until the session ends; Reset leaves nothing behind.
+TEST_F(DebugDb, SteppedInsertStaysUncommittedUntilTheEnd)
 {
+    const Procedure p{"P", "A integer", "R integer", {},
+                      "begin\n  r = a;\n  insert into LOG values (:a, 'x');\n  r = r + 1;\n  r = r * 2;\nend"};
+    for (int mode : {emSlow, emFast, emAutomatic}) {
+        SCOPED_TRACE(mode);
+        TDebugEngine e(&db.Db());
+        p.Prepare(e, mode, "4");
+        e.Step();
+        e.Step();   // r = a
+        e.Step();   // the INSERT
+        e.Step();   // r = r + 1: in the slow mode one more CREATE/ALTER of the temporary procedure
+        EXPECT_EQ(e.Nodes[1].InsertCount, 1);
+        EXPECT_TRUE(e.SessionActive);
+        EXPECT_EQ(CommittedLogRows(), 0);
+        e.ResetSession();
+        EXPECT_EQ(CommittedLogRows(), 0);
+        EXPECT_EQ(LeftoverProcedures(db), QStringList());
+        EXPECT_TRUE(answers.Messages.isEmpty());
+    }
+    // Run to the end commits, as the procedure's own call would.
     TDebugEngine e(&db.Db());
-    kInsertProc.Prepare(e, emSlow, "4");
-    answers.TempProcAnswer = mrNo;
-    e.Step();
-    e.Step();   // r = a: through the temporary procedure, declined
-    EXPECT_EQ(answers.Count("temporary procedure"), 1);
-    EXPECT_EQ(e.Nodes.CurrentIndex, 0);
-    EXPECT_TRUE(e.SessionActive);
-    EXPECT_EQ(e.Nodes[0].ExecCount, 0);
-    e.Run();    // asks again and stops before the same step
-    EXPECT_EQ(answers.Count("temporary procedure"), 2);
-    EXPECT_EQ(e.Nodes.CurrentIndex, 0);
-    EXPECT_EQ(CommittedLogRows(), 0);
-    EXPECT_EQ(LeftoverProcedures(db), QStringList());
-
-    answers.TempProcAnswer = mrYes;
+    p.Prepare(e, emSlow, "4");
     e.Run();
     EXPECT_FALSE(e.SessionActive);
-    EXPECT_EQ(e.Vars.Lookup("R")->Value, "5");
+    EXPECT_EQ(e.Vars.Lookup("R")->Value, "10");
     EXPECT_EQ(CommittedLogRows(), 1);
+    EXPECT_EQ(LeftoverProcedures(db), QStringList());
+}
+
+// A failing step through the temporary procedure undoes only itself: the INSERT before it stays in
+// the open session, and the session still ends with nothing committed when it is reset.
+TEST_F(DebugDb, AFailingSlowStepKeepsTheEarlierWorkOpen)
+{
+    const Procedure p{"P", "A integer", "R integer", {},
+                      "begin\n  insert into LOG values (:a, 'x');\n  r = 1 / (a - a);\n  r = 7;\nend"};
+    TDebugEngine e(&db.Db());
+    p.Prepare(e, emSlow, "4");
+    e.Step();
+    e.Step();   // the INSERT
+    e.Step();   // division by zero: reported, no WHEN handles it, the session ends
+    EXPECT_EQ(answers.Errors().size(), 1);
+    EXPECT_FALSE(e.SessionActive);
+    EXPECT_EQ(answers.Count("no WHEN handles"), 1);   // answered No: rolled back
+    EXPECT_EQ(CommittedLogRows(), 0);
     EXPECT_EQ(LeftoverProcedures(db), QStringList());
 }
 
@@ -617,8 +642,7 @@ TEST_F(DebugDb, AnUnhandledErrorInATracedCallGoesToTheCallersHandler)
     e.Step();
     e.Step(true);
     ASSERT_TRUE(child);
-    child->Run();   // the EXCEPTION runs through the temporary procedure: the question is shared
-    EXPECT_EQ(answers.Count("temporary procedure"), 1);
+    child->Run();   // the EXCEPTION runs through the temporary procedure
     EXPECT_EQ(answers.Count("no WHEN handles"), 0);
     EXPECT_EQ(e.ChildDebugger, nullptr);
     EXPECT_EQ(e.ErrorSQLCode, -836);
@@ -639,12 +663,11 @@ TEST_F(DebugDb, AnEngineDestroyedInASessionRollsBackAndLeavesNoProcedure)
         TDebugEngine e(&db.Db());
         kInsertProc.Prepare(e, emSlow, "4");
         e.Step();
-        e.Step();   // r = a, through the temporary procedure (committed)
+        e.Step();   // r = a, through the temporary procedure
         e.Step();   // the INSERT, through the temporary procedure
         EXPECT_TRUE(e.SessionActive);
         ASSERT_TRUE(e.TempProcCreated);
     }
-    // A step commits what ran before it: the INSERT ran after its own step's commit and is rolled back.
     EXPECT_EQ(CommittedLogRows(), 0);
     EXPECT_EQ(LeftoverProcedures(db), QStringList());
 }

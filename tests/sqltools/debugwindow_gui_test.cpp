@@ -19,6 +19,9 @@
 #include "sqltools/Debugs.h"
 #include "sqltools/InputQuery.h"
 #include "sqltools/SynEditKestrin.h"
+#include "sqltools/SynKestrinSyn.h"
+#include "core/DataM.h"
+#include "support/LineContrast.h"
 
 namespace {
 
@@ -190,6 +193,43 @@ TEST_F(DebugWindowTest, StoppedSessionPicture)
     w->grab().save(QString(file).replace(".png", "-result.png"));
 }
 
+// The current line and a breakpoint line read whatever colour the highlighter gives their tokens: a
+// string is red like the breakpoint line, a keyword dark like the current line's blue.
+TEST_F(DebugWindowTest, MarkedLinesAreReadable)
+{
+    auto w = Open("N");
+    w->resize(800, 500);
+    const int breakLine = LineOf(*w, "ts = '2004-01-02 10:30:00';");
+    w->ToggleBreakpoint(breakLine);
+    w->StepOver1Click();
+    const int current = CurrentLine(*w);
+    ASSERT_EQ(current, LineOf(*w, "s = 'a' || ascii_char(13) || ascii_char(10) || 'b';"));
+    EXPECT_EQ(ksntest::LineBackground(w->SIB, current), QColor(Qt::blue));
+    EXPECT_EQ(ksntest::LineBackground(w->SIB, breakLine), QColor(Qt::red));
+    EXPECT_GE(ksntest::LineContrast(w->SIB, current), 4.5);
+    EXPECT_GE(ksntest::LineContrast(w->SIB, breakLine), 4.5);
+
+    // Stepping on: the old current line loses its mark and shows the highlighter's colours again.
+    w->ToggleBreakpoint(breakLine);
+    w->StepOver1Click();
+    EXPECT_EQ(ksntest::LineBackground(w->SIB, current), QColor(Qt::white));
+    EXPECT_EQ(ksntest::CharacterColor(w->SIB, w->SIB->SendScintilla(QsciScintilla::SCI_POSITIONFROMLINE, current) + 6),
+              w->SynKSN->StringAttri()->Foreground());   // the "'a'"
+    EXPECT_EQ(CurrentLine(*w), breakLine);
+    EXPECT_GE(ksntest::LineContrast(w->SIB, breakLine), 4.5);
+}
+
+// The window's own highlighter knows the words of the debugged database's server.
+TEST_F(DebugWindowTest, TheEditorHighlighterHasTheServersKeywords)
+{
+    auto w = Open("P");
+    QStringList expected = GetServerKeywords(skFirebird15).split("\r\n", Qt::SkipEmptyParts);
+    EXPECT_EQ(w->SynKSN->InternalKeywords(), expected);
+    for (const char* word : {"suspend", "recreate", "iif", "returning_values"})
+        EXPECT_TRUE(w->SynKSN->IsKeyword(word)) << word;
+    EXPECT_FALSE(w->SynKSN->IsKeyword("r"));
+}
+
 TEST_F(DebugWindowTest, BreakpointsFromTheGutterAndTheDialogs)
 {
     auto w = Open("L");
@@ -323,7 +363,7 @@ TEST_F(DebugWindowTest, ClosingTheTracedWindowResetsBoth)
     w->StepOver1Click();
     w->TraceIntoExecute();
     QPointer<Ts_debug> child = w->ChildDebugger;
-    ASSERT_TRUE(child);
+    ASSERT_TRUE(child) << answers.Errors().join("\n").toStdString();
     child->close();   // before its statement ran
     QTRY_VERIFY(child.isNull());
     EXPECT_FALSE(w->Engine.SessionActive);

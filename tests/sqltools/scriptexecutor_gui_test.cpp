@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTest>
@@ -19,6 +20,7 @@
 #include "sqltools/ScriptFiles.h"
 #include "support/CaseName.h"
 #include "support/DbFixture.h"
+#include "support/LineContrast.h"
 #include "support/DialogAnswers.h"
 #include "support/TempHome.h"
 #include "GuiHelpers.h"
@@ -143,6 +145,17 @@ TEST_F(ExecutorTest, ErrorBlockInTheResultAndErrorBoxAtTheEnd)
     ASSERT_LT(end, lines.size()) << "no closing //";
     EXPECT_GE(end - start - 1, 2) << "the server's message has several lines";
     EXPECT_TRUE(window->ResText()->text().contains("NO_SUCH_TABLE"));
+    // The block is set off as comments are: in red, the echoed statements not.
+    TSynEdit* pane = window->ResText();
+    pane->SendScintilla(QsciScintilla::SCI_COLOURISE, 0UL, -1L);
+    auto colourOfLine = [pane](int line) {
+        return ksntest::CharacterColor(pane, pane->SendScintilla(QsciScintilla::SCI_POSITIONFROMLINE, line));
+    };
+    for (int line = start; line <= end; ++line)
+        EXPECT_EQ(colourOfLine(line), QColor(Qt::red)) << lines[line].toStdString();
+    const int statement = lines.indexOf(QRegularExpression("^SELECT \\* FROM NO_SUCH_TABLE.*"));
+    ASSERT_GE(statement, 0);
+    EXPECT_NE(colourOfLine(statement), QColor(Qt::red));
     // The run went on after the error.
     EXPECT_EQ(ksntest::ScalarIn(DbPath(), "select count(*) from rdb$relations where rdb$relation_name = 'T2'"), "1");
 }

@@ -1,6 +1,7 @@
 #include "platform/synedit/SynEdit.h"
 
 #include <QAccessible>
+#include <cmath>
 #include <QApplication>
 #include <QClipboard>
 #include <QFontDatabase>
@@ -555,6 +556,67 @@ void TSynEdit::SetRightEdge(int column)
 {
     m_rightEdge = column;
     ApplyEdge();
+}
+
+namespace {
+// Scintilla leaves indicators from this number on to the container.
+constexpr int kLineMarkIndicatorBase = 8;
+
+double RelativeLuminance(const QColor& c)
+{
+    auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+} // namespace
+
+double TSynEdit::ContrastRatio(const QColor& a, const QColor& b)
+{
+    const double la = RelativeLuminance(a), lb = RelativeLuminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor TSynEdit::ReadableTextColor(const QColor& background)
+{
+    const QColor white(Qt::white), black(Qt::black);
+    return ContrastRatio(white, background) >= ContrastRatio(black, background) ? white : black;
+}
+
+void TSynEdit::DefineLineMark(int marker, const QColor& background)
+{
+    int n = int(m_lineMarks.indexOf(marker));
+    if (n < 0) {
+        n = int(m_lineMarks.size());
+        m_lineMarks << marker;
+    }
+    markerDefine(QsciScintilla::Background, marker);
+    setMarkerBackgroundColor(background, marker);
+    const int indicator = kLineMarkIndicatorBase + n;
+    indicatorDefine(QsciScintilla::TextColorIndicator, indicator);
+    setIndicatorForegroundColor(ReadableTextColor(background), indicator);
+}
+
+void TSynEdit::AddLineMark(int line, int marker)
+{
+    const int n = int(m_lineMarks.indexOf(marker));
+    markerAdd(line, marker);
+    if (n < 0 || line < 0 || line >= lines())
+        return;
+    const long start = SendScintilla(SCI_POSITIONFROMLINE, line);
+    const long length = SendScintilla(SCI_GETLINEENDPOSITION, line) - start;
+    for (int k = 0; k < m_lineMarks.size(); ++k) {
+        SendScintilla(SCI_SETINDICATORCURRENT, kLineMarkIndicatorBase + k);
+        SendScintilla(k == n ? SCI_INDICATORFILLRANGE : SCI_INDICATORCLEARRANGE, start, length);
+    }
+}
+
+void TSynEdit::DeleteAllMarks()
+{
+    markerDeleteAll();
+    const long length = SendScintilla(SCI_GETLENGTH);
+    for (int k = 0; k < m_lineMarks.size(); ++k) {
+        SendScintilla(SCI_SETINDICATORCURRENT, kLineMarkIndicatorBase + k);
+        SendScintilla(SCI_INDICATORCLEARRANGE, 0L, length);
+    }
 }
 
 void TSynEdit::SetRightEdgeColor(const QColor& c)

@@ -11,6 +11,7 @@
 // Positions: QScintilla counts UTF-8 bytes; this class speaks characters (QString indexes) and converts
 // in one place.
 #include <QFont>
+#include <QList>
 #include <QPointer>
 #include <Qsci/qsciscintilla.h>
 #include <functional>
@@ -115,6 +116,19 @@ public:
     void SetGutterWidth(int w);
     QColor Color() const { return m_color; }   // the editor's own background colour
 
+    // Whole-line colour marks (the debugger's current and breakpoint lines). A background marker colours
+    // the line but leaves every token its own colour, which cannot be read on a dark mark (a string in
+    // red on a red line); so the line's text is painted in black or white as well, whichever stands out
+    // more from the mark's colour. A line shows the text colour of the mark added to it last.
+    void DefineLineMark(int marker, const QColor& background);
+    void AddLineMark(int line, int marker);
+    // Removes every marker (line marks and others) and the line marks' text colours.
+    void DeleteAllMarks();
+    // Black or white, whichever contrasts more with the background.
+    static QColor ReadableTextColor(const QColor& background);
+    // The contrast ratio of two colours as accessibility guidelines define it: 1 (same) to 21.
+    static double ContrastRatio(const QColor& a, const QColor& b);
+
     // Plug-ins paint after the editor; the editor does not own them.
     void AddPlugin(TSynEditPlugin* p);
     void RemovePlugin(TSynEditPlugin* p);
@@ -144,6 +158,7 @@ private:
     bool m_gutterVisible = true;
     int m_gutterWidth = 30;
     QColor m_color = Qt::white;
+    QList<int> m_lineMarks;   // markers defined by DefineLineMark; the n-th uses text indicator base + n
 };
 
 // Paints over an editor after the editor itself (breakpoint glyphs in the gutter ...).
