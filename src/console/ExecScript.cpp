@@ -83,7 +83,7 @@ bool TConsoleScript::LoadScript(const QString& fileName)
     return true;
 }
 
-void WriteErrorLine(const QByteArray& line)
+static void WriteErrorLine(const QByteArray& line)
 {
     std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
     std::fputc('\n', stderr);
