@@ -83,7 +83,7 @@ bool TConsoleScript::LoadScript(const QString& fileName)
     return true;
 }
 
-static void WriteErrorLine(const QByteArray& line)
+void WriteErrorLine(const QByteArray& line)
 {
     std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
     std::fputc('\n', stderr);
