@@ -49,7 +49,6 @@
 #include "sqltools/ShowProcText.h"
 #include "sqltools/SynEditKestrin.h"
 #include "sqltools/SynKestrinSyn.h"
-#include "shell/ShellCommands.h"
 #include "sqltools/SQL_Editor.h"
 #include "windowbase/ImageList.h"
 #include "windowbase/OptionsHook.h"
@@ -70,13 +69,6 @@ constexpr struct {
     {"OpenSQLEditorAction", 54}, {"MetaExtractAction", 57},   {"ViewRefreshAction", 53},
     {"TreeProperties", 0},       {"BackupAction", 58},        {"RestoreAction", 59},
     {"DBStatAction", 60},        {"ServerLogAction", 80},     {"UserManagerAction", 81},
-};
-
-// Commands whose windows come with later parts of the workbench: they stay in the menus and say so.
-constexpr const char* WaitingActions[] = {
-    "DatabasePropertiesAction", "BackupAction", "RestoreAction",
-    "DBStatAction", "DBShutdownAction", "DBRestartAction", "SrvPropertiesAction", "ServerLogAction",
-    "UserManagerAction",
 };
 
 // Table sub-folders: caption and image.
@@ -165,8 +157,6 @@ TDBExplorer::TDBExplorer(TMainForm* mainForm, QWidget* parent) : QWidget(parent)
         a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
         addAction(a);
     }
-    for (const char* name : WaitingActions)
-        connect(Action(name), &QAction::triggered, this, &TDBExplorer::NotBuiltYet);
     ConnectServiceCommands(this);
     ConnectToolCommands(this);
     connect(ui->DataViewAction, &QAction::triggered, this, &TDBExplorer::DataViewActionExecute);
@@ -953,12 +943,6 @@ void TDBExplorer::DataViewActionExecute()
     view->ShowAsChild();
 }
 
-void TDBExplorer::NotBuiltYet()
-{
-    const auto* a = qobject_cast<QAction*>(sender());
-    ShowNotBuiltYet(a ? a->text() : QString());
-}
-
 // ---- Tree columns ----
 
 void TDBExplorer::FitTreeColumns()
@@ -1056,7 +1040,10 @@ void TDBExplorer::NewObjectEditor(int kind, int dbIndex)
 void TDBExplorer::ShowObjectEditor(int kind, const QString& name, int dbIndex, bool isNew)
 {
     if (!HasObjectEditor(kind)) {
-        ShowNotBuiltYet(ObjectEditorCaption(kind));
+        // The program registers an editor for every kind at start; a kind outside them (a to-do item's
+        // stored object type) has none.
+        MessageDlg(QStringLiteral("There is no editor for objects of type %1.").arg(kind),
+                   TMsgDlgType::Information, mbOK);
         return;
     }
     TObjectEditorRequest request;
