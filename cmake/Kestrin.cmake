@@ -63,6 +63,7 @@ function(ksn_tests prefix dir)
       TEST_PREFIX "${prefix}."
       DISCOVERY_MODE PRE_TEST
       DISCOVERY_TIMEOUT 60
+      NO_PRETTY_VALUES
       PROPERTIES LABELS ${label} ENVIRONMENT "${env}" TIMEOUT 300)
   endforeach()
 endfunction()
