@@ -301,4 +301,5 @@ TEST_P(MigrationDialect, KeepsRowsNullabilityAndPosition)
               QStringList({"ID:1", "B:1", "Z:0"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Dialects, MigrationDialect, ::testing::Values(1, 3), ksntest::CaseName([](int dialect) { return "Dialect" + std::to_string(dialect); }));
+INSTANTIATE_TEST_SUITE_P(Dialects, MigrationDialect, ::testing::Values(1, 3),
+                         ksntest::CaseName([](int dialect) { return "Dialect" + std::to_string(dialect); }));

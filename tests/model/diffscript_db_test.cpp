@@ -522,11 +522,14 @@ std::string RowWithMode(const Row& row)
     return std::string(std::get<0>(row).name) + (std::get<1>(row) ? "_Paranoia" : "_Normal");
 }
 
-INSTANTIATE_TEST_SUITE_P(Schemas, DiffRealSchema, ::testing::Combine(::testing::ValuesIn(kRealSchemas), ::testing::Bool()), ksntest::CaseName(RowWithMode));
+INSTANTIATE_TEST_SUITE_P(Schemas, DiffRealSchema, ::testing::Combine(::testing::ValuesIn(kRealSchemas), ::testing::Bool()),
+                         ksntest::CaseName(RowWithMode<DiffRealSchema::ParamType>));
 
-INSTANTIATE_TEST_SUITE_P(Kinds, DiffConverge, ::testing::Combine(::testing::ValuesIn(kCases), ::testing::Bool()), ksntest::CaseName(RowWithMode));
+INSTANTIATE_TEST_SUITE_P(Kinds, DiffConverge, ::testing::Combine(::testing::ValuesIn(kCases), ::testing::Bool()),
+                         ksntest::CaseName(RowWithMode<DiffConverge::ParamType>));
 
 INSTANTIATE_TEST_SUITE_P(Dependent, DiffConverge,
-                         ::testing::Combine(::testing::ValuesIn(kDependentCases), ::testing::Values(true)), ksntest::CaseName(RowWithMode));
+                         ::testing::Combine(::testing::ValuesIn(kDependentCases), ::testing::Values(true)),
+                         ksntest::CaseName(RowWithMode<DiffConverge::ParamType>));
 
 } // namespace
