@@ -15,7 +15,7 @@ namespace toolstest {
 
 struct Side {
     int dbIndex = -1;       // a registered database, or
-    QString fileName;       // a script file
+    QString fileName = {};  // a script file
 };
 
 struct CompareRun {
