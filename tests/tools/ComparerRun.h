@@ -23,10 +23,10 @@ struct CompareRun {
     bool normalized = false;
     quint16 mask = 1023;
     // Called with each extraction progress step (position, maximum) on the graphical thread.
-    std::function<void(TCompareThread&, int position)> onProgress;
-    QQueue<bool> stopAnswers;      // answers to "Do you want to stop comparing ?"
+    std::function<void(TCompareThread&, int position)> onProgress = {};
+    QQueue<bool> stopAnswers = {}; // answers to "Do you want to stop comparing ?"
     int stopQuestions = 0;
-    QStringList statuses;
+    QStringList statuses = {};
 
     struct Result {
         QString error;
