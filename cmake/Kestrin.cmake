@@ -1,3 +1,6 @@
+# The warnings every target of the project (libraries, programs, tests, benchmarks) is built with.
+set(KSN_WARNING_FLAGS -Wall -Wextra -Wno-unused-parameter)
+
 # ksn_library(NAME DIR [RECURSE] LIBS ...)
 # A static library of every .cpp (and .ui, .qrc) in DIR. A folder that has no sources yet becomes an
 # INTERFACE library, so that targets above it can already name it.
@@ -11,7 +14,7 @@ function(ksn_library name dir)
     add_library(${name} STATIC ${srcs})
     target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}/src")
     target_link_libraries(${name} PUBLIC ${ARG_LIBS})
-    target_compile_options(${name} PRIVATE -Wall -Wextra -Wno-unused-parameter)
+    target_compile_options(${name} PRIVATE ${KSN_WARNING_FLAGS})
     set_target_properties(${name} PROPERTIES AUTOUIC_SEARCH_PATHS "${dir}")
   else()
     add_library(${name} INTERFACE)
@@ -48,6 +51,9 @@ function(ksn_tests prefix dir)
     endif()
     set(exe "test_${base}_${label}")
     add_executable(${exe} ${files} ${extra})
+    # GCC 12 no longer sees the blocker GoogleTest puts in front of the else of its assertions, so
+    # "if (x) EXPECT_...;" (written that way on purpose) would warn of an else that is not ambiguous.
+    target_compile_options(${exe} PRIVATE ${KSN_WARNING_FLAGS} -Wno-dangling-else)
     target_link_libraries(${exe} PRIVATE ${ARG_LIBS} ksn_testsupport GTest::gtest GTest::gmock)
     if(label STREQUAL gui)
       target_link_libraries(${exe} PRIVATE ksn_testmain_gui Qt6::Widgets Qt6::Test)
@@ -63,6 +69,7 @@ function(ksn_tests prefix dir)
       TEST_PREFIX "${prefix}."
       DISCOVERY_MODE PRE_TEST
       DISCOVERY_TIMEOUT 60
+      NO_PRETTY_VALUES
       PROPERTIES LABELS ${label} ENVIRONMENT "${env}" TIMEOUT 300)
   endforeach()
 endfunction()

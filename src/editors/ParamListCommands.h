@@ -18,14 +18,14 @@ class TSQLParamList;
 struct TParamRow {
     QString Name;
     QString Type;
-    QString CharSet;
-    QString Description;
+    QString CharSet = {};
+    QString Description = {};
     // What the row keeps of a loaded parameter beyond the dialog's fields, so that a compile writes it
     // back: NOT NULL, the default, and a declaration the variable form cannot carry (cleared when the
     // name, type or character set is edited).
     bool NotNull = false;
-    QString DefaultSource;
-    QString Declaration;
+    QString DefaultSource = {};
+    QString Declaration = {};
     bool operator==(const TParamRow&) const = default;
     // The type as a parameter declaration wants it: the type, then " CHARACTER SET " and the set.
     QString FullType() const;

@@ -19,7 +19,7 @@ struct TEditorStatement {
     // The terminator the macro recorder writes after the statement (";", "^" for PSQL).
     QString Terminator = QStringLiteral(";");
     // Sets the statement's parameters (values go as parameters, never into the text).
-    std::function<void(TIBSQL& query)> Bind;
+    std::function<void(TIBSQL& query)> Bind = {};
     // Recorded by the macro recorder after the commit.
     bool Log = true;
 };

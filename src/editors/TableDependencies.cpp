@@ -33,7 +33,7 @@ int GroupOfType(int type)
 // Fills one tree: the last object node is where the column nodes of the following rows go.
 class TreeBuilder {
 public:
-    explicit TreeBuilder(const QString& table) : m_table(table), Groups(EmptyGroups()) {}
+    explicit TreeBuilder(const QString& table) : Groups(EmptyGroups()), m_table(table) {}
 
     // Adds an object node (or, for tables, finds the one there is) and makes it the last node.
     void Object(int group, const QString& rawName, bool findExisting)

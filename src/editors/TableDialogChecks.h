@@ -13,9 +13,9 @@ struct TFieldDialogInput {
     QString Name;
     int TypePosition = -1;
     bool DomainSelected = false;
-    QString Size;
-    QString Precision;
-    QString Scale;
+    QString Size = {};
+    QString Precision = {};
+    QString Scale = {};
     // The computed-by memo holds an expression: the column takes its type from it.
     bool Computed = false;
 };

@@ -49,7 +49,6 @@
 #include "sqltools/ShowProcText.h"
 #include "sqltools/SynEditKestrin.h"
 #include "sqltools/SynKestrinSyn.h"
-#include "shell/ShellCommands.h"
 #include "sqltools/SQL_Editor.h"
 #include "windowbase/ImageList.h"
 #include "windowbase/OptionsHook.h"
@@ -71,13 +70,6 @@ constexpr struct {
     {"OpenSQLEditorAction", 54}, {"MetaExtractAction", 57},   {"ViewRefreshAction", 53},
     {"TreeProperties", 0},       {"BackupAction", 58},        {"RestoreAction", 59},
     {"DBStatAction", 60},        {"ServerLogAction", 80},     {"UserManagerAction", 81},
-};
-
-// Commands whose windows come with later parts of the workbench: they stay in the menus and say so.
-constexpr const char* WaitingActions[] = {
-    "DatabasePropertiesAction", "BackupAction", "RestoreAction",
-    "DBStatAction", "DBShutdownAction", "DBRestartAction", "SrvPropertiesAction", "ServerLogAction",
-    "UserManagerAction",
 };
 
 // Table sub-folders: caption and image.
@@ -173,8 +165,6 @@ TDBExplorer::TDBExplorer(TMainForm* mainForm, QWidget* parent) : QWidget(parent)
         a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
         addAction(a);
     }
-    for (const char* name : WaitingActions)
-        connect(Action(name), &QAction::triggered, this, &TDBExplorer::NotBuiltYet);
     ConnectServiceCommands(this);
     ConnectToolCommands(this);
     connect(ui->DataViewAction, &QAction::triggered, this, &TDBExplorer::DataViewActionExecute);
@@ -978,12 +968,6 @@ void TDBExplorer::DataViewActionExecute()
     view->ShowAsChild();
 }
 
-void TDBExplorer::NotBuiltYet()
-{
-    const auto* a = qobject_cast<QAction*>(sender());
-    ShowNotBuiltYet(a ? a->text() : QString());
-}
-
 // ---- Tree columns ----
 
 void TDBExplorer::FitTreeColumns()
@@ -1081,7 +1065,10 @@ void TDBExplorer::NewObjectEditor(int kind, int dbIndex)
 void TDBExplorer::ShowObjectEditor(int kind, const QString& name, int dbIndex, bool isNew)
 {
     if (!HasObjectEditor(kind)) {
-        ShowNotBuiltYet(ObjectEditorCaption(kind));
+        // The program registers an editor for every kind at start; a kind outside them (a to-do item's
+        // stored object type) has none.
+        MessageDlg(QStringLiteral("There is no editor for objects of type %1.").arg(kind),
+                   TMsgDlgType::Information, mbOK);
         return;
     }
     TObjectEditorRequest request;

@@ -148,7 +148,6 @@ private:
     void FlushViewItems();
     void SetStatusPanel(int panel, const QString& text);
     void DataViewActionExecute();
-    void NotBuiltYet();
     void ConnectCommands();
     void ShowObjectEditor(int kind, const QString& name, int dbIndex, bool isNew);
     void SetupPreviews();

@@ -18,11 +18,8 @@ int SelectedIndex(TDBExplorer* e) { return e->SelectedDatabaseIndex() - 1; }
 
 void Take(TDBExplorer* e, const char* action, void (*handler)(TDBExplorer*))
 {
-    QAction* a = e->Action(action);
-    if (!a)
-        return;
-    QObject::disconnect(a, &QAction::triggered, e, nullptr);
-    QObject::connect(a, &QAction::triggered, e, [e, handler] { handler(e); });
+    if (QAction* a = e->Action(action))
+        QObject::connect(a, &QAction::triggered, e, [e, handler] { handler(e); });
 }
 
 void Backup(TDBExplorer* e)

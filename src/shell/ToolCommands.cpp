@@ -9,11 +9,8 @@
 
 void ConnectToolCommands(TDBExplorer* explorer)
 {
-    QAction* a = explorer->Action("MetaExtractAction");
-    if (!a)
-        return;
-    QObject::disconnect(a, &QAction::triggered, explorer, nullptr);
-    QObject::connect(a, &QAction::triggered, explorer, [explorer] { ShowMetadataExtractor(explorer); });
+    if (QAction* a = explorer->Action("MetaExtractAction"))
+        QObject::connect(a, &QAction::triggered, explorer, [explorer] { ShowMetadataExtractor(explorer); });
 }
 
 void ShowMetadataExtractor(TDBExplorer* explorer)

@@ -4,7 +4,7 @@
 class QWidget;
 class TDBExplorer;
 
-// Takes the explorer's Extract Metadata command over from its "not built yet" answer.
+// Connects the explorer's Extract Metadata command to the extractor.
 void ConnectToolCommands(TDBExplorer* explorer);
 // The extractor for the explorer's selected database, with its selected object checked.
 void ShowMetadataExtractor(TDBExplorer* explorer);

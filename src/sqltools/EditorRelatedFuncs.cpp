@@ -147,7 +147,8 @@ void OpenObjectEditor(int kind, const QString& name, int dbIndex)
     if (OpenObjectEditorHook())
         OpenObjectEditorHook()(kind, name, dbIndex);
     else
-        MessageDlg(QStringLiteral("\"Edit Object\" is not built yet in this version."), TMsgDlgType::Information, mbOK);
+        MessageDlg(QStringLiteral("Objects are edited from the database explorer, which is not open."),
+                   TMsgDlgType::Information, mbOK);
 }
 
 QString GenerateObjectDDL(int image, int kind, const QString& name)

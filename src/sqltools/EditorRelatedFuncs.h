@@ -20,7 +20,7 @@ void OpenHyperlinkObject(const QString& word, int dbIndex);
 
 // The explorer registers how it opens an object's editor (kind, stored name, registered index).
 void SetOpenObjectEditorHook(std::function<void(int kind, const QString& name, int dbIndex)> hook);
-// Opens the object's editor through that hook; without one (no editor for it in this version) says so.
+// Opens the object's editor through that hook; without one (no explorer open) says so.
 void OpenObjectEditor(int kind, const QString& name, int dbIndex);
 
 // The DDL of one object of the data module's current database, by object kind (image -1) or by the

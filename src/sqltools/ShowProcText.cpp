@@ -148,8 +148,8 @@ bool TSQLTextPreview::SaveAsClick()
 void TSQLTextPreview::OpenAsScriptClick()
 {
     if (!OpenAsScriptHook()) {
-        MessageDlg(QStringLiteral("Opening the text as an SQL script needs the script executor window, "
-                                  "which this version does not have yet."),
+        MessageDlg(QStringLiteral("Opening the text as an SQL script needs the main window's script executor, "
+                                  "and there is no main window."),
                    TMsgDlgType::Information, mbOK);
         return;
     }

@@ -37,8 +37,8 @@ public:
 
     // Chooses the file of "Save As" instead of the dialog (tests); empty result = cancelled.
     static void SetSaveFileNameHook(std::function<QString(QWidget* parent)> hook);
-    // The script executor window registers how it opens a text; until then the button says it is
-    // not there yet.
+    // The main window registers how its script executor opens a text; without it (no main window) the
+    // button says so.
     static void SetOpenAsScriptHook(std::function<void(const QString& text)> hook);
 
 protected:

@@ -37,11 +37,3 @@ QWidget* CreateObjectEditor(const TObjectEditorRequest& request)
         return nullptr;
     return Creators()[request.Kind](request);
 }
-
-QString ObjectEditorCaption(int kind)
-{
-    static const char* const names[8] = {"Table Editor", "View Editor", "Procedure Editor",
-                                          "Trigger Editor", "Domain Editor", "Generator Editor",
-                                          "User-defined Function Editor", "Exception Editor"};
-    return ValidKind(kind) ? QLatin1String(names[kind]) : QString();
-}

@@ -9,8 +9,7 @@
 //         return editor;   // the explorer makes it a child window, which shows it
 //     });
 //
-// A creator that fails frees what it made and raises (EIBError carries the server's message). A kind
-// with no creator says that its editor is not built yet.
+// A creator that fails frees what it made and raises (EIBError carries the server's message).
 #include <QString>
 #include <functional>
 
@@ -33,5 +32,3 @@ TObjectEditorCreator RegisterObjectEditor(int kind, TObjectEditorCreator creator
 bool HasObjectEditor(int kind);
 // Creates the kind's editor; nullptr when no creator is registered.
 QWidget* CreateObjectEditor(const TObjectEditorRequest& request);
-// The caption of a kind's editor command while none is registered ("Table Editor" ...).
-QString ObjectEditorCaption(int kind);

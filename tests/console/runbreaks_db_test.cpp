@@ -9,6 +9,7 @@
 
 #include "KsnscriptRunner.h"
 #include "support/DbFixture.h"
+#include "support/CaseName.h"
 
 using namespace ksntest;
 
@@ -57,8 +58,7 @@ const BreakCase kBreaks[] = {
     {"create_database_ignoring_errors", false, true},
 };
 
-INSTANTIATE_TEST_SUITE_P(Console, StoppedRunTest, ::testing::ValuesIn(kBreaks),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Console, StoppedRunTest, ::testing::ValuesIn(kBreaks), ksntest::CaseName());
 
 // A database with a table for each kind of value, detached so that the program can open it.
 struct BadInputTarget {
@@ -126,8 +126,7 @@ TEST_P(BadInputTest, FailsCleanlyOrRuns)
     EXPECT_EQ(target.Scalar(c.query), QString::fromUtf8(c.expected));
 }
 
-INSTANTIATE_TEST_SUITE_P(Console, BadInputTest, ::testing::ValuesIn(kBadInput),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Console, BadInputTest, ::testing::ValuesIn(kBadInput), ksntest::CaseName());
 
 } // namespace
 

@@ -5,6 +5,7 @@
 
 #include "core/DataM.h"
 #include "core/Keywords.h"
+#include "support/CaseName.h"
 
 namespace {
 
@@ -44,8 +45,7 @@ const KindCase kKindCases[] = {
     {"UnreadableFirebirdNumber", "LI-V6.3 Firebird x", 3},
 };
 
-INSTANTIATE_TEST_SUITE_P(Cases, ServerKind, ::testing::ValuesIn(kKindCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, ServerKind, ::testing::ValuesIn(kKindCases), ksntest::CaseName());
 
 int WordCount(const QString& list)
 {

@@ -6,6 +6,7 @@
 #include "editors/MigrationTools.h"
 #include "editors/TableCompileSteps.h"
 #include "model/SQLTable.h"
+#include "support/CaseName.h"
 
 using compiletest::EditorData;
 using compiletest::RegisteredDatabase;
@@ -301,4 +302,4 @@ TEST_P(MigrationDialect, KeepsRowsNullabilityAndPosition)
 }
 
 INSTANTIATE_TEST_SUITE_P(Dialects, MigrationDialect, ::testing::Values(1, 3),
-                         [](const auto& info) { return "Dialect" + std::to_string(info.param); });
+                         ksntest::CaseName([](int dialect) { return "Dialect" + std::to_string(dialect); }));

@@ -9,6 +9,7 @@
 #include "model/ModelFixture.h"
 #include "model/SQLTable.h"
 #include "platform/ibx/IBError.h"
+#include "support/CaseName.h"
 
 using modeltest::ModelTest;
 using modeltest::RunScriptOn;
@@ -146,7 +147,7 @@ INSTANTIATE_TEST_SUITE_P(
         StateCase{"definition_after_description", {Op::Description, Op::Definition}, trsChanged},
         StateCase{"keep_data_after_description", {Op::Description, Op::KeepData}, trsKeepData},
         StateCase{"description_after_definition", {Op::Definition, Op::Description}, trsChanged}),
-    [](const auto& info) { return std::string(info.param.name); });
+    ksntest::CaseName());
 
 TEST_F(TableChangesDb, LoadedRowsCarryTheDefinition)
 {
@@ -403,7 +404,7 @@ INSTANTIATE_TEST_SUITE_P(
                        [](TTableChanges& c) { c.CreateUnique({"UQ_NEW", {"C"}}); }},
         ConstraintCase{"check", TConstraintKind::Check, "CK_T",
                        [](TTableChanges& c) { c.CreateCheck({"CK_NEW", "b <> 'x'"}); }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    ksntest::CaseName());
 
 TEST_F(TableChangesDb, EditsKeepNewRowsNewAndRenameDefinitions)
 {

@@ -4,6 +4,7 @@
 #include "CompileFixture.h"
 #include "editors/TableCompileBuilder.h"
 #include "model/SQLTable.h"
+#include "support/CaseName.h"
 
 using compiletest::EditorData;
 
@@ -137,12 +138,7 @@ TEST_P(BuilderColumns, Statement)
     EXPECT_TRUE(b.uncarriable.isEmpty()) << b.uncarriable.join(",").toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, BuilderColumns, ::testing::ValuesIn(kColumnCases), [](const auto& info) {
-    std::string n;
-    for (const char* p = info.param.name; *p; ++p)
-        n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-    return n;
-});
+INSTANTIATE_TEST_SUITE_P(Cases, BuilderColumns, ::testing::ValuesIn(kColumnCases), ksntest::CaseName());
 
 struct RefusedCase {
     const char* name;
@@ -185,12 +181,7 @@ TEST_P(BuilderRefused, IsListedNotSkippedAndDropAndAddOnlyWhenAccepted)
     EXPECT_TRUE(f.builder.Statement.startsWith("ALTER TABLE T\r\ndrop B,\r\nadd B ")) << f.builder.Statement.toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, BuilderRefused, ::testing::ValuesIn(kRefused), [](const auto& info) {
-    std::string n;
-    for (const char* p = info.param.name; *p; ++p)
-        n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-    return n;
-});
+INSTANTIATE_TEST_SUITE_P(Cases, BuilderRefused, ::testing::ValuesIn(kRefused), ksntest::CaseName());
 
 } // namespace
 

@@ -3,6 +3,7 @@
 
 #include "editors/TableDialogChecks.h"
 #include "model/SQLDomainList.h"
+#include "support/CaseName.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ INSTANTIATE_TEST_SUITE_P(
         FieldCase{"integer_ignores_size", {"A", 0, false, ""}, ""},
         FieldCase{"computed_without_type", {"A", -1, false, "", "", "", true}, ""},
         FieldCase{"computed_still_needs_a_name", {"", -1, false, "", "", "", true}, "Field name cannot be empty !"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    ksntest::CaseName());
 
 struct NameCase {
     const char* name;
@@ -68,7 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"check_empty", TNamedDialog::Check, "  ", 3, "Check Constraint name cannot be empty !"},
         NameCase{"check_blank_dialect1", TNamedDialog::Check, "a b", 1, "\"a b\" is not valid check name"},
         NameCase{"check_plain_dialect1", TNamedDialog::Check, "CK_1", 1, ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    ksntest::CaseName());
 
 TEST(ForeignKeyDialog, SelectionChecksAndCompleteness)
 {

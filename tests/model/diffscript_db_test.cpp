@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/CaseName.h"
 #include "support/DbFixture.h"
 #include "model/CompareShared.h"
 #include "model/DifferenceScript.h"
@@ -534,20 +535,21 @@ TEST_P(DiffRealSchema, ExtractIsBuiltFromNothing)
     EXPECT_EQ(rebuilt.toStdString(), expected.toStdString());
 }
 
+// A row is its case's name and the mode the script is written in.
+template <class Row>
+std::string RowWithMode(const Row& row)
+{
+    return std::string(std::get<0>(row).name) + (std::get<1>(row) ? "_Paranoia" : "_Normal");
+}
+
 INSTANTIATE_TEST_SUITE_P(Schemas, DiffRealSchema, ::testing::Combine(::testing::ValuesIn(kRealSchemas), ::testing::Bool()),
-                         [](const auto& info) {
-                             return std::string(std::get<0>(info.param).name)
-                                    + (std::get<1>(info.param) ? "_Paranoia" : "_Normal");
-                         });
+                         ksntest::CaseName(RowWithMode<DiffRealSchema::ParamType>));
 
 INSTANTIATE_TEST_SUITE_P(Kinds, DiffConverge, ::testing::Combine(::testing::ValuesIn(kCases), ::testing::Bool()),
-                         [](const auto& info) {
-                             return std::string(std::get<0>(info.param).name)
-                                    + (std::get<1>(info.param) ? "_Paranoia" : "_Normal");
-                         });
+                         ksntest::CaseName(RowWithMode<DiffConverge::ParamType>));
 
 INSTANTIATE_TEST_SUITE_P(Dependent, DiffConverge,
                          ::testing::Combine(::testing::ValuesIn(kDependentCases), ::testing::Values(true)),
-                         [](const auto& info) { return std::string(std::get<0>(info.param).name) + "_Paranoia"; });
+                         ksntest::CaseName(RowWithMode<DiffConverge::ParamType>));
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "core/Keywords.h"
+#include "support/CaseName.h"
 
 #include <QFile>
 #include <QHash>
@@ -66,14 +67,7 @@ const EndCase kEndCases[] = {
     {"keyword next to the neighbour text", "x^not^", nullptr, "not", "^", 3, 0},
 };
 
-INSTANTIATE_TEST_SUITE_P(Cases, FindStatementEndTest, ::testing::ValuesIn(kEndCases),
-                         [](const auto& info) {
-                             QString n = QString::fromUtf8(info.param.name);
-                             for (QChar& ch : n)
-                                 if (!ch.isLetterOrNumber())
-                                     ch = u'_';
-                             return n.toStdString();
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, FindStatementEndTest, ::testing::ValuesIn(kEndCases), ksntest::CaseName());
 
 TEST(FindStatementEnd, AppendsPulledLinesAfterCrLf)
 {

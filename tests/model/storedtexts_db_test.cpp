@@ -267,7 +267,6 @@ TEST_P(RealSchemaLoad, StoredTextsStandInTheDDLAsStored)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Schemas, RealSchemaLoad, ::testing::ValuesIn(kRealSchemas),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Schemas, RealSchemaLoad, ::testing::ValuesIn(kRealSchemas), ksntest::CaseName());
 
 } // namespace

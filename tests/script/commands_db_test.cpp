@@ -5,6 +5,7 @@
 #include "ScriptHarness.h"
 #include "platform/ibx/IBDatabaseInfo.h"
 #include "platform/ibx/IBError.h"
+#include "support/CaseName.h"
 
 using namespace ksntest;
 
@@ -66,8 +67,7 @@ const MalformedCase kMalformed[] = {
     {"set_sql_dialect_missing", "set sql dialect;", "'' is not a valid integer value"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Commands, MalformedTest, ::testing::ValuesIn(kMalformed),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Commands, MalformedTest, ::testing::ValuesIn(kMalformed), ksntest::CaseName());
 
 } // namespace
 

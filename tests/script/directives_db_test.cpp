@@ -10,8 +10,6 @@ using namespace ksntest;
 
 namespace {
 
-QString Description(TempDatabase& db, const QString& sql) { return db.Scalar(sql); }
-
 QString TableDescription(TempDatabase& db, const QString& table)
 {
     return db.Scalar("select rdb$description from rdb$relations where rdb$relation_name = '" + table + "'");

@@ -1,6 +1,7 @@
 // The expression parser of "$set" and "$if": values, texts and error messages of single expressions in
 // one table, then variables, the parser's state across expressions and the argument separator.
 #include "script/ExprParser.h"
+#include "support/CaseName.h"
 
 #include <QLocale>
 #include <QString>
@@ -33,15 +34,6 @@ struct Case {
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name << ": " << c.expression; }
 
 class ExpressionCases : public ::testing::TestWithParam<Case> {};
-
-// The row's name as the test's name: "prefix sign binds tighter" -> "prefix_sign_binds_tighter".
-std::string RowName(const ::testing::TestParamInfo<Case>& info)
-{
-    std::string name;
-    for (const char* p = info.param.name; *p; ++p)
-        name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-    return name;
-}
 
 TEST_P(ExpressionCases, GivesTextOrError)
 {
@@ -97,7 +89,7 @@ const Case kArithmetic[] = {
     {"upper-case words", "10 DIV 3 + MAX(1,2)", "5"},
     {"blanks are optional", "  2 *  ( 3+4 )  ", "14"},
 };
-INSTANTIATE_TEST_SUITE_P(Arithmetic, ExpressionCases, ::testing::ValuesIn(kArithmetic), RowName);
+INSTANTIATE_TEST_SUITE_P(Arithmetic, ExpressionCases, ::testing::ValuesIn(kArithmetic), ksntest::CaseName());
 
 const Case kLogic[] = {
     {"equality", "1 = 1", "True"},
@@ -130,7 +122,7 @@ const Case kLogic[] = {
     {"if with a low bit set", "if(257, 2, 3)", "2"},
     {"if with a comparison", "if(2 > 1, 10, 20)", "10"},
 };
-INSTANTIATE_TEST_SUITE_P(Logic, ExpressionCases, ::testing::ValuesIn(kLogic), RowName);
+INSTANTIATE_TEST_SUITE_P(Logic, ExpressionCases, ::testing::ValuesIn(kLogic), ksntest::CaseName());
 
 const Case kStrings[] = {
     {"constants are lower-cased", "'abc' = 'ABC'", "True"},
@@ -151,7 +143,7 @@ const Case kStrings[] = {
     {"no string beside a number", "'a' = 1", "error: = is not a valid string operand"},
     {"no string as function argument", "sqrt('a')", "error: sqrt is not a valid string operand"},
 };
-INSTANTIATE_TEST_SUITE_P(Strings, ExpressionCases, ::testing::ValuesIn(kStrings), RowName);
+INSTANTIATE_TEST_SUITE_P(Strings, ExpressionCases, ::testing::ValuesIn(kStrings), ksntest::CaseName());
 
 const Case kFunctions[] = {
     {"max", "max(1,2)", "2"},
@@ -191,7 +183,7 @@ const Case kFunctions[] = {
     {"randg without deviation is the mean", "randg(5, 0)", "5"},
     {"random lies in [0, 1)", "(random >= 0) and (random < 1)", "True"},
 };
-INSTANTIATE_TEST_SUITE_P(Functions, ExpressionCases, ::testing::ValuesIn(kFunctions), RowName);
+INSTANTIATE_TEST_SUITE_P(Functions, ExpressionCases, ::testing::ValuesIn(kFunctions), ksntest::CaseName());
 
 const std::string kLongHex = "$" + std::string(300, 'f');
 const std::string kLongHexError = "error: Floating point overflow in " + kLongHex;
@@ -245,7 +237,7 @@ const Case kErrors[] = {
     {"bitwise operand beyond 64 bits", "1e300 and 1", "error: Invalid floating point operation in and"},
     {"hex constant beyond the double range", kLongHex.c_str(), kLongHexError.c_str()},
 };
-INSTANTIATE_TEST_SUITE_P(Errors, ExpressionCases, ::testing::ValuesIn(kErrors), RowName);
+INSTANTIATE_TEST_SUITE_P(Errors, ExpressionCases, ::testing::ValuesIn(kErrors), ksntest::CaseName());
 
 QList<QString> Names(const QList<TGeneratedVariable*>& vars)
 {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "ScriptHarness.h"
+#include "support/CaseName.h"
 
 using namespace ksntest;
 
@@ -65,8 +66,7 @@ const CommentCase kComments[] = {
      "the table|the column"},
 };
 
-INSTANTIATE_TEST_SUITE_P(LineComments, LineCommentTest, ::testing::ValuesIn(kComments),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(LineComments, LineCommentTest, ::testing::ValuesIn(kComments), ksntest::CaseName());
 
 QByteArray Load(const QString& path)
 {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "script/ScriptReader.h"
+#include "support/CaseName.h"
 
 namespace {
 
@@ -89,13 +90,7 @@ const ReaderCase kCases[] = {
     {"blank lines only", "\n  \n\t\n", ";", {}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Reader, ReaderTest, ::testing::ValuesIn(kCases), [](const auto& info) {
-    std::string n(info.param.name);
-    for (char& ch : n)
-        if (!std::isalnum(static_cast<unsigned char>(ch)))
-            ch = '_';
-    return n;
-});
+INSTANTIATE_TEST_SUITE_P(Reader, ReaderTest, ::testing::ValuesIn(kCases), ksntest::CaseName());
 
 TEST(Reader, FindTerminatorWholeWords)
 {

@@ -5,6 +5,7 @@
 
 #include "ScriptHarness.h"
 #include "platform/ibx/IBError.h"
+#include "support/CaseName.h"
 
 using namespace ksntest;
 
@@ -108,8 +109,7 @@ const SettingsCase kSettings[] = {
      "2,3,0,1"},
 };
 
-INSTANTIATE_TEST_SUITE_P(SetTransaction, SetTransactionSettings, ::testing::ValuesIn(kSettings),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(SetTransaction, SetTransactionSettings, ::testing::ValuesIn(kSettings), ksntest::CaseName());
 
 // ---------------------------------------------------------------------------------------------------
 // Scripts: where their work ends up and what is reported.
@@ -191,8 +191,7 @@ const ScriptCase kScripts[] = {
      "1,2", "duplicate specification of [NO] WAIT", ""},
 };
 
-INSTANTIATE_TEST_SUITE_P(SetTransaction, SetTransactionScripts, ::testing::ValuesIn(kScripts),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(SetTransaction, SetTransactionScripts, ::testing::ValuesIn(kScripts), ksntest::CaseName());
 
 } // namespace
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "script/StrWork.h"
+#include "support/CaseName.h"
 
 namespace {
 
@@ -55,14 +56,7 @@ const WordCase kWordCases[] = {
     {"closing quote ends word even before letters", "\"A B\"c d", kBlank, 3, 3, 8, "d"},
 };
 
-INSTANTIATE_TEST_SUITE_P(StrWork, WordTest, ::testing::ValuesIn(kWordCases),
-                         [](const auto& info) {
-                             QByteArray n(info.param.name);
-                             for (char& ch : n)
-                                 if (!std::isalnum(static_cast<unsigned char>(ch)))
-                                     ch = '_';
-                             return std::string(n.constData());
-                         });
+INSTANTIATE_TEST_SUITE_P(StrWork, WordTest, ::testing::ValuesIn(kWordCases), ksntest::CaseName());
 
 TEST(StrWork, TrimNonPrintable)
 {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "script/KSNScript.h"
+#include "support/CaseName.h"
 
 namespace {
 
@@ -33,14 +34,7 @@ const SplitCase kSplitCases[] = {
     {"empty", "", {}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Engine, SplitWordsTest, ::testing::ValuesIn(kSplitCases),
-                         [](const auto& info) {
-                             std::string n(info.param.name);
-                             for (char& c : n)
-                                 if (!std::isalnum(static_cast<unsigned char>(c)))
-                                     c = '_';
-                             return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(Engine, SplitWordsTest, ::testing::ValuesIn(kSplitCases), ksntest::CaseName());
 
 TEST(Engine, Unquote)
 {

@@ -192,10 +192,10 @@ TEST_F(ExplorerCommands, EditorsComeFromTheRegistry)
     Start();
     Folder("Procedures");
     ASSERT_TRUE(SelectItem("P_ONE"));
-    // No creator yet: the command says so.
+    // No creator registered: the command says so.
     Action("EditObjectAction")->trigger();
     ASSERT_EQ(wb.answers.Messages().size(), 1);
-    EXPECT_EQ(wb.answers.Messages()[0].Text, "\"Procedure Editor\" is not built yet in this version.");
+    EXPECT_EQ(wb.answers.Messages()[0].Text, "There is no editor for objects of type 2.");
 
     QList<TObjectEditorRequest> requests;
     RegisterObjectEditor(2, [&](const TObjectEditorRequest& r) {

@@ -6,6 +6,7 @@
 #include "DebugFixture.h"
 #include "platform/ibx/IBSQL.h"
 #include "support/DbFixture.h"
+#include "support/CaseName.h"
 
 namespace {
 
@@ -373,13 +374,13 @@ std::vector<ModeCase> AllModes()
     return v;
 }
 
-std::string SessionName(const ::testing::TestParamInfo<ModeCase>& info)
+std::string SessionName(const ModeCase& row)
 {
     static const char* const modes[] = {"slow", "fast", "automatic"};
-    return std::string(info.param.c.name) + "_" + modes[info.param.mode];
+    return std::string(row.c.name) + "_" + modes[row.mode];
 }
 
-INSTANTIATE_TEST_SUITE_P(Procedures, Sessions, ::testing::ValuesIn(AllModes()), SessionName);
+INSTANTIATE_TEST_SUITE_P(Procedures, Sessions, ::testing::ValuesIn(AllModes()), ksntest::CaseName(SessionName));
 
 // ---------------------------------------------------------------------------------------------------------
 

@@ -4,6 +4,7 @@
 
 #include "sqltools/DebugText.h"
 #include "support/DialogAnswers.h"
+#include "support/CaseName.h"
 
 namespace {
 
@@ -97,8 +98,7 @@ const ParseCase kParseCases[] = {
      {"if (a = 1) then@1>1/2", "x = 1@1>2/-1"}, "", TParseResult::Ok},
 };
 
-INSTANTIATE_TEST_SUITE_P(Bodies, ParserTable, ::testing::ValuesIn(kParseCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Bodies, ParserTable, ::testing::ValuesIn(kParseCases), ksntest::CaseName());
 
 TEST(FindWord, WholeWordsOutsideQuotesAndComments)
 {

@@ -6,6 +6,7 @@
 
 #include "sqltools/DebugVars.h"
 #include "support/DialogAnswers.h"
+#include "support/CaseName.h"
 
 namespace {
 
@@ -80,8 +81,7 @@ const SubstCase kSubstCases[] = {
     {"whole_words_only", "X", "5", false, "XX + X1 + T.X", true, "XX + X1 + T.X"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Conversions, Substitution, ::testing::ValuesIn(kSubstCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Conversions, Substitution, ::testing::ValuesIn(kSubstCases), ksntest::CaseName());
 
 TEST(DebugVars, NamesAreNormalized)
 {

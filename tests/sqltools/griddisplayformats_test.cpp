@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "sqltools/GridDisplayFormats.h"
+#include "support/CaseName.h"
 
 #include <ibase.h>
 
@@ -50,14 +51,7 @@ TEST_P(GridNumberFormats, FormatsByThePicture)
     EXPECT_EQ(TGridDisplayFormats::FormatNumber(c.format, c.value).toStdString(), c.text);
 }
 
-INSTANTIATE_TEST_SUITE_P(Pictures, GridNumberFormats, testing::ValuesIn(kNumbers),
-                         [](const auto& info) {
-                             std::string n = info.param.name;
-                             for (char& ch : n)
-                                 if (!isalnum(static_cast<unsigned char>(ch)))
-                                     ch = '_';
-                             return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(Pictures, GridNumberFormats, testing::ValuesIn(kNumbers), ksntest::CaseName());
 
 TEST_F(GridFormats, DatePictures)
 {

@@ -8,6 +8,7 @@
 #include "sqltools/QClxChart.h"
 #include "sqltools/SQLEditorText.h"
 #include "sqltools/SQLHistory.h"
+#include "support/CaseName.h"
 
 namespace {
 
@@ -42,14 +43,7 @@ TEST_P(ErrorPositionTest, FindsTheLastPlace)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Messages, ErrorPositionTest, testing::ValuesIn(positionCases),
-                         [](const auto& info) {
-                             std::string n = info.param.name;
-                             for (char& ch : n)
-                                 if (!isalnum(static_cast<unsigned char>(ch)))
-                                     ch = '_';
-                             return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(Messages, ErrorPositionTest, testing::ValuesIn(positionCases), ksntest::CaseName());
 
 TEST(SQLEditorCaption, OneLineCutAt40WithoutPasswords)
 {
@@ -115,13 +109,7 @@ TEST_P(ChartScaleTest, RoundsTheGridStep)
     EXPECT_EQ(s.Lines, c.lines);
 }
 
-INSTANTIATE_TEST_SUITE_P(Scales, ChartScaleTest, testing::ValuesIn(stepCases), [](const auto& info) {
-    std::string n = info.param.name;
-    for (char& ch : n)
-        if (!isalnum(static_cast<unsigned char>(ch)))
-            ch = '_';
-    return n;
-});
+INSTANTIATE_TEST_SUITE_P(Scales, ChartScaleTest, testing::ValuesIn(stepCases), ksntest::CaseName());
 
 TEST(ChartGridStep, RawSteps)
 {

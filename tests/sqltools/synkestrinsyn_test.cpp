@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "sqltools/SynKestrinSyn.h"
+#include "support/CaseName.h"
 
 namespace {
 
@@ -94,8 +95,7 @@ const Case kCases[] = {
     {"non_latin_is_stray", sqlInterbase6, {"é"}, "unknown(é)"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Rules, TokenizerCases, ::testing::ValuesIn(kCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rules, TokenizerCases, ::testing::ValuesIn(kCases), ksntest::CaseName());
 
 TEST(Tokenizer, KeywordCountOfEveryLanguage)
 {

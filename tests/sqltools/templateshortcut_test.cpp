@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "sqltools/TemplateShortcut.h"
+#include "support/CaseName.h"
 
 namespace {
 
@@ -35,8 +36,7 @@ TEST_P(TemplateShortcutTest, BothWays)
     EXPECT_EQ(KeySequenceToTemplateShortcut(QKeySequence(c.key)), c.code);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, TemplateShortcutTest, ::testing::ValuesIn(Cases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, TemplateShortcutTest, ::testing::ValuesIn(Cases), ksntest::CaseName());
 
 TEST(TemplateShortcut, WithoutKeyOrCode)
 {

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "sqltools/ToDoFile.h"
+#include "support/CaseName.h"
 
 namespace {
 
@@ -125,7 +126,7 @@ INSTANTIATE_TEST_SUITE_P(
                       StringCase{"surrogate_pairs_kept_whole", QString::fromUtf8("\xF0\x9F\x98\x80").repeated(70),
                                  QString::fromUtf8("\xF0\x9F\x98\x80").repeated(63)},
                       StringCase{"exactly_255_bytes", QString(255, QLatin1Char('a')), QString(255, QLatin1Char('a'))}),
-    [](const auto& info) { return std::string(info.param.name); });
+    ksntest::CaseName());
 
 TEST_F(ToDoFileTest, NonUtf8TextReadAsLatin1)
 {

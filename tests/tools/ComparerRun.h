@@ -15,7 +15,7 @@ namespace toolstest {
 
 struct Side {
     int dbIndex = -1;       // a registered database, or
-    QString fileName;       // a script file
+    QString fileName = {};  // a script file
 };
 
 struct CompareRun {
@@ -23,10 +23,10 @@ struct CompareRun {
     bool normalized = false;
     quint16 mask = 1023;
     // Called with each extraction progress step (position, maximum) on the graphical thread.
-    std::function<void(TCompareThread&, int position)> onProgress;
-    QQueue<bool> stopAnswers;      // answers to "Do you want to stop comparing ?"
+    std::function<void(TCompareThread&, int position)> onProgress = {};
+    QQueue<bool> stopAnswers = {}; // answers to "Do you want to stop comparing ?"
     int stopQuestions = 0;
-    QStringList statuses;
+    QStringList statuses = {};
 
     struct Result {
         QString error;

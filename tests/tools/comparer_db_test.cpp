@@ -10,6 +10,7 @@
 #include "model/DifferenceScript.h"
 #include "platform/ibx/IBDatabase.h"
 #include "tools/ExtractClass.h"
+#include "support/CaseName.h"
 
 namespace {
 
@@ -181,11 +182,7 @@ TEST_P(ComparerConverges, ScriptRunOnTheSourceMakesItTheTarget)
     ExpectConverges(kSchemaA, kSchemaB, GetParam().paranoia, GetParam().normalized);
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, ComparerConverges, ::testing::ValuesIn(kModes),
-                         [](const auto& info) {
-                             QString n = QString::fromLatin1(info.param.name);
-                             return n.replace(QRegularExpression("[^A-Za-z]+"), "_").toStdString();
-                         });
+INSTANTIATE_TEST_SUITE_P(Modes, ComparerConverges, ::testing::ValuesIn(kModes), ksntest::CaseName());
 
 TEST_P(ComparerConverges, StoredTextsAndGrantsOfADroppedViewComeThrough)
 {

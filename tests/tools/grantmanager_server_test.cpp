@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "GrantFixture.h"
-#include "core/SQLUtils.h"
 #include "tools/GrantManagerEngine.h"
 
 namespace {
@@ -154,8 +153,6 @@ TEST_F(GrantEngine, GrantAndRevokeCasesReachTheServerAndTheModel)
 
 TEST_F(GrantEngine, ReservedTableNameIsQuoted)
 {
-    if (QuoteIdentifier("ORDER", TNameKind::Stored) == "ORDER")
-        GTEST_SKIP() << "keyword quoting of stored names is not in this build yet";
     world.Exec("create table \"ORDER\" (ID integer)");
     ASSERT_TRUE(Load());
     ASSERT_TRUE(engine.Grant(pcSelect, "ORDER", gkUser, ServerUsers::U1()));

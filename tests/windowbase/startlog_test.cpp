@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "windowbase/StartLog.h"
+#include "support/CaseName.h"
 
 namespace {
 
@@ -34,8 +35,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ArgCase{"with_more_arguments", {"Kestrin4", "-v", "x"}, true},
                       ArgCase{"second_argument", {"Kestrin4", "x", "-v"}, false},
                       ArgCase{"no_argument", {"Kestrin4"}, false},
-                      ArgCase{"longer_word", {"Kestrin4", "-verbose"}, false}),
-    [](const ::testing::TestParamInfo<ArgCase>& info) { return std::string(info.param.name); });
+                      ArgCase{"longer_word", {"Kestrin4", "-verbose"}, false}), ksntest::CaseName());
 
 TEST(StartLog, LinesEndInCrLfAndReplaceAnOldLog)
 {

@@ -1,5 +1,6 @@
 #include "SignalPipe.h"
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -9,11 +10,13 @@
 namespace {
 
 int g_pipe[2] = {-1, -1};
-volatile sig_atomic_t g_requests = 0;
+// Requests so far; a lock-free atomic is safe to change in the handler.
+std::atomic<int> g_requests{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 
 void Notify(int signal)
 {
-    if (signal != 0 && g_requests++ > 0) {
+    if (signal != 0 && g_requests.fetch_add(1) > 0) {
         // A second request while the first is still being served: the program may be stuck where it
         // cannot read the pipe (inside the client library). It ends now, as the signal does by default.
         struct sigaction fallback {};
