@@ -37,7 +37,7 @@ public:
 };
 
 const Procedure kInsertProc{"P", "A integer", "R integer", {},
-                            "begin\n  r = a;\n  insert into LOG values (:a, 'x');\n  r = r + 1;\nend"};
+                            "begin\n  r = a;\n  insert into LOG values (:a, 'x');\n  r = r + 1;\n  r = r * 2;\nend"};
 
 TEST(DebugServer, SteppedInsertIsNotSeenByAnotherAttachmentUntilTheEnd)
 {
@@ -62,8 +62,10 @@ TEST(DebugServer, SteppedInsertIsNotSeenByAnotherAttachmentUntilTheEnd)
         e.Step();   // r = r + 1
         EXPECT_EQ(e.Vars.Lookup("R")->Value, "5");
         EXPECT_EQ(other.Scalar("select count(*) from LOG"), "0");
-        e.Step();   // past the end: the session commits
+        EXPECT_TRUE(e.SessionActive);
+        e.Run();   // to the end: the session commits
         EXPECT_FALSE(e.SessionActive);
+        EXPECT_EQ(e.Vars.Lookup("R")->Value, "10");
         EXPECT_EQ(other.Scalar("select count(*) from LOG"), "1");
         EXPECT_EQ(other.Scalar(procedures), "0");
         debugged.Scalar("delete from LOG");
