@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QDateTime>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -657,12 +658,21 @@ void TRestoreForm::accept()
     }
     const bool visible = FileVisibleHere(target);
     const bool existedBefore = !visible || QFileInfo::exists(path);
+    const QFileInfo before(path);
+    const QDateTime writtenBefore = before.lastModified();
+    const qint64 sizeBefore = before.size();
     const TRunResult result = RunService(r, QStringLiteral("Restore Log"), QStringLiteral("Restore completed successfully !"), [&] {
             r.Attach();
             r.ServiceStart();
         });
-    if (result == rrFailed)
-        ReportPartialDatabase(target, r.Params(), visible, existedBefore, options & RestoreOption::Replace);
+    if (result == rrFailed) {
+        // A replace the server refused before writing (rights, a file in use) leaves the file as it was.
+        const QFileInfo after(path);
+        const bool untouched = visible && existedBefore && after.exists() && after.lastModified() == writtenBefore &&
+                               after.size() == sizeBefore;
+        ReportPartialDatabase(target, r.Params(), visible, existedBefore,
+                              (options & RestoreOption::Replace) && !untouched);
+    }
     if (result != rrDone)
         return;
     StoreAlias(target, options);
