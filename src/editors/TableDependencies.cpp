@@ -116,19 +116,27 @@ constexpr const char* ReferencedSQL =
     "where a.rdb$constraint_type='FOREIGN KEY' and a.rdb$relation_name=:T "
     "order by c.rdb$relation_name,a.rdb$constraint_name,d.rdb$field_position";
 
+// The check constraint a dependency's trigger backs, if any. Firebird also keeps NOT NULL constraints in
+// rdb$check_constraints, under the column's name in place of a trigger's: only CHECK constraints count, or a
+// trigger named like a NOT NULL column would be taken for a check's.
+#define CHECK_TRIGGER_JOIN                                                                                      \
+    "left join rdb$check_constraints b on a.rdb$dependent_name=b.rdb$trigger_name and exists(select 1 from "   \
+    "rdb$relation_constraints con where con.rdb$constraint_name=b.rdb$constraint_name and "                    \
+    "con.rdb$constraint_type='CHECK') "
+
 // Objects depending on T, check-constraint triggers left out; a computed column's row names the table
 // holding the column.
 constexpr const char* DependentsSQL =
     "select a.rdb$dependent_name as obj_name,a.rdb$dependent_type as obj_type,a.rdb$field_name as col_name,"
     "(select first 1 rf.rdb$relation_name from rdb$relation_fields rf "
     " where a.rdb$dependent_type=3 and rf.rdb$field_source=a.rdb$dependent_name) as holder "
-    "from rdb$dependencies a left join rdb$check_constraints b on a.rdb$dependent_name=b.rdb$trigger_name "
+    "from rdb$dependencies a " CHECK_TRIGGER_JOIN
     "where b.rdb$constraint_name is null and a.rdb$depended_on_name=:T "
     "order by 4,1,3";
 // Objects T (or a computed column of T) depends on.
 constexpr const char* DependsOnSQL =
     "select a.rdb$depended_on_name as obj_name,a.rdb$depended_on_type as obj_type,a.rdb$field_name as col_name "
-    "from rdb$dependencies a left join rdb$check_constraints b on a.rdb$dependent_name=b.rdb$trigger_name "
+    "from rdb$dependencies a " CHECK_TRIGGER_JOIN
     "where b.rdb$constraint_name is null and (a.rdb$dependent_name=:T or (a.rdb$dependent_type=3 and "
     "exists(select 1 from rdb$relation_fields rf where rf.rdb$relation_name=:T "
     "and rf.rdb$field_source=a.rdb$dependent_name))) "
@@ -136,12 +144,12 @@ constexpr const char* DependsOnSQL =
 // Tables whose check constraints use T / that T's check constraints use.
 constexpr const char* CheckUsersSQL =
     "select c.rdb$relation_name as obj_name from rdb$dependencies a "
-    "left join rdb$check_constraints b on a.rdb$dependent_name=b.rdb$trigger_name "
+    CHECK_TRIGGER_JOIN
     "left join rdb$triggers c on a.rdb$dependent_name=c.rdb$trigger_name "
     "where b.rdb$constraint_name is not null and a.rdb$depended_on_name=:T group by c.rdb$relation_name";
 constexpr const char* CheckUsedSQL =
     "select a.rdb$depended_on_name as obj_name from rdb$dependencies a "
-    "left join rdb$check_constraints b on a.rdb$dependent_name=b.rdb$trigger_name "
+    CHECK_TRIGGER_JOIN
     "left join rdb$triggers c on a.rdb$dependent_name=c.rdb$trigger_name "
     "where b.rdb$constraint_name is not null and c.rdb$relation_name=:T group by a.rdb$depended_on_name";
 

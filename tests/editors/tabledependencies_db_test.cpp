@@ -93,4 +93,14 @@ TEST_F(Dependencies, ANameWithAQuoteIsLookedUpExactly)
     EXPECT_EQ(Names(Group(d.Dependents, "Views")), QStringList{"V_Q"});
 }
 
+// Firebird keeps NOT NULL constraints in rdb$check_constraints under the column's name: a trigger named
+// like a NOT NULL column is still a trigger, not a check's.
+TEST_F(Dependencies, ATriggerNamedLikeANotNullColumnIsListed)
+{
+    RunScriptOn(db, "set term ^;\ncreate trigger id for t before update as begin new.b = old.a; end^\nset term ;^\n");
+    Use(db);
+    const TTableDependencies d = LoadTableDependencies("T");
+    EXPECT_EQ(Names(Group(d.Dependents, "Triggers")), (QStringList{"ID", "T_BI"}));
+}
+
 } // namespace
