@@ -296,6 +296,20 @@ private:
 
     // --- paranoia mode
     void ParanoiaMode();
+    QStringList ParanoiaNeutralisedObjects() const;
+    void ParanoiaAddExceptions();
+    void ParanoiaAddGenerators();
+    void ParanoiaAddDomains();
+    void ParanoiaDropMovedTriggers();
+    void ParanoiaNeutraliseChangedTriggers();
+    void ParanoiaNeutraliseChangedRoutines();
+    void ParanoiaDropChangedIndices();
+    void ParanoiaCreateChangedIndices();
+    void ParanoiaRealProcedureBodies();
+    void ParanoiaCreateOrAlterTriggers();
+    void ParanoiaDropOrSetGenerators();
+    void ParanoiaDropRemovedExceptions();
+    void ParanoiaRolesAndGrants();
     void ColumnTypesForDomains(QString& moveOff, QString& moveBack) const;
 
     QIODevice& m_out;
@@ -1779,10 +1793,10 @@ void TDifferenceWriter::ColumnTypesForDomains(QString& moveOff, QString& moveBac
     }
 }
 
-void TDifferenceWriter::ParanoiaMode()
+// Which triggers and procedures get empty bodies while the script runs: the user must know them
+// when the script stops half way.
+QStringList TDifferenceWriter::ParanoiaNeutralisedObjects() const
 {
-    // Which triggers and procedures get empty bodies while the script runs: the user must know them
-    // when the script stops half way.
     QStringList neutralised;
     if (On(32))
         for (int i = 0; i < S.Triggers.Count(); ++i) {
@@ -1803,6 +1817,249 @@ void TDifferenceWriter::ParanoiaMode()
             if (b && !ProceduresEqual(S.Functions[i], *b))
                 neutralised << QStringLiteral("function ") + S.Functions.Name(i);
         }
+    return neutralised;
+}
+
+// Exceptions added, and changed ones altered.
+void TDifferenceWriter::ParanoiaAddExceptions()
+{
+    for (int i = 0; i < T.Exceptions.Count(); ++i) {
+        CheckStop();
+        if (S.Exceptions.Find(T.Exceptions.Name(i)))
+            continue;
+        CreateException(T.Exceptions.Name(i), T.Exceptions[i]);
+    }
+    for (int i = 0; i < S.Exceptions.Count(); ++i) {
+        CheckStop();
+        const QString& name = S.Exceptions.Name(i);
+        const Except_Rec* b = T.Exceptions.Find(name);
+        if (!b)
+            continue;
+        if (b->Message == S.Exceptions[i].Message) {
+            DescChange(S.Exceptions[i].Description, b->Description, K(QStringLiteral("exception ")) + Q(name));
+        } else {
+            AlterException(name, S.Exceptions[i], *b);
+        }
+    }
+}
+
+// Generators added.
+void TDifferenceWriter::ParanoiaAddGenerators()
+{
+    for (int i = 0; i < T.Generators.Count(); ++i) {
+        CheckStop();
+        if (!S.Generators.Find(T.Generators.Name(i)))
+            CreateGenerator(T.Generators.Name(i), T.Generators[i]);
+    }
+}
+
+// Domains added.
+void TDifferenceWriter::ParanoiaAddDomains()
+{
+    for (int i = 0; i < T.Domains.Count(); ++i) {
+        CheckStop();
+        if (!S.Domains.Find(T.Domains.Name(i)))
+            CreateDomain(T.Domains.Name(i), T.Domains[i]);
+    }
+}
+
+// Triggers removed, or moved to another table.
+void TDifferenceWriter::ParanoiaDropMovedTriggers()
+{
+    for (int i = 0; i < S.Triggers.Count(); ++i) {
+        CheckStop();
+        const Trigger_Rec* b = T.Triggers.Find(S.Triggers.Name(i));
+        if (!b || b->TableName.compare(S.Triggers[i].TableName, Qt::CaseInsensitive) != 0) {
+            W(K(QStringLiteral("drop trigger ")) + Q(S.Triggers.Name(i)));
+            End();
+        }
+    }
+}
+
+// Triggers whose body changes get one that only posts an event until the end of the script.
+void TDifferenceWriter::ParanoiaNeutraliseChangedTriggers()
+{
+    for (int i = 0; i < S.Triggers.Count(); ++i) {
+        CheckStop();
+        const Trigger_Rec* b = T.Triggers.Find(S.Triggers.Name(i));
+        if (b && b->TableName.compare(S.Triggers[i].TableName, Qt::CaseInsensitive) == 0
+            && BodyForm(b->Body) != BodyForm(S.Triggers[i].Body)) {
+            W(K(QStringLiteral("alter trigger ")) + Q(S.Triggers.Name(i))
+              + K(QStringLiteral(" as begin post_event ")) + QStringLiteral("'MUST BE CHANGED'; ")
+              + K(QStringLiteral("end")));
+            End();
+        }
+    }
+}
+
+// Changed procedures get empty bodies, new ones are created as stubs, removed ones dropped.
+void TDifferenceWriter::ParanoiaNeutraliseChangedRoutines()
+{
+    QString stubs;
+    auto empty = [&](const Proc_Rec& p) { return EmptyBody(p, false); };
+    for (int i = 0; i < S.Procedures.Count(); ++i) {
+        CheckStop();
+        const QString& name = S.Procedures.Name(i);
+        const Proc_Rec& a = S.Procedures[i];
+        const Proc_Rec* b = T.Procedures.Find(name);
+        if (!b || ProceduresEqual(a, *b))
+            continue;
+        W(ProcedureHead(QStringLiteral("alter procedure "), name, a, true) + empty(a) + m_term + kCrLf);
+        if (NormalizeStatement(a.InputParams) != NormalizeStatement(b->InputParams)
+            || NormalizeStatement(a.OutputParams) != NormalizeStatement(b->OutputParams))
+            stubs += ProcedureHead(QStringLiteral("alter procedure "), name, *b, true) + empty(*b) + m_term + kCrLf;
+    }
+    W(stubs);
+    for (int i = 0; i < T.Procedures.Count(); ++i) {
+        CheckStop();
+        if (!S.Procedures.Find(T.Procedures.Name(i)))
+            W(ProcedureHead(QStringLiteral("create procedure "), T.Procedures.Name(i), T.Procedures[i], true)
+              + empty(T.Procedures[i]) + m_term + kCrLf);
+    }
+    for (int i = 0; i < S.Procedures.Count(); ++i) {
+        CheckStop();
+        if (!T.Procedures.Find(S.Procedures.Name(i))) {
+            W(K(QStringLiteral("drop procedure ")) + Q(S.Procedures.Name(i)));
+            End();
+        }
+    }
+    DropFunctions();
+}
+
+// Indices removed or changed are dropped.
+void TDifferenceWriter::ParanoiaDropChangedIndices()
+{
+    for (int i = 0; i < S.Indices.Count(); ++i) {
+        CheckStop();
+        const Index_Rec* b = T.Indices.Find(S.Indices.Name(i));
+        if (!b || IndicesDiffer(S.Indices[i], *b)) {
+            W(K(QStringLiteral("drop index ")) + Q(S.Indices.Name(i)));
+            End();
+        }
+    }
+}
+
+// Indices created, and the activity and descriptions of kept ones.
+void TDifferenceWriter::ParanoiaCreateChangedIndices()
+{
+    for (int i = 0; i < T.Indices.Count(); ++i) {
+        CheckStop();
+        const QString& name = T.Indices.Name(i);
+        const Index_Rec& b = T.Indices[i];
+        const Index_Rec* a = S.Indices.Find(name);
+        if (!a || IndicesDiffer(*a, b)) {
+            CreateIndex(name, b);
+            continue;
+        }
+        if (a->Active != b.Active) {
+            W(K(QStringLiteral("alter index ")) + Q(name)
+              + K(b.Active ? QStringLiteral(" active") : QStringLiteral(" inactive")));
+            End();
+        }
+        CommentAfter(QStringLiteral("index"), Q(name), a->Description, b.Description);
+    }
+}
+
+// Procedures and functions get their real bodies.
+void TDifferenceWriter::ParanoiaRealProcedureBodies()
+{
+    auto real = [&](const QString& name, const Proc_Rec& p) {
+        W(ProcedureHead(QStringLiteral("alter procedure "), name, p, false) + kCrLf + K(QStringLiteral("as"))
+          + kCrLf + CloseLineComment(p.Body));
+        End();
+        const Proc_Rec* old = S.Procedures.Find(name);
+        CommentAfter(QStringLiteral("procedure"), Q(name), old ? old->Description : QString(), p.Description);
+    };
+    for (int i = 0; i < T.Procedures.Count(); ++i) {
+        CheckStop();
+        if (!S.Procedures.Find(T.Procedures.Name(i)))
+            real(T.Procedures.Name(i), T.Procedures[i]);
+    }
+    for (int i = 0; i < S.Procedures.Count(); ++i) {
+        const QString& name = S.Procedures.Name(i);
+        const Proc_Rec* b = T.Procedures.Find(name);
+        if (!b)
+            continue;
+        if (ProceduresEqual(S.Procedures[i], *b))
+            DescChange(S.Procedures[i].Description, b->Description, K(QStringLiteral("procedure ")) + Q(name));
+        else
+            real(name, *b);
+    }
+    FunctionBodies();
+}
+
+// Triggers created or altered.
+void TDifferenceWriter::ParanoiaCreateOrAlterTriggers()
+{
+    for (int i = 0; i < T.Triggers.Count(); ++i) {
+        CheckStop();
+        if (!S.Triggers.Find(T.Triggers.Name(i)))
+            CreateTrigger(T.Triggers.Name(i), T.Triggers[i]);
+    }
+    for (int i = 0; i < S.Triggers.Count(); ++i) {
+        CheckStop();
+        const QString& name = S.Triggers.Name(i);
+        const Trigger_Rec& a = S.Triggers[i];
+        const Trigger_Rec* b = T.Triggers.Find(name);
+        if (!b)
+            continue;
+        if (TriggersEqual(a, *b))
+            DescChange(a.Description, b->Description, K(QStringLiteral("trigger ")) + Q(name));
+        else if (a.TableName.compare(b->TableName, Qt::CaseInsensitive) != 0)
+            CreateTrigger(name, *b);
+        else
+            AlterTrigger(name, a, *b);
+    }
+}
+
+// Generators removed, or set to the target's value.
+void TDifferenceWriter::ParanoiaDropOrSetGenerators()
+{
+    for (int i = 0; i < S.Generators.Count(); ++i) {
+        CheckStop();
+        const QString& name = S.Generators.Name(i);
+        const QString* b = T.Generators.Find(name);
+        if (!b) {
+            W(K(QStringLiteral("drop generator ")) + Q(name));
+            End();
+        } else if (*b != S.Generators[i]) {
+            SetGenerator(name, *b);
+        }
+    }
+}
+
+// Exceptions removed.
+void TDifferenceWriter::ParanoiaDropRemovedExceptions()
+{
+    for (int i = 0; i < S.Exceptions.Count(); ++i) {
+        CheckStop();
+        if (!T.Exceptions.Find(S.Exceptions.Name(i))) {
+            W(K(QStringLiteral("drop exception ")) + Q(S.Exceptions.Name(i)));
+            End();
+        }
+    }
+}
+
+// Roles created and dropped, then the grants.
+void TDifferenceWriter::ParanoiaRolesAndGrants()
+{
+    for (const QString& role : T.Roles) {
+        CheckStop();
+        if (!S.Roles.contains(role, Qt::CaseInsensitive))
+            W(K(QStringLiteral("create role ")) + Q(role) + m_term + kCrLf);
+    }
+    for (const QString& role : S.Roles) {
+        CheckStop();
+        if (!T.Roles.contains(role, Qt::CaseInsensitive))
+            W(K(QStringLiteral("drop role ")) + Q(role) + m_term + kCrLf);
+    }
+    Grants();
+    W(K(QStringLiteral("commit work")) + m_term + kCrLf + kCrLf);
+}
+
+void TDifferenceWriter::ParanoiaMode()
+{
+    const QStringList neutralised = ParanoiaNeutralisedObjects();
 
     W(QStringLiteral("SET AUTODDL ON;") + kCrLf + kCrLf);
     if (!neutralised.isEmpty()) {
@@ -1815,114 +2072,35 @@ void TDifferenceWriter::ParanoiaMode()
     Header();
 
     // 1. Exceptions: added and changed
-    if (On(512)) {
-        for (int i = 0; i < T.Exceptions.Count(); ++i) {
-            CheckStop();
-            if (S.Exceptions.Find(T.Exceptions.Name(i)))
-                continue;
-            CreateException(T.Exceptions.Name(i), T.Exceptions[i]);
-        }
-        for (int i = 0; i < S.Exceptions.Count(); ++i) {
-            CheckStop();
-            const QString& name = S.Exceptions.Name(i);
-            const Except_Rec* b = T.Exceptions.Find(name);
-            if (!b)
-                continue;
-            if (b->Message == S.Exceptions[i].Message) {
-                DescChange(S.Exceptions[i].Description, b->Description, K(QStringLiteral("exception ")) + Q(name));
-            } else {
-                AlterException(name, S.Exceptions[i], *b);
-            }
-        }
-    }
+    if (On(512))
+        ParanoiaAddExceptions();
     // 2. Generators: added
     if (On(64))
-        for (int i = 0; i < T.Generators.Count(); ++i) {
-            CheckStop();
-            if (!S.Generators.Find(T.Generators.Name(i)))
-                CreateGenerator(T.Generators.Name(i), T.Generators[i]);
-        }
+        ParanoiaAddGenerators();
     // 3. Collations and domains: added
     if (On(1))
         Collations();
     if (On(1))
-        for (int i = 0; i < T.Domains.Count(); ++i) {
-            CheckStop();
-            if (!S.Domains.Find(T.Domains.Name(i)))
-                CreateDomain(T.Domains.Name(i), T.Domains[i]);
-        }
+        ParanoiaAddDomains();
     // 4. Triggers removed or moved to another table
     if (On(32))
-        for (int i = 0; i < S.Triggers.Count(); ++i) {
-            CheckStop();
-            const Trigger_Rec* b = T.Triggers.Find(S.Triggers.Name(i));
-            if (!b || b->TableName.compare(S.Triggers[i].TableName, Qt::CaseInsensitive) != 0) {
-                W(K(QStringLiteral("drop trigger ")) + Q(S.Triggers.Name(i)));
-                End();
-            }
-        }
+        ParanoiaDropMovedTriggers();
     // 5.
     W(K(QStringLiteral("commit work")) + m_term + kCrLf);
     W(K(QStringLiteral("set term ")) + QStringLiteral("^") + m_term + kCrLf);
     m_term = QStringLiteral("^");
     // 6. Triggers whose body changes are neutralised
     if (On(32))
-        for (int i = 0; i < S.Triggers.Count(); ++i) {
-            CheckStop();
-            const Trigger_Rec* b = T.Triggers.Find(S.Triggers.Name(i));
-            if (b && b->TableName.compare(S.Triggers[i].TableName, Qt::CaseInsensitive) == 0
-                && BodyForm(b->Body) != BodyForm(S.Triggers[i].Body)) {
-                W(K(QStringLiteral("alter trigger ")) + Q(S.Triggers.Name(i))
-                  + K(QStringLiteral(" as begin post_event ")) + QStringLiteral("'MUST BE CHANGED'; ")
-                  + K(QStringLiteral("end")));
-                End();
-            }
-        }
+        ParanoiaNeutraliseChangedTriggers();
     // 7. Functions and procedures neutralised, added ones created as stubs, removed ones dropped
-    if (On(16)) {
-        QString stubs;
-        auto empty = [&](const Proc_Rec& p) { return EmptyBody(p, false); };
-        for (int i = 0; i < S.Procedures.Count(); ++i) {
-            CheckStop();
-            const QString& name = S.Procedures.Name(i);
-            const Proc_Rec& a = S.Procedures[i];
-            const Proc_Rec* b = T.Procedures.Find(name);
-            if (!b || ProceduresEqual(a, *b))
-                continue;
-            W(ProcedureHead(QStringLiteral("alter procedure "), name, a, true) + empty(a) + m_term + kCrLf);
-            if (NormalizeStatement(a.InputParams) != NormalizeStatement(b->InputParams)
-                || NormalizeStatement(a.OutputParams) != NormalizeStatement(b->OutputParams))
-                stubs += ProcedureHead(QStringLiteral("alter procedure "), name, *b, true) + empty(*b) + m_term + kCrLf;
-        }
-        W(stubs);
-        for (int i = 0; i < T.Procedures.Count(); ++i) {
-            CheckStop();
-            if (!S.Procedures.Find(T.Procedures.Name(i)))
-                W(ProcedureHead(QStringLiteral("create procedure "), T.Procedures.Name(i), T.Procedures[i], true)
-                  + empty(T.Procedures[i]) + m_term + kCrLf);
-        }
-        for (int i = 0; i < S.Procedures.Count(); ++i) {
-            CheckStop();
-            if (!T.Procedures.Find(S.Procedures.Name(i))) {
-                W(K(QStringLiteral("drop procedure ")) + Q(S.Procedures.Name(i)));
-                End();
-            }
-        }
-        DropFunctions();
-    }
+    if (On(16))
+        ParanoiaNeutraliseChangedRoutines();
     // 8. External functions
     if (On(128))
         Functions(true);
     // 9. Indices removed or changed are dropped
     if (On(4))
-        for (int i = 0; i < S.Indices.Count(); ++i) {
-            CheckStop();
-            const Index_Rec* b = T.Indices.Find(S.Indices.Name(i));
-            if (!b || IndicesDiffer(S.Indices[i], *b)) {
-                W(K(QStringLiteral("drop index ")) + Q(S.Indices.Name(i)));
-                End();
-            }
-        }
+        ParanoiaDropChangedIndices();
     // 10. Tables
     if (On(2)) {
         TableChanges();
@@ -1932,24 +2110,8 @@ void TDifferenceWriter::ParanoiaMode()
     if (On(16))
         FunctionStubs(true);
     // 11. Indices created
-    if (On(4)) {
-        for (int i = 0; i < T.Indices.Count(); ++i) {
-            CheckStop();
-            const QString& name = T.Indices.Name(i);
-            const Index_Rec& b = T.Indices[i];
-            const Index_Rec* a = S.Indices.Find(name);
-            if (!a || IndicesDiffer(*a, b)) {
-                CreateIndex(name, b);
-                continue;
-            }
-            if (a->Active != b.Active) {
-                W(K(QStringLiteral("alter index ")) + Q(name)
-                  + K(b.Active ? QStringLiteral(" active") : QStringLiteral(" inactive")));
-                End();
-            }
-            CommentAfter(QStringLiteral("index"), Q(name), a->Description, b.Description);
-        }
-    }
+    if (On(4))
+        ParanoiaCreateChangedIndices();
     // 12.
     if (On(2)) {
         W(K(QStringLiteral("commit work")) + m_term + kCrLf + kCrLf);
@@ -1970,90 +2132,20 @@ void TDifferenceWriter::ParanoiaMode()
     if (On(8))
         CreateViews(true);
     // 16. Procedures get their real bodies
-    if (On(16)) {
-        auto real = [&](const QString& name, const Proc_Rec& p) {
-            W(ProcedureHead(QStringLiteral("alter procedure "), name, p, false) + kCrLf + K(QStringLiteral("as"))
-              + kCrLf + CloseLineComment(p.Body));
-            End();
-            const Proc_Rec* old = S.Procedures.Find(name);
-            CommentAfter(QStringLiteral("procedure"), Q(name), old ? old->Description : QString(), p.Description);
-        };
-        for (int i = 0; i < T.Procedures.Count(); ++i) {
-            CheckStop();
-            if (!S.Procedures.Find(T.Procedures.Name(i)))
-                real(T.Procedures.Name(i), T.Procedures[i]);
-        }
-        for (int i = 0; i < S.Procedures.Count(); ++i) {
-            const QString& name = S.Procedures.Name(i);
-            const Proc_Rec* b = T.Procedures.Find(name);
-            if (!b)
-                continue;
-            if (ProceduresEqual(S.Procedures[i], *b))
-                DescChange(S.Procedures[i].Description, b->Description, K(QStringLiteral("procedure ")) + Q(name));
-            else
-                real(name, *b);
-        }
-        FunctionBodies();
-    }
+    if (On(16))
+        ParanoiaRealProcedureBodies();
     // 17. Triggers
-    if (On(32)) {
-        for (int i = 0; i < T.Triggers.Count(); ++i) {
-            CheckStop();
-            if (!S.Triggers.Find(T.Triggers.Name(i)))
-                CreateTrigger(T.Triggers.Name(i), T.Triggers[i]);
-        }
-        for (int i = 0; i < S.Triggers.Count(); ++i) {
-            CheckStop();
-            const QString& name = S.Triggers.Name(i);
-            const Trigger_Rec& a = S.Triggers[i];
-            const Trigger_Rec* b = T.Triggers.Find(name);
-            if (!b)
-                continue;
-            if (TriggersEqual(a, *b))
-                DescChange(a.Description, b->Description, K(QStringLiteral("trigger ")) + Q(name));
-            else if (a.TableName.compare(b->TableName, Qt::CaseInsensitive) != 0)
-                CreateTrigger(name, *b);
-            else
-                AlterTrigger(name, a, *b);
-        }
-    }
+    if (On(32))
+        ParanoiaCreateOrAlterTriggers();
     // 18. Generators removed or set
     if (On(64))
-        for (int i = 0; i < S.Generators.Count(); ++i) {
-            CheckStop();
-            const QString& name = S.Generators.Name(i);
-            const QString* b = T.Generators.Find(name);
-            if (!b) {
-                W(K(QStringLiteral("drop generator ")) + Q(name));
-                End();
-            } else if (*b != S.Generators[i]) {
-                SetGenerator(name, *b);
-            }
-        }
+        ParanoiaDropOrSetGenerators();
     // 19. Exceptions removed
     if (On(512))
-        for (int i = 0; i < S.Exceptions.Count(); ++i) {
-            CheckStop();
-            if (!T.Exceptions.Find(S.Exceptions.Name(i))) {
-                W(K(QStringLiteral("drop exception ")) + Q(S.Exceptions.Name(i)));
-                End();
-            }
-        }
+        ParanoiaDropRemovedExceptions();
     // 20. Roles and grants
-    if (On(256)) {
-        for (const QString& role : T.Roles) {
-            CheckStop();
-            if (!S.Roles.contains(role, Qt::CaseInsensitive))
-                W(K(QStringLiteral("create role ")) + Q(role) + m_term + kCrLf);
-        }
-        for (const QString& role : S.Roles) {
-            CheckStop();
-            if (!T.Roles.contains(role, Qt::CaseInsensitive))
-                W(K(QStringLiteral("drop role ")) + Q(role) + m_term + kCrLf);
-        }
-        Grants();
-        W(K(QStringLiteral("commit work")) + m_term + kCrLf + kCrLf);
-    }
+    if (On(256))
+        ParanoiaRolesAndGrants();
     if (On(1))
         DropCollations();
     TermBack();
