@@ -219,6 +219,25 @@ private:
     void DropForeignKeysOfChangedKeys();
     void CreateTable(const QString& name, const Table_Rec& t);
     void AlterTable(const QString& name, const Table_Rec& a, const Table_Rec& b);
+    // The pieces of one ALTER TABLE, gathered by its steps before it is written.
+    struct TableAlteration {
+        QStringList body;  // each line without its comma: "text" and the description after the comma
+        QStringList after;
+        QString lossWhy;     // columns dropped and added again
+        QString droppedWhy;  // columns the target lacks
+        QString descriptions;
+        QString columnComments;  // of the added columns, once they exist
+        QStringList computed;    // computed columns added
+    };
+    bool ColumnChangesInPlace(const Domain_Rec& x, const Domain_Rec& y) const;
+    void AlterTableDropConstraints(const QString& name, const Table_Rec& a, const Table_Rec& b, TableAlteration& alt);
+    void AlterTableDropColumns(const Table_Rec& a, const Table_Rec& b, TableAlteration& alt);
+    void AlterColumnInPlace(const QString& name, const QString& column, const Domain_Rec& old, const Domain_Rec& c,
+                            TableAlteration& alt);
+    void AlterTableAddOrAlterColumns(const QString& name, const Table_Rec& a, const Table_Rec& b, TableAlteration& alt);
+    void AlterTableAddConstraints(const QString& name, const Table_Rec& a, const Table_Rec& b, TableAlteration& alt);
+    QString AlteredColumnPositions(const QString& name, const Table_Rec& a, const Table_Rec& b) const;
+    QString AlterTableDataLoss(const QString& name, const TableAlteration& alt) const;
     QString DropUnnamedConstraint(const QString& table, const Constr_Rec& c) const;
     // ALTER COLUMN ... POSITION for the columns from the first whose place differs from the target's.
     QString ColumnPositions(const QString& table, const QStringList& order, const QStringList& target) const;
@@ -691,15 +710,21 @@ void TDifferenceWriter::CreateTable(const QString& name, const Table_Rec& t)
                      t.Columns[i].Description);
 }
 
-void TDifferenceWriter::AlterTable(const QString& name, const Table_Rec& a, const Table_Rec& b)
+// A column the server can change in place: the type is kept or alterable, the collation is kept;
+// a default and NOT NULL are set and dropped with ALTER COLUMN, no value is touched.
+bool TDifferenceWriter::ColumnChangesInPlace(const Domain_Rec& x, const Domain_Rec& y) const
 {
-    QStringList body;  // each line without its comma: "text" and the description after the comma
-    QStringList after;
-    QString lossWhy;     // columns dropped and added again
-    QString droppedWhy;  // columns the target lacks
-    QString descriptions;
-    QString columnComments;  // of the added columns, once they exist
-    QStringList computed;    // computed columns added
+    const bool typeKeptOrAlterable =
+        x.TypeText == y.TypeText
+        || (T.Dialect > 2
+            && AlterableType(ResolveDomainType(x.TypeText, S.Domains), ResolveDomainType(y.TypeText, T.Domains)));
+    return typeKeptOrAlterable && x.IdentityText == y.IdentityText
+           && x.Collation.compare(y.Collation, Qt::CaseInsensitive) == 0;
+}
+
+void TDifferenceWriter::AlterTableDropConstraints(const QString& name, const Table_Rec& a, const Table_Rec& b,
+                                                  TableAlteration& alt)
+{
     for (int i = 0; i < a.Constraints.Count(); ++i) {
         CheckStop();
         const Constr_Rec& c = a.Constraints[i];
@@ -707,71 +732,83 @@ void TDifferenceWriter::AlterTable(const QString& name, const Table_Rec& a, cons
         if ((other && !ConstraintsDiffer(c, *other)) || m_predropped.contains(name + QLatin1Char('\n') + a.Constraints.Name(i)))
             continue;
         if (!c.Name.isEmpty()) {
-            body << K(QStringLiteral("drop constraint ")) + Q(c.Name);
-            after << QString();
+            alt.body << K(QStringLiteral("drop constraint ")) + Q(c.Name);
+            alt.after << QString();
         } else {
             W(DropUnnamedConstraint(name, c));
         }
     }
-    auto typesAlterable = [&](const Domain_Rec& x, const Domain_Rec& y) {
-        return T.Dialect > 2
-               && AlterableType(ResolveDomainType(x.TypeText, S.Domains), ResolveDomainType(y.TypeText, T.Domains));
-    };
-    // A column the server can change in place: the type is kept or alterable, the collation is kept;
-    // a default and NOT NULL are set and dropped with ALTER COLUMN, no value is touched.
-    auto inPlace = [&](const Domain_Rec& x, const Domain_Rec& y) {
-        return (x.TypeText == y.TypeText || typesAlterable(x, y)) && x.IdentityText == y.IdentityText
-               && x.Collation.compare(y.Collation, Qt::CaseInsensitive) == 0;
-    };
+}
+
+// Columns the target lacks, and those whose change the server cannot make in place, are dropped.
+void TDifferenceWriter::AlterTableDropColumns(const Table_Rec& a, const Table_Rec& b, TableAlteration& alt)
+{
     for (int i = 0; i < a.Columns.Count(); ++i) {
         CheckStop();
         const Domain_Rec& c = a.Columns[i];
         const Domain_Rec* other = b.Columns.Find(a.Columns.Name(i));
-        if (other && inPlace(c, *other))
+        if (other && ColumnChangesInPlace(c, *other))
             continue;
-        body << K(QStringLiteral("drop ")) + Q(a.Columns.Name(i));
-        after << QString();
+        alt.body << K(QStringLiteral("drop ")) + Q(a.Columns.Name(i));
+        alt.after << QString();
         if (!other)
-            droppedWhy += QStringLiteral(" ") + a.Columns.Name(i);
+            alt.droppedWhy += QStringLiteral(" ") + a.Columns.Name(i);
     }
+}
+
+void TDifferenceWriter::AlterColumnInPlace(const QString& name, const QString& column, const Domain_Rec& old,
+                                           const Domain_Rec& c, TableAlteration& alt)
+{
+    const QString alter = K(QStringLiteral("alter column ")) + Q(column);
+    QStringList changes;
+    if (old.TypeText != c.TypeText)
+        changes << K(QStringLiteral(" type ")) + c.TypeWritten;
+    if (!DefaultsEqual(old, c))
+        changes << (c.DefaultText.isEmpty()
+                        ? K(QStringLiteral(" drop default"))
+                        : K(QStringLiteral(" set ")) + Kept(c.DefaultWritten, QStringLiteral("default "), c.DefaultText));
+    if (old.NotNull != c.NotNull)
+        changes << K(c.NotNull ? QStringLiteral(" set not null") : QStringLiteral(" drop not null"));
+    for (const QString& change : changes) {
+        alt.body << alter + change;
+        alt.after << QString();
+    }
+    // COMMENT ON COLUMN: the server applies it whatever the description holds.
+    alt.descriptions += CommentOnChange(QStringLiteral("column"), Q(name) + QLatin1Char('.') + Q(column),
+                                        old.Description, c.Description);
+}
+
+// The target's columns: altered in place where the server can, added otherwise.
+void TDifferenceWriter::AlterTableAddOrAlterColumns(const QString& name, const Table_Rec& a, const Table_Rec& b,
+                                                    TableAlteration& alt)
+{
     for (int i = 0; i < b.Columns.Count(); ++i) {
         CheckStop();
         const QString& column = b.Columns.Name(i);
         const Domain_Rec& c = b.Columns[i];
         const Domain_Rec* old = a.Columns.Find(column);
-        if (old && inPlace(*old, c)) {
-            const QString alter = K(QStringLiteral("alter column ")) + Q(column);
-            QStringList changes;
-            if (old->TypeText != c.TypeText)
-                changes << K(QStringLiteral(" type ")) + c.TypeWritten;
-            if (!DefaultsEqual(*old, c))
-                changes << (c.DefaultText.isEmpty()
-                                ? K(QStringLiteral(" drop default"))
-                                : K(QStringLiteral(" set ")) + Kept(c.DefaultWritten, QStringLiteral("default "), c.DefaultText));
-            if (old->NotNull != c.NotNull)
-                changes << K(c.NotNull ? QStringLiteral(" set not null") : QStringLiteral(" drop not null"));
-            for (const QString& change : changes) {
-                body << alter + change;
-                after << QString();
-            }
-            // COMMENT ON COLUMN: the server applies it whatever the description holds.
-            descriptions += CommentOnChange(QStringLiteral("column"), Q(name) + QLatin1Char('.') + Q(column),
-                                            old->Description, c.Description);
+        if (old && ColumnChangesInPlace(*old, c)) {
+            AlterColumnInPlace(name, column, *old, c, alt);
             continue;
         }
         // A computed column is added once the columns it reads are changed: the server refuses one
         // that reads a column changed in the same statement.
         if (c.TypeText.contains(QLatin1String("COMPUTED")))
-            computed << K(QStringLiteral("add ")) + ColumnItem(column, c);
+            alt.computed << K(QStringLiteral("add ")) + ColumnItem(column, c);
         else
-            body << K(QStringLiteral("add ")) + ColumnItem(column, c);
+            alt.body << K(QStringLiteral("add ")) + ColumnItem(column, c);
         if (old)
-            lossWhy += QStringLiteral(" ") + column;
+            alt.lossWhy += QStringLiteral(" ") + column;
         if (!c.TypeText.contains(QLatin1String("COMPUTED")))
-            after << QString();
-        columnComments += CommentOnChange(QStringLiteral("column"), Q(name) + QLatin1Char('.') + Q(column), QString(),
-                                          c.Description);
+            alt.after << QString();
+        alt.columnComments += CommentOnChange(QStringLiteral("column"), Q(name) + QLatin1Char('.') + Q(column), QString(),
+                                              c.Description);
     }
+}
+
+void TDifferenceWriter::AlterTableAddConstraints(const QString& name, const Table_Rec& a, const Table_Rec& b,
+                                                 TableAlteration& alt)
+{
     for (int i = 0; i < b.Constraints.Count(); ++i) {
         CheckStop();
         const Constr_Rec& c = b.Constraints[i];
@@ -781,16 +818,20 @@ void TDifferenceWriter::AlterTable(const QString& name, const Table_Rec& a, cons
         if (c.Kind == ckForeignKey) {
             m_deferredKeys += ForeignKey(name, c);
         } else {
-            body << K(QStringLiteral("add ")) + ConstraintItem(c);
-            after << c.Description;
+            alt.body << K(QStringLiteral("add ")) + ConstraintItem(c);
+            alt.after << c.Description;
         }
     }
-    // The order of the columns once the changes are made: kept columns where they were, added ones
-    // at the end. Where it differs from the target's, positions are set after every column exists.
+}
+
+// The order of the columns once the changes are made: kept columns where they were, added ones
+// at the end. Where it differs from the target's, positions are set after every column exists.
+QString TDifferenceWriter::AlteredColumnPositions(const QString& name, const Table_Rec& a, const Table_Rec& b) const
+{
     QStringList order;
     for (int i = 0; i < a.Columns.Count(); ++i) {
         const Domain_Rec* other = b.Columns.Find(a.Columns.Name(i));
-        if (other && inPlace(a.Columns[i], *other))
+        if (other && ColumnChangesInPlace(a.Columns[i], *other))
             order << a.Columns.Name(i);
     }
     QStringList target, addedComputed;
@@ -802,33 +843,50 @@ void TDifferenceWriter::AlterTable(const QString& name, const Table_Rec& a, cons
         (b.Columns[i].TypeText.contains(QLatin1String("COMPUTED")) ? addedComputed : order) << b.Columns.Name(i);
     }
     order << addedComputed;
-    const QString positions = ColumnPositions(name, order, target);
-    W(descriptions);
-    const QString computedText = computed.isEmpty() ? QString()
-                                                    : K(QStringLiteral("alter table ")) + Q(name) + kCrLf
-                                                          + computed.join(QStringLiteral(",") + kCrLf) + m_term + kCrLf
-                                                          + kCrLf;
-    if (body.isEmpty()) {
+    return ColumnPositions(name, order, target);
+}
+
+// Why the ALTER TABLE loses values, empty when it loses none.
+QString TDifferenceWriter::AlterTableDataLoss(const QString& name, const TableAlteration& alt) const
+{
+    QStringList why;
+    if (!alt.droppedWhy.isEmpty())
+        why << QStringLiteral("column(s)") + alt.droppedWhy + QStringLiteral(" of table ") + name
+                   + QStringLiteral(" are dropped with their values");
+    if (!alt.lossWhy.isEmpty())
+        why << QStringLiteral("the values of column(s)") + alt.lossWhy + QStringLiteral(" of table ") + name
+                   + QStringLiteral(" are lost: the type cannot be altered, they are dropped and added again");
+    return why.join(QStringLiteral("; "));
+}
+
+void TDifferenceWriter::AlterTable(const QString& name, const Table_Rec& a, const Table_Rec& b)
+{
+    TableAlteration alt;
+    AlterTableDropConstraints(name, a, b, alt);
+    AlterTableDropColumns(a, b, alt);
+    AlterTableAddOrAlterColumns(name, a, b, alt);
+    AlterTableAddConstraints(name, a, b, alt);
+    const QString positions = AlteredColumnPositions(name, a, b);
+    W(alt.descriptions);
+    const QString computedText = alt.computed.isEmpty() ? QString()
+                                                        : K(QStringLiteral("alter table ")) + Q(name) + kCrLf
+                                                              + alt.computed.join(QStringLiteral(",") + kCrLf) + m_term + kCrLf
+                                                              + kCrLf;
+    if (alt.body.isEmpty()) {
         W(computedText);
-        W(columnComments);
+        W(alt.columnComments);
         DescChange(a.Description, b.Description, K(QStringLiteral("table ")) + Q(name));
         W(positions);
         return;
     }
-    const QString text = K(QStringLiteral("alter table ")) + Q(name) + kCrLf + JoinItems(body, after);
-    QStringList why;
-    if (!droppedWhy.isEmpty())
-        why << QStringLiteral("column(s)") + droppedWhy + QStringLiteral(" of table ") + name
-                   + QStringLiteral(" are dropped with their values");
-    if (!lossWhy.isEmpty())
-        why << QStringLiteral("the values of column(s)") + lossWhy + QStringLiteral(" of table ") + name
-                   + QStringLiteral(" are lost: the type cannot be altered, they are dropped and added again");
+    const QString text = K(QStringLiteral("alter table ")) + Q(name) + kCrLf + JoinItems(alt.body, alt.after);
+    const QString why = AlterTableDataLoss(name, alt);
     if (!why.isEmpty())
-        MarkDataLoss(why.join(QStringLiteral("; ")), text);
+        MarkDataLoss(why, text);
     W(text);
     End();
     W(computedText);
-    W(columnComments);
+    W(alt.columnComments);
     CommentAfter(QStringLiteral("table"), Q(name), a.Description, b.Description);
     W(positions);
 }
