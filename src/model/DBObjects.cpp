@@ -349,17 +349,22 @@ void TDBObjects::LoadList(DatabaseSlot& slot, TDBListKind Kind)
     slot.ReloadPending[Kind] = false;
 }
 
-void TDBObjects::FillList(TDBListKind Kind, TObjectNameList& List)
-{
-    TIBSQL& q = model::DMQuery();
-    q.Close();
-    auto field = [&](const char* name) -> TIBXSQLVAR& { return q.FieldByName(QLatin1String(name)); };
-    auto isSystem = [&](const char* name) {
+namespace {
+
+// Fills one object list from the system tables: a query per list kind, a callback per row.
+struct ListLoader {
+    TIBSQL& q;
+    const bool fb3;
+    TObjectNameList& List;
+
+    TIBXSQLVAR& field(const char* name) { return q.FieldByName(QLatin1String(name)); }
+    bool isSystem(const char* name)
+    {
         TIBXSQLVAR& v = field(name);
         return !v.IsNull() && v.AsInteger() == 1;
-    };
-    const bool fb3 = ModelData::IsODS12();
-    auto run = [&](const QString& sql, const std::function<void()>& row) {
+    }
+    void run(const QString& sql, const std::function<void()>& row)
+    {
         q.SetSQL(sql);
         q.ExecQuery();
         while (!q.Eof()) {
@@ -367,9 +372,10 @@ void TDBObjects::FillList(TDBListKind Kind, TObjectNameList& List)
             q.Next();
         }
         q.Close();
-    };
-    switch (Kind) {
-    case lkTables: {
+    }
+
+    void Tables()
+    {
         const bool showSystem = Options().ShowSystemTables;
         run(QStringLiteral("select t.rdb$DBkey_length,t.RDB$RELATION_NAME,rdb$description,rdb$owner_name,"
                            "rdb$system_flag from rdb$relations t where rdb$relation_name not in "
@@ -382,15 +388,18 @@ void TDBObjects::FillList(TDBListKind Kind, TObjectNameList& List)
                     return;
                 List.Add(name);
             });
-        break;
     }
-    case lkViews:
+
+    void Views()
+    {
         run(QStringLiteral("select rdb$relation_name, rdb$owner_name from rdb$relations "
                            "where rdb$view_blr is not null order by rdb$relation_name"),
             [&] { List.Add(field("rdb$relation_name").AsString().trimmed()); });
-        break;
-    case lkProcedures:
-        // Packaged procedures belong to their package, not to the list of procedures.
+    }
+
+    // Packaged procedures belong to their package, not to the list of procedures.
+    void Procedures()
+    {
         run(QStringLiteral("select rdb$procedure_name, rdb$description, rdb$system_flag, rdb$owner_name "
                            "from rdb$procedures ")
                 + (fb3 ? QStringLiteral("where rdb$package_name is null ") : QString())
@@ -399,9 +408,11 @@ void TDBObjects::FillList(TDBListKind Kind, TObjectNameList& List)
                 if (!isSystem("rdb$system_flag"))
                     List.Add(model::TrimRight(field("rdb$procedure_name").AsString()));
             });
-        break;
-    case lkTriggers:
-        // Only the start of each source is needed; reading it as text spares a blob read per trigger.
+    }
+
+    // Only the start of each source is needed; reading it as text spares a blob read per trigger.
+    void Triggers()
+    {
         run(QStringLiteral("select rdb$trigger_name, ")
                 + (fb3 ? QStringLiteral("cast(substring(rdb$trigger_source from 1 for 16) as varchar(16))")
                        : QStringLiteral("rdb$trigger_source"))
@@ -415,6 +426,86 @@ void TDBObjects::FillList(TDBListKind Kind, TObjectNameList& List)
                     return;
                 List.Add(model::TrimRight(field("rdb$trigger_name").AsString()), isSystem("rdb$trigger_inactive") ? 1 : 0);
             });
+    }
+
+    void Generators()
+    {
+        run(QStringLiteral("select * from rdb$generators where (rdb$system_flag is null or rdb$system_flag=0)  "
+                           "order by rdb$generator_name"),
+            [&] {
+                TIBXSQLVAR& flag = field("rdb$system_flag");
+                if (flag.IsNull() || flag.AsInteger() < 1)
+                    List.Add(field("rdb$generator_name").AsString().trimmed());
+            });
+    }
+
+    void Exceptions()
+    {
+        run(QStringLiteral("select rdb$exception_name,rdb$description from rdb$exceptions where "
+                           "(rdb$system_flag is null or rdb$system_flag=0) order by rdb$exception_name"),
+            [&] {
+                const QString name = model::TrimRight(field("rdb$exception_name").AsString());
+                if (!name.contains(QLatin1String("RDB$")))
+                    List.Add(name);
+            });
+    }
+
+    // PSQL and packaged functions of Firebird 3 are no external functions.
+    void UDFs()
+    {
+        run(QStringLiteral("select rdb$function_name,rdb$description from rdb$functions ")
+                + (fb3 ? QStringLiteral("where rdb$legacy_flag = 1 and rdb$package_name is null ") : QString())
+                + QStringLiteral("order by rdb$function_name"),
+            [&] {
+                const QString name = field("rdb$function_name").AsString().trimmed();
+                if (!name.contains(QLatin1String("RDB$")))
+                    List.Add(name);
+            });
+    }
+
+    void Charsets()
+    {
+        run(QStringLiteral("select rdb$character_set_name from rdb$character_sets order by rdb$character_set_name"),
+            [&] { List.Add(model::TrimRight(field("rdb$character_set_name").AsString())); });
+        // Older servers do not list NONE; Firebird 3 does, and it must not appear twice.
+        if (!List.Contains(QStringLiteral("NONE")))
+            List.Add(QStringLiteral("NONE"));
+        List.Sort();
+        List.Insert(0, kDatabaseDefault);
+    }
+
+    void Collations()
+    {
+        run(QStringLiteral("select rdb$character_set_name,rdb$collation_name from rdb$collations a left join "
+                           "rdb$character_sets b on a.rdb$character_Set_ID=b.rdb$character_set_id "
+                           "order by rdb$character_set_name,rdb$collation_id"),
+            [&] {
+                List.Add(model::TrimRight(field("rdb$character_set_name").AsString()) + QLatin1Char('=')
+                         + model::TrimRight(field("rdb$collation_name").AsString()));
+            });
+        List.Insert(0, kDatabaseDefault);
+    }
+};
+
+} // namespace
+
+void TDBObjects::FillList(TDBListKind Kind, TObjectNameList& List)
+{
+    TIBSQL& q = model::DMQuery();
+    q.Close();
+    ListLoader load{q, ModelData::IsODS12(), List};
+    switch (Kind) {
+    case lkTables:
+        load.Tables();
+        break;
+    case lkViews:
+        load.Views();
+        break;
+    case lkProcedures:
+        load.Procedures();
+        break;
+    case lkTriggers:
+        load.Triggers();
         break;
     case lkDomains: {
         m_domainList->Fields.Clear();
@@ -425,52 +516,19 @@ void TDBObjects::FillList(TDBListKind Kind, TObjectNameList& List)
         break;
     }
     case lkGenerators:
-        run(QStringLiteral("select * from rdb$generators where (rdb$system_flag is null or rdb$system_flag=0)  "
-                           "order by rdb$generator_name"),
-            [&] {
-                TIBXSQLVAR& flag = field("rdb$system_flag");
-                if (flag.IsNull() || flag.AsInteger() < 1)
-                    List.Add(field("rdb$generator_name").AsString().trimmed());
-            });
+        load.Generators();
         break;
     case lkExceptions:
-        run(QStringLiteral("select rdb$exception_name,rdb$description from rdb$exceptions where "
-                           "(rdb$system_flag is null or rdb$system_flag=0) order by rdb$exception_name"),
-            [&] {
-                const QString name = model::TrimRight(field("rdb$exception_name").AsString());
-                if (!name.contains(QLatin1String("RDB$")))
-                    List.Add(name);
-            });
+        load.Exceptions();
         break;
     case lkUDFs:
-        // PSQL and packaged functions of Firebird 3 are no external functions.
-        run(QStringLiteral("select rdb$function_name,rdb$description from rdb$functions ")
-                + (fb3 ? QStringLiteral("where rdb$legacy_flag = 1 and rdb$package_name is null ") : QString())
-                + QStringLiteral("order by rdb$function_name"),
-            [&] {
-                const QString name = field("rdb$function_name").AsString().trimmed();
-                if (!name.contains(QLatin1String("RDB$")))
-                    List.Add(name);
-            });
+        load.UDFs();
         break;
     case lkCharsets:
-        run(QStringLiteral("select rdb$character_set_name from rdb$character_sets order by rdb$character_set_name"),
-            [&] { List.Add(model::TrimRight(field("rdb$character_set_name").AsString())); });
-        // Older servers do not list NONE; Firebird 3 does, and it must not appear twice.
-        if (!List.Contains(QStringLiteral("NONE")))
-            List.Add(QStringLiteral("NONE"));
-        List.Sort();
-        List.Insert(0, kDatabaseDefault);
+        load.Charsets();
         break;
     case lkCollations:
-        run(QStringLiteral("select rdb$character_set_name,rdb$collation_name from rdb$collations a left join "
-                           "rdb$character_sets b on a.rdb$character_Set_ID=b.rdb$character_set_id "
-                           "order by rdb$character_set_name,rdb$collation_id"),
-            [&] {
-                List.Add(model::TrimRight(field("rdb$character_set_name").AsString()) + QLatin1Char('=')
-                         + model::TrimRight(field("rdb$collation_name").AsString()));
-            });
-        List.Insert(0, kDatabaseDefault);
+        load.Collations();
         break;
     default:
         break;

@@ -219,6 +219,25 @@ private:
     void DropForeignKeysOfChangedKeys();
     void CreateTable(const QString& name, const Table_Rec& t);
     void AlterTable(const QString& name, const Table_Rec& a, const Table_Rec& b);
+    // The pieces of one ALTER TABLE, gathered by its steps before it is written.
+    struct TableAlteration {
+        QStringList body;  // each line without its comma: "text" and the description after the comma
+        QStringList after;
+        QString lossWhy;     // columns dropped and added again
+        QString droppedWhy;  // columns the target lacks
+        QString descriptions;
+        QString columnComments;  // of the added columns, once they exist
+        QStringList computed;    // computed columns added
+    };
+    bool ColumnChangesInPlace(const Domain_Rec& x, const Domain_Rec& y) const;
+    void AlterTableDropConstraints(const QString& name, const Table_Rec& a, const Table_Rec& b, TableAlteration& alt);
+    void AlterTableDropColumns(const Table_Rec& a, const Table_Rec& b, TableAlteration& alt);
+    void AlterColumnInPlace(const QString& name, const QString& column, const Domain_Rec& old, const Domain_Rec& c,
+                            TableAlteration& alt);
+    void AlterTableAddOrAlterColumns(const QString& name, const Table_Rec& a, const Table_Rec& b, TableAlteration& alt);
+    void AlterTableAddConstraints(const QString& name, const Table_Rec& a, const Table_Rec& b, TableAlteration& alt);
+    QString AlteredColumnPositions(const QString& name, const Table_Rec& a, const Table_Rec& b) const;
+    QString AlterTableDataLoss(const QString& name, const TableAlteration& alt) const;
     QString DropUnnamedConstraint(const QString& table, const Constr_Rec& c) const;
     // ALTER COLUMN ... POSITION for the columns from the first whose place differs from the target's.
     QString ColumnPositions(const QString& table, const QStringList& order, const QStringList& target) const;
@@ -296,6 +315,20 @@ private:
 
     // --- paranoia mode
     void ParanoiaMode();
+    QStringList ParanoiaNeutralisedObjects() const;
+    void ParanoiaAddExceptions();
+    void ParanoiaAddGenerators();
+    void ParanoiaAddDomains();
+    void ParanoiaDropMovedTriggers();
+    void ParanoiaNeutraliseChangedTriggers();
+    void ParanoiaNeutraliseChangedRoutines();
+    void ParanoiaDropChangedIndices();
+    void ParanoiaCreateChangedIndices();
+    void ParanoiaRealProcedureBodies();
+    void ParanoiaCreateOrAlterTriggers();
+    void ParanoiaDropOrSetGenerators();
+    void ParanoiaDropRemovedExceptions();
+    void ParanoiaRolesAndGrants();
     void ColumnTypesForDomains(QString& moveOff, QString& moveBack) const;
 
     QIODevice& m_out;
@@ -677,15 +710,21 @@ void TDifferenceWriter::CreateTable(const QString& name, const Table_Rec& t)
                      t.Columns[i].Description);
 }
 
-void TDifferenceWriter::AlterTable(const QString& name, const Table_Rec& a, const Table_Rec& b)
+// A column the server can change in place: the type is kept or alterable, the collation is kept;
+// a default and NOT NULL are set and dropped with ALTER COLUMN, no value is touched.
+bool TDifferenceWriter::ColumnChangesInPlace(const Domain_Rec& x, const Domain_Rec& y) const
 {
-    QStringList body;  // each line without its comma: "text" and the description after the comma
-    QStringList after;
-    QString lossWhy;     // columns dropped and added again
-    QString droppedWhy;  // columns the target lacks
-    QString descriptions;
-    QString columnComments;  // of the added columns, once they exist
-    QStringList computed;    // computed columns added
+    const bool typeKeptOrAlterable =
+        x.TypeText == y.TypeText
+        || (T.Dialect > 2
+            && AlterableType(ResolveDomainType(x.TypeText, S.Domains), ResolveDomainType(y.TypeText, T.Domains)));
+    return typeKeptOrAlterable && x.IdentityText == y.IdentityText
+           && x.Collation.compare(y.Collation, Qt::CaseInsensitive) == 0;
+}
+
+void TDifferenceWriter::AlterTableDropConstraints(const QString& name, const Table_Rec& a, const Table_Rec& b,
+                                                  TableAlteration& alt)
+{
     for (int i = 0; i < a.Constraints.Count(); ++i) {
         CheckStop();
         const Constr_Rec& c = a.Constraints[i];
@@ -693,71 +732,83 @@ void TDifferenceWriter::AlterTable(const QString& name, const Table_Rec& a, cons
         if ((other && !ConstraintsDiffer(c, *other)) || m_predropped.contains(name + QLatin1Char('\n') + a.Constraints.Name(i)))
             continue;
         if (!c.Name.isEmpty()) {
-            body << K(QStringLiteral("drop constraint ")) + Q(c.Name);
-            after << QString();
+            alt.body << K(QStringLiteral("drop constraint ")) + Q(c.Name);
+            alt.after << QString();
         } else {
             W(DropUnnamedConstraint(name, c));
         }
     }
-    auto typesAlterable = [&](const Domain_Rec& x, const Domain_Rec& y) {
-        return T.Dialect > 2
-               && AlterableType(ResolveDomainType(x.TypeText, S.Domains), ResolveDomainType(y.TypeText, T.Domains));
-    };
-    // A column the server can change in place: the type is kept or alterable, the collation is kept;
-    // a default and NOT NULL are set and dropped with ALTER COLUMN, no value is touched.
-    auto inPlace = [&](const Domain_Rec& x, const Domain_Rec& y) {
-        return (x.TypeText == y.TypeText || typesAlterable(x, y)) && x.IdentityText == y.IdentityText
-               && x.Collation.compare(y.Collation, Qt::CaseInsensitive) == 0;
-    };
+}
+
+// Columns the target lacks, and those whose change the server cannot make in place, are dropped.
+void TDifferenceWriter::AlterTableDropColumns(const Table_Rec& a, const Table_Rec& b, TableAlteration& alt)
+{
     for (int i = 0; i < a.Columns.Count(); ++i) {
         CheckStop();
         const Domain_Rec& c = a.Columns[i];
         const Domain_Rec* other = b.Columns.Find(a.Columns.Name(i));
-        if (other && inPlace(c, *other))
+        if (other && ColumnChangesInPlace(c, *other))
             continue;
-        body << K(QStringLiteral("drop ")) + Q(a.Columns.Name(i));
-        after << QString();
+        alt.body << K(QStringLiteral("drop ")) + Q(a.Columns.Name(i));
+        alt.after << QString();
         if (!other)
-            droppedWhy += QStringLiteral(" ") + a.Columns.Name(i);
+            alt.droppedWhy += QStringLiteral(" ") + a.Columns.Name(i);
     }
+}
+
+void TDifferenceWriter::AlterColumnInPlace(const QString& name, const QString& column, const Domain_Rec& old,
+                                           const Domain_Rec& c, TableAlteration& alt)
+{
+    const QString alter = K(QStringLiteral("alter column ")) + Q(column);
+    QStringList changes;
+    if (old.TypeText != c.TypeText)
+        changes << K(QStringLiteral(" type ")) + c.TypeWritten;
+    if (!DefaultsEqual(old, c))
+        changes << (c.DefaultText.isEmpty()
+                        ? K(QStringLiteral(" drop default"))
+                        : K(QStringLiteral(" set ")) + Kept(c.DefaultWritten, QStringLiteral("default "), c.DefaultText));
+    if (old.NotNull != c.NotNull)
+        changes << K(c.NotNull ? QStringLiteral(" set not null") : QStringLiteral(" drop not null"));
+    for (const QString& change : changes) {
+        alt.body << alter + change;
+        alt.after << QString();
+    }
+    // COMMENT ON COLUMN: the server applies it whatever the description holds.
+    alt.descriptions += CommentOnChange(QStringLiteral("column"), Q(name) + QLatin1Char('.') + Q(column),
+                                        old.Description, c.Description);
+}
+
+// The target's columns: altered in place where the server can, added otherwise.
+void TDifferenceWriter::AlterTableAddOrAlterColumns(const QString& name, const Table_Rec& a, const Table_Rec& b,
+                                                    TableAlteration& alt)
+{
     for (int i = 0; i < b.Columns.Count(); ++i) {
         CheckStop();
         const QString& column = b.Columns.Name(i);
         const Domain_Rec& c = b.Columns[i];
         const Domain_Rec* old = a.Columns.Find(column);
-        if (old && inPlace(*old, c)) {
-            const QString alter = K(QStringLiteral("alter column ")) + Q(column);
-            QStringList changes;
-            if (old->TypeText != c.TypeText)
-                changes << K(QStringLiteral(" type ")) + c.TypeWritten;
-            if (!DefaultsEqual(*old, c))
-                changes << (c.DefaultText.isEmpty()
-                                ? K(QStringLiteral(" drop default"))
-                                : K(QStringLiteral(" set ")) + Kept(c.DefaultWritten, QStringLiteral("default "), c.DefaultText));
-            if (old->NotNull != c.NotNull)
-                changes << K(c.NotNull ? QStringLiteral(" set not null") : QStringLiteral(" drop not null"));
-            for (const QString& change : changes) {
-                body << alter + change;
-                after << QString();
-            }
-            // COMMENT ON COLUMN: the server applies it whatever the description holds.
-            descriptions += CommentOnChange(QStringLiteral("column"), Q(name) + QLatin1Char('.') + Q(column),
-                                            old->Description, c.Description);
+        if (old && ColumnChangesInPlace(*old, c)) {
+            AlterColumnInPlace(name, column, *old, c, alt);
             continue;
         }
         // A computed column is added once the columns it reads are changed: the server refuses one
         // that reads a column changed in the same statement.
         if (c.TypeText.contains(QLatin1String("COMPUTED")))
-            computed << K(QStringLiteral("add ")) + ColumnItem(column, c);
+            alt.computed << K(QStringLiteral("add ")) + ColumnItem(column, c);
         else
-            body << K(QStringLiteral("add ")) + ColumnItem(column, c);
+            alt.body << K(QStringLiteral("add ")) + ColumnItem(column, c);
         if (old)
-            lossWhy += QStringLiteral(" ") + column;
+            alt.lossWhy += QStringLiteral(" ") + column;
         if (!c.TypeText.contains(QLatin1String("COMPUTED")))
-            after << QString();
-        columnComments += CommentOnChange(QStringLiteral("column"), Q(name) + QLatin1Char('.') + Q(column), QString(),
-                                          c.Description);
+            alt.after << QString();
+        alt.columnComments += CommentOnChange(QStringLiteral("column"), Q(name) + QLatin1Char('.') + Q(column), QString(),
+                                              c.Description);
     }
+}
+
+void TDifferenceWriter::AlterTableAddConstraints(const QString& name, const Table_Rec& a, const Table_Rec& b,
+                                                 TableAlteration& alt)
+{
     for (int i = 0; i < b.Constraints.Count(); ++i) {
         CheckStop();
         const Constr_Rec& c = b.Constraints[i];
@@ -767,16 +818,20 @@ void TDifferenceWriter::AlterTable(const QString& name, const Table_Rec& a, cons
         if (c.Kind == ckForeignKey) {
             m_deferredKeys += ForeignKey(name, c);
         } else {
-            body << K(QStringLiteral("add ")) + ConstraintItem(c);
-            after << c.Description;
+            alt.body << K(QStringLiteral("add ")) + ConstraintItem(c);
+            alt.after << c.Description;
         }
     }
-    // The order of the columns once the changes are made: kept columns where they were, added ones
-    // at the end. Where it differs from the target's, positions are set after every column exists.
+}
+
+// The order of the columns once the changes are made: kept columns where they were, added ones
+// at the end. Where it differs from the target's, positions are set after every column exists.
+QString TDifferenceWriter::AlteredColumnPositions(const QString& name, const Table_Rec& a, const Table_Rec& b) const
+{
     QStringList order;
     for (int i = 0; i < a.Columns.Count(); ++i) {
         const Domain_Rec* other = b.Columns.Find(a.Columns.Name(i));
-        if (other && inPlace(a.Columns[i], *other))
+        if (other && ColumnChangesInPlace(a.Columns[i], *other))
             order << a.Columns.Name(i);
     }
     QStringList target, addedComputed;
@@ -788,33 +843,50 @@ void TDifferenceWriter::AlterTable(const QString& name, const Table_Rec& a, cons
         (b.Columns[i].TypeText.contains(QLatin1String("COMPUTED")) ? addedComputed : order) << b.Columns.Name(i);
     }
     order << addedComputed;
-    const QString positions = ColumnPositions(name, order, target);
-    W(descriptions);
-    const QString computedText = computed.isEmpty() ? QString()
-                                                    : K(QStringLiteral("alter table ")) + Q(name) + kCrLf
-                                                          + computed.join(QStringLiteral(",") + kCrLf) + m_term + kCrLf
-                                                          + kCrLf;
-    if (body.isEmpty()) {
+    return ColumnPositions(name, order, target);
+}
+
+// Why the ALTER TABLE loses values, empty when it loses none.
+QString TDifferenceWriter::AlterTableDataLoss(const QString& name, const TableAlteration& alt) const
+{
+    QStringList why;
+    if (!alt.droppedWhy.isEmpty())
+        why << QStringLiteral("column(s)") + alt.droppedWhy + QStringLiteral(" of table ") + name
+                   + QStringLiteral(" are dropped with their values");
+    if (!alt.lossWhy.isEmpty())
+        why << QStringLiteral("the values of column(s)") + alt.lossWhy + QStringLiteral(" of table ") + name
+                   + QStringLiteral(" are lost: the type cannot be altered, they are dropped and added again");
+    return why.join(QStringLiteral("; "));
+}
+
+void TDifferenceWriter::AlterTable(const QString& name, const Table_Rec& a, const Table_Rec& b)
+{
+    TableAlteration alt;
+    AlterTableDropConstraints(name, a, b, alt);
+    AlterTableDropColumns(a, b, alt);
+    AlterTableAddOrAlterColumns(name, a, b, alt);
+    AlterTableAddConstraints(name, a, b, alt);
+    const QString positions = AlteredColumnPositions(name, a, b);
+    W(alt.descriptions);
+    const QString computedText = alt.computed.isEmpty() ? QString()
+                                                        : K(QStringLiteral("alter table ")) + Q(name) + kCrLf
+                                                              + alt.computed.join(QStringLiteral(",") + kCrLf) + m_term + kCrLf
+                                                              + kCrLf;
+    if (alt.body.isEmpty()) {
         W(computedText);
-        W(columnComments);
+        W(alt.columnComments);
         DescChange(a.Description, b.Description, K(QStringLiteral("table ")) + Q(name));
         W(positions);
         return;
     }
-    const QString text = K(QStringLiteral("alter table ")) + Q(name) + kCrLf + JoinItems(body, after);
-    QStringList why;
-    if (!droppedWhy.isEmpty())
-        why << QStringLiteral("column(s)") + droppedWhy + QStringLiteral(" of table ") + name
-                   + QStringLiteral(" are dropped with their values");
-    if (!lossWhy.isEmpty())
-        why << QStringLiteral("the values of column(s)") + lossWhy + QStringLiteral(" of table ") + name
-                   + QStringLiteral(" are lost: the type cannot be altered, they are dropped and added again");
+    const QString text = K(QStringLiteral("alter table ")) + Q(name) + kCrLf + JoinItems(alt.body, alt.after);
+    const QString why = AlterTableDataLoss(name, alt);
     if (!why.isEmpty())
-        MarkDataLoss(why.join(QStringLiteral("; ")), text);
+        MarkDataLoss(why, text);
     W(text);
     End();
     W(computedText);
-    W(columnComments);
+    W(alt.columnComments);
     CommentAfter(QStringLiteral("table"), Q(name), a.Description, b.Description);
     W(positions);
 }
@@ -1779,10 +1851,10 @@ void TDifferenceWriter::ColumnTypesForDomains(QString& moveOff, QString& moveBac
     }
 }
 
-void TDifferenceWriter::ParanoiaMode()
+// Which triggers and procedures get empty bodies while the script runs: the user must know them
+// when the script stops half way.
+QStringList TDifferenceWriter::ParanoiaNeutralisedObjects() const
 {
-    // Which triggers and procedures get empty bodies while the script runs: the user must know them
-    // when the script stops half way.
     QStringList neutralised;
     if (On(32))
         for (int i = 0; i < S.Triggers.Count(); ++i) {
@@ -1803,6 +1875,249 @@ void TDifferenceWriter::ParanoiaMode()
             if (b && !ProceduresEqual(S.Functions[i], *b))
                 neutralised << QStringLiteral("function ") + S.Functions.Name(i);
         }
+    return neutralised;
+}
+
+// Exceptions added, and changed ones altered.
+void TDifferenceWriter::ParanoiaAddExceptions()
+{
+    for (int i = 0; i < T.Exceptions.Count(); ++i) {
+        CheckStop();
+        if (S.Exceptions.Find(T.Exceptions.Name(i)))
+            continue;
+        CreateException(T.Exceptions.Name(i), T.Exceptions[i]);
+    }
+    for (int i = 0; i < S.Exceptions.Count(); ++i) {
+        CheckStop();
+        const QString& name = S.Exceptions.Name(i);
+        const Except_Rec* b = T.Exceptions.Find(name);
+        if (!b)
+            continue;
+        if (b->Message == S.Exceptions[i].Message) {
+            DescChange(S.Exceptions[i].Description, b->Description, K(QStringLiteral("exception ")) + Q(name));
+        } else {
+            AlterException(name, S.Exceptions[i], *b);
+        }
+    }
+}
+
+// Generators added.
+void TDifferenceWriter::ParanoiaAddGenerators()
+{
+    for (int i = 0; i < T.Generators.Count(); ++i) {
+        CheckStop();
+        if (!S.Generators.Find(T.Generators.Name(i)))
+            CreateGenerator(T.Generators.Name(i), T.Generators[i]);
+    }
+}
+
+// Domains added.
+void TDifferenceWriter::ParanoiaAddDomains()
+{
+    for (int i = 0; i < T.Domains.Count(); ++i) {
+        CheckStop();
+        if (!S.Domains.Find(T.Domains.Name(i)))
+            CreateDomain(T.Domains.Name(i), T.Domains[i]);
+    }
+}
+
+// Triggers removed, or moved to another table.
+void TDifferenceWriter::ParanoiaDropMovedTriggers()
+{
+    for (int i = 0; i < S.Triggers.Count(); ++i) {
+        CheckStop();
+        const Trigger_Rec* b = T.Triggers.Find(S.Triggers.Name(i));
+        if (!b || b->TableName.compare(S.Triggers[i].TableName, Qt::CaseInsensitive) != 0) {
+            W(K(QStringLiteral("drop trigger ")) + Q(S.Triggers.Name(i)));
+            End();
+        }
+    }
+}
+
+// Triggers whose body changes get one that only posts an event until the end of the script.
+void TDifferenceWriter::ParanoiaNeutraliseChangedTriggers()
+{
+    for (int i = 0; i < S.Triggers.Count(); ++i) {
+        CheckStop();
+        const Trigger_Rec* b = T.Triggers.Find(S.Triggers.Name(i));
+        if (b && b->TableName.compare(S.Triggers[i].TableName, Qt::CaseInsensitive) == 0
+            && BodyForm(b->Body) != BodyForm(S.Triggers[i].Body)) {
+            W(K(QStringLiteral("alter trigger ")) + Q(S.Triggers.Name(i))
+              + K(QStringLiteral(" as begin post_event ")) + QStringLiteral("'MUST BE CHANGED'; ")
+              + K(QStringLiteral("end")));
+            End();
+        }
+    }
+}
+
+// Changed procedures get empty bodies, new ones are created as stubs, removed ones dropped.
+void TDifferenceWriter::ParanoiaNeutraliseChangedRoutines()
+{
+    QString stubs;
+    auto empty = [&](const Proc_Rec& p) { return EmptyBody(p, false); };
+    for (int i = 0; i < S.Procedures.Count(); ++i) {
+        CheckStop();
+        const QString& name = S.Procedures.Name(i);
+        const Proc_Rec& a = S.Procedures[i];
+        const Proc_Rec* b = T.Procedures.Find(name);
+        if (!b || ProceduresEqual(a, *b))
+            continue;
+        W(ProcedureHead(QStringLiteral("alter procedure "), name, a, true) + empty(a) + m_term + kCrLf);
+        if (NormalizeStatement(a.InputParams) != NormalizeStatement(b->InputParams)
+            || NormalizeStatement(a.OutputParams) != NormalizeStatement(b->OutputParams))
+            stubs += ProcedureHead(QStringLiteral("alter procedure "), name, *b, true) + empty(*b) + m_term + kCrLf;
+    }
+    W(stubs);
+    for (int i = 0; i < T.Procedures.Count(); ++i) {
+        CheckStop();
+        if (!S.Procedures.Find(T.Procedures.Name(i)))
+            W(ProcedureHead(QStringLiteral("create procedure "), T.Procedures.Name(i), T.Procedures[i], true)
+              + empty(T.Procedures[i]) + m_term + kCrLf);
+    }
+    for (int i = 0; i < S.Procedures.Count(); ++i) {
+        CheckStop();
+        if (!T.Procedures.Find(S.Procedures.Name(i))) {
+            W(K(QStringLiteral("drop procedure ")) + Q(S.Procedures.Name(i)));
+            End();
+        }
+    }
+    DropFunctions();
+}
+
+// Indices removed or changed are dropped.
+void TDifferenceWriter::ParanoiaDropChangedIndices()
+{
+    for (int i = 0; i < S.Indices.Count(); ++i) {
+        CheckStop();
+        const Index_Rec* b = T.Indices.Find(S.Indices.Name(i));
+        if (!b || IndicesDiffer(S.Indices[i], *b)) {
+            W(K(QStringLiteral("drop index ")) + Q(S.Indices.Name(i)));
+            End();
+        }
+    }
+}
+
+// Indices created, and the activity and descriptions of kept ones.
+void TDifferenceWriter::ParanoiaCreateChangedIndices()
+{
+    for (int i = 0; i < T.Indices.Count(); ++i) {
+        CheckStop();
+        const QString& name = T.Indices.Name(i);
+        const Index_Rec& b = T.Indices[i];
+        const Index_Rec* a = S.Indices.Find(name);
+        if (!a || IndicesDiffer(*a, b)) {
+            CreateIndex(name, b);
+            continue;
+        }
+        if (a->Active != b.Active) {
+            W(K(QStringLiteral("alter index ")) + Q(name)
+              + K(b.Active ? QStringLiteral(" active") : QStringLiteral(" inactive")));
+            End();
+        }
+        CommentAfter(QStringLiteral("index"), Q(name), a->Description, b.Description);
+    }
+}
+
+// Procedures and functions get their real bodies.
+void TDifferenceWriter::ParanoiaRealProcedureBodies()
+{
+    auto real = [&](const QString& name, const Proc_Rec& p) {
+        W(ProcedureHead(QStringLiteral("alter procedure "), name, p, false) + kCrLf + K(QStringLiteral("as"))
+          + kCrLf + CloseLineComment(p.Body));
+        End();
+        const Proc_Rec* old = S.Procedures.Find(name);
+        CommentAfter(QStringLiteral("procedure"), Q(name), old ? old->Description : QString(), p.Description);
+    };
+    for (int i = 0; i < T.Procedures.Count(); ++i) {
+        CheckStop();
+        if (!S.Procedures.Find(T.Procedures.Name(i)))
+            real(T.Procedures.Name(i), T.Procedures[i]);
+    }
+    for (int i = 0; i < S.Procedures.Count(); ++i) {
+        const QString& name = S.Procedures.Name(i);
+        const Proc_Rec* b = T.Procedures.Find(name);
+        if (!b)
+            continue;
+        if (ProceduresEqual(S.Procedures[i], *b))
+            DescChange(S.Procedures[i].Description, b->Description, K(QStringLiteral("procedure ")) + Q(name));
+        else
+            real(name, *b);
+    }
+    FunctionBodies();
+}
+
+// Triggers created or altered.
+void TDifferenceWriter::ParanoiaCreateOrAlterTriggers()
+{
+    for (int i = 0; i < T.Triggers.Count(); ++i) {
+        CheckStop();
+        if (!S.Triggers.Find(T.Triggers.Name(i)))
+            CreateTrigger(T.Triggers.Name(i), T.Triggers[i]);
+    }
+    for (int i = 0; i < S.Triggers.Count(); ++i) {
+        CheckStop();
+        const QString& name = S.Triggers.Name(i);
+        const Trigger_Rec& a = S.Triggers[i];
+        const Trigger_Rec* b = T.Triggers.Find(name);
+        if (!b)
+            continue;
+        if (TriggersEqual(a, *b))
+            DescChange(a.Description, b->Description, K(QStringLiteral("trigger ")) + Q(name));
+        else if (a.TableName.compare(b->TableName, Qt::CaseInsensitive) != 0)
+            CreateTrigger(name, *b);
+        else
+            AlterTrigger(name, a, *b);
+    }
+}
+
+// Generators removed, or set to the target's value.
+void TDifferenceWriter::ParanoiaDropOrSetGenerators()
+{
+    for (int i = 0; i < S.Generators.Count(); ++i) {
+        CheckStop();
+        const QString& name = S.Generators.Name(i);
+        const QString* b = T.Generators.Find(name);
+        if (!b) {
+            W(K(QStringLiteral("drop generator ")) + Q(name));
+            End();
+        } else if (*b != S.Generators[i]) {
+            SetGenerator(name, *b);
+        }
+    }
+}
+
+// Exceptions removed.
+void TDifferenceWriter::ParanoiaDropRemovedExceptions()
+{
+    for (int i = 0; i < S.Exceptions.Count(); ++i) {
+        CheckStop();
+        if (!T.Exceptions.Find(S.Exceptions.Name(i))) {
+            W(K(QStringLiteral("drop exception ")) + Q(S.Exceptions.Name(i)));
+            End();
+        }
+    }
+}
+
+// Roles created and dropped, then the grants.
+void TDifferenceWriter::ParanoiaRolesAndGrants()
+{
+    for (const QString& role : T.Roles) {
+        CheckStop();
+        if (!S.Roles.contains(role, Qt::CaseInsensitive))
+            W(K(QStringLiteral("create role ")) + Q(role) + m_term + kCrLf);
+    }
+    for (const QString& role : S.Roles) {
+        CheckStop();
+        if (!T.Roles.contains(role, Qt::CaseInsensitive))
+            W(K(QStringLiteral("drop role ")) + Q(role) + m_term + kCrLf);
+    }
+    Grants();
+    W(K(QStringLiteral("commit work")) + m_term + kCrLf + kCrLf);
+}
+
+void TDifferenceWriter::ParanoiaMode()
+{
+    const QStringList neutralised = ParanoiaNeutralisedObjects();
 
     W(QStringLiteral("SET AUTODDL ON;") + kCrLf + kCrLf);
     if (!neutralised.isEmpty()) {
@@ -1815,114 +2130,35 @@ void TDifferenceWriter::ParanoiaMode()
     Header();
 
     // 1. Exceptions: added and changed
-    if (On(512)) {
-        for (int i = 0; i < T.Exceptions.Count(); ++i) {
-            CheckStop();
-            if (S.Exceptions.Find(T.Exceptions.Name(i)))
-                continue;
-            CreateException(T.Exceptions.Name(i), T.Exceptions[i]);
-        }
-        for (int i = 0; i < S.Exceptions.Count(); ++i) {
-            CheckStop();
-            const QString& name = S.Exceptions.Name(i);
-            const Except_Rec* b = T.Exceptions.Find(name);
-            if (!b)
-                continue;
-            if (b->Message == S.Exceptions[i].Message) {
-                DescChange(S.Exceptions[i].Description, b->Description, K(QStringLiteral("exception ")) + Q(name));
-            } else {
-                AlterException(name, S.Exceptions[i], *b);
-            }
-        }
-    }
+    if (On(512))
+        ParanoiaAddExceptions();
     // 2. Generators: added
     if (On(64))
-        for (int i = 0; i < T.Generators.Count(); ++i) {
-            CheckStop();
-            if (!S.Generators.Find(T.Generators.Name(i)))
-                CreateGenerator(T.Generators.Name(i), T.Generators[i]);
-        }
+        ParanoiaAddGenerators();
     // 3. Collations and domains: added
     if (On(1))
         Collations();
     if (On(1))
-        for (int i = 0; i < T.Domains.Count(); ++i) {
-            CheckStop();
-            if (!S.Domains.Find(T.Domains.Name(i)))
-                CreateDomain(T.Domains.Name(i), T.Domains[i]);
-        }
+        ParanoiaAddDomains();
     // 4. Triggers removed or moved to another table
     if (On(32))
-        for (int i = 0; i < S.Triggers.Count(); ++i) {
-            CheckStop();
-            const Trigger_Rec* b = T.Triggers.Find(S.Triggers.Name(i));
-            if (!b || b->TableName.compare(S.Triggers[i].TableName, Qt::CaseInsensitive) != 0) {
-                W(K(QStringLiteral("drop trigger ")) + Q(S.Triggers.Name(i)));
-                End();
-            }
-        }
+        ParanoiaDropMovedTriggers();
     // 5.
     W(K(QStringLiteral("commit work")) + m_term + kCrLf);
     W(K(QStringLiteral("set term ")) + QStringLiteral("^") + m_term + kCrLf);
     m_term = QStringLiteral("^");
     // 6. Triggers whose body changes are neutralised
     if (On(32))
-        for (int i = 0; i < S.Triggers.Count(); ++i) {
-            CheckStop();
-            const Trigger_Rec* b = T.Triggers.Find(S.Triggers.Name(i));
-            if (b && b->TableName.compare(S.Triggers[i].TableName, Qt::CaseInsensitive) == 0
-                && BodyForm(b->Body) != BodyForm(S.Triggers[i].Body)) {
-                W(K(QStringLiteral("alter trigger ")) + Q(S.Triggers.Name(i))
-                  + K(QStringLiteral(" as begin post_event ")) + QStringLiteral("'MUST BE CHANGED'; ")
-                  + K(QStringLiteral("end")));
-                End();
-            }
-        }
+        ParanoiaNeutraliseChangedTriggers();
     // 7. Functions and procedures neutralised, added ones created as stubs, removed ones dropped
-    if (On(16)) {
-        QString stubs;
-        auto empty = [&](const Proc_Rec& p) { return EmptyBody(p, false); };
-        for (int i = 0; i < S.Procedures.Count(); ++i) {
-            CheckStop();
-            const QString& name = S.Procedures.Name(i);
-            const Proc_Rec& a = S.Procedures[i];
-            const Proc_Rec* b = T.Procedures.Find(name);
-            if (!b || ProceduresEqual(a, *b))
-                continue;
-            W(ProcedureHead(QStringLiteral("alter procedure "), name, a, true) + empty(a) + m_term + kCrLf);
-            if (NormalizeStatement(a.InputParams) != NormalizeStatement(b->InputParams)
-                || NormalizeStatement(a.OutputParams) != NormalizeStatement(b->OutputParams))
-                stubs += ProcedureHead(QStringLiteral("alter procedure "), name, *b, true) + empty(*b) + m_term + kCrLf;
-        }
-        W(stubs);
-        for (int i = 0; i < T.Procedures.Count(); ++i) {
-            CheckStop();
-            if (!S.Procedures.Find(T.Procedures.Name(i)))
-                W(ProcedureHead(QStringLiteral("create procedure "), T.Procedures.Name(i), T.Procedures[i], true)
-                  + empty(T.Procedures[i]) + m_term + kCrLf);
-        }
-        for (int i = 0; i < S.Procedures.Count(); ++i) {
-            CheckStop();
-            if (!T.Procedures.Find(S.Procedures.Name(i))) {
-                W(K(QStringLiteral("drop procedure ")) + Q(S.Procedures.Name(i)));
-                End();
-            }
-        }
-        DropFunctions();
-    }
+    if (On(16))
+        ParanoiaNeutraliseChangedRoutines();
     // 8. External functions
     if (On(128))
         Functions(true);
     // 9. Indices removed or changed are dropped
     if (On(4))
-        for (int i = 0; i < S.Indices.Count(); ++i) {
-            CheckStop();
-            const Index_Rec* b = T.Indices.Find(S.Indices.Name(i));
-            if (!b || IndicesDiffer(S.Indices[i], *b)) {
-                W(K(QStringLiteral("drop index ")) + Q(S.Indices.Name(i)));
-                End();
-            }
-        }
+        ParanoiaDropChangedIndices();
     // 10. Tables
     if (On(2)) {
         TableChanges();
@@ -1932,24 +2168,8 @@ void TDifferenceWriter::ParanoiaMode()
     if (On(16))
         FunctionStubs(true);
     // 11. Indices created
-    if (On(4)) {
-        for (int i = 0; i < T.Indices.Count(); ++i) {
-            CheckStop();
-            const QString& name = T.Indices.Name(i);
-            const Index_Rec& b = T.Indices[i];
-            const Index_Rec* a = S.Indices.Find(name);
-            if (!a || IndicesDiffer(*a, b)) {
-                CreateIndex(name, b);
-                continue;
-            }
-            if (a->Active != b.Active) {
-                W(K(QStringLiteral("alter index ")) + Q(name)
-                  + K(b.Active ? QStringLiteral(" active") : QStringLiteral(" inactive")));
-                End();
-            }
-            CommentAfter(QStringLiteral("index"), Q(name), a->Description, b.Description);
-        }
-    }
+    if (On(4))
+        ParanoiaCreateChangedIndices();
     // 12.
     if (On(2)) {
         W(K(QStringLiteral("commit work")) + m_term + kCrLf + kCrLf);
@@ -1970,90 +2190,20 @@ void TDifferenceWriter::ParanoiaMode()
     if (On(8))
         CreateViews(true);
     // 16. Procedures get their real bodies
-    if (On(16)) {
-        auto real = [&](const QString& name, const Proc_Rec& p) {
-            W(ProcedureHead(QStringLiteral("alter procedure "), name, p, false) + kCrLf + K(QStringLiteral("as"))
-              + kCrLf + CloseLineComment(p.Body));
-            End();
-            const Proc_Rec* old = S.Procedures.Find(name);
-            CommentAfter(QStringLiteral("procedure"), Q(name), old ? old->Description : QString(), p.Description);
-        };
-        for (int i = 0; i < T.Procedures.Count(); ++i) {
-            CheckStop();
-            if (!S.Procedures.Find(T.Procedures.Name(i)))
-                real(T.Procedures.Name(i), T.Procedures[i]);
-        }
-        for (int i = 0; i < S.Procedures.Count(); ++i) {
-            const QString& name = S.Procedures.Name(i);
-            const Proc_Rec* b = T.Procedures.Find(name);
-            if (!b)
-                continue;
-            if (ProceduresEqual(S.Procedures[i], *b))
-                DescChange(S.Procedures[i].Description, b->Description, K(QStringLiteral("procedure ")) + Q(name));
-            else
-                real(name, *b);
-        }
-        FunctionBodies();
-    }
+    if (On(16))
+        ParanoiaRealProcedureBodies();
     // 17. Triggers
-    if (On(32)) {
-        for (int i = 0; i < T.Triggers.Count(); ++i) {
-            CheckStop();
-            if (!S.Triggers.Find(T.Triggers.Name(i)))
-                CreateTrigger(T.Triggers.Name(i), T.Triggers[i]);
-        }
-        for (int i = 0; i < S.Triggers.Count(); ++i) {
-            CheckStop();
-            const QString& name = S.Triggers.Name(i);
-            const Trigger_Rec& a = S.Triggers[i];
-            const Trigger_Rec* b = T.Triggers.Find(name);
-            if (!b)
-                continue;
-            if (TriggersEqual(a, *b))
-                DescChange(a.Description, b->Description, K(QStringLiteral("trigger ")) + Q(name));
-            else if (a.TableName.compare(b->TableName, Qt::CaseInsensitive) != 0)
-                CreateTrigger(name, *b);
-            else
-                AlterTrigger(name, a, *b);
-        }
-    }
+    if (On(32))
+        ParanoiaCreateOrAlterTriggers();
     // 18. Generators removed or set
     if (On(64))
-        for (int i = 0; i < S.Generators.Count(); ++i) {
-            CheckStop();
-            const QString& name = S.Generators.Name(i);
-            const QString* b = T.Generators.Find(name);
-            if (!b) {
-                W(K(QStringLiteral("drop generator ")) + Q(name));
-                End();
-            } else if (*b != S.Generators[i]) {
-                SetGenerator(name, *b);
-            }
-        }
+        ParanoiaDropOrSetGenerators();
     // 19. Exceptions removed
     if (On(512))
-        for (int i = 0; i < S.Exceptions.Count(); ++i) {
-            CheckStop();
-            if (!T.Exceptions.Find(S.Exceptions.Name(i))) {
-                W(K(QStringLiteral("drop exception ")) + Q(S.Exceptions.Name(i)));
-                End();
-            }
-        }
+        ParanoiaDropRemovedExceptions();
     // 20. Roles and grants
-    if (On(256)) {
-        for (const QString& role : T.Roles) {
-            CheckStop();
-            if (!S.Roles.contains(role, Qt::CaseInsensitive))
-                W(K(QStringLiteral("create role ")) + Q(role) + m_term + kCrLf);
-        }
-        for (const QString& role : S.Roles) {
-            CheckStop();
-            if (!T.Roles.contains(role, Qt::CaseInsensitive))
-                W(K(QStringLiteral("drop role ")) + Q(role) + m_term + kCrLf);
-        }
-        Grants();
-        W(K(QStringLiteral("commit work")) + m_term + kCrLf + kCrLf);
-    }
+    if (On(256))
+        ParanoiaRolesAndGrants();
     if (On(1))
         DropCollations();
     TermBack();

@@ -214,19 +214,30 @@ int model::FindKeyword(const QString& text, const QString& word)
     return -1;
 }
 
-bool SplitRoutineSource(const QString& Text, TSQLParamList& Locals, QString& Body, bool TriggerRules)
+namespace {
+
+// The source from its first line that is not blank, each line ended by '\n'; empty when all are blank.
+QString SourceFromFirstLine(const QString& Text)
 {
     QStringList lines = SplitLines(Text);
     while (!lines.isEmpty() && lines.first().trimmed().isEmpty())
         lines.removeFirst();
-    if (lines.isEmpty())
-        return false;
     QString t;
     for (const QString& l : lines)
         t += l + '\n';
+    return t;
+}
 
-    const QList<Tok> toks = Lex(t);
-    // The outer begin: the last begin at the top level, with its matching end.
+// Token indices of the outer begin and its end, and of the first "as" before it (-1 where absent).
+struct OuterBlock {
+    int begin = -1;
+    int end = -1;
+    int firstAs = -1;
+};
+
+// The outer begin: the last begin at the top level, with its matching end.
+OuterBlock FindOuterBlock(const QList<Tok>& toks)
+{
     int depth = 0, outerBegin = -1, outerEnd = -1, firstAs = -1;
     for (int i = 0; i < toks.size(); ++i) {
         const Tok& k = toks[i];
@@ -247,51 +258,58 @@ bool SplitRoutineSource(const QString& Text, TSQLParamList& Locals, QString& Bod
             firstAs = i;
         }
     }
+    return {outerBegin, outerEnd, firstAs};
+}
 
-    Locals.Clear();
-    int headerStart = 0;
-    if (TriggerRules && firstAs >= 0)
-        headerStart = toks[firstAs].end;
-    const int headerEnd = outerBegin >= 0 ? toks[outerBegin].start : t.size();
+// The end offset of the declaration whose first token is head[i], or -1 when none ends; `j` is left
+// on its last token.
+int DeclarationEnd(const QList<Tok>& head, int i, int& j)
+{
+    j = i;
+    while (j < head.size() && head[j].kind == Tok::Comment)
+        ++j;
+    const bool sub = j + 1 < head.size() && IsWord(head[j], "declare")
+                     && (IsWord(head[j + 1], "procedure") || IsWord(head[j + 1], "function"));
+    bool seenAs = false;
+    int paren = 0, blocks = 0, chunkEnd = -1;
+    for (; j < head.size(); ++j) {
+        const Tok& k = head[j];
+        if (k.kind == Tok::Punct) {
+            if (k.lower == "(")
+                ++paren;
+            else if (k.lower == ")")
+                --paren;
+            else if (k.lower == ";" && paren == 0 && blocks == 0 && !(sub && seenAs)) {
+                chunkEnd = k.end;
+                break;
+            }
+        } else if (k.kind == Tok::Word) {
+            if (k.lower == "begin" || k.lower == "case")
+                ++blocks;
+            else if (k.lower == "end" && blocks > 0) {
+                if (--blocks == 0 && sub && seenAs) {
+                    chunkEnd = k.end;
+                    if (j + 1 < head.size() && head[j + 1].kind == Tok::Punct && head[j + 1].lower == ";")
+                        chunkEnd = head[++j].end;
+                    break;
+                }
+            } else if (sub && k.lower == "as" && paren == 0 && blocks == 0)
+                seenAs = true;
+        }
+    }
+    return chunkEnd;
+}
 
-    // Declarations: each ends at its ";" at the top level; a sub-routine with a body ends after the
-    // end of that body.
+// Declarations: each ends at its ";" at the top level; a sub-routine with a body ends after the
+// end of that body.
+void AddDeclarations(const QString& t, int headerStart, int headerEnd, TSQLParamList& Locals)
+{
     const QList<Tok> head = Lex(t, headerStart, headerEnd);
     int chunkStart = headerStart;
     int i = 0;
     while (i < head.size()) {
         int j = i;
-        while (j < head.size() && head[j].kind == Tok::Comment)
-            ++j;
-        const bool sub = j + 1 < head.size() && IsWord(head[j], "declare")
-                         && (IsWord(head[j + 1], "procedure") || IsWord(head[j + 1], "function"));
-        bool seenAs = false;
-        int paren = 0, blocks = 0, chunkEnd = -1;
-        for (; j < head.size(); ++j) {
-            const Tok& k = head[j];
-            if (k.kind == Tok::Punct) {
-                if (k.lower == "(")
-                    ++paren;
-                else if (k.lower == ")")
-                    --paren;
-                else if (k.lower == ";" && paren == 0 && blocks == 0 && !(sub && seenAs)) {
-                    chunkEnd = k.end;
-                    break;
-                }
-            } else if (k.kind == Tok::Word) {
-                if (k.lower == "begin" || k.lower == "case")
-                    ++blocks;
-                else if (k.lower == "end" && blocks > 0) {
-                    if (--blocks == 0 && sub && seenAs) {
-                        chunkEnd = k.end;
-                        if (j + 1 < head.size() && head[j + 1].kind == Tok::Punct && head[j + 1].lower == ";")
-                            chunkEnd = head[++j].end;
-                        break;
-                    }
-                } else if (sub && k.lower == "as" && paren == 0 && blocks == 0)
-                    seenAs = true;
-            }
-        }
+        const int chunkEnd = DeclarationEnd(head, i, j);
         if (chunkEnd < 0) {
             // What follows the last declaration: comments alone are dropped; code is kept as written.
             bool code = false;
@@ -305,13 +323,16 @@ bool SplitRoutineSource(const QString& Text, TSQLParamList& Locals, QString& Bod
         chunkStart = chunkEnd;
         i = j + 1;
     }
+}
 
-    // Body: between the outer begin and its end.
+// Body: between the outer begin and its end.
+QString OuterBlockText(const QString& t, const QList<Tok>& toks, const OuterBlock& outer)
+{
     QString b;
-    if (outerBegin >= 0) {
-        const int from = toks[outerBegin].end;
-        b = outerEnd >= 0 ? t.mid(from, toks[outerEnd].start - from) : t.mid(from);
-        if (outerEnd < 0) {
+    if (outer.begin >= 0) {
+        const int from = toks[outer.begin].end;
+        b = outer.end >= 0 ? t.mid(from, toks[outer.end].start - from) : t.mid(from);
+        if (outer.end < 0) {
             // No matching end: drop the last word, as the text would normally end with "end".
             int e = b.size();
             auto delim = [](QChar c) { return QString("\t\n\r *+-/:;<=>").contains(c); };
@@ -322,6 +343,12 @@ bool SplitRoutineSource(const QString& Text, TSQLParamList& Locals, QString& Bod
             b = b.left(e);
         }
     }
+    return b;
+}
+
+// The body without the line break after "begin", the one before "end" and the blank lines at its end.
+QString TrimmedBody(QString b)
+{
     int lead = 0;
     while (lead < b.size() && b[lead] == ' ')
         ++lead;
@@ -339,9 +366,31 @@ bool SplitRoutineSource(const QString& Text, TSQLParamList& Locals, QString& Bod
     QStringList bodyLines = SplitLines(b);
     while (!bodyLines.isEmpty() && bodyLines.last().trimmed().isEmpty())
         bodyLines.removeLast();
-    Body.clear();
+    QString body;
     for (const QString& l : bodyLines)
-        Body += l + '\n';
+        body += l + '\n';
+    return body;
+}
+
+} // namespace
+
+bool SplitRoutineSource(const QString& Text, TSQLParamList& Locals, QString& Body, bool TriggerRules)
+{
+    const QString t = SourceFromFirstLine(Text);
+    if (t.isEmpty())
+        return false;
+
+    const QList<Tok> toks = Lex(t);
+    const OuterBlock outer = FindOuterBlock(toks);
+
+    Locals.Clear();
+    int headerStart = 0;
+    if (TriggerRules && outer.firstAs >= 0)
+        headerStart = toks[outer.firstAs].end;
+    const int headerEnd = outer.begin >= 0 ? toks[outer.begin].start : t.size();
+    AddDeclarations(t, headerStart, headerEnd, Locals);
+
+    Body = TrimmedBody(OuterBlockText(t, toks, outer));
     return true;
 }
 

@@ -1018,20 +1018,8 @@ void TSQLEditor::RebuildParamPanel()
 
 // ---- Procedure mode ----
 
-void TSQLEditor::BuildProcedurePage()
+bool TSQLEditor::ReadProcedureInputs(TIBDatabase* db, QList<TProcInput>& inputs)
 {
-    m_procInputs.clear();
-    m_procInputTypes.clear();
-    m_procMarkers.clear();
-    m_procSelectable = false;
-    auto* page = new QWidget;
-    delete SB1->takeWidget();
-    SB1->setWidget(page);
-    TIBDatabase* db = Database();
-    if (!db || !db->Connected())
-        return;
-    struct TInput { QString Name; int Type, Precision, Scale, CharLength, SubType, Length; };
-    QList<TInput> inputs;
     try {
         StartTran();
         TIBSQL q(db);
@@ -1044,8 +1032,8 @@ void TSQLEditor::BuildProcedurePage()
             "order by p.rdb$parameter_number"));
         q.ParamByName(QStringLiteral("name")).SetAsString(ProcedureName);
         for (q.ExecQuery(); !q.Eof(); q.Next())
-            inputs << TInput{q.Field(0).AsString().trimmed(), q.Field(1).AsInteger(), q.Field(2).AsInteger(),
-                             q.Field(3).AsInteger(), q.Field(4).AsInteger(), q.Field(5).AsInteger(), q.Field(6).AsInteger()};
+            inputs << TProcInput{q.Field(0).AsString().trimmed(), q.Field(1).AsInteger(), q.Field(2).AsInteger(),
+                                 q.Field(3).AsInteger(), q.Field(4).AsInteger(), q.Field(5).AsInteger(), q.Field(6).AsInteger()};
         q.Close();
         // A procedure that returns rows with SUSPEND is selectable: it is called with SELECT.
         q.SetSQL(QStringLiteral("select rdb$procedure_type from rdb$procedures "
@@ -1058,17 +1046,87 @@ void TSQLEditor::BuildProcedurePage()
         SetTransactionActions(false);
     } catch (const EIBError& e) {
         ShowError(e.Message());
-        return;
+        return false;
     }
+    return true;
+}
+
+// The input for one parameter: date, time and timestamp editors, a check box for a boolean,
+// a line edit sized for its characters otherwise.
+QWidget* TSQLEditor::NewProcedureInput(const TProcInput& in, QWidget* page)
+{
+    QWidget* input = nullptr;
+    switch (in.Type) {
+    case ftTimestamp: {
+        auto* e = new QDateTimeEdit(QDateTime::currentDateTime(), page);
+        e->setDisplayFormat(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
+        input = e;
+        break;
+    }
+    case ftDate: {
+        auto* e = new QDateEdit(QDate::currentDate(), page);
+        e->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+        input = e;
+        break;
+    }
+    case ftTime: {
+        auto* e = new QTimeEdit(QTime::currentTime(), page);
+        e->setDisplayFormat(QStringLiteral("hh:mm:ss"));
+        input = e;
+        break;
+    }
+    case ftBoolean:
+        input = new QCheckBox(page);
+        break;
+    default: {
+        auto* e = new QLineEdit(page);
+        // Text inputs hold their characters; numbers get room for every digit, sign and point
+        // (their byte length would cut an INTEGER to 4 digits).
+        int length = 0;
+        if (in.Type == ftChar || in.Type == ftVarchar)
+            length = in.CharLength > 0 ? in.CharLength : in.Length;
+        else if (in.Type == ftSmallint || in.Type == ftInteger || in.Type == ftInt64)
+            length = in.Type == ftSmallint ? 8 : in.Type == ftInteger ? 13 : 22;
+        else if (in.Type == ftFloat || in.Type == ftDFloat || in.Type == ftDouble)
+            length = 30;
+        if (length > 0) {
+            e->setMaxLength(length);
+            e->resize(qMin((e->fontMetrics().horizontalAdvance(QLatin1Char('A')) + 2) * length, 600),
+                      e->sizeHint().height());
+        } else {
+            e->resize(300, e->sizeHint().height());
+        }
+        input = e;
+        break;
+    }
+    }
+    return input;
+}
+
+void TSQLEditor::BuildProcedurePage()
+{
+    m_procInputs.clear();
+    m_procInputTypes.clear();
+    m_procMarkers.clear();
+    m_procSelectable = false;
+    auto* page = new QWidget;
+    delete SB1->takeWidget();
+    SB1->setWidget(page);
+    TIBDatabase* db = Database();
+    if (!db || !db->Connected())
+        return;
+    QList<TProcInput> inputs;
+    if (!ReadProcedureInputs(db, inputs))
+        return;
     const int dialect = Dialect();
     QStringList names;
-    for (const TInput& in : inputs)
+    for (const TProcInput& in : inputs)
         names << in.Name;
     m_procMarkers = ProcedureParamMarkers(names);
     int bottom = 0;
     int right = 0;
     for (int i = 0; i < inputs.size(); ++i) {
-        const TInput& in = inputs.at(i);
+        const TProcInput& in = inputs.at(i);
         const int y = 30 + 25 * i;
         auto* label = new QLabel(in.Name + QStringLiteral(" (") +
                                      FieldTypeToSQL(dialect, in.Type, in.Precision, in.SubType, in.CharLength, in.Scale) +
@@ -1079,51 +1137,7 @@ void TSQLEditor::BuildProcedurePage()
         label->setFont(bold);
         label->move(10, y + 2);
         label->adjustSize();
-        QWidget* input = nullptr;
-        switch (in.Type) {
-        case ftTimestamp: {
-            auto* e = new QDateTimeEdit(QDateTime::currentDateTime(), page);
-            e->setDisplayFormat(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
-            input = e;
-            break;
-        }
-        case ftDate: {
-            auto* e = new QDateEdit(QDate::currentDate(), page);
-            e->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-            input = e;
-            break;
-        }
-        case ftTime: {
-            auto* e = new QTimeEdit(QTime::currentTime(), page);
-            e->setDisplayFormat(QStringLiteral("hh:mm:ss"));
-            input = e;
-            break;
-        }
-        case ftBoolean:
-            input = new QCheckBox(page);
-            break;
-        default: {
-            auto* e = new QLineEdit(page);
-            // Text inputs hold their characters; numbers get room for every digit, sign and point
-            // (their byte length would cut an INTEGER to 4 digits).
-            int length = 0;
-            if (in.Type == ftChar || in.Type == ftVarchar)
-                length = in.CharLength > 0 ? in.CharLength : in.Length;
-            else if (in.Type == ftSmallint || in.Type == ftInteger || in.Type == ftInt64)
-                length = in.Type == ftSmallint ? 8 : in.Type == ftInteger ? 13 : 22;
-            else if (in.Type == ftFloat || in.Type == ftDFloat || in.Type == ftDouble)
-                length = 30;
-            if (length > 0) {
-                e->setMaxLength(length);
-                e->resize(qMin((e->fontMetrics().horizontalAdvance(QLatin1Char('A')) + 2) * length, 600),
-                          e->sizeHint().height());
-            } else {
-                e->resize(300, e->sizeHint().height());
-            }
-            input = e;
-            break;
-        }
-        }
+        QWidget* input = NewProcedureInput(in, page);
         // The page is already in the visible scroll area: children made now must be shown.
         label->show();
         input->show();

@@ -213,6 +213,11 @@ private:
     QString ParamValue(const QString& name) const;
     void RebuildParamPanel();
     void ShowParamPanel(bool visible);
+    // One input parameter of the procedure, as the system tables describe it.
+    struct TProcInput { QString Name; int Type, Precision, Scale, CharLength, SubType, Length; };
+    // The procedure's input parameters and whether it is selectable; false once the error is shown.
+    bool ReadProcedureInputs(TIBDatabase* db, QList<TProcInput>& inputs);
+    static QWidget* NewProcedureInput(const TProcInput& in, QWidget* page);
     void BuildProcedurePage();
     QVariantList ProcedureInputValues() const;
     void AssignProcedureValues(class TIBXSQLDA& params);

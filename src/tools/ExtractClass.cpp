@@ -893,11 +893,7 @@ void TExtractMetadata::WriteTables()
         " i.rdb$index_inactive, i.rdb$description from rdb$indices i where coalesce(i.rdb$system_flag,0)=0"
         " and not exists(select 1 from rdb$relation_constraints c where c.rdb$index_name=i.rdb$index_name)"
         " order by i.rdb$relation_name, i.rdb$index_name"));
-    const TRows seg = Read(QStringLiteral(
-        "select rdb$index_name, rdb$field_name from rdb$index_segments order by rdb$index_name, rdb$field_position"));
-    m_segments.clear();
-    for (int i = 0; i < seg.Count(); ++i)
-        m_segments[seg.S(i, "RDB$INDEX_NAME")].append(seg.S(i, "RDB$FIELD_NAME"));
+    ReadIndexSegments();
 
     Box(QStringLiteral("/*              Tables             */"));
     QStringList out;
@@ -921,59 +917,93 @@ void TExtractMetadata::WriteTables()
             DescribeLater(QStringLiteral("TABLE"), Q(table), rel.Raw(t, "RDB$DESCRIPTION"));
         else if (const QString c = Comment(QStringLiteral("TABLE"), Q(table), rel.Raw(t, "RDB$DESCRIPTION")); !c.isEmpty())
             out << c;
-        QString open = K(temporary ? QStringLiteral("CREATE GLOBAL TEMPORARY TABLE ") : QStringLiteral("CREATE TABLE ")) + Q(table);
-        if (!rel.Null(t, "RDB$EXTERNAL_FILE")) {
-            QString file = rel.S(t, "RDB$EXTERNAL_FILE");
-            if (file.startsWith(QLatin1Char('"')) && file.endsWith(QLatin1Char('"')) && file.size() > 1)
-                file = file.mid(1, file.size() - 2);
-            open += K(QStringLiteral(" EXTERNAL FILE ")) + Literal(file);
-        }
-        out << open + QStringLiteral(" (");
+        out << CreateTableLine(rel, t, table, temporary) + QStringLiteral(" (");
         for (int c = c0; c < c1; ++c)
             out << ColumnLine(col, c, c + 1 < c1);
-        for (int k = k0; k < k1; ++k) {
-            const bool primary = keys.S(k, "RDB$CONSTRAINT_TYPE") == QLatin1String("PRIMARY KEY");
-            if (primary && !(ExtractOptions & eoKeys))
-                continue;
-            const QString name = keys.S(k, "RDB$CONSTRAINT_NAME");
-            const QString index = keys.S(k, "RDB$INDEX_NAME");
-            QString line = QStringLiteral("      ");
-            if (KeepName(name))
-                line += K(QStringLiteral("CONSTRAINT ")) + Q(name) + QLatin1Char(' ');
-            line += K(primary ? QStringLiteral("PRIMARY KEY (") : QStringLiteral("UNIQUE (")) + QuotedList(m_segments.value(index), QStringLiteral(",")) + QLatin1Char(')');
-            const bool descending = keys.I(k, "RDB$INDEX_TYPE") == 1;
-            if ((index != name && !index.startsWith(QLatin1String("RDB$"))) || descending)
-                line += K(descending ? QStringLiteral(" USING DESCENDING INDEX ") : QStringLiteral(" USING INDEX ")) + Q(index);
-            out.last() += QLatin1Char(',');
-            out << line;
-        }
+        AppendTableKeys(out, keys, k0, k1);
         out << QStringLiteral(")") + (relationType == 4 ? K(QStringLiteral(" ON COMMIT PRESERVE ROWS")) : relationType == 5 ? K(QStringLiteral(" ON COMMIT DELETE ROWS")) : QString()) + T();
         out << QString();
         if (!(ExtractOptions & eoIndices))
             continue;
-        for (int i = i0; i < i1; ++i) {
-            const QString index = idx.S(i, "RDB$INDEX_NAME");
-            QString line = K(QStringLiteral("CREATE "));
-            if (idx.I(i, "RDB$UNIQUE_FLAG") == 1)
-                line += K(QStringLiteral("UNIQUE "));
-            if (idx.I(i, "RDB$INDEX_TYPE") == 1)
-                line += K(QStringLiteral("DESCENDING "));
-            line += K(QStringLiteral("INDEX ")) + Q(index) + K(QStringLiteral(" ON ")) + Q(table);
-            if (!idx.Null(i, "RDB$EXPRESSION_SOURCE")) {
-                QString e = idx.Raw(i, "RDB$EXPRESSION_SOURCE").trimmed();
-                if (!e.startsWith(QLatin1Char('(')))
-                    e = QLatin1Char('(') + e + QLatin1Char(')');
-                line += K(QStringLiteral(" COMPUTED BY ")) + EndSource(e);
-            } else {
-                line += QLatin1Char('(') + QuotedList(m_segments.value(index), QStringLiteral(", ")) + QLatin1Char(')');
-            }
-            out << line + T() << QString();
-            DescribeLater(QStringLiteral("INDEX"), Q(index), idx.Raw(i, "RDB$DESCRIPTION"));
-            if (idx.I(i, "RDB$INDEX_INACTIVE") == 1)
-                out << K(QStringLiteral("ALTER INDEX ")) + Q(index) + K(QStringLiteral(" INACTIVE")) + T() << QString();
-        }
+        AppendTableIndices(out, idx, i0, i1, table);
     }
     WriteLines(out);
+    RememberTableColumns(col);
+}
+
+// The fields of each index, in order, for the keys and indices written with the tables.
+void TExtractMetadata::ReadIndexSegments()
+{
+    const TRows seg = Read(QStringLiteral(
+        "select rdb$index_name, rdb$field_name from rdb$index_segments order by rdb$index_name, rdb$field_position"));
+    m_segments.clear();
+    for (int i = 0; i < seg.Count(); ++i)
+        m_segments[seg.S(i, "RDB$INDEX_NAME")].append(seg.S(i, "RDB$FIELD_NAME"));
+}
+
+// CREATE [GLOBAL TEMPORARY] TABLE name [EXTERNAL FILE 'file'], up to its bracket.
+QString TExtractMetadata::CreateTableLine(const TRows& rel, int t, const QString& table, bool temporary) const
+{
+    QString open = K(temporary ? QStringLiteral("CREATE GLOBAL TEMPORARY TABLE ") : QStringLiteral("CREATE TABLE ")) + Q(table);
+    if (!rel.Null(t, "RDB$EXTERNAL_FILE")) {
+        QString file = rel.S(t, "RDB$EXTERNAL_FILE");
+        if (file.startsWith(QLatin1Char('"')) && file.endsWith(QLatin1Char('"')) && file.size() > 1)
+            file = file.mid(1, file.size() - 2);
+        open += K(QStringLiteral(" EXTERNAL FILE ")) + Literal(file);
+    }
+    return open;
+}
+
+// The table's primary key and unique constraints, as items of its CREATE TABLE.
+void TExtractMetadata::AppendTableKeys(QStringList& out, const TRows& keys, int k0, int k1) const
+{
+    for (int k = k0; k < k1; ++k) {
+        const bool primary = keys.S(k, "RDB$CONSTRAINT_TYPE") == QLatin1String("PRIMARY KEY");
+        if (primary && !(ExtractOptions & eoKeys))
+            continue;
+        const QString name = keys.S(k, "RDB$CONSTRAINT_NAME");
+        const QString index = keys.S(k, "RDB$INDEX_NAME");
+        QString line = QStringLiteral("      ");
+        if (KeepName(name))
+            line += K(QStringLiteral("CONSTRAINT ")) + Q(name) + QLatin1Char(' ');
+        line += K(primary ? QStringLiteral("PRIMARY KEY (") : QStringLiteral("UNIQUE (")) + QuotedList(m_segments.value(index), QStringLiteral(",")) + QLatin1Char(')');
+        const bool descending = keys.I(k, "RDB$INDEX_TYPE") == 1;
+        if ((index != name && !index.startsWith(QLatin1String("RDB$"))) || descending)
+            line += K(descending ? QStringLiteral(" USING DESCENDING INDEX ") : QStringLiteral(" USING INDEX ")) + Q(index);
+        out.last() += QLatin1Char(',');
+        out << line;
+    }
+}
+
+// The table's own indices (those of no constraint) after its CREATE TABLE.
+void TExtractMetadata::AppendTableIndices(QStringList& out, const TRows& idx, int i0, int i1, const QString& table) const
+{
+    for (int i = i0; i < i1; ++i) {
+        const QString index = idx.S(i, "RDB$INDEX_NAME");
+        QString line = K(QStringLiteral("CREATE "));
+        if (idx.I(i, "RDB$UNIQUE_FLAG") == 1)
+            line += K(QStringLiteral("UNIQUE "));
+        if (idx.I(i, "RDB$INDEX_TYPE") == 1)
+            line += K(QStringLiteral("DESCENDING "));
+        line += K(QStringLiteral("INDEX ")) + Q(index) + K(QStringLiteral(" ON ")) + Q(table);
+        if (!idx.Null(i, "RDB$EXPRESSION_SOURCE")) {
+            QString e = idx.Raw(i, "RDB$EXPRESSION_SOURCE").trimmed();
+            if (!e.startsWith(QLatin1Char('(')))
+                e = QLatin1Char('(') + e + QLatin1Char(')');
+            line += K(QStringLiteral(" COMPUTED BY ")) + EndSource(e);
+        } else {
+            line += QLatin1Char('(') + QuotedList(m_segments.value(index), QStringLiteral(", ")) + QLatin1Char(')');
+        }
+        out << line + T() << QString();
+        DescribeLater(QStringLiteral("INDEX"), Q(index), idx.Raw(i, "RDB$DESCRIPTION"));
+        if (idx.I(i, "RDB$INDEX_INACTIVE") == 1)
+            out << K(QStringLiteral("ALTER INDEX ")) + Q(index) + K(QStringLiteral(" INACTIVE")) + T() << QString();
+    }
+}
+
+// What the data section needs to know of each table's columns.
+void TExtractMetadata::RememberTableColumns(const TRows& col)
+{
     m_tableColumns.clear();
     for (int c = 0; c < col.Count(); ++c) {
         TColumnFacts f;

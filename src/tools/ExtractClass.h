@@ -145,6 +145,11 @@ private:
     void WriteCollations();
     void WriteDomains();
     void WriteTables();
+    void ReadIndexSegments();
+    QString CreateTableLine(const TRows& rel, int t, const QString& table, bool temporary) const;
+    void AppendTableKeys(QStringList& out, const TRows& keys, int k0, int k1) const;
+    void AppendTableIndices(QStringList& out, const TRows& idx, int i0, int i1, const QString& table) const;
+    void RememberTableColumns(const TRows& col);
     void WriteForeignKeys();
     void WriteChecks();
     void WriteGenerators();
