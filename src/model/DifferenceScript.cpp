@@ -326,7 +326,7 @@ private:
     void ParanoiaCreateChangedIndices();
     void ParanoiaRealProcedureBodies();
     void ParanoiaCreateOrAlterTriggers();
-    void ParanoiaDropOrSetGenerators();
+    void DropOrSetGenerators();
     void ParanoiaDropRemovedExceptions();
     void ParanoiaRolesAndGrants();
     void ColumnTypesForDomains(QString& moveOff, QString& moveBack) const;
@@ -1351,18 +1351,7 @@ void TDifferenceWriter::Generators()
         if (!S.Generators.Find(name))
             CreateGenerator(name, T.Generators[i]);
     }
-    for (int i = 0; i < S.Generators.Count(); ++i) {
-        CheckStop();
-        const QString& name = S.Generators.Name(i);
-        const QString* b = T.Generators.Find(name);
-        if (!b) {
-            // Firebird 3 refuses changes to the system tables; the statement does the same work.
-            W(K(QStringLiteral("drop generator ")) + Q(name));
-            End();
-        } else if (*b != S.Generators[i]) {
-            SetGenerator(name, *b);
-        }
-    }
+    DropOrSetGenerators();
 }
 
 void TDifferenceWriter::Exceptions()
@@ -2071,13 +2060,14 @@ void TDifferenceWriter::ParanoiaCreateOrAlterTriggers()
 }
 
 // Generators removed, or set to the target's value.
-void TDifferenceWriter::ParanoiaDropOrSetGenerators()
+void TDifferenceWriter::DropOrSetGenerators()
 {
     for (int i = 0; i < S.Generators.Count(); ++i) {
         CheckStop();
         const QString& name = S.Generators.Name(i);
         const QString* b = T.Generators.Find(name);
         if (!b) {
+            // Firebird 3 refuses changes to the system tables; the statement does the same work.
             W(K(QStringLiteral("drop generator ")) + Q(name));
             End();
         } else if (*b != S.Generators[i]) {
@@ -2197,7 +2187,7 @@ void TDifferenceWriter::ParanoiaMode()
         ParanoiaCreateOrAlterTriggers();
     // 18. Generators removed or set
     if (On(64))
-        ParanoiaDropOrSetGenerators();
+        DropOrSetGenerators();
     // 19. Exceptions removed
     if (On(512))
         ParanoiaDropRemovedExceptions();
