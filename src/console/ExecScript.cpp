@@ -77,7 +77,7 @@ bool TConsoleScript::LoadScript(const QString& fileName)
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    m_engine->SetScript(TScriptReader::SplitLines(file.readAll()));
+    m_engine->SetScriptText(file.readAll());
     const int slash = fileName.lastIndexOf(QLatin1Char('/'));
     m_engine->IncludePath = slash < 0 ? QString() : fileName.left(slash + 1);
     return true;

@@ -130,7 +130,7 @@ void TKSNScript::InitExecution(bool stepByStep)
     Close();
     SetSQLBytes(QByteArray());
     HasErrors = false;
-    m_reader.Reset(m_script);
+    m_reader.Reset(m_script, m_scriptCrLf);
     m_includeStack.clear();
     m_openBlocks = 0;
     // The caller's transaction may hold work of its own.

@@ -61,10 +61,15 @@ public:
     explicit TKSNScript(TIBDatabase* db = nullptr);
     ~TKSNScript() override;
 
-    // The script, one line per entry (without line ends).
+    // The script, one line per entry (without line ends). Lines given as a list are joined with CR LF
+    // within a statement; a script given as text keeps the line ends it has.
     const QList<QByteArray>& Script() const { return m_script; }
-    void SetScript(const QList<QByteArray>& lines) { m_script = lines; }
-    void SetScriptText(const QByteArray& text) { m_script = TScriptReader::SplitLines(text); }
+    void SetScript(const QList<QByteArray>& lines)
+    {
+        m_script = lines;
+        m_scriptCrLf.clear();
+    }
+    void SetScriptText(const QByteArray& text) { m_script = TScriptReader::SplitLines(text, &m_scriptCrLf); }
 
     bool ShowParams() const { return m_showParams; }
     void SetShowParams(bool on) { m_showParams = on; }
@@ -184,6 +189,7 @@ private:
     void DropDatabaseCommand();
 
     QList<QByteArray> m_script;
+    QList<bool> m_scriptCrLf;   // per script line: it ended with CR LF (empty: every line did)
     TScriptReader m_reader;
     bool m_showParams = false;
     bool m_useComment = true;

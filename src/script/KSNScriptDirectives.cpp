@@ -428,9 +428,12 @@ void TKSNScript::IncludeFile(const QByteArray& written)
         ReportError(QStringLiteral("File ") + path + QStringLiteral(" cannot be read: ") + file.errorString());
         return;
     }
-    QList<QByteArray> lines = TScriptReader::SplitLines(file.readAll());
+    QList<bool> crlf;
+    QList<QByteArray> lines = TScriptReader::SplitLines(file.readAll(), &crlf);
     lines.append(EndFileMarker(path));
-    m_reader.InsertLines(lines);
+    // The marker ends as the file's lines do.
+    crlf.append(crlf.isEmpty() || crlf.contains(true));
+    m_reader.InsertLines(lines, crlf);
     m_includeStack.append(path);
 }
 

@@ -49,11 +49,18 @@ bool StartsComment(const QByteArray& line, qsizetype from)
     return i + 1 < line.size() && line[i] == '/' && line[i + 1] == '*';
 }
 
+// The line ends to keep with lines: crlf when it matches them, else CR LF for every line.
+QList<bool> EndsFor(const QList<QByteArray>& lines, const QList<bool>& crlf)
+{
+    return crlf.size() == lines.size() ? crlf : QList<bool>(lines.size(), true);
+}
+
 } // namespace
 
-void TScriptReader::Reset(const QList<QByteArray>& lines)
+void TScriptReader::Reset(const QList<QByteArray>& lines, const QList<bool>& crlf)
 {
     m_lines = lines;
+    m_crlf = EndsFor(lines, crlf);
     m_pos = 0;
     m_col = 0;
     m_lineCounter = 0;
@@ -62,26 +69,32 @@ void TScriptReader::Reset(const QList<QByteArray>& lines)
 void TScriptReader::Clear()
 {
     m_lines.clear();
+    m_crlf.clear();
     m_pos = 0;
     m_col = 0;
 }
 
-void TScriptReader::InsertLines(const QList<QByteArray>& lines)
+void TScriptReader::InsertLines(const QList<QByteArray>& lines, const QList<bool>& crlf)
 {
     QList<QByteArray> merged;
     merged.reserve(lines.size() + m_lines.size() - m_pos);
     merged.append(lines);
+    QList<bool> mergedEnds = EndsFor(lines, crlf);
     if (m_pos < m_lines.size()) {
         merged.append(m_lines[m_pos].mid(m_col));
         merged.append(m_lines.mid(m_pos + 1));
+        mergedEnds.append(m_crlf.mid(m_pos));
     }
     m_lines = std::move(merged);
+    m_crlf = std::move(mergedEnds);
     m_pos = 0;
     m_col = 0;
 }
 
-QList<QByteArray> TScriptReader::SplitLines(const QByteArray& text)
+QList<QByteArray> TScriptReader::SplitLines(const QByteArray& text, QList<bool>* crlf)
 {
+    if (crlf)
+        crlf->clear();
     QList<QByteArray> lines;
     // Editors commonly write a UTF-8 byte-order mark; the server would take it for the first token.
     qsizetype from = text.startsWith("\xEF\xBB\xBF") ? 3 : 0;
@@ -91,6 +104,8 @@ QList<QByteArray> TScriptReader::SplitLines(const QByteArray& text)
         qsizetype end = lf < 0 ? n : lf;
         qsizetype cut = (end > from && text[end - 1] == '\r') ? end - 1 : end;
         lines.append(text.mid(from, cut - from));
+        if (crlf)
+            crlf->append(lf >= 0 && cut < end);
         if (lf < 0)
             break;
         from = lf + 1;
@@ -99,13 +114,14 @@ QList<QByteArray> TScriptReader::SplitLines(const QByteArray& text)
 }
 
 qsizetype TScriptReader::Scan(QByteArray& text, qsizetype from, const QByteArray& mark, const QByteArray& term,
-                              const QList<QByteArray>* lines, qsizetype& lineIndex)
+                              const QList<QByteArray>* lines, const QList<bool>* crlf, qsizetype& lineIndex)
 {
-    // Appends the next line; false when none is left.
+    // Appends the next line after the end of the line before it; false when none is left.
     auto fetch = [&]() -> bool {
         if (!lines || lineIndex >= lines->size())
             return false;
-        text += "\r\n";
+        const bool previousCrLf = !crlf || lineIndex == 0 || crlf->value(lineIndex - 1, true);
+        text += previousCrLf ? "\r\n" : "\n";
         text += (*lines)[lineIndex++];
         return true;
     };
@@ -175,7 +191,7 @@ int TScriptReader::FindTerminator(QByteArray& text, const QByteArray& endMark, c
 {
     if (endMark.isEmpty())
         return 0;
-    const qsizetype p = Scan(text, 0, endMark.toLower(), terminator.toLower(), lines, lineIndex);
+    const qsizetype p = Scan(text, 0, endMark.toLower(), terminator.toLower(), lines, nullptr, lineIndex);
     return p < 0 ? 0 : int(p) + 1;
 }
 
@@ -231,7 +247,7 @@ void TScriptReader::GetNextStatement(QByteArray& statementWithEnd, QByteArray& s
     // copied per statement.
     QByteArray text = lines[m_pos];
     qsizetype lineIndex = m_pos + 1;
-    const qsizetype p = Scan(text, m_col, endMark.toLower(), m_terminator.toLower(), &lines, lineIndex);
+    const qsizetype p = Scan(text, m_col, endMark.toLower(), m_terminator.toLower(), &lines, &m_crlf, lineIndex);
     if (p < 0) {
         statement = text.mid(m_col);
         statementWithEnd = statement + endMark;

@@ -6,7 +6,9 @@
 // /* */, and "--" up to the end of its line. A statement that begins with "/*" is that comment alone,
 // ended by "*/". Lines holding nothing but blanks or a "--" comment between statements belong to no
 // statement; a "--" comment inside a statement stays in its text (the server skips it). Lines of one
-// statement are joined with CR LF.
+// statement are joined with the line end each had in the script (CR LF or LF), so a string literal or a
+// stored source reaches the server with the bytes the file holds; lines given without their ends are
+// joined with CR LF.
 //
 // The unread text is a position in a list of lines (a line and a column), so reading a script costs
 // time linear in its size: no line is removed from the front, and neither the rest of the script nor
@@ -17,8 +19,10 @@
 
 class TScriptReader {
 public:
-    // Starts a run over a copy of the lines (shared until a line is changed).
-    void Reset(const QList<QByteArray>& lines);
+    // Starts a run over a copy of the lines (shared until a line is changed). crlf holds, per line,
+    // whether the line ended with CR LF (else LF); when it does not match the lines, every line counts
+    // as ending with CR LF.
+    void Reset(const QList<QByteArray>& lines, const QList<bool>& crlf = {});
 
     // The next statement, without (statement) and with (statementWithEnd) its end mark; both empty
     // when only blank and comment lines are left. A statement that lacks its end mark at the end of the
@@ -36,8 +40,8 @@ public:
     static QByteArray WithoutLineComments(const QByteArray& text);
 
     bool AtEnd() const { return m_pos >= m_lines.size(); }
-    // Lines read next (an included file).
-    void InsertLines(const QList<QByteArray>& lines);
+    // Lines read next (an included file), with their ends as in Reset.
+    void InsertLines(const QList<QByteArray>& lines, const QList<bool>& crlf = {});
     // Forgets every unread line.
     void Clear();
 
@@ -49,15 +53,18 @@ public:
     qsizetype LinesLeft() const { return m_lines.size() - m_pos; }
 
     // Splits file or editor text into lines at LF, dropping the CR of a CR LF and a UTF-8 byte-order
-    // mark at the start.
-    static QList<QByteArray> SplitLines(const QByteArray& text);
+    // mark at the start. When crlf is given, it receives per line whether a CR LF ended it.
+    static QList<QByteArray> SplitLines(const QByteArray& text, QList<bool>* crlf = nullptr);
 
 private:
     // 0-based position of the (lower-case) mark in text from `from` on, or -1; see FindTerminator.
+    // crlf, when given, is parallel to lines and chooses the break put before each fetched line.
     static qsizetype Scan(QByteArray& text, qsizetype from, const QByteArray& mark, const QByteArray& term,
-                          const QList<QByteArray>* lines, qsizetype& lineIndex);
+                          const QList<QByteArray>* lines, const QList<bool>* crlf, qsizetype& lineIndex);
     // The first line not yet read begins only after m_col bytes.
     QList<QByteArray> m_lines;
+    // Parallel to m_lines: the line ended with CR LF (else LF).
+    QList<bool> m_crlf;
     qsizetype m_pos = 0;
     qsizetype m_col = 0;
     QByteArray m_terminator = ";";

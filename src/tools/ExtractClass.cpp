@@ -31,8 +31,9 @@ QString Literal(QString s)
     return QLatin1Char('\'') + s + QLatin1Char('\'');
 }
 
-// A value's literal. The script runner reads a script line by line and joins the lines of a
-// statement with CR LF, so a line feed without a carriage return before it goes as ASCII_CHAR(10).
+// A value's literal. The script's own lines end with CR LF, so a line feed without a carriage return
+// before it goes as ASCII_CHAR(10): the value stays what it is when an editor makes every line end
+// alike.
 QString ValueLiteral(const QString& s)
 {
     QStringList parts;

@@ -1,5 +1,6 @@
 // The ksnscript program driven as a user drives it: arguments, standard output, log file, exit status
 // and the database afterwards.
+#include <QByteArrayList>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -272,5 +273,62 @@ TEST(Ksnscript, SetTransactionScripts)
         EXPECT_TRUE(ReadFile(log).contains(c.logged)) << ReadFile(log).toStdString();
         EXPECT_FALSE(ReadFile(log).contains("invalid transaction handle")) << ReadFile(log).toStdString();
         EXPECT_EQ(target.Rows(), c.rows);
+    }
+}
+
+namespace {
+
+// "LF" or "CR LF" when every line end in text is that one, else "mixed" (or "none").
+QString LineEnds(const QString& text)
+{
+    const qsizetype lf = text.count(QLatin1Char('\n')), crlf = text.count(QStringLiteral("\r\n"));
+    if (lf == 0)
+        return text.contains(QLatin1Char('\r')) ? QStringLiteral("mixed") : QStringLiteral("none");
+    if (crlf == lf)
+        return QStringLiteral("CR LF");
+    return crlf == 0 && !text.contains(QLatin1Char('\r')) ? QStringLiteral("LF") : QStringLiteral("mixed");
+}
+
+} // namespace
+
+// A statement reaches the server with the line ends its file has: a string literal, a view's and a
+// procedure's source are stored with LF from an LF file and with CR LF from a CR LF file, also when an
+// included file ends its lines differently from the script that includes it.
+TEST(Ksnscript, StatementsKeepTheirFilesLineEnds)
+{
+    struct Case {
+        const char* name;
+        QByteArray mainEnd;       // line end of the script: the string literal and the view
+        QByteArray includedEnd;   // line end of the included file: the procedure
+    };
+    const Case cases[] = {
+        {"LF files", "\n", "\n"},
+        {"CR LF files", "\r\n", "\r\n"},
+        {"LF script including a CR LF file", "\n", "\r\n"},
+        {"CR LF script including an LF file", "\r\n", "\n"},
+    };
+    const auto name = [](const QByteArray& end) { return end == "\n" ? QStringLiteral("LF") : QStringLiteral("CR LF"); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Target target;
+        QTemporaryDir dir;
+        const QByteArray proc = QByteArrayList{"set term ^ ;", "create procedure p returns (x integer) as",
+                                               "begin", "  x = 1;", "  suspend;", "end^", "set term ; ^", ""}
+                                    .join(c.includedEnd);
+        WriteFile(dir.filePath("proc.sql"), proc);
+        const QByteArray main = QByteArrayList{"create table s (v varchar(20));", "insert into s values ('a",
+                                               "b", "c');", "create view w (v) as", "select v", "from s;",
+                                               "/*$include proc.sql*/", ""}
+                                    .join(c.mainEnd);
+        const QString script = WriteFile(dir.filePath("main.sql"), main);
+        const Result r = Ksnscript({"-d", target.db.Path(), script});
+        ASSERT_EQ(r.exitCode, 0) << r.out.constData() << r.err.constData();
+        EXPECT_EQ(target.db.Scalar("select v from s"), QString::fromLatin1("a" + c.mainEnd + "b" + c.mainEnd + "c"));
+        EXPECT_EQ(LineEnds(target.db.Scalar("select rdb$view_source from rdb$relations where rdb$relation_name = 'W'")),
+                  name(c.mainEnd));
+        EXPECT_EQ(LineEnds(target.db.Scalar("select rdb$procedure_source from rdb$procedures"
+                                            " where rdb$procedure_name = 'P'")),
+                  name(c.includedEnd));
+        target.db.Detach();
     }
 }

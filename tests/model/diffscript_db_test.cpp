@@ -521,16 +521,11 @@ TEST_P(DiffRealSchema, ExtractIsBuiltFromNothing)
     const QByteArray diff = Difference(kHead, target, paranoia);
     const RunResult r = RunScript(a.Path(), diff, a.Folder());
     ASSERT_EQ(r.exitCode, 0) << diff.constData() << "\n----\n" << r.out.constData();
-    QString rebuilt = Extract(a.Path()), expected = Extract(b);
+    const QString rebuilt = Extract(a.Path()), expected = Extract(b);
     if (schema.scriptIsTarget) {
         const QString inventory = Inventory(b, dir.path());
         EXPECT_GT(inventory.count(QLatin1Char('\n')), 100);
         EXPECT_EQ(Inventory(a.Path(), dir.path()).toStdString(), inventory.toStdString());
-        // The script engine sends a CREATE TABLE that holds line comments (a computed column of
-        // that script is followed by some) with CR LF line ends: the stored texts are compared
-        // byte for byte but for their CRs.
-        rebuilt.remove(QLatin1Char('\r'));
-        expected.remove(QLatin1Char('\r'));
     }
     EXPECT_EQ(rebuilt.toStdString(), expected.toStdString());
 }

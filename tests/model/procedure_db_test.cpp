@@ -189,7 +189,7 @@ TEST_F(ProcedureDb, ViewsComeBackTheSame)
     ASSERT_EQ(v->ViewFields.Count(), 2);
     EXPECT_EQ(v->ViewFields[1]->FieldName, "VB");
     EXPECT_EQ(v->ViewFields[1]->DataType.toUpper(), "VARCHAR(10)");
-    EXPECT_EQ(Load<TSQLView>("V_PLAIN")->Source, "select a\r\n  from t");
+    EXPECT_EQ(Load<TSQLView>("V_PLAIN")->Source, "select a\n  from t");
 
     TSQLView table;
     table.SetName("T");

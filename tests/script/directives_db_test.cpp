@@ -135,6 +135,7 @@ TEST(Directives, ExistenceTests)
     }
 }
 
+// A description from a comment of several lines keeps the script's own line breaks.
 TEST(Directives, DescriptionsOfTablesAndColumns)
 {
     TempDatabase db;
@@ -151,12 +152,17 @@ TEST(Directives, DescriptionsOfTablesAndColumns)
                 "insert into people (id) values (1);\n"
                 "create table other (a integer);\n");
     EXPECT_TRUE(h.errors.isEmpty()) << h.errors.join('\n').toStdString();
-    EXPECT_EQ(TableDescription(db, "PEOPLE"), "People we know.\r\nAll of them.");
+    EXPECT_EQ(TableDescription(db, "PEOPLE"), "People we know.\nAll of them.");
     EXPECT_EQ(ColumnDescription(db, "PEOPLE", "ID"), " after the comma: still id ");
     EXPECT_EQ(ColumnDescription(db, "PEOPLE", "NAME"), " the name ");
     EXPECT_EQ(ColumnDescription(db, "PEOPLE", "Mixed Case"), " it's mixed ");
     EXPECT_EQ(ColumnDescription(db, "PEOPLE", "NOTE"), " text with /* inside ");
     EXPECT_EQ(TableDescription(db, "OTHER"), "");
+
+    ScriptHarness crlf;
+    crlf.RunOn(db, "/* Places.\r\nAll of them.\r\n*/\r\ncreate table places (id integer);\r\n");
+    EXPECT_TRUE(crlf.errors.isEmpty()) << crlf.errors.join('\n').toStdString();
+    EXPECT_EQ(TableDescription(db, "PLACES"), "Places.\r\nAll of them.");
 }
 
 // Names that are keywords reach COMMENT ON quoted: a bare ORDER or POSITION there is a syntax error and

@@ -175,6 +175,31 @@ TEST(Reader, SplitLines)
     EXPECT_EQ(TScriptReader::SplitLines("a\n\nb\n"), (QList<QByteArray>{"a", "", "b"}));
     EXPECT_EQ(TScriptReader::SplitLines(""), QList<QByteArray>{});
     EXPECT_EQ(TScriptReader::SplitLines("x\r"), QList<QByteArray>{"x"});
+    QList<bool> crlf{true};
+    EXPECT_EQ(TScriptReader::SplitLines("a\r\nb\nc\r\n\nd", &crlf), (QList<QByteArray>{"a", "b", "c", "", "d"}));
+    EXPECT_EQ(crlf, (QList<bool>{true, false, true, false, false}));
+}
+
+// Lines given with their ends are joined with them; an inserted file's lines bring their own.
+TEST(Reader, JoinsLinesWithTheirOwnEnds)
+{
+    const QByteArray script = "insert into t values ('a\r\nb\nc');\n/*$include*/ select\r\n1\nfrom t;";
+    QList<bool> crlf;
+    const QList<QByteArray> lines = TScriptReader::SplitLines(script, &crlf);
+    TScriptReader reader;
+    reader.Reset(lines, crlf);
+    QByteArray withEnd, stmt;
+    reader.GetNextStatement(withEnd, stmt);
+    EXPECT_EQ(withEnd, QByteArray("insert into t values ('a\r\nb\nc');"));
+    reader.GetNextStatement(withEnd, stmt);
+    EXPECT_EQ(withEnd, QByteArray("/*$include*/"));
+    QList<bool> includedEnds;
+    reader.InsertLines(TScriptReader::SplitLines("select\n2 from\r\nt;\n", &includedEnds), includedEnds);
+    reader.GetNextStatement(withEnd, stmt);
+    EXPECT_EQ(withEnd, QByteArray("select\n2 from\r\nt;"));
+    reader.GetNextStatement(withEnd, stmt);
+    EXPECT_EQ(withEnd, QByteArray(" select\r\n1\nfrom t;"));
+    EXPECT_TRUE(reader.AtEnd());
 }
 
 } // namespace

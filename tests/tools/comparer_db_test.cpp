@@ -78,9 +78,7 @@ const QStringList kStoredB = {
     "create table T (A integer default  2 not null check (A > 0 -- positive\n), B computed by (A  +\n  1),"
     " C D_LOWER)",
     "create view V (X, Y) as select A, B from T -- tail",
-    // The script engine joins a statement's lines with CR LF, so a trigger body with LF line ends comes
-    // back from the applied script with CR LF: the body is written here as a CR LF script gives it.
-    "create trigger TR for T before insert as\r\n  declare n integer;\r\n\r\nbegin\r\n  n = 1;\r\nend -- end note",
+    "create trigger TR for T before insert as\n  declare n integer;\n\nbegin\n  n = 1;\nend -- end note",
     "grant select on V to public with grant option",
 };
 

@@ -70,14 +70,12 @@ QByteArray Extract(TIBDatabase& db, quint16 options, const QString& terminator =
     return out.data();
 }
 
-// Firebird's own extract of a database without the line that names the file, byte for byte but for
-// line ends: the script runner joins the lines of a statement with CR LF, so a source stored with
-// LF comes back with CR LF (the extract itself writes every source as stored).
+// Firebird's own extract of a database without the line that names the file, byte for byte.
 QByteArray IsqlExtract(const QString& path)
 {
     const RunResult r = RunProgram(QStringLiteral("isql-fb"), {"-x", path, "-user", "SYSDBA"});
     EXPECT_EQ(r.exitCode, 0) << r.out.constData();
-    QList<QByteArray> lines = QByteArray(r.out).replace("\r\n", "\n").split('\n');
+    QList<QByteArray> lines = r.out.split('\n');
     lines.removeIf([](const QByteArray& l) { return l.contains("CREATE DATABASE"); });
     return lines.join('\n');
 }
@@ -454,19 +452,38 @@ TEST(ExtractMetadataTriggers, TriggerNamedLikeANotNullColumn)
 
 namespace {
 
-// The OLTP emulation schema: PSQL functions used everywhere, sources ending in "--" comments, views
-// that read later-named views. Run by isql-fb into a database whose default character set is NONE.
-TEST(ExtractMetadataOltp, OltpSchemaConverges)
+// The shared real scripts, run by isql-fb: the OLTP emulation schema (PSQL functions used everywhere,
+// sources ending in "--" comments, views that read later-named views; default character set NONE),
+// and two schemas with their rows (domains, procedures, a CI collation, hundreds of INSERTs).
+struct RealScript {
+    const char* name;
+    const char* file;
+    ksntest::DbOptions options;
+};
+
+const RealScript kRealScripts[] = {
+    {"Oltp", "oltp-emul-01_initial_DDL.sql", ksntest::DbOptions{3, QStringLiteral("NONE"), QString(), 8192}},
+    {"Sample", "sample-DB_-_firebird.sql", ksntest::DbOptions{3, QStringLiteral("UTF8"), QString(), 8192}},
+    {"SqlEx", "sql-ex-open-data.sql", ksntest::DbOptions{3, QStringLiteral("UTF8"), QString(), 8192}},
+};
+
+class ExtractRealScript : public ::testing::TestWithParam<RealScript> {};
+
+TEST_P(ExtractRealScript, Converges)
 {
-    ksntest::TempDatabase a(ksntest::DbOptions{3, QStringLiteral("NONE"), QString(), 8192});
+    const RealScript& c = GetParam();
+    ksntest::TempDatabase a(c.options);
     a.Detach();
-    const RunResult r = RunProgram(QStringLiteral("isql-fb"),
-                                   {"-q", "-nod", "-user", "SYSDBA", "-i",
-                                    ksntest::TestDataFile(QStringLiteral("oltp-emul-01_initial_DDL.sql")), a.Path()});
+    const RunResult r = RunProgram(QStringLiteral("isql-fb"), {"-q", "-nod", "-user", "SYSDBA", "-i",
+                                                               ksntest::TestDataFile(QString::fromLatin1(c.file)),
+                                                               a.Path()});
     ASSERT_EQ(r.exitCode, 0) << r.out.constData();
     a.Attach();
-    ExpectConverges(a.Db(), ksntest::DbOptions{3, QStringLiteral("NONE"), QString(), 8192});
+    ExpectConverges(a.Db(), c.options);
 }
+
+INSTANTIATE_TEST_SUITE_P(Shared, ExtractRealScript, ::testing::ValuesIn(kRealScripts),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 
