@@ -20,7 +20,7 @@ bool BlankFrom(const QString& text, int from)
 
 bool TDDLStatementReader::Next(QString& statement, int& lastLine)
 {
-    const QString sought = m_terminator.toLower();
+    const QString sought = LowerKeepingPositions(m_terminator);
     int end = 0;  // 1-based position of the terminator in m_buffer
     const bool carried = !BlankFrom(m_buffer, m_carry);
     if (carried) {
@@ -33,7 +33,7 @@ bool TDDLStatementReader::Next(QString& statement, int& lastLine)
         // A new buffer: the carry-over, if any, and the next line, with further lines pulled as needed.
         const QString& line = m_lines[m_index++];
         m_buffer = carried ? m_buffer.mid(m_carry) + m_lineBreak + line : line;
-        m_lower = carried ? m_lower.mid(m_carry) + m_lineBreak + line.toLower() : line.toLower();
+        m_lower = carried ? m_lower.mid(m_carry) + m_lineBreak + LowerKeepingPositions(line) : LowerKeepingPositions(line);
         m_carry = 0;
         end = FindStatementEndFrom(m_buffer, m_lower, 0, sought, sought, &m_lines, m_index, m_lineBreak);
         if (end == 0) {
@@ -46,13 +46,6 @@ bool TDDLStatementReader::Next(QString& statement, int& lastLine)
     statement = m_buffer.mid(m_carry, end - 1 - m_carry);
     m_carry = end - 1 + int(m_terminator.size());
     lastLine = m_carryLine;
-    if (m_lower.size() != m_buffer.size()) {
-        // Lower case took more characters than the text (a dotted capital I): positions in the two
-        // part here, so the rest is cut off and lowered afresh, as for a new buffer.
-        m_buffer = m_buffer.mid(m_carry);
-        m_lower = m_buffer.toLower();
-        m_carry = 0;
-    }
     return true;
 }
 

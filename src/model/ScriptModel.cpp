@@ -138,7 +138,7 @@ int PullScriptLines(QString& buffer, QString& lowerBuffer, const QString& lowerS
         lowerBuffer += lineBreak;
         const int start = lowerBuffer.size();
         buffer += line;
-        lowerBuffer += line.toLower();
+        lowerBuffer += LowerKeepingPositions(line);
         const int found = lowerBuffer.indexOf(lowerSought, start);
         if (found >= 0)
             return found + 1;
@@ -149,8 +149,9 @@ int PullScriptLines(QString& buffer, QString& lowerBuffer, const QString& lowerS
 int FindStatementEnd(QString& buffer, const QString& sought, const QString& neighbour, const QStringList* lines,
                      int& lineIndex, const QString& lineBreak)
 {
-    QString lower = buffer.toLower();
-    return FindStatementEndFrom(buffer, lower, 0, sought.toLower(), neighbour.toLower(), lines, lineIndex, lineBreak);
+    QString lower = LowerKeepingPositions(buffer);
+    return FindStatementEndFrom(buffer, lower, 0, LowerKeepingPositions(sought), LowerKeepingPositions(neighbour),
+                                lines, lineIndex, lineBreak);
 }
 
 QString SplitLeadingComments(const QString& text, QString& comments)
