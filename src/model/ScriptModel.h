@@ -67,7 +67,8 @@ int FindStatementEnd(QString& buffer, const QString& sought, const QString& neig
 // FindStatementEnd for a caller that keeps the lower-case copy of its buffer (`lowerBuffer`, grown
 // with `buffer` as lines are pulled) and reads the buffer from the 0-based position `start` on, as
 // though it began there: statement after statement can be read from one buffer without copying the
-// rest of it each time. `lowerSought` and `lowerNeighbour` are in lower case.
+// rest of it each time. `lowerBuffer`, `lowerSought` and `lowerNeighbour` are lowered as
+// scripttext::LowerKeepingPositions does it, so that positions in the copy are positions in the text.
 int FindStatementEndFrom(QString& buffer, QString& lowerBuffer, int start, const QString& lowerSought,
                          const QString& lowerNeighbour, const QStringList* lines, int& lineIndex,
                          const QString& lineBreak = QStringLiteral("\r\n"));
