@@ -1,12 +1,23 @@
 // Parses a generated metadata script (tables with keys and indices, procedures, triggers, in the form
-// the metadata extractor writes) at two sizes and prints the times and their ratio. The parser must
-// grow linearly with the script: the ratio for twice the script should stay near 2.
-// Also times the script object index over the same lines.
-//   bench_ddl_script_parser [scale]   (scale 1: 5,000 tables, 2,000 procedures, 5,000 triggers)
+// the metadata extractor writes) at several sizes and prints the times and their growth per doubling
+// of the script. Both the parser and the script object index over the same lines must grow linearly
+// with the script: 2.00 per doubling is linear, the goal is at most 2.2. Both are also timed on the
+// same script written on one line (as a file with other line ends than LF reaches the index), where
+// every statement shares its line with all that follow it.
+//   bench_ddl_script_parser [--runs N] [tables ...]
+// Each size is given by its tables (procedures are two fifths of them, triggers as many as tables);
+// the default sizes are 250, 500, 1000, 2000 and 4000 tables. The sizes are timed in turn, N times
+// (default 9), and the median of each counts: the machine may be busy.
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QStringList>
+#include <algorithm>
+#include <iterator>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
 
 #include "model/DDLScriptParser.h"
 #include "model/ScriptModel.h"
@@ -70,46 +81,104 @@ double Seconds(const QElapsedTimer& timer)
     return timer.nsecsElapsed() / 1e9;
 }
 
+double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// Growth for twice the script between two sizes (the sizes need not be a doubling apart).
+double PerDoubling(double t0, double t1, int n0, int n1)
+{
+    return std::pow(t1 / t0, 1.0 / std::log2(double(n1) / n0));
+}
+
+// What is timed at each size.
+const char* const kSeries[] = {"parser", "object index", "parser, one line", "object index, one line"};
+constexpr int kSeriesCount = int(std::size(kSeries));
+
+struct TSize
+{
+    explicit TSize(int tables) : Tables(tables) {}
+
+    int Tables = 0;
+    QStringList Script;
+    QStringList OneLine;
+    qint64 Bytes = 0;
+    int Counts[4] = {};
+    std::vector<double> Times[kSeriesCount];
+
+    double MedianOf(int series) const { return Median(Times[series]); }
+};
+
+// Times one run of every series at `size`.
+void TimeRun(TSize& size)
+{
+    for (int oneLine = 0; oneLine < 2; ++oneLine) {
+        const QStringList& script = oneLine ? size.OneLine : size.Script;
+        QElapsedTimer timer;
+        timer.start();
+        {
+            TBaseRecord schema;
+            ParseDDLScript(script, schema);
+            size.Counts[0] = schema.Tables.Count();
+            size.Counts[1] = schema.Procedures.Count();
+            size.Counts[2] = schema.Triggers.Count();
+        }
+        size.Times[2 * oneLine].push_back(Seconds(timer));
+        timer.restart();
+        size.Counts[3] = int(BuildScriptObjectIndex(script).size());
+        size.Times[2 * oneLine + 1].push_back(Seconds(timer));
+    }
+}
+
+void PrintGrowth(const TSize& a, const TSize& b, const char* note)
+{
+    std::printf("%5d -> %5d tables, per doubling:", a.Tables, b.Tables);
+    for (int series = 0; series < kSeriesCount; ++series)
+        std::printf("%s %s %.2f", series ? "," : "", kSeries[series],
+                    PerDoubling(a.MedianOf(series), b.MedianOf(series), a.Tables, b.Tables));
+    std::printf(" (%s)\n", note);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const int scale = argc > 1 ? std::max(1, atoi(argv[1])) : 1;
-    // Both sizes are timed in turn, five times, and the best time of each is kept: on a busy machine
-    // this keeps the ratio about the parser and not about the load of the moment.
-    const QStringList scripts[2] = {MakeScript(5000 * scale, 2000 * scale, 5000 * scale),
-                                    MakeScript(10000 * scale, 4000 * scale, 10000 * scale)};
-    double parse[2] = {1e30, 1e30};
-    double index[2] = {1e30, 1e30};
-    int counts[2][4] = {};
-    for (int run = 0; run < 5; ++run) {
-        for (int k = 0; k < 2; ++k) {
-            QElapsedTimer timer;
-            timer.start();
-            {
-                TBaseRecord schema;
-                ParseDDLScript(scripts[k], schema);
-                counts[k][0] = schema.Tables.Count();
-                counts[k][1] = schema.Procedures.Count();
-                counts[k][2] = schema.Triggers.Count();
-            }
-            parse[k] = std::min(parse[k], Seconds(timer));
-            timer.restart();
-            counts[k][3] = int(BuildScriptObjectIndex(scripts[k]).size());
-            index[k] = std::min(index[k], Seconds(timer));
-        }
+    int runs = 9;
+    std::vector<TSize> sizes;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc)
+            runs = std::max(1, std::atoi(argv[++i]));
+        else if (std::atoi(argv[i]) > 0)
+            sizes.emplace_back(std::atoi(argv[i]));
     }
-    for (int k = 0; k < 2; ++k) {
-        qint64 bytes = 0;
-        for (const QString& l : scripts[k])
-            bytes += l.size() + 2;
-        std::printf("size x%d: %lld lines, %.1f MB; parsed %d tables, %d procedures, %d triggers in %.3f s "
-                    "(%.1f MB/s); object index (%d objects) in %.3f s\n",
-                    scale * (k + 1), static_cast<long long>(scripts[k].size()), bytes / 1e6, counts[k][0],
-                    counts[k][1], counts[k][2], parse[k], bytes / 1e6 / parse[k], counts[k][3], index[k]);
+    if (sizes.empty())
+        for (int tables : {250, 500, 1000, 2000, 4000})
+            sizes.emplace_back(tables);
+    std::sort(sizes.begin(), sizes.end(), [](const TSize& a, const TSize& b) { return a.Tables < b.Tables; });
+    for (TSize& size : sizes) {
+        size.Script = MakeScript(size.Tables, size.Tables * 2 / 5, size.Tables);
+        size.OneLine = QStringList{size.Script.join(u' ')};  // the script has no "--" comments
+        for (const QString& l : size.Script)
+            size.Bytes += l.size() + 2;
     }
-    std::printf("time ratio for twice the script: parser %.2f, object index %.2f (2.00 is linear)\n",
-                parse[1] / parse[0], index[1] / index[0]);
+    for (int run = 0; run < runs; ++run)
+        for (TSize& size : sizes)
+            TimeRun(size);
+    for (const TSize& size : sizes) {
+        std::printf("%5d tables: %lld lines, %.2f MB; %d tables, %d procedures, %d triggers, %d objects;",
+                    size.Tables, static_cast<long long>(size.Script.size()), size.Bytes / 1e6, size.Counts[0],
+                    size.Counts[1], size.Counts[2], size.Counts[3]);
+        for (int series = 0; series < kSeriesCount; ++series)
+            std::printf("%s %s %.4f s", series ? "," : "", kSeries[series], size.MedianOf(series));
+        std::printf(" (parser %.1f MB/s)\n", size.Bytes / 1e6 / size.MedianOf(0));
+    }
+    for (size_t k = 1; k < sizes.size(); ++k)
+        PrintGrowth(sizes[k - 1], sizes[k], "goal <= 2.2");
+    if (sizes.size() > 2)
+        PrintGrowth(sizes.front(), sizes.back(), "goal <= 2.2; 2.00 is linear");
     return 0;
 }

@@ -5,36 +5,48 @@
 
 using namespace scripttext;
 
+namespace {
+
+// Whether `text` from `from` on holds nothing but blanks and control characters.
+bool BlankFrom(const QString& text, int from)
+{
+    for (int i = from; i < text.size(); ++i)
+        if (text[i].unicode() > ' ')
+            return false;
+    return true;
+}
+
+}  // namespace
+
 bool TDDLStatementReader::Next(QString& statement, int& lastLine)
 {
-    {
-        int pos = 0;
-        QString buffer;
-        int line = 0;
-        if (!TrimBlanks(m_carry).isEmpty()) {
-            buffer = m_carry;
-            int none = 0;
-            pos = FindStatementEnd(buffer, m_terminator, m_terminator, nullptr, none);
-            line = m_carryLine;
-        }
-        if (pos == 0) {
-            if (m_index >= m_lines.size())
-                return false;
-            buffer = TrimBlanks(m_carry).isEmpty() ? m_lines[m_index] : m_carry + m_lineBreak + m_lines[m_index];
-            ++m_index;
-            pos = FindStatementEnd(buffer, m_terminator, m_terminator, &m_lines, m_index, m_lineBreak);
-            if (pos == 0) {
-                m_carry.clear();
-                return false;
-            }
-            line = m_index;
-        }
-        statement = buffer.left(pos - 1);
-        m_carry = buffer.mid(pos - 1 + m_terminator.size());
-        m_carryLine = line;
-        lastLine = line;
-        return true;
+    const QString sought = LowerKeepingPositions(m_terminator);
+    int end = 0;  // 1-based position of the terminator in m_buffer
+    const bool carried = !BlankFrom(m_buffer, m_carry);
+    if (carried) {
+        int none = 0;
+        end = FindStatementEndFrom(m_buffer, m_lower, m_carry, sought, sought, nullptr, none);
     }
+    if (end == 0) {
+        if (m_index >= m_lines.size())
+            return false;
+        // A new buffer: the carry-over, if any, and the next line, with further lines pulled as needed.
+        const QString& line = m_lines[m_index++];
+        m_buffer = carried ? m_buffer.mid(m_carry) + m_lineBreak + line : line;
+        m_lower = carried ? m_lower.mid(m_carry) + m_lineBreak + LowerKeepingPositions(line) : LowerKeepingPositions(line);
+        m_carry = 0;
+        end = FindStatementEndFrom(m_buffer, m_lower, 0, sought, sought, &m_lines, m_index, m_lineBreak);
+        if (end == 0) {
+            m_buffer.clear();
+            m_lower.clear();
+            return false;
+        }
+        m_carryLine = m_index;
+    }
+    statement = m_buffer.mid(m_carry, end - 1 - m_carry);
+    m_carry = end - 1 + int(m_terminator.size());
+    lastLine = m_carryLine;
+    return true;
 }
 
 QString TStatementHead::Word(int n) const

@@ -32,7 +32,11 @@ private:
     const QStringList& m_lines;
     QString m_lineBreak;
     QString m_terminator = QStringLiteral(";");
-    QString m_carry;
+    // The text read last and its lower-case copy; what follows the last terminator (from m_carry on)
+    // is the carry-over, whose statements were found on line m_carryLine.
+    QString m_buffer;
+    QString m_lower;
+    int m_carry = 0;
     int m_carryLine = 0;
     int m_index = 0;
 };

@@ -23,10 +23,12 @@ bool EndsWithAt(const QString& text, int end, const QString& what)
            QStringView(text).mid(end - what.size(), what.size()) == what;
 }
 
-// The scan of FindStatementEnd on a buffer and its lower-case copy, from `pos` (0-based).
-int FindInBuffer(QString& buffer, QString& lower, const QString& sought, const QString& neighbour,
-                 const QStringList* lines, int& lineIndex, int pos, const QString& lineBreak)
+}  // namespace
+
+int FindStatementEndFrom(QString& buffer, QString& lower, int start, const QString& sought, const QString& neighbour,
+                         const QStringList* lines, int& lineIndex, const QString& lineBreak)
 {
+    int pos = start;
     if (sought.isEmpty())
         return 0;
     const bool delimiterFirst = kScriptDelimiters.Contains(sought[0].unicode());
@@ -68,7 +70,8 @@ int FindInBuffer(QString& buffer, QString& lower, const QString& sought, const Q
         if (pos > cand)
             continue;  // the candidate lay inside a quote or comment
         const int after = cand + int(sought.size());
-        const bool before = cand == 0 || kScriptDelimiters.Contains(lower[cand - 1].unicode()) || EndsWithAt(lower, cand, neighbour);
+        const bool before = cand == start || kScriptDelimiters.Contains(lower[cand - 1].unicode()) ||
+                            (cand - start >= neighbour.size() && EndsWithAt(lower, cand, neighbour));
         const bool behind = after >= lower.size() || kScriptDelimiters.Contains(lower[after].unicode()) ||
                             (!neighbour.isEmpty() && QStringView(lower).mid(after).startsWith(neighbour));
         if (delimiterFirst || isNeighbour || (before && behind))
@@ -76,6 +79,8 @@ int FindInBuffer(QString& buffer, QString& lower, const QString& sought, const Q
         pos = cand + 1;
     }
 }
+
+namespace {
 
 // Extractor section headers by their first word; they are not descriptions.
 bool IsSectionHeader(const QString& comment)
@@ -133,7 +138,7 @@ int PullScriptLines(QString& buffer, QString& lowerBuffer, const QString& lowerS
         lowerBuffer += lineBreak;
         const int start = lowerBuffer.size();
         buffer += line;
-        lowerBuffer += line.toLower();
+        lowerBuffer += LowerKeepingPositions(line);
         const int found = lowerBuffer.indexOf(lowerSought, start);
         if (found >= 0)
             return found + 1;
@@ -144,8 +149,9 @@ int PullScriptLines(QString& buffer, QString& lowerBuffer, const QString& lowerS
 int FindStatementEnd(QString& buffer, const QString& sought, const QString& neighbour, const QStringList* lines,
                      int& lineIndex, const QString& lineBreak)
 {
-    QString lower = buffer.toLower();
-    return FindInBuffer(buffer, lower, sought.toLower(), neighbour.toLower(), lines, lineIndex, 0, lineBreak);
+    QString lower = LowerKeepingPositions(buffer);
+    return FindStatementEndFrom(buffer, lower, 0, LowerKeepingPositions(sought), LowerKeepingPositions(neighbour),
+                                lines, lineIndex, lineBreak);
 }
 
 QString SplitLeadingComments(const QString& text, QString& comments)

@@ -64,6 +64,15 @@ TScriptObject& AddScriptObject(TScriptObjectList& list, QHash<QString, int>& loo
 int FindStatementEnd(QString& buffer, const QString& sought, const QString& neighbour,
                      const QStringList* lines, int& lineIndex, const QString& lineBreak = QStringLiteral("\r\n"));
 
+// FindStatementEnd for a caller that keeps the lower-case copy of its buffer (`lowerBuffer`, grown
+// with `buffer` as lines are pulled) and reads the buffer from the 0-based position `start` on, as
+// though it began there: statement after statement can be read from one buffer without copying the
+// rest of it each time. `lowerBuffer`, `lowerSought` and `lowerNeighbour` are lowered as
+// scripttext::LowerKeepingPositions does it, so that positions in the copy are positions in the text.
+int FindStatementEndFrom(QString& buffer, QString& lowerBuffer, int start, const QString& lowerSought,
+                         const QString& lowerNeighbour, const QStringList* lines, int& lineIndex,
+                         const QString& lineBreak = QStringLiteral("\r\n"));
+
 // Inner step of FindStatementEnd: appends lines (each after `lineBreak`) to `buffer` and to its
 // lower-case copy `lowerBuffer` until an appended line contains `lowerSought`; gives the 1-based
 // position of that occurrence, or 0 when the lines run out (or there are none).

@@ -127,6 +127,26 @@ QList<Token> Tokenize(const QString& text)
     return out;
 }
 
+QString LowerKeepingPositions(const QString& text)
+{
+    QString lower = text.toLower();
+    if (lower.size() == text.size())
+        return lower;  // nothing lowered into more characters: the same as lowering one by one
+    lower = text;
+    char16_t* d = reinterpret_cast<char16_t*>(lower.data());
+    const qsizetype n = lower.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        if (QChar::isHighSurrogate(d[i]) && i + 1 < n && QChar::isLowSurrogate(d[i + 1])) {
+            const char32_t c = QChar::toLower(QChar::surrogateToUcs4(d[i], d[i + 1]));
+            d[i] = QChar::highSurrogate(c);
+            d[++i] = QChar::lowSurrogate(c);
+        } else {
+            d[i] = QChar::toLower(char32_t(d[i]));
+        }
+    }
+    return lower;
+}
+
 int MatchingBracket(const QString& text, int open)
 {
     int depth = 0;

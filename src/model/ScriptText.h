@@ -31,6 +31,10 @@ int WordStart(int n, const QString& text, const TCharSet& delims);
 // Index just past the n-th word, text.size() when there is none.
 int WordEnd(int n, const QString& text, const TCharSet& delims);
 
+// Lower case for searching: each character lowered by itself, so that a position in the copy is the
+// same position in the text (QString::toLower writes a dotted capital I as two characters).
+QString LowerKeepingPositions(const QString& text);
+
 // A word of an SQL clause with the bracket depth at which it stands. Blanks, line breaks, tabs,
 // commas and brackets separate words; quoted strings (doubled quotes inside) are one word; comments
 // are skipped.

@@ -65,6 +65,8 @@ const EndCase kEndCases[] = {
     {"keyword bounded by a bracket", "check(value>0)", nullptr, "check", ";", 1, 0},
     {"keyword only inside a string", "default 'not null'", nullptr, "not", ";", 0, 0},
     {"keyword next to the neighbour text", "x^not^", nullptr, "not", "^", 3, 0},
+    {"dotted capital I lowers to one character", "insert into t values ('\xc4\xb0');", nullptr, ";", ";", 27, 0},
+    {"dotted capital I in a pulled line", "insert into t values (", "'\xc4\xb0\xc4\xb0');", ";", ";", 30, 1},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, FindStatementEndTest, ::testing::ValuesIn(kEndCases), ksntest::CaseName());
@@ -344,6 +346,29 @@ TEST(BuildScriptObjectIndex, ReplacingFormsSequencesAndUnfinishedLastStatement)
     EXPECT_EQ(index[2].Kind, 5);
     EXPECT_EQ(index[3].Name, QStringLiteral("\"mixed\""));
     EXPECT_EQ(index[3].Lines, std::vector<int>{4});
+}
+
+TEST(BuildScriptObjectIndex, StatementsSharingLinesWithTerminatorChangesAndDottedCapitalI)
+{
+    // The rest of a line after a terminator is read in place; a dotted capital I, which lowers to two
+    // characters in QString::toLower, must not move where the next statement starts.
+    const QStringList lines = Lines(
+        "CREATE EXCEPTION E '\xc4\xb0\xc4\xb0\xc4\xb0\xc4\xb0\xc4\xb0\xc4\xb0\xc4\xb0'; CREATE TABLE T2 (A INT); SET TERM ^ ; CREATE PROCEDURE P AS\n"
+        "BEGIN EXIT; END^ SET TERM ; ^ CREATE\n"
+        "GENERATOR G; CREATE DOMAIN D AS INTEGER;");
+    const TScriptObjectList index = BuildScriptObjectIndex(lines);
+    const struct
+    {
+        const char* name;
+        int kind;
+        int line;
+    } expected[] = {{"e", 7, 1}, {"t2", 0, 1}, {"p", 2, 1}, {"g", 5, 2}, {"d", 4, 3}};
+    ASSERT_EQ(index.size(), std::size(expected));
+    for (size_t i = 0; i < index.size(); ++i) {
+        EXPECT_EQ(index[i].Name, QString::fromUtf8(expected[i].name));
+        EXPECT_EQ(index[i].Kind, expected[i].kind) << expected[i].name;
+        EXPECT_EQ(index[i].Lines, std::vector<int>{expected[i].line}) << expected[i].name;
+    }
 }
 
 TEST(BuildScriptObjectIndex, LastNameOfSeveralKindsDecides)
