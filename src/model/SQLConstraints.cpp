@@ -66,6 +66,7 @@ void TSQLUnique::Assign(const TSQLObject* Other)
         TableName = u->TableName;
         Fields = u->Fields;
         IndexName = u->IndexName;
+        IndexDescending = u->IndexDescending;
     }
 }
 
@@ -155,9 +156,11 @@ QString KeptIndexName(const QString& ConstraintName, const QString& IndexName)
     return index;
 }
 
-QString UsingIndexText(const QString& ConstraintName, const QString& IndexName)
+QString UsingIndexText(const QString& ConstraintName, const QString& IndexName, bool descending)
 {
     const QString index = KeptIndexName(ConstraintName, IndexName);
+    if (descending)
+        return " USING DESC INDEX " + Q(index.isEmpty() ? ConstraintName.trimmed() : index);
     return index.isEmpty() ? QString() : " USING INDEX " + Q(index);
 }
 
@@ -224,7 +227,7 @@ QString ForeignKeyText(const TSQLForeignKey& Key, const QString& Table, bool Hid
         t += " ON UPDATE " + Key.UpdateAction;
     if (rule(Key.DeleteAction))
         t += " ON DELETE " + Key.DeleteAction;
-    return t + UsingIndexText(Key.Name, Key.IndexName);
+    return t + UsingIndexText(Key.Name, Key.IndexName, Key.IndexDescending);
 }
 
 void TSQLForeignKey::GetDDL(QString& Text) { Text = ForeignKeyText(*this, TableName, true); }

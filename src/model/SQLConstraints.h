@@ -18,6 +18,8 @@ public:
     // The index that backs the key when it was named apart from the constraint (USING INDEX); empty
     // when the server named it.
     QString IndexName;
+    // The key's index is descending (USING DESC INDEX).
+    bool IndexDescending = false;
 
     void Assign(const TSQLObject* Other) override;
     void SaveToXML(TqelXMLNode* Node) const override;
@@ -78,8 +80,10 @@ public:
     void LoadFromStream(QIODevice* Stream) override;
 };
 
-// " USING INDEX name" for a key whose index was named apart from the constraint; empty otherwise.
-QString UsingIndexText(const QString& ConstraintName, const QString& IndexName);
+// " USING INDEX name" for a key whose index was named apart from the constraint, " USING DESC INDEX name"
+// for a key whose index is descending (named after the constraint when IndexName is empty); empty
+// otherwise.
+QString UsingIndexText(const QString& ConstraintName, const QString& IndexName, bool descending = false);
 // The index name worth keeping for a key (empty when the server named it after the constraint).
 QString KeptIndexName(const QString& ConstraintName, const QString& IndexName);
 

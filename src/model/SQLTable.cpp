@@ -40,13 +40,15 @@ const char* const kFirebird3Columns = ",a.rdb$identity_type RawIdentityType,c.rd
 
 // Primary keys with their columns in key order; %1: which tables.
 const char* const kPrimaryKeyQuery =
-    "select a.rdb$relation_name,a.rdb$constraint_name,a.rdb$index_name,b.rdb$field_name "
+    "select a.rdb$relation_name,a.rdb$constraint_name,a.rdb$index_name,i.rdb$index_type,b.rdb$field_name "
     "from rdb$relation_constraints a left join rdb$index_segments b on a.rdb$index_name=b.rdb$index_name "
+    "left join rdb$indices i on i.rdb$index_name=a.rdb$index_name "
     "where a.rdb$constraint_type='PRIMARY KEY' and %1 order by b.rdb$field_position";
 
 const char* const kUniqueQuery =
-    "select a.rdb$relation_name,a.rdb$constraint_name,a.rdb$index_name,b.rdb$field_name "
+    "select a.rdb$relation_name,a.rdb$constraint_name,a.rdb$index_name,i.rdb$index_type,b.rdb$field_name "
     "from rdb$relation_constraints a left join rdb$index_segments b on a.rdb$index_name=b.rdb$index_name "
+    "left join rdb$indices i on i.rdb$index_name=a.rdb$index_name "
     "where a.rdb$constraint_type='UNIQUE' and %1 order by a.rdb$constraint_name,b.rdb$field_position";
 
 // Check constraints: the source of the BEFORE INSERT trigger that enforces each. Sorted on an
@@ -69,7 +71,8 @@ const char* const kIndexQuery =
     "order by a.rdb$index_name,b.rdb$field_position";
 
 const char* const kForeignKeyQuery =
-    "select a.rdb$relation_name,b.rdb$constraint_name,a.rdb$index_name,a.rdb$foreign_key,d.rdb$update_rule,"
+    "select a.rdb$relation_name,b.rdb$constraint_name,a.rdb$index_name,a.rdb$index_type,a.rdb$foreign_key,"
+    "d.rdb$update_rule,"
     "d.rdb$delete_rule,c.rdb$field_name from rdb$indices a "
     "join rdb$relation_constraints b on b.rdb$index_name=a.rdb$index_name "
     "join rdb$index_segments c on c.rdb$index_name=a.rdb$index_name "
@@ -207,6 +210,7 @@ void TSQLTable::LoadFromRows(const Rows& rows)
     Old_PrimaryKeyFields.clear();
     PrimaryKeyName.clear();
     PrimaryKeyIndexName.clear();
+    PrimaryKeyIndexDescending = false;
     Old_PrimaryKeyName.clear();
     RelationType = 0;
     LoadColumns(rows);
@@ -279,6 +283,7 @@ void TSQLTable::LoadKeys(const Rows& rows)
     if (k.Count() > 0) {
         PrimaryKeyName = k.Text(0, "rdb$constraint_name").trimmed();
         PrimaryKeyIndexName = KeptIndexName(PrimaryKeyName, k.Text(0, "rdb$index_name").trimmed());
+        PrimaryKeyIndexDescending = k.Int(0, "rdb$index_type") == 1;
         Old_PrimaryKeyName = PrimaryKeyName;
         for (int r = 0; r < k.Count(); ++r)
             if (!k.IsNull(r, "rdb$field_name"))
@@ -290,12 +295,14 @@ void TSQLTable::LoadKeys(const Rows& rows)
     for (int r = 0; r < u.Count();) {
         const QString name = u.Text(r, "rdb$constraint_name");
         const QString index = u.Text(r, "rdb$index_name");
+        const bool descending = u.Int(r, "rdb$index_type") == 1;
         QStringList fields;
         for (; r < u.Count() && u.Text(r, "rdb$constraint_name") == name; ++r)
             if (!u.IsNull(r, "rdb$field_name"))
                 fields.append(u.Text(r, "rdb$field_name"));
         const int i = UniqueConstraints.AddUnique(name, JoinLines(fields));
         UniqueConstraints[i]->IndexName = KeptIndexName(name, index);
+        UniqueConstraints[i]->IndexDescending = descending;
     }
 }
 
@@ -332,6 +339,7 @@ void TSQLTable::LoadForeignKeys(const Rows& rows)
     for (int r = 0; r < k.Count();) {
         const QString index = k.Text(r, "rdb$index_name");
         const QString name = k.Text(r, "rdb$constraint_name");
+        const bool descending = k.Int(r, "rdb$index_type") == 1;
         const QString refIndex = k.Text(r, "rdb$foreign_key");
         const QString update = k.Text(r, "rdb$update_rule");
         const QString del = k.Text(r, "rdb$delete_rule");
@@ -342,6 +350,7 @@ void TSQLTable::LoadForeignKeys(const Rows& rows)
                                                 QString());
         TSQLForeignKey* f = ForeignKeys[i];
         f->IndexName = KeptIndexName(name, index);
+        f->IndexDescending = descending;
         const TRowSet ref = rows.Referenced ? rows.Referenced->value(refIndex) : TRowSet();
         QStringList refFields;
         for (int j = 0; j < ref.Count(); ++j) {
@@ -421,14 +430,14 @@ void TSQLTable::GetCreateTableDDL(QString& Text)
             Text += "      PRIMARY KEY (" + k + ")";
         else
             Text += "      CONSTRAINT " + Q(PrimaryKeyName) + " PRIMARY KEY (" + k + ")";
-        Text += UsingIndexText(PrimaryKeyName, PrimaryKeyIndexName) + ",\r\n";
+        Text += UsingIndexText(PrimaryKeyName, PrimaryKeyIndexName, PrimaryKeyIndexDescending) + ",\r\n";
     }
     for (const TSQLUnique* u : UniqueConstraints) {
         if (IsSystemConstraintName(u->Name) && ShowSystemConstraintName)
             Text += "      UNIQUE (" + JoinQ(u->Fields) + ")";
         else
             Text += "      CONSTRAINT " + Q(u->Name) + " UNIQUE (" + JoinQ(u->Fields) + ")";
-        Text += UsingIndexText(u->Name, u->IndexName) + ",\r\n";
+        Text += UsingIndexText(u->Name, u->IndexName, u->IndexDescending) + ",\r\n";
     }
     if (Text.endsWith("\r\n"))
         Text.chop(2);
@@ -483,7 +492,7 @@ void TSQLTable::DuplicateAs(const QString& NewName)
     if (!PrimaryKeyName.isEmpty())
         SetPrimaryKeyName(NewName + "_PK");
     // Index names are unique in a database: the copy's keys cannot reuse the indices the original's keys
-    // name (USING INDEX), so each new key's index takes the key's own new name.
+    // name (USING INDEX), so each new key's index takes the key's own new name, in the same direction.
     PrimaryKeyIndexName.clear();
     int n = 0;
     for (TSQLUnique* u : UniqueConstraints) {
@@ -517,6 +526,8 @@ void TSQLTable::Assign(const TSQLObject* Other)
     PrimaryKeyFields = t->PrimaryKeyFields;
     Old_PrimaryKeyFields = t->Old_PrimaryKeyFields;
     PrimaryKeyName = t->PrimaryKeyName;
+    PrimaryKeyIndexName = t->PrimaryKeyIndexName;
+    PrimaryKeyIndexDescending = t->PrimaryKeyIndexDescending;
     UniqueConstraints.Assign(t->UniqueConstraints);
     CheckConstraints.Assign(t->CheckConstraints);
     Indices.Assign(t->Indices);

@@ -22,6 +22,7 @@ public:
     QString PrimaryKeyName;
     // The primary key's index when it was named apart from the key (USING INDEX); empty otherwise.
     QString PrimaryKeyIndexName;
+    bool PrimaryKeyIndexDescending = false;
     TSQLUniqueList UniqueConstraints;
     TSQLCheckList CheckConstraints;
     TSQLIndexList Indices;

@@ -12,6 +12,7 @@
 #include "model/SQLDomain.h"
 #include "model/SQLException.h"
 #include "model/SQLGenerator.h"
+#include "model/SQLTable.h"
 #include "model/SQLTrigger.h"
 #include "model/SQLUDF.h"
 #include "platform/ibx/IBError.h"
@@ -120,9 +121,9 @@ TEST_P(RoundTrip, TextRunIntoASecondDatabaseGivesTheSameDefinition)
 
 INSTANTIATE_TEST_SUITE_P(Definitions, RoundTrip, ::testing::ValuesIn(kCases), ksntest::CaseName());
 
-// Stored texts that end in a "--" comment, keys whose indices were named apart from them, a
-// parameter of a system domain, an index description and a sequence's START WITH: each object is
-// loaded, written, and the text run into a second database loads to the same text again.
+// Stored texts that end in a "--" comment, keys whose indices were named apart from them or are
+// descending, a parameter of a system domain, an index description and a sequence's START WITH: each
+// object is loaded, written, and the text run into a second database loads to the same text again.
 TEST(RoundTripOfStoredTexts, KeysCommentsDomainsAndSequences)
 {
     modeltest::Environment env;
@@ -139,6 +140,10 @@ TEST(RoundTripOfStoredTexts, KeysCommentsDomainsAndSequences)
         "  constraint FK_T foreign key (PID) references P (ID) using index IX_T_FK,\n"
         "  unique (A, B) using index IX_T_AB);\n"
         "create index IX_T_A on T (A);\n"
+        "create table D (ID integer not null, R integer,\n"
+        "  constraint PK_D primary key (ID) using desc index PK_D,\n"
+        "  constraint UQ_D unique (R) using descending index IX_D_R,\n"
+        "  constraint FK_D foreign key (R) references P (ID) using desc index IX_D_FK);\n"
         "comment on index IX_T_A is 'index note';\n"
         "create sequence G start with 100 increment by 5;\n"
         "set term ^ ;\n"
@@ -156,6 +161,9 @@ TEST(RoundTripOfStoredTexts, KeysCommentsDomainsAndSequences)
          {"default 0 -- note\r\n,", "default 'x' -- other\r\n,", "PRIMARY KEY (ID) USING INDEX IX_T,",
           "UNIQUE (B) USING INDEX IX_T_B", "UNIQUE (A,B) USING INDEX IX_T_AB", "REFERENCES P(ID) USING INDEX IX_T_FK",
           "COMMENT ON INDEX IX_T_A IS 'index note'"}},
+        {okTable, "D",
+         {"PRIMARY KEY (ID) USING DESC INDEX PK_D,", "UNIQUE (R) USING DESC INDEX IX_D_R",
+          "REFERENCES P(ID) USING DESC INDEX IX_D_FK"}},
         {okGenerator, "G", {"START WITH 100 INCREMENT BY 5"}},
         {okProcedure, "PR", {"RDB$MESSAGE", "= 1 -- default note\r\n"}},
     };
@@ -299,6 +307,32 @@ TEST_F(Definitions, DuplicatingAGeneratorStartsTheCopyAtItsValue)
     g.DuplicateAs(QStringLiteral("G_COPY"));
     tr.Commit();
     EXPECT_EQ(Db().Scalar(QStringLiteral("select gen_id(G_COPY, 0) from rdb$database")), QStringLiteral("42"));
+}
+
+// The copy's keys get indices of their own names, in the original's directions.
+TEST_F(Definitions, DuplicatingATableKeepsItsKeysIndexDirections)
+{
+    Db().ExecAll({QStringLiteral("create table P (ID integer not null primary key)"),
+                  QStringLiteral("create table D (ID integer not null, R integer, S integer,"
+                                 " constraint PK_D primary key (ID) using desc index PK_D,"
+                                 " constraint UQ_D unique (R) using descending index IX_D_R,"
+                                 " constraint UQ_DS unique (S) using index IX_D_S,"
+                                 " constraint FK_D foreign key (R) references P (ID) using desc index IX_D_FK)")});
+    Use();
+    m_env.Objects();   // the macro recorder the duplicate reports to
+    TIBTransaction& tr = *m_env.Module().IBTran;
+    tr.StartTransaction();
+    TSQLTable t(QStringLiteral("D"));
+    t.CallerOwnsTransaction = true;
+    t.DuplicateAs(QStringLiteral("D2"));
+    if (tr.Active())   // the copy's script commits its own work
+        tr.Commit();
+    const QString types = Db().Scalar(QStringLiteral(
+        "select list(trim(c.rdb$constraint_type) || ':' || coalesce(i.rdb$index_type, 0), ' ') from"
+        " (select rdb$constraint_type, rdb$index_name from rdb$relation_constraints"
+        "  where rdb$relation_name = 'D2' and rdb$index_name is not null order by rdb$constraint_name) c"
+        " join rdb$indices i on i.rdb$index_name = c.rdb$index_name"));
+    EXPECT_EQ(types, QStringLiteral("FOREIGN KEY:1 PRIMARY KEY:1 UNIQUE:1 UNIQUE:0"));
 }
 
 TEST_F(Definitions, ExceptionMessageQuotesAreDoubledOnce)
