@@ -76,6 +76,9 @@ protected:
     static void AddString2(QByteArray& spb, char item, const QByteArray& value);
     // Raw answer of a service query for the items.
     QByteArray QueryInfo(const QByteArray& items, int size = 64 * 1024);
+    // Called once when the output has ended without an error status; a service that finds out
+    // otherwise that it failed raises EIBError here.
+    virtual void OutputEnded() {}
 
 private:
     QString m_serverName;
@@ -166,6 +169,11 @@ public:
 };
 
 // Restore: one or more backup files into a database ("name" or "name=pages" per database file).
+//
+// The server makes the database shut down (single-user maintenance) and brings it online as the last
+// step. Some failures stop the restore without an error status: a backup file that ends too soon has the
+// program ask for the next volume on the server's console and give up, and the output simply ends. So
+// when the output has ended, the database is looked at: one still shut down raises EIBError.
 class TIBRestoreService : public TIBCustomService {
 public:
     QStringList DatabaseName;
@@ -177,6 +185,13 @@ public:
 
     QByteArray Request() const;
     void ServiceStart();
+    // The restored database: the path of its first file, and its connection string on this service's
+    // server.
+    QString TargetPath() const;
+    QString TargetConnectionString() const;
+
+protected:
+    void OutputEnded() override;
 };
 
 class TIBStatisticalService : public TIBCustomService {
