@@ -26,6 +26,7 @@
 #include "platform/ibx/IBDatabase.h"
 #include "platform/ibx/IBParamLines.h"
 #include "platform/ibx/IBServices.h"
+#include "platform/ibx/IBWait.h"
 #include "platform/memdata/MemData.h"
 #include "shell/ServerTools.h"
 #include "sqltools/ShowProcText.h"
@@ -229,6 +230,7 @@ TServiceDialog::TRunResult TServiceDialog::RunService(TIBCustomService& service,
     }
     QStringList collected;
     QString error;
+    bool cancelled = false;
     SetRunning(true);
     try {
         TWaitCursor wait;
@@ -244,11 +246,19 @@ TServiceDialog::TRunResult TServiceDialog::RunService(TIBCustomService& service,
                 collected << line;
             }
         });
+    } catch (const EIBCancelled&) {
+        // The user stopped waiting for the server before anything started.
+        cancelled = true;
     } catch (const EIBError& e) {
         error = e.Message();
     }
     service.DetachQuietly();
     SetRunning(false);
+    if (cancelled) {
+        delete m_log;
+        m_log = nullptr;
+        return rrCancelled;
+    }
     if (!error.isNull()) {
         // The lines before the error tell how far the service came: the log keeps them, and the error.
         MessageDlg(error, TMsgDlgType::Error, mbOK);
@@ -412,7 +422,8 @@ void TBackupForm::accept()
         b.Attach();
         b.ServiceStart();
     });
-    // A cancelled log-file request keeps the dialog; a failed backup ends it once its error is shown.
+    // A cancelled log-file request or wait for the server keeps the dialog; a failed backup ends it once
+    // its error is shown.
     if (result == rrCancelled)
         return;
     if (result == rrFailed) {
@@ -601,7 +612,7 @@ void TRestoreForm::FileButtonClick()
     MT->Post();
 }
 
-bool TRestoreForm::TargetInUse(int dbIndex, const QString& path)
+bool TRestoreForm::TargetFree(int dbIndex, const QString& path)
 {
     TIBServerProperties& info = *DM()->SRVInfo;
     info.DetachQuietly();
@@ -613,6 +624,9 @@ bool TRestoreForm::TargetInUse(int dbIndex, const QString& path)
         info.FetchDatabaseInfo();
         // Exactly: file names on a Linux server differ by letter case.
         inUse = info.DatabaseInfo().DbName.contains(path);
+    } catch (const EIBCancelled&) {
+        // The user stopped waiting for the server: no restore either.
+        return false;
     } catch (const EIBError&) {
         // The check is a courtesy: the server refuses a restore over an attached database itself.
     }
@@ -620,7 +634,7 @@ bool TRestoreForm::TargetInUse(int dbIndex, const QString& path)
     if (inUse)
         MessageDlg(QStringLiteral("Unable to restore database. Close all database connections first !"),
                    TMsgDlgType::Error, mbOK);
-    return inUse;
+    return !inUse;
 }
 
 void TRestoreForm::accept()
@@ -635,7 +649,7 @@ void TRestoreForm::accept()
         return;
     }
     const QString path = ExtractDatabasePath(target);
-    if (registered && TargetInUse(dbIndex, path))
+    if (registered && !TargetFree(dbIndex, path))
         return;
     TIBRestoreService& r = *DM()->SRVRestore;
     const unsigned options = OptionsFromBoxes();
