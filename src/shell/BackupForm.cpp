@@ -229,6 +229,12 @@ TServiceDialog::TRunResult TServiceDialog::RunService(TIBCustomService& service,
         m_log->show();
     }
     QStringList collected;
+    // On screen the last line stays in view.
+    const auto toLog = [this](const QString& line) {
+        TSynEditKestrin* text = m_log->SQLText();
+        text->append(line + QLatin1Char('\n'));
+        text->ensureLineVisible(text->lines() - 1);
+    };
     QString error;
     bool cancelled = false;
     SetRunning(true);
@@ -238,13 +244,10 @@ TServiceDialog::TRunResult TServiceDialog::RunService(TIBCustomService& service,
         RunServiceLines(service, [&](const QString& line) {
             if (!verbose)
                 return;
-            if (m_log) {
-                TSynEditKestrin* text = m_log->SQLText();
-                text->append(line + QLatin1Char('\n'));
-                text->ensureLineVisible(text->lines() - 1);
-            } else {
+            if (m_log)
+                toLog(line);
+            else
                 collected << line;
-            }
         });
     } catch (const EIBCancelled&) {
         // The user stopped waiting for the server before anything started.
@@ -263,7 +266,7 @@ TServiceDialog::TRunResult TServiceDialog::RunService(TIBCustomService& service,
         // The lines before the error tell how far the service came: the log keeps them, and the error.
         MessageDlg(error, TMsgDlgType::Error, mbOK);
         if (m_log)
-            m_log->SQLText()->append(error + QLatin1Char('\n'));
+            toLog(error);
         collected << error;
     }
     if (!logFile.isEmpty()) {
