@@ -7,6 +7,8 @@
 //
 // Protocols (the services' codes): 0 TCP, 1 SPX, 2 named pipe, 3 local. TCP attaches to
 // "server:service_mgr" (the server name may carry "/port"), local to "service_mgr".
+#include <cstdio>
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -88,6 +90,17 @@ private:
     unsigned int m_handle = 0;
     bool m_eof = true;
 };
+
+// The embedded engine's backup and restore run inside this process and, wanting the next volume of a
+// backup file that ends too soon, ask on the process's own console and read its standard input: a
+// program started from a terminal would hang there, its windows frozen, until someone typed a line.
+// A program that gives those services no console calls this once at start: standard input then reads
+// as empty, and the restore gives up at once (and fails, see TIBRestoreService).
+inline void DetachServicesFromConsole()
+{
+    if (!std::freopen("/dev/null", "r", stdin))
+        std::fclose(stdin);
+}
 
 enum TShutdownMode : int { smForced = 0, smDenyTransaction = 1, smDenyAttachment = 2 };
 
