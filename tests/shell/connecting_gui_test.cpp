@@ -204,6 +204,15 @@ Window* OnServer(Window* w, const SilentServer& silent)
     return w;
 }
 
+// A service dialog on screen, its OK pressed inside the wait: true when it is still there to try again.
+template <class Dialog, class Wait>
+bool DialogStays(Dialog& d, const Wait& wait)
+{
+    d.show();
+    wait([&] { d.accept(); });
+    return d.isVisible() && d.OkBtn->isEnabled();
+}
+
 const ServerWindowCase kServerWindows[] = {
     {"ServerProperties", 0, [](const SilentServer& silent, const auto& wait) {
          TServerProps* w = OnServer(new TServerProps, silent);
@@ -230,18 +239,14 @@ const ServerWindowCase kServerWindows[] = {
     {"Backup", 0, [](const SilentServer&, const auto& wait) {
          TBackupForm d;
          d.FillDatabases(0);
-         d.show();
-         wait([&] { d.accept(); });
-         return d.isVisible() && d.OkBtn->isEnabled();
+         return DialogStays(d, wait);
      }},
     {"RestoreOverARegisteredDatabase", 0, [](const SilentServer&, const auto& wait) {
          TRestoreForm d;
          d.SelectDatabase(0);
          d.OverDB->setChecked(true);
          FillFileTable(*d.MT, QStringLiteral("/nowhere/stalled.gbk"), false);
-         d.show();
-         wait([&] { d.accept(); });   // the check whether the database is in use waits first
-         return d.isVisible() && d.OkBtn->isEnabled();
+         return DialogStays(d, wait);   // the check whether the database is in use waits first
      }},
     {"RestoreIntoANewDatabase", 0, [](const SilentServer& silent, const auto& wait) {
          TRestoreForm d;
@@ -249,22 +254,16 @@ const ServerWindowCase kServerWindows[] = {
          d.NewDBName->setText(silent.Host() + QStringLiteral(":/nowhere/new.fdb"));
          d.Verbose->setChecked(true);
          FillFileTable(*d.MT, QStringLiteral("/nowhere/stalled.gbk"), false);
-         d.show();
-         wait([&] { d.accept(); });
-         return d.isVisible() && d.OkBtn->isEnabled() && !d.LogWindow();
+         return DialogStays(d, wait) && !d.LogWindow();
      }},
     {"Statistics", 0, [](const SilentServer&, const auto& wait) {
          TShowDBStat d;
          d.SelectDatabase(0);
-         d.show();
-         wait([&] { d.accept(); });
-         return d.isVisible() && d.OkBtn->isEnabled();
+         return DialogStays(d, wait);
      }},
     {"Shutdown", 1, [](const SilentServer&, const auto& wait) {
          TDBShutdown d;
-         d.show();
-         wait([&] { d.accept(); });
-         return d.isVisible();
+         return DialogStays(d, wait);
      }},
     {"Online", 1, [](const SilentServer&, const auto& wait) {
          wait([] { DatabaseOnline(0); });
