@@ -729,7 +729,7 @@ void TRestoreForm::ReportPartialDatabase(const QString& target, const QStringLis
         return;
     }
     if (MessageDlg(QStringLiteral("The restore left an incomplete database file:\r\n%1\r\nDelete it ?").arg(path),
-                   TMsgDlgType::Confirmation, mbYesNo, mbYes) != mrYes)
+                   TMsgDlgType::Confirmation, mbYesNo, mbNo) != mrYes)
         return;
     // Dropped through the server that made it: it may belong to the server's own user.
     try {
