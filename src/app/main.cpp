@@ -21,6 +21,7 @@
 #include "shell/OptionsDialog.h"
 #include "windowbase/ImageList.h"
 #include "windowbase/StartLog.h"
+#include "platform/ibx/IBServices.h"
 #include "platform/synedit/SynEdit.h"
 #include "sqltools/CodeTemplatesStorage.h"
 #include "sqltools/SynKestrinSyn.h"
@@ -31,6 +32,7 @@ int main(int argc, char* argv[])
     TGuardedApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kestrin4"));
     CatchEndSignals();
+    DetachServicesFromConsole();
 
     std::unique_ptr<TOptionsStore> options;
     try {

@@ -26,6 +26,7 @@
 #include "platform/ibx/IBDatabase.h"
 #include "platform/ibx/IBParamLines.h"
 #include "platform/ibx/IBServices.h"
+#include "platform/ibx/IBWait.h"
 #include "platform/memdata/MemData.h"
 #include "shell/ServerTools.h"
 #include "sqltools/ShowProcText.h"
@@ -228,7 +229,14 @@ TServiceDialog::TRunResult TServiceDialog::RunService(TIBCustomService& service,
         m_log->show();
     }
     QStringList collected;
+    // On screen the last line stays in view.
+    const auto toLog = [this](const QString& line) {
+        TSynEditKestrin* text = m_log->SQLText();
+        text->append(line + QLatin1Char('\n'));
+        text->ensureLineVisible(text->lines() - 1);
+    };
     QString error;
+    bool cancelled = false;
     SetRunning(true);
     try {
         TWaitCursor wait;
@@ -236,24 +244,29 @@ TServiceDialog::TRunResult TServiceDialog::RunService(TIBCustomService& service,
         RunServiceLines(service, [&](const QString& line) {
             if (!verbose)
                 return;
-            if (m_log) {
-                TSynEditKestrin* text = m_log->SQLText();
-                text->append(line + QLatin1Char('\n'));
-                text->ensureLineVisible(text->lines() - 1);
-            } else {
+            if (m_log)
+                toLog(line);
+            else
                 collected << line;
-            }
         });
+    } catch (const EIBCancelled&) {
+        // The user stopped waiting for the server before anything started.
+        cancelled = true;
     } catch (const EIBError& e) {
         error = e.Message();
     }
     service.DetachQuietly();
     SetRunning(false);
+    if (cancelled) {
+        delete m_log;
+        m_log = nullptr;
+        return rrCancelled;
+    }
     if (!error.isNull()) {
         // The lines before the error tell how far the service came: the log keeps them, and the error.
         MessageDlg(error, TMsgDlgType::Error, mbOK);
         if (m_log)
-            m_log->SQLText()->append(error + QLatin1Char('\n'));
+            toLog(error);
         collected << error;
     }
     if (!logFile.isEmpty()) {
@@ -412,7 +425,8 @@ void TBackupForm::accept()
         b.Attach();
         b.ServiceStart();
     });
-    // A cancelled log-file request keeps the dialog; a failed backup ends it once its error is shown.
+    // A cancelled log-file request or wait for the server keeps the dialog; a failed backup ends it once
+    // its error is shown.
     if (result == rrCancelled)
         return;
     if (result == rrFailed) {
@@ -601,7 +615,7 @@ void TRestoreForm::FileButtonClick()
     MT->Post();
 }
 
-bool TRestoreForm::TargetInUse(int dbIndex, const QString& path)
+bool TRestoreForm::TargetFree(int dbIndex, const QString& path)
 {
     TIBServerProperties& info = *DM()->SRVInfo;
     info.DetachQuietly();
@@ -613,6 +627,9 @@ bool TRestoreForm::TargetInUse(int dbIndex, const QString& path)
         info.FetchDatabaseInfo();
         // Exactly: file names on a Linux server differ by letter case.
         inUse = info.DatabaseInfo().DbName.contains(path);
+    } catch (const EIBCancelled&) {
+        // The user stopped waiting for the server: no restore either.
+        return false;
     } catch (const EIBError&) {
         // The check is a courtesy: the server refuses a restore over an attached database itself.
     }
@@ -620,7 +637,7 @@ bool TRestoreForm::TargetInUse(int dbIndex, const QString& path)
     if (inUse)
         MessageDlg(QStringLiteral("Unable to restore database. Close all database connections first !"),
                    TMsgDlgType::Error, mbOK);
-    return inUse;
+    return !inUse;
 }
 
 void TRestoreForm::accept()
@@ -635,7 +652,7 @@ void TRestoreForm::accept()
         return;
     }
     const QString path = ExtractDatabasePath(target);
-    if (registered && TargetInUse(dbIndex, path))
+    if (registered && !TargetFree(dbIndex, path))
         return;
     TIBRestoreService& r = *DM()->SRVRestore;
     const unsigned options = OptionsFromBoxes();
@@ -712,7 +729,7 @@ void TRestoreForm::ReportPartialDatabase(const QString& target, const QStringLis
         return;
     }
     if (MessageDlg(QStringLiteral("The restore left an incomplete database file:\r\n%1\r\nDelete it ?").arg(path),
-                   TMsgDlgType::Confirmation, mbYesNo, mbYes) != mrYes)
+                   TMsgDlgType::Confirmation, mbYesNo, mbNo) != mrYes)
         return;
     // Dropped through the server that made it: it may belong to the server's own user.
     try {

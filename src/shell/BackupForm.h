@@ -122,8 +122,9 @@ protected:
 private:
     void TargetChanged();
     unsigned OptionsFromBoxes() const;
-    // True when the target database is attached on its server (the user was told).
-    bool TargetInUse(int dbIndex, const QString& path);
+    // False when the target database is attached on its server (the user was told), or when the user
+    // stopped waiting for the server: no restore then.
+    bool TargetFree(int dbIndex, const QString& path);
     // Whether this program sees the server's files (a local path, or a server on this machine).
     static bool FileVisibleHere(const QString& target);
     // After a failed restore: tells the user about a database file it may have left, and offers to

@@ -24,6 +24,7 @@
 #include "platform/ibx/IBDatabaseInfo.h"
 #include "platform/ibx/IBSQL.h"
 #include "platform/ibx/IBServices.h"
+#include "platform/ibx/IBWait.h"
 #include "shell/ServerTools.h"
 #include "sqltools/ShowProcText.h"
 #include "sqltools/SynEditKestrin.h"
@@ -82,6 +83,9 @@ bool RunConfigService(int dbIndex, const std::function<void(TIBConfigService&)>&
         request(cfg);
         cfg.Detach();
         return true;
+    } catch (const EIBCancelled&) {
+        // The user stopped waiting for the server: nothing was asked of it.
+        return false;
     } catch (const EIBError& e) {
         cfg.DetachQuietly();
         MessageDlg(e.Message(), TMsgDlgType::Error, mbOK);
@@ -163,6 +167,10 @@ void TShowDBStat::accept()
             QCoreApplication::processEvents();
         });
         s.Detach();
+    } catch (const EIBCancelled&) {
+        // The user stopped waiting for the server: the dialog stays for another try.
+        OkBtn->setEnabled(true);
+        return;
     } catch (const EIBError& e) {
         s.DetachQuietly();
         OkBtn->setEnabled(true);
@@ -321,6 +329,9 @@ void TDBProperties::accept()
             return;
         }
         ApplyChanges();
+    } catch (const EIBCancelled&) {
+        // The user stopped waiting for the server before any change: the dialog stays with them.
+        return;
     } catch (const EIBError& e) {
         DM()->DBConfig->DetachQuietly();
         MessageDlg(e.Message(), TMsgDlgType::Error, mbOK);

@@ -133,6 +133,8 @@ void TServerLog::GetServerLogExecute()
         QStringList lines = RunServiceLines(log);
         Log->setPlainText(lines.join(QLatin1Char('\n')));
         log.Detach();
+    } catch (const EIBCancelled&) {
+        // The user stopped waiting for the server.
     } catch (const EIBError& e) {
         log.DetachQuietly();
         MessageDlg(e.Message(), TMsgDlgType::Error, mbOK);

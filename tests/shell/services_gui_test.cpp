@@ -195,6 +195,51 @@ TEST_F(ServiceDialogs, AFailedRestoreKeepsItsLogAndNeverOffersToDeleteAFileThatW
     EXPECT_EQ(Rows(db.Path()), "1:one,2:two");
 }
 
+// A backup file cut in half fails in the middle of the restore, though the server ends the service
+// with a good status: the failure is shown (no success box), the log keeps the lines that came and
+// the error at its end, and the database file the run made is offered for deletion: Yes deletes it,
+// No leaves it.
+TEST_F(ServiceDialogs, ARestoreOfACutBackupFailsAndOffersToDeleteTheFileItMade)
+{
+    const QString whole = BackupWork();
+    const QString cut = dir.filePath("cut.gbk");
+    {
+        QFile in(whole), out(cut);
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly));
+        out.write(in.read(in.size() / 2));
+    }
+    struct Case {
+        const char* file;
+        int answer;
+        bool verbose;
+    };
+    for (const Case& c : {Case{"deleted.fdb", mrYes, true}, Case{"kept.fdb", mrNo, false}}) {
+        SCOPED_TRACE(c.file);
+        const QString target = dir.filePath(c.file);
+        wb.answers.Clear();
+        wb.answers.AnswerMessages({mrOk, c.answer});
+        screenLog.clear();
+        TRestoreForm r;
+        r.NewDB->setChecked(true);
+        r.NewDBName->setText(target);
+        SetFiles(*r.MT, {cut});
+        r.Verbose->setChecked(c.verbose);
+        r.accept();
+        EXPECT_NE(r.result(), QDialog::Accepted);
+        const QList<TMessageRequest>& m = wb.answers.Messages();
+        ASSERT_EQ(m.size(), 2) << MessageTexts(wb.answers).join(" | ").toStdString();
+        EXPECT_EQ(m[0].Type, TMsgDlgType::Error);
+        EXPECT_TRUE(m[0].Text.contains("did not finish")) << m[0].Text.toStdString();
+        EXPECT_EQ(m[1].Type, TMsgDlgType::Confirmation);
+        EXPECT_EQ(m[1].Text, "The restore left an incomplete database file:\r\n" + target + "\r\nDelete it ?");
+        if (c.verbose) {
+            EXPECT_TRUE(screenLog.contains("gbak:restoring")) << screenLog.toStdString();
+            EXPECT_TRUE(screenLog.trimmed().endsWith(m[0].Text.trimmed().split('\n').last())) << screenLog.toStdString();
+        }
+        EXPECT_EQ(QFile::exists(target), c.answer == mrNo);
+    }
+}
+
 TEST_F(ServiceDialogs, AliasesGiveBackTheirDatabaseFilesAndOptions)
 {
     {

@@ -3,6 +3,9 @@
 
 #include "IBServices.h"
 
+#include "IBDatabase.h"
+#include "IBSQL.h"
+
 namespace {
 
 const QList<TServiceOptionInfo> kOptions = {
@@ -168,6 +171,57 @@ QByteArray TIBRestoreService::Request() const
 }
 
 void TIBRestoreService::ServiceStart() { StartService(Request()); }
+
+QString TIBRestoreService::TargetPath() const
+{
+    for (const QString& line : DatabaseName)
+        if (const QString path = ParseServiceFile(line).Name; !path.isEmpty())
+            return path;
+    return QString();
+}
+
+QString TIBRestoreService::TargetConnectionString() const
+{
+    const QString path = TargetPath();
+    return Protocol() == ptTCP && !path.isEmpty() ? ServerName() + QLatin1Char(':') + path : path;
+}
+
+void TIBRestoreService::OutputEnded()
+{
+    const QString target = TargetConnectionString();
+    if (target.isEmpty())
+        return;
+    TIBDatabase db;
+    db.SetDatabaseName(target);
+    QStringList login;
+    for (const char* name : {"user_name", "password", "sql_role_name"})
+        if (const QString value = ParamValue(QLatin1String(name)); !value.isEmpty())
+            login << QLatin1String(name) + QLatin1Char('=') + value;
+    db.SetParams(login);
+    int mode = 0;
+    try {
+        db.Open();
+        TIBTransaction tr(&db);
+        tr.SetParams({QStringLiteral("read"), QStringLiteral("read_committed"), QStringLiteral("rec_version")});
+        tr.StartTransaction();
+        TIBSQL q(&db);
+        q.SetTransaction(&tr);
+        q.SetSQL(QStringLiteral("select mon$shutdown_mode from mon$database"));
+        q.ExecQuery();
+        mode = q.Field(0).AsInteger();
+    } catch (const EIBError& e) {
+        // Only a database shut down is a sign against the restore; any other refusal (rights, the
+        // network) says nothing about it, and the service itself reported no error.
+        if (e.IBErrorCode() != isc_shutdown)
+            return;
+        mode = -1;
+    }
+    if (mode != 0)
+        throw EIBError(QStringLiteral("The restore did not finish: the server left the database\n%1\nshut down. The "
+                                      "backup file may be incomplete, or indices could not be activated.")
+                           .arg(TargetPath()),
+                       0, isc_shutdown);
+}
 
 QByteArray TIBStatisticalService::Request() const
 {

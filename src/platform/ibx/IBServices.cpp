@@ -249,6 +249,7 @@ QString TIBCustomService::GetNextLine()
         const int len = buffer[0] == char(isc_info_svc_line) ? int(isc_vax_integer(buffer + 1, 2)) : 0;
         if (len <= 0 || len > int(sizeof buffer) - 3) {
             m_eof = true;
+            OutputEnded();
             return QString::fromUtf8(line);
         }
         line.append(buffer + 3, len);
@@ -302,6 +303,7 @@ void TIBCustomService::ReadOutputInPieces(const std::function<void(const QString
         if (!lines.isEmpty() && batch)
             batch(lines);
     }
+    OutputEnded();
 }
 
 QByteArray TIBConfigService::Request() const

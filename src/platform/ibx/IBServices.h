@@ -7,6 +7,8 @@
 //
 // Protocols (the services' codes): 0 TCP, 1 SPX, 2 named pipe, 3 local. TCP attaches to
 // "server:service_mgr" (the server name may carry "/port"), local to "service_mgr".
+#include <cstdio>
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -76,6 +78,9 @@ protected:
     static void AddString2(QByteArray& spb, char item, const QByteArray& value);
     // Raw answer of a service query for the items.
     QByteArray QueryInfo(const QByteArray& items, int size = 64 * 1024);
+    // Called once when the output has ended without an error status; a service that finds out
+    // otherwise that it failed raises EIBError here.
+    virtual void OutputEnded() {}
 
 private:
     QString m_serverName;
@@ -85,6 +90,17 @@ private:
     unsigned int m_handle = 0;
     bool m_eof = true;
 };
+
+// The embedded engine's backup and restore run inside this process and, wanting the next volume of a
+// backup file that ends too soon, ask on the process's own console and read its standard input: a
+// program started from a terminal would hang there, its windows frozen, until someone typed a line.
+// A program that gives those services no console calls this once at start: standard input then reads
+// as empty, and the restore gives up at once (and fails, see TIBRestoreService).
+inline void DetachServicesFromConsole()
+{
+    if (!std::freopen("/dev/null", "r", stdin))
+        std::fclose(stdin);
+}
 
 enum TShutdownMode : int { smForced = 0, smDenyTransaction = 1, smDenyAttachment = 2 };
 
@@ -166,6 +182,11 @@ public:
 };
 
 // Restore: one or more backup files into a database ("name" or "name=pages" per database file).
+//
+// The server makes the database shut down (single-user maintenance) and brings it online as the last
+// step. Some failures stop the restore without an error status: a backup file that ends too soon has the
+// program ask for the next volume on the server's console and give up, and the output simply ends. So
+// when the output has ended, the database is looked at: one still shut down raises EIBError.
 class TIBRestoreService : public TIBCustomService {
 public:
     QStringList DatabaseName;
@@ -177,6 +198,13 @@ public:
 
     QByteArray Request() const;
     void ServiceStart();
+    // The restored database: the path of its first file, and its connection string on this service's
+    // server.
+    QString TargetPath() const;
+    QString TargetConnectionString() const;
+
+protected:
+    void OutputEnded() override;
 };
 
 class TIBStatisticalService : public TIBCustomService {

@@ -149,6 +149,48 @@ TEST_F(Services, BackupIntoAMissingFolderFailsAtTheEndOfTheOutput)
     b.DetachQuietly();
 }
 
+// A backup file cut short: the server's restore asks for the next volume on its console, gives up, and
+// ends the service with a good status, verbose or not. The database it made is left shut down, and the
+// read that meets the end of the output raises.
+TEST_F(Services, RestoreOfACutBackupFailsAtTheEndOfTheOutput)
+{
+    const QString gbk = dir.path() + "/t.gbk", cut = dir.path() + "/cut.gbk";
+    Backup(0, {gbk});
+    QFile whole(gbk);
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    QFile half(cut);
+    ASSERT_TRUE(half.open(QIODevice::WriteOnly));
+    half.write(whole.read(whole.size() / 2));
+    half.close();
+    for (const bool verbose : {false, true}) {
+        SCOPED_TRACE(verbose);
+        const QString target = dir.path() + (verbose ? "/verbose.fdb" : "/quiet.fdb");
+        TIBRestoreService r;
+        LocalService(r);
+        r.BackupFile = {cut};
+        r.DatabaseName = {target};
+        r.Verbose = verbose;
+        r.Attach();
+        r.ServiceStart();
+        QStringList lines;
+        try {
+            r.ReadAllLines([&](const QString& line) { lines << line; });
+            ADD_FAILURE() << "a restore of a cut backup read as a success: " << lines.join('\n').toStdString();
+        } catch (const EIBError& e) {
+            EXPECT_TRUE(e.Message().contains(target)) << e.Message().toStdString();
+            EXPECT_TRUE(e.Message().contains("shut down")) << e.Message().toStdString();
+        }
+        EXPECT_TRUE(r.Eof());
+        r.DetachQuietly();
+        EXPECT_TRUE(QFile::exists(target));
+        if (verbose)
+            EXPECT_FALSE(lines.filter("gbak:restoring").isEmpty()) << "the lines before the end still came";
+    }
+    // The whole file restores, and the check finds nothing against it.
+    EXPECT_NO_THROW(Restore({gbk}, dir.path() + "/whole.fdb", RestoreOption::CreateNewDB));
+    EXPECT_EQ(Rows(dir.path() + "/whole.fdb"), "1:one,2:two");
+}
+
 TEST_F(Services, RestoreOverADatabaseInUseIsRefusedAndTheFileStays)
 {
     const QString gbk = dir.path() + "/t.gbk";

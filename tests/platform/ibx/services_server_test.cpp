@@ -2,6 +2,7 @@
 // server's own fbsvcmgr, attached databases, a wrong password, users and the server log. Test users are
 // created on that private server only, under names of this process, and deleted afterwards.
 #include <QCoreApplication>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -91,6 +92,62 @@ TEST(ServerServices, WrongPasswordIsTheServersError)
         EXPECT_TRUE(e.Message().contains("Your user name and password are not defined")) << e.Message().toStdString();
         EXPECT_FALSE(e.Message().contains(s.password));
     }
+}
+
+// The server's restore of a backup file cut in half ends its service with a good status, and its
+// program's complaint goes to the server's console: the database left shut down is what tells.
+TEST(ServerServices, RestoreOfACutBackupFails)
+{
+    const ksntest::ServerInfo s = ksntest::RequireServer();
+    if (!s.valid())
+        return;
+    QTemporaryDir dir;
+    {
+        TIBDatabase db;
+        db.SetDatabaseName(s.ConnectionString(dir.filePath("source.fdb")));
+        db.SetParams({"user_name=" + s.user, "password=" + s.password});
+        db.CreateDatabase();
+        TIBTransaction tr(&db);
+        tr.StartTransaction();
+        TIBSQL q(&db);
+        q.SetTransaction(&tr);
+        q.SetSQL("create table T (ID integer, NAME varchar(63))");
+        q.ExecQuery();
+        tr.Commit();
+        tr.StartTransaction();
+        q.SetSQL("insert into T select rdb$relation_id, rdb$relation_name from rdb$relations");
+        q.ExecQuery();
+        tr.Commit();
+        db.Close();
+    }
+    TIBBackupService b;
+    ServerService(b, s);
+    b.DatabaseName = dir.filePath("source.fdb");
+    b.BackupFile = {dir.filePath("source.gbk")};
+    b.Attach();
+    b.ServiceStart();
+    b.ReadAllLines();
+    b.Detach();
+    QFile whole(dir.filePath("source.gbk")), half(dir.filePath("cut.gbk"));
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly) && half.open(QIODevice::WriteOnly));
+    half.write(whole.read(whole.size() / 2));
+    half.close();
+
+    TIBRestoreService r;
+    ServerService(r, s);
+    r.BackupFile = {half.fileName()};
+    r.DatabaseName = {dir.filePath("cut.fdb")};
+    r.Verbose = true;
+    r.Attach();
+    r.ServiceStart();
+    EXPECT_THROW(r.ReadAllLines(), EIBError) << "a restore of a cut backup read as a success";
+    r.DetachQuietly();
+    ASSERT_TRUE(QFile::exists(dir.filePath("cut.fdb")));
+    TIBDatabase partial;
+    partial.SetDatabaseName(r.TargetConnectionString());
+    partial.SetParams({"user_name=" + s.user, "password=" + s.password});
+    partial.Open();
+    partial.DropDatabase();
 }
 
 // Deletes the test user however the test ends.
