@@ -852,7 +852,7 @@ void TDebugEngine::EndSession(bool unhandledError)
     }
     ReleaseSessionObjects(m_dropList);
     if (m_transaction->Active()) {
-        if (unhandledError && MessageDlg(kErrorEndQuestion, TMsgDlgType::Confirmation, mbYesNo) == mrNo)
+        if (unhandledError && MessageDlg(kErrorEndQuestion, TMsgDlgType::Confirmation, mbYesNo, mbNo) == mrNo)
             m_transaction->Rollback();
         else
             m_transaction->Commit();
