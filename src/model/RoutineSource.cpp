@@ -105,12 +105,22 @@ QString Flatten(const QString& s)
     return r.trimmed();
 }
 
-void AddDeclaration(const QString& chunkText, TSQLParamList& locals)
-{
-    const QList<Tok> toks = Lex(chunkText);
-    QString comments;
+// One declaration's tokens without its comments and final ";", and the text of those comments (its
+// description).
+struct DeclarationParts {
+    const QString& text;
     QList<Tok> code;
-    for (const Tok& k : toks) {
+    QString description;
+
+    // The declaration's text from code token `from` to code token `to`, both included.
+    QString Text(int from, int to) const { return text.mid(code[from].start, code[to].end - code[from].start); }
+};
+
+DeclarationParts SplitDeclaration(const QString& chunkText)
+{
+    DeclarationParts parts{chunkText, {}, {}};
+    QString comments;
+    for (const Tok& k : Lex(chunkText)) {
         if (k.kind == Tok::Comment) {
             const QString c = chunkText.mid(k.start, k.end - k.start);
             if (c.startsWith("/*"))
@@ -118,58 +128,53 @@ void AddDeclaration(const QString& chunkText, TSQLParamList& locals)
             else
                 comments += c.mid(2);
         } else {
-            code.append(k);
+            parts.code.append(k);
         }
     }
-    if (!code.isEmpty() && code.last().kind == Tok::Punct && code.last().lower == ";")
-        code.removeLast();
-    if (code.isEmpty())
-        return;
-    const QString description = comments.trimmed().left(1024);
-    auto text = [&](int from, int to) {
-        return chunkText.mid(code[from].start, code[to].end - code[from].start);
-    };
+    if (!parts.code.isEmpty() && parts.code.last().kind == Tok::Punct && parts.code.last().lower == ";")
+        parts.code.removeLast();
+    parts.description = comments.trimmed().left(1024);
+    return parts;
+}
 
-    // The plain form: declare variable <name> <type words> [character set <cs>].
-    bool plain = code.size() >= 4 && IsWord(code[0], "declare") && IsWord(code[1], "variable")
-                 && (code[2].kind == Tok::Word || code[2].kind == Tok::Quoted);
+// The plain form, "declare variable <name> <type words> [character set <cs>]", added with its type
+// and character set; false when the declaration has another form or a type the record cannot hold.
+bool AddPlainDeclaration(const DeclarationParts& d, TSQLParamList& locals)
+{
+    const QList<Tok>& code = d.code;
+    if (!(code.size() >= 4 && IsWord(code[0], "declare") && IsWord(code[1], "variable")
+          && (code[2].kind == Tok::Word || code[2].kind == Tok::Quoted)))
+        return false;
     int charsetAt = -1;
-    for (int i = 3; plain && i < code.size(); ++i) {
+    for (int i = 3; i < code.size(); ++i) {
         const Tok& k = code[i];
         if (k.kind == Tok::Word) {
             if (NonPlainWords().contains(k.lower))
-                plain = false;
-            else if (k.lower == "character" && charsetAt < 0)
+                return false;
+            if (k.lower == "character" && charsetAt < 0)
                 charsetAt = i;
-        } else if (k.kind == Tok::Punct) {
-            if (k.lower != "(" && k.lower != ")" && k.lower != ",")
-                plain = false;
-        } else {
-            plain = false;
+        } else if (k.kind != Tok::Punct || (k.lower != "(" && k.lower != ")" && k.lower != ",")) {
+            return false;
         }
     }
-    if (plain && charsetAt >= 0
-        && !(charsetAt == code.size() - 3 && IsWord(code[charsetAt + 1], "set") && charsetAt > 3))
-        plain = false;
-    QString type;
-    if (plain) {
-        type = Flatten(text(3, charsetAt >= 0 ? charsetAt - 1 : code.size() - 1));
-        // A type that the record cannot hold whole is kept as written instead.
-        if (type.size() > 31 || code[2].end - code[2].start > 33)
-            plain = false;
-    }
-    if (plain) {
-        const QString name = UnquoteName(text(2, 2));
-        const int i = locals.AddParam(name, type, -1);
-        TSQLParam* p = locals[i];
-        if (charsetAt >= 0)
-            p->Charset = text(charsetAt + 2, charsetAt + 2).trimmed().left(31);
-        p->Description = description;
-        return;
-    }
+    if (charsetAt >= 0 && !(charsetAt == code.size() - 3 && IsWord(code[charsetAt + 1], "set") && charsetAt > 3))
+        return false;
+    const QString type = Flatten(d.Text(3, charsetAt >= 0 ? charsetAt - 1 : code.size() - 1));
+    // A type that the record cannot hold whole is kept as written instead.
+    if (type.size() > 31 || code[2].end - code[2].start > 33)
+        return false;
+    TSQLParam* p = locals[locals.AddParam(UnquoteName(d.Text(2, 2)), type, -1)];
+    if (charsetAt >= 0)
+        p->Charset = d.Text(charsetAt + 2, charsetAt + 2).trimmed().left(31);
+    p->Description = d.description;
+    return true;
+}
 
-    // Any other declaration keeps its text exactly; name and type are filled as well as they can be,
-    // for the lists that show them.
+// Any other declaration keeps its text exactly; name and type are filled as well as they can be, for
+// the lists that show them.
+void AddKeptDeclaration(const DeclarationParts& d, TSQLParamList& locals)
+{
+    const QList<Tok>& code = d.code;
     int at = IsWord(code[0], "declare") ? 1 : 0;
     QString kindText;
     if (at < code.size() && (IsWord(code[at], "variable")))
@@ -180,7 +185,7 @@ void AddDeclaration(const QString& chunkText, TSQLParamList& locals)
     }
     QString name;
     if (at < code.size() && (code[at].kind == Tok::Word || code[at].kind == Tok::Quoted)) {
-        name = UnquoteName(text(at, at));
+        name = UnquoteName(d.Text(at, at));
         ++at;
     }
     if (kindText.isEmpty() && at < code.size() && (IsWord(code[at], "cursor") || IsWord(code[at], "scroll")))
@@ -195,12 +200,20 @@ void AddDeclaration(const QString& chunkText, TSQLParamList& locals)
                 break;
             ++last;
         }
-        kindText = Flatten(text(at, last));
+        kindText = Flatten(d.Text(at, last));
     }
-    const int i = locals.AddParam(name, kindText, -1);
-    TSQLParam* p = locals[i];
-    p->Description = description;
-    p->Declaration = chunkText.trimmed();
+    TSQLParam* p = locals[locals.AddParam(name, kindText, -1)];
+    p->Description = d.description;
+    p->Declaration = d.text.trimmed();
+}
+
+void AddDeclaration(const QString& chunkText, TSQLParamList& locals)
+{
+    const DeclarationParts d = SplitDeclaration(chunkText);
+    if (d.code.isEmpty())
+        return;
+    if (!AddPlainDeclaration(d, locals))
+        AddKeptDeclaration(d, locals);
 }
 
 } // namespace
