@@ -12,7 +12,6 @@
 #include "model/SQLDomain.h"
 #include "model/SQLException.h"
 #include "model/SQLGenerator.h"
-#include "model/SQLTable.h"
 #include "model/SQLTrigger.h"
 #include "model/SQLUDF.h"
 #include "platform/ibx/IBError.h"
@@ -307,32 +306,6 @@ TEST_F(Definitions, DuplicatingAGeneratorStartsTheCopyAtItsValue)
     g.DuplicateAs(QStringLiteral("G_COPY"));
     tr.Commit();
     EXPECT_EQ(Db().Scalar(QStringLiteral("select gen_id(G_COPY, 0) from rdb$database")), QStringLiteral("42"));
-}
-
-// The copy's keys get indices of their own names, in the original's directions.
-TEST_F(Definitions, DuplicatingATableKeepsItsKeysIndexDirections)
-{
-    Db().ExecAll({QStringLiteral("create table P (ID integer not null primary key)"),
-                  QStringLiteral("create table D (ID integer not null, R integer, S integer,"
-                                 " constraint PK_D primary key (ID) using desc index PK_D,"
-                                 " constraint UQ_D unique (R) using descending index IX_D_R,"
-                                 " constraint UQ_DS unique (S) using index IX_D_S,"
-                                 " constraint FK_D foreign key (R) references P (ID) using desc index IX_D_FK)")});
-    Use();
-    m_env.Objects();   // the macro recorder the duplicate reports to
-    TIBTransaction& tr = *m_env.Module().IBTran;
-    tr.StartTransaction();
-    TSQLTable t(QStringLiteral("D"));
-    t.CallerOwnsTransaction = true;
-    t.DuplicateAs(QStringLiteral("D2"));
-    if (tr.Active())   // the copy's script commits its own work
-        tr.Commit();
-    const QString types = Db().Scalar(QStringLiteral(
-        "select list(trim(c.rdb$constraint_type) || ':' || coalesce(i.rdb$index_type, 0), ' ') from"
-        " (select rdb$constraint_type, rdb$index_name from rdb$relation_constraints"
-        "  where rdb$relation_name = 'D2' and rdb$index_name is not null order by rdb$constraint_name) c"
-        " join rdb$indices i on i.rdb$index_name = c.rdb$index_name"));
-    EXPECT_EQ(types, QStringLiteral("FOREIGN KEY:1 PRIMARY KEY:1 UNIQUE:1 UNIQUE:0"));
 }
 
 TEST_F(Definitions, ExceptionMessageQuotesAreDoubledOnce)

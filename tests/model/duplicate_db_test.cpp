@@ -126,4 +126,35 @@ TEST(DuplicateTable, KeysWithNamedIndicesGetIndicesOfTheirOwn)
     EXPECT_THROW(db.Exec("insert into src2 (id, code, parent_id) values (1, 'a', 99)"), EIBError);
 }
 
+// A key whose index is descending gives the copy's key a descending index too.
+TEST(DuplicateTable, KeysKeepTheirIndexDirections)
+{
+    ksntest::TempHome home;
+    ksntest::TempDatabase db;
+    modeltest::RunScriptOn(db,
+        "create table p (id integer not null primary key);\n"
+        "create table d (id integer not null, r integer, s integer,\n"
+        "  constraint pk_d primary key (id) using desc index pk_d,\n"
+        "  constraint uq_d unique (r) using descending index ix_d_r,\n"
+        "  constraint uq_ds unique (s) using index ix_d_s,\n"
+        "  constraint fk_d foreign key (r) references p (id) using desc index ix_d_fk);\n");
+    db.Detach();
+    TDBList list;
+    const int index = RegisterAndConnect(list, db);
+    ASSERT_GE(index, 0);
+    TDM dm;
+    dm.SelectDatabase(index);
+    TSQLTable t("D");
+    ASSERT_NO_THROW(Duplicate(dm, t, "D2"));
+    dm.SelectDatabase(-1);
+    list.Disconnect(index);
+
+    const QString types = db.Scalar(
+        "select list(trim(c.rdb$constraint_type) || ':' || coalesce(i.rdb$index_type, 0), ' ') from"
+        " (select rdb$constraint_type, rdb$index_name from rdb$relation_constraints"
+        "  where rdb$relation_name = 'D2' and rdb$index_name is not null order by rdb$constraint_name) c"
+        " join rdb$indices i on i.rdb$index_name = c.rdb$index_name");
+    EXPECT_EQ(types, "FOREIGN KEY:1 PRIMARY KEY:1 UNIQUE:1 UNIQUE:0");
+}
+
 } // namespace
