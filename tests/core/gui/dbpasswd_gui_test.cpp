@@ -17,23 +17,28 @@
 
 namespace {
 
-// Runs `act` on the modal dialog of that class once it is shown.
+// Runs `act` on the modal dialog of that class once it is shown. The polling timer belongs to the
+// application and deletes itself when it has found the dialog or given up, so nothing of it is left.
 template <class Dialog>
 void WhenShown(std::function<void(Dialog*)> act)
 {
-    auto tries = std::make_shared<int>(0);
-    auto poll = std::make_shared<std::function<void()>>();
-    *poll = [act, tries, poll] {
-        for (QWidget* w : QApplication::topLevelWidgets()) {
+    auto* poll = new QTimer(qApp);
+    poll->setInterval(10);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, act = std::move(act), tries = 0]() mutable {
+        Dialog* shown = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
             if (auto* d = qobject_cast<Dialog*>(w); d && d->isVisible()) {
-                act(d);
-                return;
+                shown = d;
+                break;
             }
-        }
-        if (++*tries < 200)
-            QTimer::singleShot(10, *poll);
-    };
-    QTimer::singleShot(0, *poll);
+        if (!shown && ++tries < 200)
+            return;
+        poll->stop();
+        poll->deleteLater();
+        if (shown)
+            act(shown);
+    });
+    poll->start();
 }
 
 } // namespace
