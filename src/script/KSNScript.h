@@ -162,6 +162,8 @@ private:
     // Before a command that changes the connection (CONNECT, CREATE/DROP DATABASE, SET NAMES, SET SQL
     // DIALECT): the work so far is committed.
     void CommitBeforeReconnect();
+    // A statement holding a NUL byte is an error (EInvalidParameters naming the line).
+    void RefuseNulByte(const QByteArray& statement) const;
     void RunStatement(bool bindAndDescribe);
     void FinishStatement();
     bool IsObjectInUse(const QString& message) const;
