@@ -30,6 +30,7 @@ bool AskPassword(TIBDatabase& db, QStringList& params)
         quiet.c_lflag &= ~tcflag_t(ECHO);
         tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
     }
+    std::fflush(stdout);
     std::fprintf(stderr, "Password for %s: ", db.DatabaseName().toLocal8Bit().constData());
     std::fflush(stderr);
     QByteArray password;
@@ -42,6 +43,22 @@ bool AskPassword(TIBDatabase& db, QStringList& params)
         password.chop(1);
     params.append(QStringLiteral("password=") + QString::fromLocal8Bit(password));
     return true;
+}
+
+} // namespace
+
+namespace {
+
+// Standard output and standard error are one file (a run kept with "> out.txt 2>&1", or both on the
+// same terminal): a line meant for both is written there once.
+bool OutputsShareAFile()
+{
+    static const bool shared = [] {
+        struct stat out {}, err {};
+        return ::fstat(STDOUT_FILENO, &out) == 0 && ::fstat(STDERR_FILENO, &err) == 0 && out.st_dev == err.st_dev
+               && out.st_ino == err.st_ino;
+    }();
+    return shared;
 }
 
 } // namespace
@@ -85,6 +102,8 @@ bool TConsoleScript::LoadScript(const QString& fileName)
 
 void WriteErrorLine(const QByteArray& line)
 {
+    // Standard output is buffered and standard error is not: what was printed before comes first.
+    std::fflush(stdout);
     std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
     std::fputc('\n', stderr);
 }
@@ -102,11 +121,16 @@ void TConsoleScript::AddLines(const QByteArray& text, const QByteArray& prefix, 
         if (line.endsWith('\r'))
             line.chop(1);
         LogLine(prefix + line);
-        if (print)
-            WriteLine(prefix + line);
-        if (toStderr)
-            WriteErrorLine(prefix + line);
+        ShowLine(prefix + line, print, toStderr);
     }
+}
+
+void TConsoleScript::ShowLine(const QByteArray& line, bool print, bool toStderr)
+{
+    if (toStderr)
+        WriteErrorLine(line);
+    if (print && !(toStderr && OutputsShareAFile()))
+        WriteLine(line);
 }
 
 void TConsoleScript::StatementHandler(const QByteArray& text, int)
@@ -118,12 +142,9 @@ void TConsoleScript::StatementHandler(const QByteArray& text, int)
 void TConsoleScript::ErrorHandler(const QString& message)
 {
     m_errorSeen = true;
-    LogLine(kErrorHead);
-    if (Verbose)
-        WriteLine(kErrorHead);
     // Errors show on standard error whatever -v says: a run that stopped must say why, also when
     // nobody asked for the log or a script reads standard output.
-    WriteErrorLine(kErrorHead);
+    AddLines(kErrorHead, QByteArray(), Verbose, true);
     AddLines(message.toUtf8(), "//", Verbose, true);
     LogLine("//");
     FlushLog();
@@ -235,7 +256,7 @@ int TConsoleScript::Run()
         status = ExitFailed;
     }
     if (!CloseLog()) {
-        std::fprintf(stderr, "Cannot write the log file %s\n", QFile::encodeName(LogFile).constData());
+        WriteErrorLine("Cannot write the log file " + QFile::encodeName(LogFile));
         status = ExitFailed;
     }
     return status;

@@ -45,6 +45,9 @@ private:
     // Adds the lines to the log; print echoes them on standard output, toStderr writes them to
     // standard error.
     void AddLines(const QByteArray& text, const QByteArray& prefix, bool print, bool toStderr = false);
+    // Shows a line on standard output (print) and on standard error (toStderr); once when both are
+    // the same file.
+    static void ShowLine(const QByteArray& line, bool print, bool toStderr);
     void LogLine(const QByteArray& line);
     // The log goes to its file as the run goes: a run killed by a second end signal (or anything
     // else) leaves the log of what it did.

@@ -1,5 +1,5 @@
-// Input that must not do harm: a NUL byte in a statement.
-#include <QDir>
+// Input that must not do harm: a NUL byte in a statement, and the run's output kept in one file with
+// "> out.txt 2>&1".
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -68,4 +68,28 @@ TEST(UnsafeInput, StatementHoldingANulIsRefused)
         // The error stopped the run: the statement after it did not run.
         EXPECT_EQ(target.Scalar("select count(*) from ck where n = 9"), "0");
     }
+}
+
+// "ksnscript -v script > out.txt 2>&1" keeps the run in one file in the order it happened: each error
+// block once, after the statement that failed, as standard output alone shows it.
+TEST(UnsafeInput, OutputAndErrorsInOneFile)
+{
+    const QByteArray text = "insert into ck values (3);\ninsert into nosuch values (4);\ninsert into ck values (5);\n"
+                            "insert into nosuch values (6);\ninsert into ck values (7);\n";
+    QTemporaryDir dir;
+    const QString script = WriteFile(dir.filePath("s.sql"), text);
+    RowsTarget separate;
+    const Result expected = Ksnscript({"-v", "-i", "-d", separate.db.Path(), script});
+    ASSERT_EQ(expected.exitCode, 0);
+    ASSERT_EQ(expected.out.count(kErrorHead), 2);
+
+    RowsTarget together;
+    const QString out = dir.filePath("out.txt");
+    QProcess sh;
+    sh.start("sh", {"-c", "exec \"$0\" -v -i -d \"$1\" \"$2\" > \"$3\" 2>&1", QStringLiteral(KSN_BINARY_DIR "/src/ksnscript"),
+                    together.db.Path(), script, out});
+    ASSERT_TRUE(sh.waitForFinished(120000));
+    EXPECT_EQ(sh.exitCode(), 0);
+    EXPECT_EQ(ReadFile(out), expected.out);
+    EXPECT_EQ(together.Rows(), "1,2,3,5,7");
 }
