@@ -77,6 +77,8 @@ TConsoleScript::TConsoleScript()
     m_database->OnLogin = AskPassword;
     m_engine->OnProcessStatement = [this](const QByteArray& text, int line) { StatementHandler(text, line); };
     m_engine->OnError = [this](const QString& message) { ErrorHandler(message); };
+    // Logged and shown like an error; the run goes on and does not count as failed.
+    m_engine->OnWarning = [this](const QString& message) { ReportBlock(message); };
 }
 
 TConsoleScript::~TConsoleScript()
@@ -142,14 +144,19 @@ void TConsoleScript::StatementHandler(const QByteArray& text, int)
 void TConsoleScript::ErrorHandler(const QString& message)
 {
     m_errorSeen = true;
+    ReportBlock(message);
+    if (!IgnoreErrors)
+        m_engine->Terminated = true;
+}
+
+void TConsoleScript::ReportBlock(const QString& message)
+{
     // Errors show on standard error whatever -v says: a run that stopped must say why, also when
     // nobody asked for the log or a script reads standard output.
     AddLines(kErrorHead, QByteArray(), Verbose, true);
     AddLines(message.toUtf8(), "//", Verbose, true);
     LogLine("//");
     FlushLog();
-    if (!IgnoreErrors)
-        m_engine->Terminated = true;
 }
 
 void TConsoleScript::ReportFailure(const QString& message)

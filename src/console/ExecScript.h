@@ -41,6 +41,8 @@ public:
 private:
     void StatementHandler(const QByteArray& text, int lineNumb);
     void ErrorHandler(const QString& message);
+    // The error block of a message: into the log, on standard error, and with -v on standard output.
+    void ReportBlock(const QString& message);
     void ReportFailure(const QString& message);
     // Adds the lines to the log; print echoes them on standard output, toStderr writes them to
     // standard error.

@@ -313,6 +313,14 @@ void TKSNScript::ReportError(const QString& message)
         OnError(message);
 }
 
+void TKSNScript::ReportWarning(const QString& message)
+{
+    if (OnWarning)
+        OnWarning(message);
+    else
+        ReportError(message);
+}
+
 void TKSNScript::HandleStatementError(const std::exception& e)
 {
     if (m_committing) {

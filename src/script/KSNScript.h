@@ -82,6 +82,9 @@ public:
 
     // Events; each is called only when set.
     TErrorNotifyEvent OnError;               // an error or warning
+    // A warning after which the script goes on as written (a description the server would not store);
+    // it goes to OnError when this is not set. HasErrors stays as it is.
+    TErrorNotifyEvent OnWarning;
     TNotifyEvent OnExecuteSQL;               // right before a statement goes to the server
     TScriptNotifyEvent OnProcessStatement;   // a statement with its end mark, or a parameter line
     TStatisticEvent OnStatistic;             // operation counts of the statement just executed
@@ -169,6 +172,9 @@ private:
     bool IsObjectInUse(const QString& message) const;
     bool RetryLosesNothing() const;
     void ReportError(const QString& message);
+    void ReportWarning(const QString& message);
+    // Runs "COMMENT ON <object> IS <description>"; the server's refusal is a warning.
+    void StoreDescription(const QByteArray& commentOn, const QByteArray& description);
     void HandleStatementError(const std::exception& e);
     void RollbackAfterStop();
 

@@ -3,9 +3,10 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QStringDecoder>
+#include <QUtf8StringView>
 #include <iterator>
 
+#include "platform/ibx/IBError.h"
 #include "script/ExprParser.h"
 #include "script/KSNScriptPrivate.h"
 #include "script/StrWork.h"
@@ -98,11 +99,11 @@ QByteArray DescriptionLiteral(const QByteArray& description, const QStringList& 
     bool high = false;
     for (const char c : description)
         high = high || (uchar(c) & 0x80);
-    if (!high)
+    // Bytes of an 8-bit character set are no UTF-8: they go as a plain literal, as the script's own
+    // COMMENT ON of that text would.
+    if (!high || !QUtf8StringView(description).isValidUtf8())
         return literal;
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    (void)utf8.decode(description);
-    return utf8.hasError() ? literal : "_UTF8 " + literal;
+    return "_UTF8 " + literal;
 }
 
 // The n-th word of a statement taken as a name: a double-quoted name runs to its closing quote, a
@@ -310,12 +311,8 @@ void TKSNScript::ApplyDescriptions(const QByteArray& text, bool force)
         m_pendingDescription.clear();
         if (const char* sql = FindQuery(kCommentTargets, std::size(kCommentTargets), kind)) {
             const QString target = HelperQuery(sql, {name});
-            if (!target.isEmpty()) {
-                HelperQuery("COMMENT ON " + target.toLatin1() + ' ' + QuotedName(name, dialect) + " IS "
-                                + DescriptionLiteral(description, Db()->Params()),
-                            {});
-                m_uncommittedWork = true;
-            }
+            if (!target.isEmpty())
+                StoreDescription("COMMENT ON " + target.toLatin1() + ' ' + QuotedName(name, dialect), description);
         }
     }
     if (!m_fieldComments.isEmpty()) {
@@ -332,11 +329,23 @@ void TKSNScript::ApplyDescriptions(const QByteArray& text, bool force)
                         "rdb$parameter_name = :f and rdb$package_name is null";
             if (HelperQuery(exists, {name, field}).isEmpty())
                 continue;   // a constraint word collected as a column, or a dropped column
-            HelperQuery(QByteArray(table ? "COMMENT ON COLUMN " : "COMMENT ON PARAMETER ") + QuotedName(name, dialect)
-                            + '.' + QuotedName(field, dialect) + " IS " + DescriptionLiteral(c.Comment, Db()->Params()),
-                        {});
-            m_uncommittedWork = true;
+            StoreDescription(QByteArray(table ? "COMMENT ON COLUMN " : "COMMENT ON PARAMETER ")
+                                 + QuotedName(name, dialect) + '.' + QuotedName(field, dialect),
+                             c.Comment);
         }
+    }
+}
+
+void TKSNScript::StoreDescription(const QByteArray& commentOn, const QByteArray& description)
+{
+    try {
+        HelperQuery(commentOn + " IS " + DescriptionLiteral(description, Db()->Params()), {});
+        m_uncommittedWork = true;
+    } catch (const EIBError& e) {
+        // The object exists; a description the server will not take (bytes that are no text in the
+        // connection's character set) is no reason to lose the rest of the script.
+        ReportWarning(QStringLiteral("Warning: the description was not stored (%1)\n%2")
+                          .arg(QString::fromUtf8(commentOn), e.Message()));
     }
 }
 

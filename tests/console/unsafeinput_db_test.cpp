@@ -1,5 +1,5 @@
-// Input that must not do harm: a NUL byte in a statement, and the run's output kept in one file with
-// "> out.txt 2>&1".
+// Input that must not do harm: a NUL byte in a statement, a comment in an 8-bit character set, and
+// the run's output kept in one file with "> out.txt 2>&1".
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -92,4 +92,66 @@ TEST(UnsafeInput, OutputAndErrorsInOneFile)
     EXPECT_EQ(sh.exitCode(), 0);
     EXPECT_EQ(ReadFile(out), expected.out);
     EXPECT_EQ(together.Rows(), "1,2,3,5,7");
+}
+
+namespace {
+
+QByteArray Quoted(const QString& path)
+{
+    QByteArray p = path.toUtf8();
+    return "'" + p.replace("'", "''") + "'";
+}
+
+} // namespace
+
+// A comment in an 8-bit character set before CREATE TABLE: the description is stored as the script's
+// own COMMENT ON of that text stores it on the same connection. Where the server refuses it (bytes
+// that are no UTF-8 on a UTF8 connection) the table stays, a warning says so and the run goes on.
+TEST(UnsafeInput, DescriptionInAn8BitCharacterSet)
+{
+    const QByteArray comment = "Table des caf\xE9s";
+    struct Case {
+        const char* name;
+        QByteArray connect;   // the script's own CONNECT, empty: -d
+        bool stored;
+    };
+    const Case cases[] = {
+        {"connection without a character set", QByteArray(), true},
+        {"UTF8 connection", "SET NAMES UTF8;\nCONNECT %1 USER 'SYSDBA' PASSWORD 'x';\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RowsTarget target;
+        QTemporaryDir dir;
+        const QByteArray connect = QByteArray(c.connect).replace("%1", Quoted(target.db.Path()));
+        const QString script = WriteFile(dir.filePath("s.sql"),
+                                         connect + "/* " + comment + " */\ncreate table cafe (n integer);\n"
+                                             "insert into ck values (3);\n");
+        const QString log = dir.filePath("run.log");
+        QStringList args{"-l", log, script};
+        if (c.connect.isEmpty())
+            args = QStringList{"-d", target.db.Path()} + args;
+        const Result r = Ksnscript(args);
+        EXPECT_EQ(r.exitCode, 0) << r.err.constData();
+        EXPECT_EQ(target.Rows(), "1,2,3");
+        EXPECT_EQ(target.Scalar("select count(*) from rdb$relations where rdb$relation_name = 'CAFE'"), "1");
+        const QString stored = target.Scalar("select cast(rdb$description as varchar(100) character set octets)"
+                                             " from rdb$relations where rdb$relation_name = 'CAFE'");
+        if (!c.stored) {
+            EXPECT_EQ(stored, "");
+            // The script connects in dialect 1: the name goes unquoted.
+            EXPECT_TRUE(ReadFile(log).contains("create table cafe (n integer);\n" + kErrorHead
+                                               + "\n//Warning: the description was not stored (COMMENT ON TABLE CAFE)\n"))
+                << ReadFile(log).constData();
+            EXPECT_TRUE(r.err.contains("Malformed string")) << r.err.constData();
+            continue;
+        }
+        EXPECT_EQ(r.err, "");
+        // The same text through a COMMENT ON of the script on a connection made the same way.
+        const QString other = WriteFile(dir.filePath("c.sql"), "comment on table ck is '" + comment + "';\n");
+        ASSERT_EQ(Ksnscript({"-d", target.db.Path(), other}).exitCode, 0);
+        EXPECT_EQ(stored, target.Scalar("select cast(rdb$description as varchar(100) character set octets)"
+                                        " from rdb$relations where rdb$relation_name = 'CK'"));
+        EXPECT_FALSE(stored.isEmpty());
+    }
 }
