@@ -61,6 +61,29 @@ bool OutputsShareAFile()
     return shared;
 }
 
+// a and b name the same existing file (through any path or link).
+bool SameFile(const QString& a, const QString& b)
+{
+    struct stat sa {}, sb {};
+    return ::stat(QFile::encodeName(a).constData(), &sa) == 0 && ::stat(QFile::encodeName(b).constData(), &sb) == 0
+           && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+// The file a connection string opens on this machine: a path, or the path after "localhost:",
+// "127.0.0.1:" or such with a port ("localhost/3050:"); empty for a database on another host.
+QString LocalDatabaseFile(const QString& connection)
+{
+    if (QFileInfo::exists(connection))
+        return connection;
+    const qsizetype colon = connection.indexOf(QLatin1Char(':'));
+    if (colon <= 0)
+        return connection;
+    const QString host = connection.left(colon).section(QLatin1Char('/'), 0, 0).toLower();
+    if (host == QLatin1String("localhost") || host == QLatin1String("127.0.0.1"))
+        return connection.mid(colon + 1);
+    return QString();
+}
+
 } // namespace
 
 void WriteLine(const QByteArray& line)
@@ -97,6 +120,7 @@ bool TConsoleScript::LoadScript(const QString& fileName)
     if (!file.open(QIODevice::ReadOnly))
         return false;
     m_engine->SetScriptText(file.readAll());
+    m_scriptFile = fileName;
     const int slash = fileName.lastIndexOf(QLatin1Char('/'));
     m_engine->IncludePath = slash < 0 ? QString() : fileName.left(slash + 1);
     return true;
@@ -165,6 +189,20 @@ void TConsoleScript::ReportFailure(const QString& message)
     FlushLog();
 }
 
+QString TConsoleScript::LogFileConflict() const
+{
+    if (LogFile.isEmpty() || !QFileInfo::exists(LogFile))
+        return QString();
+    if (!DatabasePath.isEmpty() && SameFile(LogFile, LocalDatabaseFile(DatabasePath)))
+        return QStringLiteral("the database");
+    if (SameFile(LogFile, m_scriptFile))
+        return QStringLiteral("the script file");
+    for (const QString& include : m_engine->IncludeFiles())
+        if (SameFile(LogFile, include))
+            return QStringLiteral("the file %1 that the script includes").arg(include);
+    return QString();
+}
+
 bool TConsoleScript::OpenLog()
 {
     if (LogFile.isEmpty())
@@ -219,6 +257,19 @@ void TConsoleScript::RequestStop(int signal)
 
 int TConsoleScript::Run()
 {
+    // The log replaces its file: one that is the database, the script or an include would be lost.
+    if (const QString what = LogFileConflict(); !what.isEmpty()) {
+        WriteErrorLine("The log file \"" + QFile::encodeName(LogFile) + "\" is " + what.toLocal8Bit()
+                       + ": nothing was run.");
+        return ExitNothingRun;
+    }
+    if (!LogFile.isEmpty()) {
+        // A name "$include" gives that no file had before the run can find the log once it exists:
+        // the log is not read as script.
+        m_engine->RefuseInclude = [this](const QString& path) {
+            return SameFile(path, LogFile) ? QStringLiteral("it is the execution log") : QString();
+        };
+    }
     m_engine->SetDatabase(m_database.get());
     m_engine->SetTransaction(m_transaction.get());
     if (!DatabasePath.isEmpty()) {

@@ -53,6 +53,9 @@ private:
     void LogLine(const QByteArray& line);
     // The log goes to its file as the run goes: a run killed by a second end signal (or anything
     // else) leaves the log of what it did.
+    // What the log file already is (the database, the script file, an included file), or empty when
+    // writing it destroys nothing the run reads.
+    QString LogFileConflict() const;
     bool OpenLog();
     void FlushLog();
     bool CloseLog();
@@ -60,6 +63,7 @@ private:
     std::unique_ptr<TIBDatabase> m_database;
     std::unique_ptr<TIBTransaction> m_transaction;
     std::unique_ptr<TKSNScript> m_engine;
+    QString m_scriptFile;
     QList<QByteArray> m_log;
     QByteArray m_unwritten;   // log lines of the current report, written to the file at its end
     int m_logFd = -1;

@@ -98,6 +98,8 @@ public:
     // transaction is rolled back instead of committed at the end of the run.
     std::atomic<bool> StopRequested{false};
     QString IncludePath;        // folders searched by "$include", separated by ":"
+    // Asked for every file "$include" found: a reason the file must not be read, or empty.
+    std::function<QString(const QString& path)> RefuseInclude;
 
     // Prepares a run; nothing runs without it.
     void InitExecution(bool stepByStep);
@@ -132,6 +134,12 @@ public:
     QByteArray StripComments(const QByteArray& statement);
     void ApplyDescriptions(const QByteArray& text, bool force);
     static QByteArray SplitAtTopLevel(const QByteArray& text, char c);
+    // The file "$include" opens for a name: the name itself (relative to the working folder), else
+    // the name in the first folder of IncludePath that has it; empty when there is none.
+    QString FindIncludeFile(const QString& name) const;
+    // The files the script's "$include" comments could open, those of the included files too, read
+    // from the script before it runs.
+    QStringList IncludeFiles() const;
 
     // The run's state, for callers and tests.
     QByteArray Terminator() const { return m_reader.Terminator(); }
@@ -179,6 +187,8 @@ private:
     void RollbackAfterStop();
 
     bool HandleComment(const QByteArray& statement);
+    // A comment's text (without "/*" and "*/", trimmed) is an "$include" directive.
+    static bool IsIncludeDirective(const QByteArray& body);
     void IncludeFile(const QByteArray& name);
     void QueryAssignment(const QByteArray& text);
     void ExistenceTest(const QByteArray& directive, const QByteArray& kind, const QByteArray& name);

@@ -355,7 +355,7 @@ bool TKSNScript::HandleComment(const QByteArray& statement)
     const QByteArray w1 = TrimBlanks(ExtractQuotedWord(1, body, kBlank).toLower());
     const QByteArray w2 = TrimBlanks(ExtractQuotedWord(2, body, kBlank).toLower());
 
-    if (w1 == "$include") {
+    if (IsIncludeDirective(body)) {
         IncludeFile(ExtractQuotedWord(2, body, kBlank));
     } else if (w1 == "$set" && w2 != "description") {
         const QByteArray name = ExtractQuotedWord(2, body, kBlankEq);
@@ -403,26 +403,65 @@ bool TKSNScript::HandleComment(const QByteArray& statement)
     return true;
 }
 
+QString TKSNScript::FindIncludeFile(const QString& name) const
+{
+    if (QFileInfo(name).isFile())
+        return name;
+    for (const QString& folder : IncludePath.split(QLatin1Char(':'), Qt::SkipEmptyParts)) {
+        const QString candidate = folder.endsWith(QLatin1Char('/')) ? folder + name : folder + '/' + name;
+        if (QFileInfo(candidate).isFile())
+            return candidate;
+    }
+    return QString();
+}
+
+QStringList TKSNScript::IncludeFiles() const
+{
+    // Every comment that begins with "$include" counts, also one inside a statement or a skipped block:
+    // more files than the run opens, never fewer.
+    QStringList found;
+    QList<QByteArray> texts{m_script.join('\n')};
+    while (!texts.isEmpty()) {
+        const QByteArray text = texts.takeFirst();
+        for (qsizetype open = text.indexOf("/*"); open >= 0; open = text.indexOf("/*", open + 2)) {
+            const qsizetype close = text.indexOf("*/", open + 2);
+            const QByteArray body = TrimBlanks(text.mid(open + 2, close < 0 ? -1 : close - open - 2));
+            if (!IsIncludeDirective(body))
+                continue;
+            const QString path = FindIncludeFile(Text(Unquote(ExtractQuotedWord(2, body, kBlank))));
+            if (path.isEmpty() || found.contains(path))
+                continue;
+            found.append(path);
+            QFile file(path);
+            if (file.open(QIODevice::ReadOnly))
+                texts.append(file.readAll());
+        }
+    }
+    return found;
+}
+
+bool TKSNScript::IsIncludeDirective(const QByteArray& body)
+{
+    return TrimBlanks(ExtractQuotedWord(1, body, kBlank).toLower()) == "$include";
+}
+
 void TKSNScript::IncludeFile(const QByteArray& written)
 {
     const QString name = Text(Unquote(written));
-    QString path;
-    if (QFileInfo(name).isFile()) {
-        path = name;
-    } else {
-        for (const QString& folder : IncludePath.split(QLatin1Char(':'), Qt::SkipEmptyParts)) {
-            const QString candidate = folder.endsWith(QLatin1Char('/')) ? folder + name : folder + '/' + name;
-            if (QFileInfo(candidate).isFile()) {
-                path = candidate;
-                break;
-            }
-        }
-    }
+    const QString path = FindIncludeFile(name);
     // Every include failure counts as an error: the script did not run as written.
     if (path.isEmpty()) {
         HasErrors = true;
         ReportError(QStringLiteral("File ") + name + QStringLiteral(" not found."));
         return;
+    }
+    if (RefuseInclude) {
+        const QString reason = RefuseInclude(path);
+        if (!reason.isEmpty()) {
+            HasErrors = true;
+            ReportError(QStringLiteral("File %1 not included: %2").arg(path, reason));
+            return;
+        }
     }
     if (m_includeStack.size() >= kMaxIncludeDepth) {
         HasErrors = true;

@@ -1,5 +1,6 @@
-// Input that must not do harm: a NUL byte in a statement, a comment in an 8-bit character set, and
-// the run's output kept in one file with "> out.txt 2>&1".
+// Input that must not do harm: a NUL byte in a statement, a log file that is a file the run reads, a
+// comment in an 8-bit character set, and the run's output kept in one file with "> out.txt 2>&1".
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -68,6 +69,89 @@ TEST(UnsafeInput, StatementHoldingANulIsRefused)
         // The error stopped the run: the statement after it did not run.
         EXPECT_EQ(target.Scalar("select count(*) from ck where n = 9"), "0");
     }
+}
+
+namespace {
+
+// A script that inserts 1, includes part.sql (which inserts 2) from the script's folder and inserts 3.
+struct IncludingScript {
+    QTemporaryDir dir;
+    QString script, part, nested;
+    IncludingScript()
+    {
+        nested = WriteFile(dir.filePath("nested.sql"), "insert into ck values (4);\n");
+        part = WriteFile(dir.filePath("part.sql"), "insert into ck values (2);\n/*$include nested.sql*/\n");
+        script = WriteFile(dir.filePath("main.sql"),
+                           "insert into ck values (1);\n/*$include part.sql*/\ninsert into ck values (3);\n");
+    }
+};
+
+} // namespace
+
+// A log file that is the database, the script or a file it includes would replace that file: the run
+// is refused before anything is written, whatever path names the file.
+TEST(UnsafeInput, LogFileThatTheRunReadsIsRefused)
+{
+    struct Case {
+        const char* name;
+        QString database;   // -d; empty: the fixture's path
+        QString log;        // names a file of the fixture through another path
+        QString target;     // the file that must keep its bytes
+        QString what;
+    };
+    RowsTarget target;
+    IncludingScript s;
+    QTemporaryDir work;   // the working folder
+    const QString db = target.db.Path();
+    const QString scriptLink = work.filePath("script-link.sql");
+    ASSERT_TRUE(QFile::link(s.script, scriptLink));
+    const Case cases[] = {
+        {"database through a symlink", QString(), work.filePath("db-link.fdb"), db, "the database"},
+        {"database given for the local server", "127.0.0.1/3051:" + db, db, db, "the database"},
+        {"database as ./name", QDir(work.path()).relativeFilePath(db), "./" + QDir(work.path()).relativeFilePath(db),
+         db, "the database"},
+        {"script through a symlink", QString(), scriptLink, s.script, "the script file"},
+        {"include in the script's folder", QString(), s.dir.path() + "/./part.sql", s.part,
+         "the file " + s.part + " that the script includes"},
+        {"include of an include", QString(), s.dir.path() + "//nested.sql", s.nested,
+         "the file " + s.nested + " that the script includes"},
+    };
+    ASSERT_TRUE(QFile::link(db, work.filePath("db-link.fdb")));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray before = ReadFile(c.target);
+        ASSERT_FALSE(before.isEmpty());
+        const Result r = Ksnscript({"-v", "-d", c.database.isEmpty() ? db : c.database, "-l", c.log, s.script},
+                                   work.path());
+        EXPECT_EQ(r.exitCode, 2) << r.out.constData() << r.err.constData();
+        EXPECT_EQ(r.out, kBanner);
+        EXPECT_EQ(r.err, "The log file \"" + QFile::encodeName(c.log) + "\" is " + QFile::encodeName(c.what)
+                             + ": nothing was run.\n");
+        EXPECT_EQ(ReadFile(c.target), before);
+        EXPECT_EQ(target.Rows(), "1,2");   // nothing ran, and the database still opens
+    }
+    // A log file that is none of them is written as before.
+    const Result r = Ksnscript({"-d", db, "-l", work.filePath("run.log"), s.script}, work.path());
+    EXPECT_EQ(r.exitCode, 0) << r.err.constData();
+    EXPECT_TRUE(ReadFile(work.filePath("run.log")).startsWith("insert into ck values (1);\n"));
+    EXPECT_EQ(target.Rows(), "1,1,2,2,3,4");
+}
+
+// An include that no file answers before the run can find the log the run created: it is refused,
+// not read as script.
+TEST(UnsafeInput, IncludeThatIsTheLogIsNotRun)
+{
+    RowsTarget target;
+    QTemporaryDir dir;
+    const QString script = WriteFile(dir.filePath("main.sql"), "insert into ck values (3);\n/*$include later.sql*/\n"
+                                                               "insert into ck values (4);\n");
+    const Result r = Ksnscript({"-i", "-d", target.db.Path(), "-l", "later.sql", script}, dir.path());
+    EXPECT_EQ(r.exitCode, 0) << r.err.constData();
+    EXPECT_TRUE(r.err.contains("later.sql not included: it is the execution log")) << r.err.constData();
+    EXPECT_EQ(target.Rows(), "1,2,3,4");
+    const QByteArray log = ReadFile(dir.filePath("later.sql"));
+    EXPECT_TRUE(log.startsWith("insert into ck values (3);\n/*$include later.sql*/\n" + kErrorHead)) << log.constData();
+    EXPECT_TRUE(log.endsWith("//\ninsert into ck values (4);\n")) << log.constData();
 }
 
 // "ksnscript -v script > out.txt 2>&1" keeps the run in one file in the order it happened: each error
