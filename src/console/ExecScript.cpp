@@ -45,10 +45,6 @@ bool AskPassword(TIBDatabase& db, QStringList& params)
     return true;
 }
 
-} // namespace
-
-namespace {
-
 // Standard output and standard error are one file (a run kept with "> out.txt 2>&1", or both on the
 // same terminal): a line meant for both is written there once.
 bool OutputsShareAFile()
