@@ -30,6 +30,7 @@ bool AskPassword(TIBDatabase& db, QStringList& params)
         quiet.c_lflag &= ~tcflag_t(ECHO);
         tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
     }
+    std::fflush(stdout);
     std::fprintf(stderr, "Password for %s: ", db.DatabaseName().toLocal8Bit().constData());
     std::fflush(stderr);
     QByteArray password;
@@ -42,6 +43,41 @@ bool AskPassword(TIBDatabase& db, QStringList& params)
         password.chop(1);
     params.append(QStringLiteral("password=") + QString::fromLocal8Bit(password));
     return true;
+}
+
+// Standard output and standard error are one file (a run kept with "> out.txt 2>&1", or both on the
+// same terminal): a line meant for both is written there once.
+bool OutputsShareAFile()
+{
+    static const bool shared = [] {
+        struct stat out {}, err {};
+        return ::fstat(STDOUT_FILENO, &out) == 0 && ::fstat(STDERR_FILENO, &err) == 0 && out.st_dev == err.st_dev
+               && out.st_ino == err.st_ino;
+    }();
+    return shared;
+}
+
+// a and b name the same existing file (through any path or link).
+bool SameFile(const QString& a, const QString& b)
+{
+    struct stat sa {}, sb {};
+    return ::stat(QFile::encodeName(a).constData(), &sa) == 0 && ::stat(QFile::encodeName(b).constData(), &sb) == 0
+           && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+// The file a connection string opens on this machine: a path, or the path after "localhost:",
+// "127.0.0.1:" or such with a port ("localhost/3050:"); empty for a database on another host.
+QString LocalDatabaseFile(const QString& connection)
+{
+    if (QFileInfo::exists(connection))
+        return connection;
+    const qsizetype colon = connection.indexOf(QLatin1Char(':'));
+    if (colon <= 0)
+        return connection;
+    const QString host = connection.left(colon).section(QLatin1Char('/'), 0, 0).toLower();
+    if (host == QLatin1String("localhost") || host == QLatin1String("127.0.0.1"))
+        return connection.mid(colon + 1);
+    return QString();
 }
 
 } // namespace
@@ -60,6 +96,8 @@ TConsoleScript::TConsoleScript()
     m_database->OnLogin = AskPassword;
     m_engine->OnProcessStatement = [this](const QByteArray& text, int line) { StatementHandler(text, line); };
     m_engine->OnError = [this](const QString& message) { ErrorHandler(message); };
+    // Logged and shown like an error; the run goes on and does not count as failed.
+    m_engine->OnWarning = [this](const QString& message) { ReportBlock(message); };
 }
 
 TConsoleScript::~TConsoleScript()
@@ -78,6 +116,7 @@ bool TConsoleScript::LoadScript(const QString& fileName)
     if (!file.open(QIODevice::ReadOnly))
         return false;
     m_engine->SetScriptText(file.readAll());
+    m_scriptFile = fileName;
     const int slash = fileName.lastIndexOf(QLatin1Char('/'));
     m_engine->IncludePath = slash < 0 ? QString() : fileName.left(slash + 1);
     return true;
@@ -85,6 +124,8 @@ bool TConsoleScript::LoadScript(const QString& fileName)
 
 void WriteErrorLine(const QByteArray& line)
 {
+    // Standard output is buffered and standard error is not: what was printed before comes first.
+    std::fflush(stdout);
     std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
     std::fputc('\n', stderr);
 }
@@ -102,11 +143,16 @@ void TConsoleScript::AddLines(const QByteArray& text, const QByteArray& prefix, 
         if (line.endsWith('\r'))
             line.chop(1);
         LogLine(prefix + line);
-        if (print)
-            WriteLine(prefix + line);
-        if (toStderr)
-            WriteErrorLine(prefix + line);
+        ShowLine(prefix + line, print, toStderr);
     }
+}
+
+void TConsoleScript::ShowLine(const QByteArray& line, bool print, bool toStderr)
+{
+    if (toStderr)
+        WriteErrorLine(line);
+    if (print && !(toStderr && OutputsShareAFile()))
+        WriteLine(line);
 }
 
 void TConsoleScript::StatementHandler(const QByteArray& text, int)
@@ -118,23 +164,39 @@ void TConsoleScript::StatementHandler(const QByteArray& text, int)
 void TConsoleScript::ErrorHandler(const QString& message)
 {
     m_errorSeen = true;
-    LogLine(kErrorHead);
-    if (Verbose)
-        WriteLine(kErrorHead);
+    ReportBlock(message);
+    if (!IgnoreErrors)
+        m_engine->Terminated = true;
+}
+
+void TConsoleScript::ReportBlock(const QString& message)
+{
     // Errors show on standard error whatever -v says: a run that stopped must say why, also when
     // nobody asked for the log or a script reads standard output.
-    WriteErrorLine(kErrorHead);
+    AddLines(kErrorHead, QByteArray(), Verbose, true);
     AddLines(message.toUtf8(), "//", Verbose, true);
     LogLine("//");
     FlushLog();
-    if (!IgnoreErrors)
-        m_engine->Terminated = true;
 }
 
 void TConsoleScript::ReportFailure(const QString& message)
 {
     AddLines(message.toUtf8(), QByteArray(), Verbose, true);
     FlushLog();
+}
+
+QString TConsoleScript::LogFileConflict() const
+{
+    if (LogFile.isEmpty() || !QFileInfo::exists(LogFile))
+        return QString();
+    if (!DatabasePath.isEmpty() && SameFile(LogFile, LocalDatabaseFile(DatabasePath)))
+        return QStringLiteral("the database");
+    if (SameFile(LogFile, m_scriptFile))
+        return QStringLiteral("the script file");
+    for (const QString& include : m_engine->IncludeFiles())
+        if (SameFile(LogFile, include))
+            return QStringLiteral("the file %1 that the script includes").arg(include);
+    return QString();
 }
 
 bool TConsoleScript::OpenLog()
@@ -191,6 +253,19 @@ void TConsoleScript::RequestStop(int signal)
 
 int TConsoleScript::Run()
 {
+    // The log replaces its file: one that is the database, the script or an include would be lost.
+    if (const QString what = LogFileConflict(); !what.isEmpty()) {
+        WriteErrorLine("The log file \"" + QFile::encodeName(LogFile) + "\" is " + what.toLocal8Bit()
+                       + ": nothing was run.");
+        return ExitNothingRun;
+    }
+    if (!LogFile.isEmpty()) {
+        // A name "$include" gives that no file had before the run can find the log once it exists:
+        // the log is not read as script.
+        m_engine->RefuseInclude = [this](const QString& path) {
+            return SameFile(path, LogFile) ? QStringLiteral("it is the execution log") : QString();
+        };
+    }
     m_engine->SetDatabase(m_database.get());
     m_engine->SetTransaction(m_transaction.get());
     if (!DatabasePath.isEmpty()) {
@@ -235,7 +310,7 @@ int TConsoleScript::Run()
         status = ExitFailed;
     }
     if (!CloseLog()) {
-        std::fprintf(stderr, "Cannot write the log file %s\n", QFile::encodeName(LogFile).constData());
+        WriteErrorLine("Cannot write the log file " + QFile::encodeName(LogFile));
         status = ExitFailed;
     }
     return status;

@@ -41,13 +41,21 @@ public:
 private:
     void StatementHandler(const QByteArray& text, int lineNumb);
     void ErrorHandler(const QString& message);
+    // The error block of a message: into the log, on standard error, and with -v on standard output.
+    void ReportBlock(const QString& message);
     void ReportFailure(const QString& message);
     // Adds the lines to the log; print echoes them on standard output, toStderr writes them to
     // standard error.
     void AddLines(const QByteArray& text, const QByteArray& prefix, bool print, bool toStderr = false);
+    // Shows a line on standard output (print) and on standard error (toStderr); once when both are
+    // the same file.
+    static void ShowLine(const QByteArray& line, bool print, bool toStderr);
     void LogLine(const QByteArray& line);
     // The log goes to its file as the run goes: a run killed by a second end signal (or anything
     // else) leaves the log of what it did.
+    // What the log file already is (the database, the script file, an included file), or empty when
+    // writing it destroys nothing the run reads.
+    QString LogFileConflict() const;
     bool OpenLog();
     void FlushLog();
     bool CloseLog();
@@ -55,6 +63,7 @@ private:
     std::unique_ptr<TIBDatabase> m_database;
     std::unique_ptr<TIBTransaction> m_transaction;
     std::unique_ptr<TKSNScript> m_engine;
+    QString m_scriptFile;
     QList<QByteArray> m_log;
     QByteArray m_unwritten;   // log lines of the current report, written to the file at its end
     int m_logFd = -1;

@@ -3,7 +3,7 @@
 // Exit status: 0 success (also -h and the usage text); 1 the -d connection failed, an error stopped
 // the run (without -i), the run could not reach the end of the script (a failed CONNECT or CREATE
 // DATABASE, also with -i) or a signal (SIGINT, SIGTERM, SIGHUP) broke it off; 2 nothing was run
-// (invalid option, script not found).
+// (invalid option, script not found, a log file that is the database, the script or an include).
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QStringList>

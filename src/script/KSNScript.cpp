@@ -212,9 +212,10 @@ bool TKSNScript::ExecuteNextStatement()
     if (OnProcessStatement)
         OnProcessStatement(MaskPasswords(withEnd), m_reader.LineCounter());
 
-    statement = TrimBlanks(statement);
     try {
         m_committing = false;
+        RefuseNulByte(statement);
+        statement = TrimBlanks(statement);
         const QByteArray first = ExtractQuotedWord(1, statement, kSqlDelims).toLower();
         SetParamCheck(first == "insert" || first == "update" || first == "select" || first == "delete");
         SetSQLBytes(statement);
@@ -253,6 +254,18 @@ bool TKSNScript::ExecuteNextStatement()
         }
     }
     return true;
+}
+
+void TKSNScript::RefuseNulByte(const QByteArray& statement) const
+{
+    // The client library takes statement text up to its first NUL: the server would run what stands
+    // before it (a DELETE without the rest of its WHERE, a view's source cut short) without a word.
+    const qsizetype nul = statement.indexOf('\0');
+    if (nul < 0)
+        return;
+    const int line = m_reader.StatementLine() + int(statement.left(nul).count('\n'));
+    throw EInvalidParameters(QStringLiteral("The statement holds a NUL byte at line %1; it was not executed.")
+                                 .arg(line));
 }
 
 void TKSNScript::FinishStatement()
@@ -298,6 +311,14 @@ void TKSNScript::ReportError(const QString& message)
 {
     if (OnError)
         OnError(message);
+}
+
+void TKSNScript::ReportWarning(const QString& message)
+{
+    if (OnWarning)
+        OnWarning(message);
+    else
+        ReportError(message);
 }
 
 void TKSNScript::HandleStatementError(const std::exception& e)

@@ -82,6 +82,9 @@ public:
 
     // Events; each is called only when set.
     TErrorNotifyEvent OnError;               // an error or warning
+    // A warning after which the script goes on as written (a description the server would not store);
+    // it goes to OnError when this is not set. HasErrors stays as it is.
+    TErrorNotifyEvent OnWarning;
     TNotifyEvent OnExecuteSQL;               // right before a statement goes to the server
     TScriptNotifyEvent OnProcessStatement;   // a statement with its end mark, or a parameter line
     TStatisticEvent OnStatistic;             // operation counts of the statement just executed
@@ -95,6 +98,8 @@ public:
     // transaction is rolled back instead of committed at the end of the run.
     std::atomic<bool> StopRequested{false};
     QString IncludePath;        // folders searched by "$include", separated by ":"
+    // Asked for every file "$include" found: a reason the file must not be read, or empty.
+    std::function<QString(const QString& path)> RefuseInclude;
 
     // Prepares a run; nothing runs without it.
     void InitExecution(bool stepByStep);
@@ -129,6 +134,12 @@ public:
     QByteArray StripComments(const QByteArray& statement);
     void ApplyDescriptions(const QByteArray& text, bool force);
     static QByteArray SplitAtTopLevel(const QByteArray& text, char c);
+    // The file "$include" opens for a name: the name itself (relative to the working folder), else
+    // the name in the first folder of IncludePath that has it; empty when there is none.
+    QString FindIncludeFile(const QString& name) const;
+    // The files the script's "$include" comments could open, those of the included files too, read
+    // from the script before it runs.
+    QStringList IncludeFiles() const;
 
     // The run's state, for callers and tests.
     QByteArray Terminator() const { return m_reader.Terminator(); }
@@ -162,15 +173,22 @@ private:
     // Before a command that changes the connection (CONNECT, CREATE/DROP DATABASE, SET NAMES, SET SQL
     // DIALECT): the work so far is committed.
     void CommitBeforeReconnect();
+    // A statement holding a NUL byte is an error (EInvalidParameters naming the line).
+    void RefuseNulByte(const QByteArray& statement) const;
     void RunStatement(bool bindAndDescribe);
     void FinishStatement();
     bool IsObjectInUse(const QString& message) const;
     bool RetryLosesNothing() const;
     void ReportError(const QString& message);
+    void ReportWarning(const QString& message);
+    // Runs "COMMENT ON <object> IS <description>"; the server's refusal is a warning.
+    void StoreDescription(const QByteArray& commentOn, const QByteArray& description);
     void HandleStatementError(const std::exception& e);
     void RollbackAfterStop();
 
     bool HandleComment(const QByteArray& statement);
+    // A comment's text (without "/*" and "*/", trimmed) is an "$include" directive.
+    static bool IsIncludeDirective(const QByteArray& body);
     void IncludeFile(const QByteArray& name);
     void QueryAssignment(const QByteArray& text);
     void ExistenceTest(const QByteArray& directive, const QByteArray& kind, const QByteArray& name);

@@ -3,9 +3,10 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QStringDecoder>
+#include <QUtf8StringView>
 #include <iterator>
 
+#include "platform/ibx/IBError.h"
 #include "script/ExprParser.h"
 #include "script/KSNScriptPrivate.h"
 #include "script/StrWork.h"
@@ -98,11 +99,11 @@ QByteArray DescriptionLiteral(const QByteArray& description, const QStringList& 
     bool high = false;
     for (const char c : description)
         high = high || (uchar(c) & 0x80);
-    if (!high)
+    // Bytes of an 8-bit character set are no UTF-8: they go as a plain literal, as the script's own
+    // COMMENT ON of that text would.
+    if (!high || !QUtf8StringView(description).isValidUtf8())
         return literal;
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    (void)utf8.decode(description);
-    return utf8.hasError() ? literal : "_UTF8 " + literal;
+    return "_UTF8 " + literal;
 }
 
 // The n-th word of a statement taken as a name: a double-quoted name runs to its closing quote, a
@@ -310,12 +311,8 @@ void TKSNScript::ApplyDescriptions(const QByteArray& text, bool force)
         m_pendingDescription.clear();
         if (const char* sql = FindQuery(kCommentTargets, std::size(kCommentTargets), kind)) {
             const QString target = HelperQuery(sql, {name});
-            if (!target.isEmpty()) {
-                HelperQuery("COMMENT ON " + target.toLatin1() + ' ' + QuotedName(name, dialect) + " IS "
-                                + DescriptionLiteral(description, Db()->Params()),
-                            {});
-                m_uncommittedWork = true;
-            }
+            if (!target.isEmpty())
+                StoreDescription("COMMENT ON " + target.toLatin1() + ' ' + QuotedName(name, dialect), description);
         }
     }
     if (!m_fieldComments.isEmpty()) {
@@ -332,11 +329,23 @@ void TKSNScript::ApplyDescriptions(const QByteArray& text, bool force)
                         "rdb$parameter_name = :f and rdb$package_name is null";
             if (HelperQuery(exists, {name, field}).isEmpty())
                 continue;   // a constraint word collected as a column, or a dropped column
-            HelperQuery(QByteArray(table ? "COMMENT ON COLUMN " : "COMMENT ON PARAMETER ") + QuotedName(name, dialect)
-                            + '.' + QuotedName(field, dialect) + " IS " + DescriptionLiteral(c.Comment, Db()->Params()),
-                        {});
-            m_uncommittedWork = true;
+            StoreDescription(QByteArray(table ? "COMMENT ON COLUMN " : "COMMENT ON PARAMETER ")
+                                 + QuotedName(name, dialect) + '.' + QuotedName(field, dialect),
+                             c.Comment);
         }
+    }
+}
+
+void TKSNScript::StoreDescription(const QByteArray& commentOn, const QByteArray& description)
+{
+    try {
+        HelperQuery(commentOn + " IS " + DescriptionLiteral(description, Db()->Params()), {});
+        m_uncommittedWork = true;
+    } catch (const EIBError& e) {
+        // The object exists; a description the server will not take (bytes that are no text in the
+        // connection's character set) is no reason to lose the rest of the script.
+        ReportWarning(QStringLiteral("Warning: the description was not stored (%1)\n%2")
+                          .arg(QString::fromUtf8(commentOn), e.Message()));
     }
 }
 
@@ -346,7 +355,7 @@ bool TKSNScript::HandleComment(const QByteArray& statement)
     const QByteArray w1 = TrimBlanks(ExtractQuotedWord(1, body, kBlank).toLower());
     const QByteArray w2 = TrimBlanks(ExtractQuotedWord(2, body, kBlank).toLower());
 
-    if (w1 == "$include") {
+    if (IsIncludeDirective(body)) {
         IncludeFile(ExtractQuotedWord(2, body, kBlank));
     } else if (w1 == "$set" && w2 != "description") {
         const QByteArray name = ExtractQuotedWord(2, body, kBlankEq);
@@ -394,26 +403,65 @@ bool TKSNScript::HandleComment(const QByteArray& statement)
     return true;
 }
 
+QString TKSNScript::FindIncludeFile(const QString& name) const
+{
+    if (QFileInfo(name).isFile())
+        return name;
+    for (const QString& folder : IncludePath.split(QLatin1Char(':'), Qt::SkipEmptyParts)) {
+        const QString candidate = folder.endsWith(QLatin1Char('/')) ? folder + name : folder + '/' + name;
+        if (QFileInfo(candidate).isFile())
+            return candidate;
+    }
+    return QString();
+}
+
+QStringList TKSNScript::IncludeFiles() const
+{
+    // Every comment that begins with "$include" counts, also one inside a statement or a skipped block:
+    // more files than the run opens, never fewer.
+    QStringList found;
+    QList<QByteArray> texts{m_script.join('\n')};
+    while (!texts.isEmpty()) {
+        const QByteArray text = texts.takeFirst();
+        for (qsizetype open = text.indexOf("/*"); open >= 0; open = text.indexOf("/*", open + 2)) {
+            const qsizetype close = text.indexOf("*/", open + 2);
+            const QByteArray body = TrimBlanks(text.mid(open + 2, close < 0 ? -1 : close - open - 2));
+            if (!IsIncludeDirective(body))
+                continue;
+            const QString path = FindIncludeFile(Text(Unquote(ExtractQuotedWord(2, body, kBlank))));
+            if (path.isEmpty() || found.contains(path))
+                continue;
+            found.append(path);
+            QFile file(path);
+            if (file.open(QIODevice::ReadOnly))
+                texts.append(file.readAll());
+        }
+    }
+    return found;
+}
+
+bool TKSNScript::IsIncludeDirective(const QByteArray& body)
+{
+    return TrimBlanks(ExtractQuotedWord(1, body, kBlank).toLower()) == "$include";
+}
+
 void TKSNScript::IncludeFile(const QByteArray& written)
 {
     const QString name = Text(Unquote(written));
-    QString path;
-    if (QFileInfo(name).isFile()) {
-        path = name;
-    } else {
-        for (const QString& folder : IncludePath.split(QLatin1Char(':'), Qt::SkipEmptyParts)) {
-            const QString candidate = folder.endsWith(QLatin1Char('/')) ? folder + name : folder + '/' + name;
-            if (QFileInfo(candidate).isFile()) {
-                path = candidate;
-                break;
-            }
-        }
-    }
+    const QString path = FindIncludeFile(name);
     // Every include failure counts as an error: the script did not run as written.
     if (path.isEmpty()) {
         HasErrors = true;
         ReportError(QStringLiteral("File ") + name + QStringLiteral(" not found."));
         return;
+    }
+    if (RefuseInclude) {
+        const QString reason = RefuseInclude(path);
+        if (!reason.isEmpty()) {
+            HasErrors = true;
+            ReportError(QStringLiteral("File %1 not included: %2").arg(path, reason));
+            return;
+        }
     }
     if (m_includeStack.size() >= kMaxIncludeDepth) {
         HasErrors = true;

@@ -64,6 +64,7 @@ void TScriptReader::Reset(const QList<QByteArray>& lines, const QList<bool>& crl
     m_pos = 0;
     m_col = 0;
     m_lineCounter = 0;
+    m_statementLine = 0;
 }
 
 void TScriptReader::Clear()
@@ -242,6 +243,7 @@ void TScriptReader::GetNextStatement(QByteArray& statementWithEnd, QByteArray& s
         m_lineCounter += int(m_pos - start);
         return;
     }
+    m_statementLine = m_lineCounter + int(m_pos - start) + 1;
     const QByteArray endMark = StartsComment(lines[m_pos], m_col) ? QByteArray("*/") : m_terminator;
     // Shares the line's bytes until a further line is appended: a line of many statements is not
     // copied per statement.

@@ -49,6 +49,8 @@ public:
     void SetTerminator(const QByteArray& terminator) { m_terminator = terminator; }
     // Script lines consumed so far in the run.
     int LineCounter() const { return m_lineCounter; }
+    // The script line (counted as LineCounter counts) on which the last statement read began.
+    int StatementLine() const { return m_statementLine; }
     void SetLineCounter(int n) { m_lineCounter = n; }
     qsizetype LinesLeft() const { return m_lines.size() - m_pos; }
 
@@ -69,4 +71,5 @@ private:
     qsizetype m_col = 0;
     QByteArray m_terminator = ";";
     int m_lineCounter = 0;
+    int m_statementLine = 0;
 };
