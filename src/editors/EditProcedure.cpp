@@ -22,7 +22,7 @@
 #include "editors/ParamListCommands.h"
 #include "editors/ProcedureCompile.h"
 #include "editors/CaretStatusBar.h"
-#include "editors/ServerErrorCaret.h"
+#include "sqltools/ServerErrorCaret.h"
 #include "model/DBObjects.h"
 #include "model/SQLProcedure.h"
 #include "platform/eltree/ElStatusBar.h"
@@ -385,6 +385,21 @@ void TProcedureEditor::PutCaret(int line, int column)
     SQLText->setFocus();
 }
 
+// A failed compile: the server counts its positions over the statement it was sent, which the editor
+// holds only in part (the body) or with other column units (bytes); the message shows them as the
+// editor's line and column, and the caret goes to the first. A position outside the editor's text
+// (the generated header) and the messages of the other statements stay as the server wrote them.
+void TProcedureEditor::ShowCompileError(const TStatementSteps& steps, const QString& ddl,
+                                        const std::function<TErrorCaret(const TErrorCaret&)>& inEditor)
+{
+    const bool ddlFailed = steps.FailedText() == ddl;
+    auto where = [&](const TErrorCaret& at) { return ddlFailed ? inEditor(at) : TErrorCaret{}; };
+    MessageDlg(MessageWithUserPositions(steps.ErrorMessage(), where), TMsgDlgType::Error, mbOK);
+    const TErrorCaret at = where(ServerErrorPosition(steps.ErrorMessage()));
+    if (at.Found)
+        PutCaret(at.Line, at.Column);
+}
+
 bool TProcedureEditor::Compile()
 {
     if (m_fullText)
@@ -411,10 +426,9 @@ bool TProcedureEditor::CompileFullText()
         statements << comment;
     }
     if (!steps.Run(statements)) {
-        steps.ShowError();
-        const TErrorCaret at = StatementErrorCaret(steps.ErrorMessage(), ddl.Text, steps.FailedCharset());
-        if (at.Found && steps.FailedText() == ddl.Text)
-            PutCaret(at.Line, at.Column);
+        ShowCompileError(steps, ddl.Text, [&](const TErrorCaret& at) {
+            return StatementCaretOf(at, ddl.Text, steps.FailedCharset());
+        });
         return false;
     }
     if (IsNew)
@@ -464,10 +478,9 @@ bool TProcedureEditor::CompileLists()
     }
     const QString ddl = statements.first().Text;
     if (!steps.Run(statements)) {
-        steps.ShowError();
-        const TErrorCaret at = BodyErrorCaret(steps.ErrorMessage(), ddl, p->Source, steps.FailedCharset());
-        if (at.Found && steps.FailedText() == ddl)
-            PutCaret(at.Line, at.Column);
+        ShowCompileError(steps, ddl, [&](const TErrorCaret& at) {
+            return BodyCaretOf(at, ddl, p->Source, steps.FailedCharset());
+        });
         return false;
     }
     if (IsNew) {

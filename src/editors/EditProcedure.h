@@ -5,9 +5,11 @@
 // descriptions as COMMENT ON statements in the same transaction; in full-text mode one editor holds
 // the whole statement, which Compile runs as it stands. The editor also starts the SQL editor on the
 // procedure (Execute Procedure) and the debugger (Debug Procedure).
+#include <functional>
 #include <memory>
 
 #include "editors/BaseEditor.h"
+#include "sqltools/ServerErrorCaret.h"
 
 class QCheckBox;
 class QLabel;
@@ -15,6 +17,7 @@ class QSplitter;
 class QTreeWidget;
 class QTreeWidgetItem;
 class TParamListCommands;
+class TStatementSteps;
 class TSQLProcedure;
 class TElStatusBar;
 class TSynAutoComplete;
@@ -90,6 +93,8 @@ private:
     void TakeCreatedName(const QString& statement);
     bool CompileLists();
     void PutCaret(int line, int column);
+    void ShowCompileError(const TStatementSteps& steps, const QString& ddl,
+                          const std::function<TErrorCaret(const TErrorCaret&)>& inEditor);
     void BuildStatusBar(QWidget* parent);
     void ShowModifiedState();
     void GuardDeclarations(QTreeWidget* list, QAction* edit);

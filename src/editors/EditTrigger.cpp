@@ -19,7 +19,7 @@
 #include "core/SQLUtils.h"
 #include "editors/CaretStatusBar.h"
 #include "editors/ParamListCommands.h"
-#include "editors/ServerErrorCaret.h"
+#include "sqltools/ServerErrorCaret.h"
 #include "model/DBObjects.h"
 #include "model/SQLTrigger.h"
 #include "windowbase/OptionsHook.h"

@@ -167,6 +167,7 @@ TParseResult TDebugEngine::ParseProcedureBody(const QStringList& lines)
     cb.Busy = OnBusy;
     cb.ProcessEvents = ProcessEvents;
     m_parseResult = ::ParseProcedureBody(Nodes, lines, cb);
+    m_lines = lines;
     m_forProcedures = QStringList();
     for (int i = 0; i < Nodes.Count(); ++i)
         m_forProcedures << QString();
@@ -183,13 +184,30 @@ void TDebugEngine::ClearPendingError()
     ErrorExceptionName.clear();
 }
 
-int TDebugEngine::ReportError(const EIBError& e, int i)
+// The error box shows the server's message, or `shown` where a helper's message was put in the user's
+// terms; the pending error is the server's in both cases.
+int TDebugEngine::ReportError(const EIBError& e, int i, const QString& shown)
 {
     ErrorSQLCode = int(e.SQLCode());
     ErrorGDSCode = e.IBErrorCode();
     ErrorExceptionName = ExceptionNameOf(e.Message());
-    MessageDlg(e.Message(), TMsgDlgType::Error, mbOK);
+    MessageDlg(shown.isEmpty() ? e.Message() : shown, TMsgDlgType::Error, mbOK);
     return FindHandler(i);
+}
+
+// The message of node i's statement failing in a helper procedure, naming the procedure being
+// debugged and the statement's place in the editor instead of the helper and its lines.
+QString TDebugEngine::HelperMessage(const EIBError& e, int i, const QString& helperName, const QString& helperText,
+                                    const THelperSpan& span, bool compiling) const
+{
+    THelperError error;
+    error.Message = e.Message();
+    error.HelperName = helperName;
+    error.HelperText = helperText;
+    error.Span = span;
+    error.Charset = m_database ? m_database->CharacterSet() : QString();
+    error.Compiling = compiling;
+    return HelperErrorInUserTerms(error, m_lines, Nodes[i], ProcedureName);
 }
 
 int TDebugEngine::FindHandler(int i) const
@@ -493,8 +511,11 @@ TDebugEngine::TForSelectProcedure TDebugEngine::BuildForSelectProcedure(const QS
     if (!in.isEmpty())
         p.CreateText += QLatin1Char('(') + in.join(kCRLF + QLatin1Char(',')) + QLatin1Char(')');
     p.CreateText += QStringLiteral(" returns(") + out.join(kCRLF + QLatin1Char(',')) + QLatin1Char(')') + kCRLF
-                    + QStringLiteral("as begin for ") + select + QStringLiteral(" into ") + intoList + kCRLF
-                    + QStringLiteral("do begin suspend; end end");
+                    + QStringLiteral("as begin for ");
+    // The select is the header's text from its fifth character, "for " before it; the server puts a
+    // failing fetch at the "for".
+    p.Span = THelperSpan{int(p.CreateText.size()), int(select.size()), 4, int(p.CreateText.size()) - 4};
+    p.CreateText += select + QStringLiteral(" into ") + intoList + kCRLF + QStringLiteral("do begin suspend; end end");
     p.SelectText = QStringLiteral("select * from ") + p.Name;
     if (!call.isEmpty())
         p.SelectText += QLatin1Char('(') + call.join(QLatin1Char(',')) + QLatin1Char(')');
@@ -519,6 +540,17 @@ void TDebugEngine::ReleaseCursor(TSQLString& node, int i)
     node.Cursor.reset();
 }
 
+// A loop's error in the user's terms when its fallback procedure ran it (or failed to be created);
+// the server's message as it stands when the select ran directly.
+QString TDebugEngine::ForSelectMessage(const EIBError& e, int i, const QString& select, const QString& intoList,
+                                       bool creating) const
+{
+    if (Nodes[i].DirectOK)
+        return QString();
+    const TForSelectProcedure p = BuildForSelectProcedure(select, intoList, i);
+    return HelperMessage(e, i, p.Name, p.CreateText, p.Span, creating);
+}
+
 int TDebugEngine::ExecForSelect(TSQLString& node, int i)
 {
     const QString header = TrimRight(node.Text);
@@ -538,8 +570,9 @@ int TDebugEngine::ExecForSelect(TSQLString& node, int i)
                 return node.JumpIndex;
             }
         } catch (const EIBError& e) {
+            const QString shown = ForSelectMessage(e, i, select, intoList, false);
             ReleaseCursor(node, i);
-            return ReportError(e, i);
+            return ReportError(e, i, shown);
         }
         Vars.StoreColumnValues(storeList, *node.Cursor);
         return node.NextIndex;
@@ -572,8 +605,9 @@ int TDebugEngine::ExecForSelect(TSQLString& node, int i)
         cursor.ExecQuery();
         TakeCountersAfter();
     } catch (const EIBError& e) {
+        const QString shown = ForSelectMessage(e, i, select, intoList, m_forProcedures[i].isEmpty());
         ReleaseCursor(node, i);
-        return ReportError(e, i);
+        return ReportError(e, i, shown);
     }
     RecordDirect(node);
     if (!cursor.Eof()) {
@@ -590,7 +624,8 @@ int TDebugEngine::ExecForSelect(TSQLString& node, int i)
 // The CREATE or ALTER text of the temporary procedure for one statement: the variables it mentions
 // come in and go out again (their outputs carry the tag); a condition sets the tag output to 0 or 1.
 // callArguments gets the ":name" list of the call.
-QString TDebugEngine::TempProcedureText(const QString& text, const QString& f, QStringList& callArguments) const
+QString TDebugEngine::TempProcedureText(const QString& text, const QString& f, QStringList& callArguments,
+                                        THelperSpan* span) const
 {
     QString t = text;
     TInOutVar used;
@@ -602,15 +637,21 @@ QString TDebugEngine::TempProcedureText(const QString& text, const QString& f, Q
         assignments << TaggedName(v.Name, ResultTag) + QLatin1Char('=') + v.Name + QLatin1Char(';');
         callArguments << QLatin1Char(':') + v.Name;
     }
+    // What of the statement's text the helper carries: the condition of an IF or WHILE, the whole
+    // statement otherwise.
+    THelperSpan copied{0, int(t.size()), 0};
     if (f == QLatin1String("if") || f == QLatin1String("while")) {
         const QString c = f == QLatin1String("while") ? t.mid(5) : t.mid(2, t.size() - 6);
+        copied = THelperSpan{3, int(c.size()), f == QLatin1String("while") ? 5 : 2};
         t = QStringLiteral("if ") + c + QStringLiteral(" then ") + ResultTag + QStringLiteral("=0; else ") + ResultTag
             + QStringLiteral("=1");
         out << ResultTag + QStringLiteral(" integer");
         assignments.clear();
     }
-    if (t.startsWith(QLatin1Char(':')))
+    if (t.startsWith(QLatin1Char(':'))) {
         t.remove(0, 1);
+        copied = THelperSpan{0, int(t.size()), 1};
+    }
 
     QStringList lines;
     lines << (TempProcCreated ? QStringLiteral("alter procedure ") : QStringLiteral("create procedure ")) + TempProcName;
@@ -618,7 +659,13 @@ QString TDebugEngine::TempProcedureText(const QString& text, const QString& f, Q
         lines << QLatin1Char('(') + in.join(kCRLF + QLatin1Char(',')) + QLatin1Char(')');
     if (!out.isEmpty())
         lines << QStringLiteral("returns (") + out.join(kCRLF + QLatin1Char(',')) + QLatin1Char(')');
-    lines << QStringLiteral("as") << QStringLiteral("begin") << t + QLatin1Char(';');
+    lines << QStringLiteral("as") << QStringLiteral("begin");
+    if (span) {
+        *span = copied;
+        span->LineStart = int(lines.join(kCRLF).size() + kCRLF.size());
+        span->HelperStart += span->LineStart;
+    }
+    lines << t + QLatin1Char(';');
     lines << assignments;
     lines << QStringLiteral("end");
     return lines.join(kCRLF);
@@ -654,14 +701,15 @@ int TDebugEngine::ExecTempProcedure(TSQLString& node, int i, const QString& f)
 {
     const bool condition = f == QLatin1String("if") || f == QLatin1String("while");
     QStringList call;
-    const QString procedureText = TempProcedureText(TrimRight(node.Text), f, call);
+    THelperSpan span;
+    const QString procedureText = TempProcedureText(TrimRight(node.Text), f, call, &span);
 
     // A statement prepared on the old version would keep the procedure in use.
     m_select.Unprepare();
     try {
         DefineTempProcedure(procedureText);
     } catch (const EIBError& e) {
-        return ReportError(e, i);
+        return ReportError(e, i, HelperMessage(e, i, TempProcName, procedureText, span, true));
     }
 
     const QString sql = QStringLiteral("execute procedure ") + TempProcName + QLatin1Char(' ')
@@ -671,7 +719,7 @@ int TDebugEngine::ExecTempProcedure(TSQLString& node, int i, const QString& f)
     } catch (const EIBError& e) {
         // The server has undone the failed call's own changes; what the session did before it stays.
         m_select.Close();
-        return ReportError(e, i);
+        return ReportError(e, i, HelperMessage(e, i, TempProcName, procedureText, span, false));
     }
     RecordFull(node);
     int next = node.NextIndex;

@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 
+#include "DebugErrorText.h"
 #include "DebugText.h"
 #include "DebugVars.h"
 #include "TableCounters.h"
@@ -122,6 +123,7 @@ public:
     // The fallback of a FOR SELECT the server will not prepare directly.
     struct TForSelectProcedure {
         QString Name, CreateText, SelectText;
+        THelperSpan Span;   // the loop's select in CreateText
     };
     TForSelectProcedure BuildForSelectProcedure(const QString& select, const QString& intoList, int i) const;
 
@@ -148,7 +150,11 @@ private:
     template <class Command> void RunCommand(Command command);
     TDebugEngine* Root();
     void ClearPendingError();
-    int ReportError(const EIBError& e, int i);
+    int ReportError(const EIBError& e, int i, const QString& shown = QString());
+    QString HelperMessage(const EIBError& e, int i, const QString& helperName, const QString& helperText,
+                          const THelperSpan& span, bool compiling) const;
+    QString ForSelectMessage(const EIBError& e, int i, const QString& select, const QString& intoList,
+                             bool creating) const;
     void TakeCountersBefore();
     void TakeCountersAfter();
     void RecordFull(TSQLString& node);
@@ -174,7 +180,8 @@ private:
     int ExecForSelect(TSQLString& node, int i);
     int ExecTempProcedure(TSQLString& node, int i, const QString& f);
     void DefineTempProcedure(const QString& procedureText);
-    QString TempProcedureText(const QString& text, const QString& f, QStringList& callArguments) const;
+    QString TempProcedureText(const QString& text, const QString& f, QStringList& callArguments,
+                              THelperSpan* span = nullptr) const;
 
     TIBDatabase* m_database = nullptr;
     std::unique_ptr<TIBTransaction> m_ownTransaction;
@@ -187,6 +194,7 @@ private:
     QElapsedTimer m_clock;
     int m_elapsed = 0;
     TParseResult m_parseResult = TParseResult::Ok;
+    QStringList m_lines;   // the body as parsed: where the nodes stand for the user
     struct InitialValue {
         QString Name, Value;
         bool IsNull = true;

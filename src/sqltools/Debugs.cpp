@@ -285,6 +285,8 @@ TParseResult Ts_debug::ParseProcedureBody()
     QStringList lines;
     for (int l = 1; l <= SIB->LineCount(); ++l)
         lines << SIB->LineText(l);
+    // The engine reports its helpers' errors under the procedure's name and the lines shown here.
+    Engine.ProcedureName = ProcedureName;
     const TParseResult r = Engine.ParseProcedureBody(lines);
     RefreshMarks();
     return r;

@@ -1,6 +1,7 @@
 // A body with a syntax error compiled by the trigger and procedure editors, in parameter-list and
 // full-text mode, on a fresh embedded database: the caret stands on the token the server names,
-// whatever line it is on, with tabs or two-byte letters before it.
+// whatever line it is on, with tabs or two-byte letters before it; the procedure editor's message
+// names that same place.
 #include <QComboBox>
 #include <QLineEdit>
 #include <QRegularExpression>
@@ -62,6 +63,16 @@ protected:
         EXPECT_TRUE(editor.Modified) << c.name;
     }
 
+    // The message gives the position as the editor counts it, where the caret went: the server's line
+    // of the statement it was sent and its byte column are not what the user sees.
+    void ExpectMessageAtCaret(TSynEditKestrin* text, const CaretCase& c)
+    {
+        const QString message = MessageTexts(dbs.answers).join("\n");
+        const QString at = QString("line %1, column %2").arg(text->CaretY()).arg(text->CaretXY().Char);
+        EXPECT_TRUE(message.contains(at)) << c.name << ": no \"" << at.toStdString() << "\" in\n" << message.toStdString();
+        EXPECT_TRUE(message.contains("Token unknown")) << c.name << "\n" << message.toStdString();
+    }
+
     EditorDatabases dbs{{"CREATE TABLE T (ID INTEGER, S VARCHAR(10))"}};
 };
 
@@ -94,6 +105,7 @@ TEST_F(ErrorCaretTest, ProcedureBodyInParameterListMode)
         e->ProcName->setText("PBAD");
         e->SQLText->SetText(c.body);
         ExpectCaretOnToken(*e, e->SQLText, c, 0);
+        ExpectMessageAtCaret(e->SQLText, c);
     }
 }
 
@@ -104,6 +116,7 @@ TEST_F(ErrorCaretTest, ProcedureStatementInFullTextMode)
         auto e = OpenEditor<TProcedureEditor>("");
         e->SQLText->SetText("CREATE PROCEDURE PBAD (A INTEGER)\nAS\nBEGIN\n" + c.body + "\nEND");
         ExpectCaretOnToken(*e, e->SQLText, c, 3);
+        ExpectMessageAtCaret(e->SQLText, c);
     }
 }
 

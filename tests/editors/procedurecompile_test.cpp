@@ -1,7 +1,7 @@
 // Where a server error in a compiled procedure text falls in the body editor.
 #include <gtest/gtest.h>
 
-#include "editors/ServerErrorCaret.h"
+#include "sqltools/ServerErrorCaret.h"
 #include "support/CaseName.h"
 
 namespace {

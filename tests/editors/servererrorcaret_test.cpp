@@ -3,7 +3,7 @@
 // The messages and positions are the ones Firebird 3 reports for these statements.
 #include <gtest/gtest.h>
 
-#include "editors/ServerErrorCaret.h"
+#include "sqltools/ServerErrorCaret.h"
 
 namespace {
 

@@ -674,3 +674,57 @@ TEST_F(DebugDb, AnEngineDestroyedInASessionRollsBackAndLeavesNoProcedure)
 }
 
 } // namespace
+
+namespace {
+
+// A statement that fails in one of the debugger's helper procedures: the error box names the procedure
+// being debugged and the statement's line and column in the debugger's editor, not the helper and its
+// lines; the rest of the server's message stays, a called procedure's own position too.
+struct HelperErrorCase {
+    const char* name;
+    int mode;
+    QString body;
+    QString position;   // as the error box must show it
+    QString serverText; // a part of the server's message that must stay
+};
+
+const HelperErrorCase kHelperErrorCases[] = {
+    {"division by zero on line 2", emSlow, "begin\n  r = a / (a - a);\n  r = 7;\nend",
+     "At procedure 'P_USER' line: 2, col: 3", "Integer divide by zero"},
+    {"automatic mode after the silent direct try", emAutomatic, "begin\n  r = a / (a - a);\nend",
+     "At procedure 'P_USER' line: 2, col: 3", "Integer divide by zero"},
+    {"cast error in a condition behind a statement and a comment", emSlow,
+     "begin\n  r = 0;\n  r = 1; /* why */ if (a = cast('abc' as integer)) then r = 2;\nend",
+     "At procedure 'P_USER' line: 3, col: 20", "conversion error from string \"abc\""},
+    {"a statement spread over lines", emSlow, "begin\n  r = 0;\n\tr = a +\n\t    a / (a - a);\nend",
+     "At procedure 'P_USER' line: 3, col: 2", "Integer divide by zero"},
+    {"the fallback procedure of a loop", emFast,
+     "begin\n  r = 0;\n  for select :a from T where ID = 1 / (:a - :a) into :x do\n    r = r + x;\nend",
+     "At procedure 'P_USER' line: 3, col: 3", "Integer divide by zero"},
+    {"a called procedure keeps its own line", emSlow, "begin\n  execute procedure DIV0(:a) returning_values :r;\nend",
+     "At procedure 'P_USER' line: 2, col: 3", "At procedure 'DIV0' line: 2, col: 3"},
+};
+
+TEST_F(DebugDb, AHelpersErrorNamesTheDebuggedProcedureAndItsLine)
+{
+    db.ExecAll({"create procedure DIV0 (A integer) returns (R integer) as begin\n  r = a / (a - a);\nend"});
+    for (const HelperErrorCase& c : kHelperErrorCases) {
+        SCOPED_TRACE(c.name);
+        answers.Messages.clear();
+        const Procedure p{"P", "A integer", "R integer", {"X integer"}, c.body};
+        TDebugEngine e(&db.Db());
+        e.ProcedureName = "p_user";
+        p.Prepare(e, c.mode, "4");
+        e.Run();
+        const QStringList errors = answers.Errors();
+        ASSERT_EQ(errors.size(), 1) << errors.join("\n---\n").toStdString();
+        const QString shown = errors.first();
+        EXPECT_TRUE(shown.contains(c.position)) << shown.toStdString();
+        EXPECT_TRUE(shown.contains(c.serverText)) << shown.toStdString();
+        EXPECT_FALSE(shown.contains(e.TempProcName, Qt::CaseInsensitive)) << shown.toStdString();
+        EXPECT_FALSE(shown.contains(QString("$%1").arg(e.SessionNumber))) << shown.toStdString();
+        EXPECT_EQ(LeftoverProcedures(db), QStringList());
+    }
+}
+
+} // namespace
