@@ -321,7 +321,7 @@ void TDataView::BuildFormView()
     form->setMinimumSize(labelWidth + 440, top + 10);
     ui->SB1->setWidget(form);
     connect(ui->Grid->selectionModel(), &QItemSelectionModel::currentRowChanged, m_mapper,
-            [this](const QModelIndex& i) { m_mapper->setCurrentIndex(i.row()); });
+            [this] { m_mapper->setCurrentIndex(CurrentRow()); });   // after a dropped new row, too
     m_mapper->toFirst();
 }
 
@@ -377,7 +377,12 @@ void TDataView::CommitCellEditor()
         QMetaObject::invokeMethod(ui->Grid, "commitData", Q_ARG(QWidget*, editor));
         QMetaObject::invokeMethod(ui->Grid, "closeEditor", Q_ARG(QWidget*, editor),
                                   Q_ARG(QAbstractItemDelegate::EndEditHint, QAbstractItemDelegate::NoHint));
+        return;
     }
+    // A control of the form page writes as it loses the focus, which a navigator button does not
+    // take: what it holds is written now (an unchanged control writes nothing).
+    if (m_mapper && m_mapper->mappedSection(QApplication::focusWidget()) >= 0)
+        m_mapper->submit();
 }
 
 bool TDataView::Editing() const
@@ -390,9 +395,16 @@ bool TDataView::InsertRecord()
     if (!m_table || !PostRecord())
         return false;
     const int row = m_table->BeginInsert(qMax(0, CurrentRow()));
-    ui->Grid->setCurrentIndex(m_table->index(row, 0));
+    const QModelIndex first = m_table->index(row, 0);
+    ui->Grid->setCurrentIndex(first);
+    ui->Grid->scrollTo(first);
     if (m_mapper)
         m_mapper->setCurrentIndex(row);
+    // The cursor goes into the new row's first cell on the page shown, so that what the user types
+    // next fills the row (the navigator's buttons take no focus themselves).
+    QWidget* firstCell = ui->Pages->currentIndex() == 1 && m_mapper ? m_mapper->mappedWidgetAt(0) : ui->Grid;
+    if (firstCell)
+        firstCell->setFocus(Qt::OtherFocusReason);
     return true;
 }
 
@@ -403,6 +415,11 @@ bool TDataView::PostRecord()
     CommitCellEditor();
     if (!m_table->Inserting())
         return true;
+    if (!m_table->InsertEdited()) {
+        // A new row nobody typed into is dropped, not written as a row of NULLs.
+        m_table->CancelInsert();
+        return true;
+    }
     try {
         m_table->PostInsert();
         m_tran->CommitRetaining();

@@ -45,8 +45,9 @@ public:
     bool PostValue(int row, int column, const QVariant& value);
 
     // The navigator's record commands (also Insert and Ctrl+Delete in the grid). InsertRecord starts a
-    // new row at the current one; PostRecord writes the open cell edit and the new row, committed at
-    // once; a refusal shows the server's message and keeps every value entered. DeleteRecord asks
+    // new row at the current one and puts the cursor in its first cell; PostRecord writes the open cell
+    // edit and the new row, committed at once (a new row nobody typed into is dropped instead); a
+    // refusal shows the server's message and keeps every value entered. DeleteRecord asks
     // "Delete record?" first. Each returns false when nothing was done or the server refused.
     bool InsertRecord();
     bool PostRecord();

@@ -601,7 +601,6 @@ void TSQLEditor::SetGridSource(QAbstractItemModel* model)
         MainGrid->setModel(model);
         FitResultColumns(MainGrid);
     }
-    m_formRow = 0;
 }
 
 void TSQLEditor::SetTransactionActions(bool enabled)
@@ -1253,6 +1252,8 @@ void TSQLEditor::ViewResultAs(int mode)
     ResultsPages->setCurrentIndex(mode);
     if (mode == 1 && !m_formBuilt)
         BuildFormView();
+    else if (mode == 1)
+        FillFormView();   // the grid may have moved to another row meanwhile
     if (mode == 2 && (m_gridSource == DS ? DS->Active() : MT->Active()))
         FillTextView();
 }
@@ -1300,14 +1301,15 @@ void TSQLEditor::BuildFormView()
     for (int c = 0; c < model->columnCount(); ++c)
         nameWidth = qMax(nameWidth, fm.horizontalAdvance(model->headerData(c, Qt::Horizontal).toString() + ':'));
     const int left = nameWidth + 15;
-    const bool hasRow = m_formRow < model->rowCount();
+    const int row = FormRow();
+    const bool hasRow = row < model->rowCount();
     int top = 5;
     int right = left + 400;
     for (int c = 0; c < model->columnCount(); ++c) {
         auto* label = new QLabel(model->headerData(c, Qt::Horizontal).toString() + QLatin1Char(':'), panel);
         label->move(5, top + 3);
         label->adjustSize();
-        const QModelIndex index = hasRow ? model->index(m_formRow, c) : QModelIndex();
+        const QModelIndex index = hasRow ? model->index(row, c) : QModelIndex();
         const TGridColumnType type = FormatDelegate->ColumnType(model, c);
         const QVariant value = index.isValid() ? index.data(Qt::EditRole) : QVariant();
         const int width = ShownWidth(model, FormatDelegate, c);
@@ -1362,8 +1364,9 @@ void TSQLEditor::FillFormView()
         BuildFormView();
         return;
     }
+    const int row = FormRow();
     for (int c = 0; c < m_formEditors.size(); ++c) {
-        const QModelIndex index = m_formRow < model->rowCount() ? model->index(m_formRow, c) : QModelIndex();
+        const QModelIndex index = row < model->rowCount() ? model->index(row, c) : QModelIndex();
         if (index.isValid() && (FormatDelegate->ColumnType(model, c).SQLType & ~1) == SQL_BLOB &&
             !PictureOf(index.data(Qt::EditRole)).isNull()) {
             BuildFormView();
@@ -1377,6 +1380,12 @@ void TSQLEditor::FillFormView()
     }
 }
 
+int TSQLEditor::FormRow() const
+{
+    const QModelIndex current = MainGrid->currentIndex();
+    return current.isValid() ? current.row() : 0;
+}
+
 void TSQLEditor::MoveFormRecord(int where)
 {
     auto* model = qobject_cast<QAbstractItemModel*>(m_gridSource);
@@ -1386,15 +1395,16 @@ void TSQLEditor::MoveFormRecord(int where)
         while (model->canFetchMore({}))
             model->fetchMore({});
     const int last = qMax(0, model->rowCount() - 1);
-    const int current = MainGrid->currentIndex().isValid() ? MainGrid->currentIndex().row() : m_formRow;
+    const int current = FormRow();
+    int row = last;
     switch (where) {
-    case 0: m_formRow = 0; break;
-    case 1: m_formRow = qMax(0, current - 1); break;
-    case 2: m_formRow = qMin(last, current + 1); break;
-    default: m_formRow = last; break;
+    case 0: row = 0; break;
+    case 1: row = qMax(0, current - 1); break;
+    case 2: row = qMin(last, current + 1); break;
+    default: break;
     }
     if (model->rowCount() > 0)
-        MainGrid->setCurrentIndex(model->index(m_formRow, 0));
+        MainGrid->setCurrentIndex(model->index(row, 0));
     FillFormView();
 }
 

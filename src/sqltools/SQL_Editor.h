@@ -223,6 +223,9 @@ private:
     void AssignProcedureValues(class TIBXSQLDA& params);
     void BuildFormView();
     void FillFormView();
+    // The record the form view shows: the grid's current row (the first when there is none), so
+    // that the two views move together.
+    int FormRow() const;
     void MoveFormRecord(int where);
     void FillTextView();
     void UpdateHistoryActions(bool prev, bool next);
@@ -237,7 +240,6 @@ private:
     QWidget* m_formPanel = nullptr;
     bool m_formBuilt = false;
     bool m_formHasPictures = false;
-    int m_formRow = 0;
     int m_resultMode = 0;
     QString m_runText;
     QObject* m_gridSource = nullptr;

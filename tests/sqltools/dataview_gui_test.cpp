@@ -5,12 +5,14 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QImage>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
 #include <QTableView>
 #include <QTest>
+#include <QToolBar>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -295,6 +297,70 @@ TEST_F(DataViewTest, InsertKeyStartsANewRowThatPostsWhenLeftAndRefusalKeepsItsVa
     EXPECT_FALSE(t->Inserting());
     EXPECT_EQ(ksntest::ScalarIn(reg.db.Path(), "select NAME || AGE from PEOPLE where ID = 500"), "fresh33");
     EXPECT_EQ(answers.Messages().size(), 1);
+}
+
+// "+" puts the cursor in the new row's first cell: what is typed goes there and the check mark posts
+// it. A new row nobody typed into is dropped, whether posted or left: no row of NULLs is written.
+TEST_F(DataViewTest, InsertButtonTakesTheTypingAndAnUntouchedRowIsNotPosted)
+{
+    Open("NOTES");   // no column needs a value: a row of NULLs would be accepted
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view));
+    QTableView* grid = view->Grid();
+    TIBTable* t = view->Table();
+    auto* nav = view->findChild<QToolBar*>("Navigator");
+    const auto click = [&](const char* name) { QTest::mouseClick(nav->widgetForAction(view->Action(name)), Qt::LeftButton); };
+    const auto typeIn = [](const QString& text) {
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        QTest::keyClicks(QApplication::focusWidget(), text);
+    };
+    const auto count = [&] { return ksntest::ScalarIn(reg.db.Path(), "select count(*) from NOTES"); };
+
+    click("nbInsert");   // the focus is elsewhere (the record count box) until then
+    ASSERT_TRUE(t->Inserting());
+    EXPECT_EQ(grid->currentIndex(), t->index(t->InsertingRow(), 0));
+    EXPECT_TRUE(QApplication::focusWidget() == grid || grid->isAncestorOf(QApplication::focusWidget()));
+    typeIn("2");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    typeIn("typed");
+    click("nbPost");
+    EXPECT_FALSE(t->Inserting());
+    EXPECT_EQ(ksntest::ScalarIn(reg.db.Path(), "select LONG_TEXT from NOTES where ID = 2"), "typed");
+    EXPECT_EQ(count(), "2");
+
+    // Nothing typed: the check mark drops the row.
+    click("nbInsert");
+    ASSERT_TRUE(t->Inserting());
+    click("nbPost");
+    EXPECT_FALSE(t->Inserting());
+    EXPECT_EQ(t->rowCount(), 2);
+    // Nothing typed, then another row chosen: dropped as well, and the chosen row is current.
+    click("nbInsert");
+    ASSERT_TRUE(t->Inserting());
+    const int below = t->InsertingRow() + 1;
+    const QString belowId = t->Text(below, Col("ID"));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(t->index(below, Col("ID"))).center());
+    EXPECT_FALSE(t->Inserting());
+    EXPECT_EQ(t->rowCount(), 2);
+    EXPECT_EQ(t->Text(grid->currentIndex().row(), Col("ID")), belowId);
+    EXPECT_EQ(count(), "2");
+    EXPECT_EQ(ksntest::ScalarIn(reg.db.Path(), "select count(*) from NOTES where ID is null"), "0");
+
+    // On the form page the cursor goes into the new row's first control, and the check mark writes
+    // what it holds.
+    QTabBar* tabs = view->findChild<QTabWidget*>("Pages")->tabBar();
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+    click("nbInsert");
+    ASSERT_TRUE(t->Inserting());
+    auto* firstControl = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(firstControl, nullptr);
+    EXPECT_TRUE(view->findChild<QWidget*>("SB1")->isAncestorOf(firstControl));
+    typeIn("3");
+    click("nbPost");
+    EXPECT_FALSE(t->Inserting());
+    EXPECT_EQ(ksntest::ScalarIn(reg.db.Path(), "select count(*) from NOTES where ID = 3 and LONG_TEXT is null"), "1");
+    EXPECT_EQ(count(), "3");
+    EXPECT_TRUE(answers.Messages().isEmpty());
 }
 
 TEST_F(DataViewTest, EscapeAndCancelDropAnUnpostedRowBeforeClosing)

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QPointer>
 #include <QScrollArea>
+#include <QStackedWidget>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -213,6 +214,58 @@ TEST_F(SQLEditorTest, ResultViewsShowTheDisplayFormats)
     EXPECT_EQ(plain[2], "1234");
     EXPECT_NE(plain[0], "1988-12-28 00:00:00");
     EXPECT_TRUE(plain[0].contains("1988")) << plain[0].toStdString();
+}
+
+// Grid and form share one current row: the form shows the row the grid is on, its navigator moves
+// from there and the grid follows it.
+TEST_F(SQLEditorTest, FormViewShowsAndMovesTheGridsCurrentRow)
+{
+    TSQLEditor* w = Open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    Run(w, "select ID, NAME from EMPLOYEE order by ID");
+    ASSERT_EQ(w->ResultsPages->currentIndex(), 0);
+    const auto clickRow = [w](int row) {
+        const QRect cell = w->MainGrid->visualRect(w->DS->index(row, 1));
+        ASSERT_TRUE(w->MainGrid->viewport()->rect().contains(cell.center())) << "row " << row;
+        QTest::mouseClick(w->MainGrid->viewport(), Qt::LeftButton, {}, cell.center());
+    };
+    // The form page's navigator: "|<", "<", ">", ">|".
+    auto* formBar = w->SB2->parentWidget()->findChild<QToolBar*>();
+    ASSERT_NE(formBar, nullptr);
+    const auto clickForm = [formBar](const QString& text) {
+        for (QAction* a : formBar->actions())
+            if (a->text() == text)
+                return QTest::mouseClick(formBar->widgetForAction(a), Qt::LeftButton);
+        FAIL() << text.toStdString();
+    };
+    const auto shownId = [w] {
+        const QStringList texts = FormTexts(w);
+        return texts.isEmpty() ? QString() : texts[0];
+    };
+
+    clickRow(2);
+    w->ViewResultAsForm->trigger();
+    EXPECT_EQ(shownId(), "3");
+    clickForm(">");
+    EXPECT_EQ(shownId(), "4");
+    clickForm("<");
+    clickForm("<");
+    EXPECT_EQ(shownId(), "2");
+    w->ViewResultAsGrid->trigger();
+    EXPECT_EQ(w->MainGrid->currentIndex().row(), 1) << "the grid keeps the row the form moved to";
+
+    // The form is built already: shown again, it follows the grid.
+    clickRow(6);
+    w->ViewResultAsForm->trigger();
+    EXPECT_EQ(shownId(), "7");
+    clickForm(">");
+    EXPECT_EQ(shownId(), "8");
+    clickForm(">|");
+    EXPECT_EQ(shownId(), "120");
+    clickForm("|<");
+    EXPECT_EQ(shownId(), "1");
+    w->ViewResultAsGrid->trigger();
+    EXPECT_EQ(w->MainGrid->currentIndex().row(), 0);
 }
 
 TEST_F(SQLEditorTest, TemplateNamesEndAtTheEndOfTokenCharacters)

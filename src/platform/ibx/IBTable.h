@@ -57,6 +57,8 @@ public:
     int BeginInsert(int row);
     bool Inserting() const { return m_insertRow >= 0; }
     int InsertingRow() const { return m_insertRow; }
+    // True once a value was entered into the pending new row (a NULL entered counts).
+    bool InsertEdited() const { return m_insertRow >= 0 && !m_insertValues.isEmpty(); }
     void PostInsert();
     void CancelInsert();
 
