@@ -145,14 +145,8 @@ TSQLEditor::TSQLEditor(QWidget* parent) : TBaseMDIForm(parent)
 
 TSQLEditor::~TSQLEditor()
 {
-    if (m_thread) {
-        // The statement and its transaction live here: let the worker end before they go, breaking
-        // off a long statement rather than waiting for it.
-        if (TIBDatabase* db = Database())
-            db->CancelOperation();
-        m_thread->wait();
-        delete m_thread;
-    }
+    // The statement and its transaction live here: the worker ends before they go.
+    BreakOffWork();
     AutoComplete->RemoveEditor(SQLText);
     MainGrid->setModel(nullptr);
     try {
@@ -840,6 +834,19 @@ void TSQLEditor::WorkerFinished(void (TSQLEditor::*done)(const QString& error))
         m_closeAfterRun = false;
         CloseWindow();
     }
+}
+
+void TSQLEditor::BreakOffWork()
+{
+    if (!m_thread)
+        return;
+    // A long statement is broken off rather than waited for. The worker's end is not shown: the
+    // queued report of its end finds no worker and does nothing.
+    if (TIBDatabase* db = Database())
+        db->CancelOperation();
+    m_thread->wait();
+    delete m_thread;
+    m_thread = nullptr;
 }
 
 void TSQLEditor::StopActionExecute()
