@@ -56,6 +56,8 @@ const QString kErrorInQuery = QStringLiteral("Error in query !");
 const QString kPlanHead = QStringLiteral("PLAN:");
 // The text view shows at most this many rows.
 constexpr int TextViewRows = 1000;
+// How often the end of the program asks again to break off a statement that still runs.
+constexpr int CancelRepeatMs = 100;
 
 // Field types of the system tables.
 enum : int {
@@ -840,11 +842,15 @@ void TSQLEditor::BreakOffWork()
 {
     if (!m_thread)
         return;
-    // A long statement is broken off rather than waited for. The worker's end is not shown: the
-    // queued report of its end finds no worker and does nothing.
-    if (TIBDatabase* db = Database())
-        db->CancelOperation();
-    m_thread->wait();
+    // A long statement is broken off rather than waited for. A cancel that comes while the worker is
+    // between two calls of the client library finds nothing to break off, so it is repeated until
+    // the worker has ended. The worker's end is not shown: the queued report of its end finds no
+    // worker and does nothing.
+    TIBDatabase* db = Database();
+    do {
+        if (db)
+            db->CancelOperation();
+    } while (!m_thread->wait(CancelRepeatMs));
     delete m_thread;
     m_thread = nullptr;
 }
