@@ -1,6 +1,7 @@
 // Kestrin4: the workbench. The process-wide objects are built here in start-up order and freed in
 // reverse at the end: options store, quoting dialect, registries, start-up log; then the main window,
-// the data module and the database explorer.
+// the data module and the database explorer. Connects the user cancelled may still wait inside the
+// client library at the end: the process then ends at once, without the library's shutdown.
 #include <QApplication>
 #include <QDir>
 #include <memory>
@@ -22,12 +23,15 @@
 #include "windowbase/ImageList.h"
 #include "windowbase/StartLog.h"
 #include "platform/ibx/IBServices.h"
+#include "platform/ibx/IBWait.h"
 #include "platform/synedit/SynEdit.h"
 #include "sqltools/CodeTemplatesStorage.h"
 #include "sqltools/SynKestrinSyn.h"
 #include "tools/ModelKestrin.h"
 
-int main(int argc, char* argv[])
+namespace {
+
+int RunWorkbench(int argc, char* argv[])
 {
     TGuardedApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kestrin4"));
@@ -100,5 +104,17 @@ int main(int argc, char* argv[])
     brAliases.reset();
     dbList.reset();
     CloseStartLog();
+    return result;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    const int result = RunWorkbench(argc, argv);
+    // Everything is saved, every database detached and the application object gone. Connects the user
+    // cancelled may still wait inside the client library, whose shutdown would wait for them: the
+    // program then ends without it.
+    IBWait::EndProcessIfAbandoned(result);
     return result;
 }

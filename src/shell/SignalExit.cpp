@@ -10,6 +10,7 @@
 #include "platform/clx/SignalPipe.h"
 #include "platform/ibx/IBDatabase.h"
 #include "shell/MainForm.h"
+#include "windowbase/BaseMDIForm.h"
 
 namespace {
 
@@ -42,10 +43,20 @@ void RollBackAndDetach()
     }
 }
 
+// Breaks off the statements the windows run on workers and waits for the workers: a detach would
+// otherwise wait behind a long query, with the windows frozen until it ends.
+void BreakOffRunningWork(const TMainForm& mainForm)
+{
+    for (QWidget* w : mainForm.ChildWindows())
+        if (auto* window = qobject_cast<TBaseMDIForm*>(w))
+            window->BreakOffWork();
+}
+
 } // namespace
 
 void EndOnSignal(TMainForm& mainForm)
 {
+    BreakOffRunningWork(mainForm);
     RollBackAndDetach();
     mainForm.CloseWithoutQuestions();
     QCoreApplication::quit();

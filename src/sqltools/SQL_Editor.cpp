@@ -56,6 +56,8 @@ const QString kErrorInQuery = QStringLiteral("Error in query !");
 const QString kPlanHead = QStringLiteral("PLAN:");
 // The text view shows at most this many rows.
 constexpr int TextViewRows = 1000;
+// How often the end of the program asks again to break off a statement that still runs.
+constexpr int CancelRepeatMs = 100;
 
 // Field types of the system tables.
 enum : int {
@@ -145,14 +147,8 @@ TSQLEditor::TSQLEditor(QWidget* parent) : TBaseMDIForm(parent)
 
 TSQLEditor::~TSQLEditor()
 {
-    if (m_thread) {
-        // The statement and its transaction live here: let the worker end before they go, breaking
-        // off a long statement rather than waiting for it.
-        if (TIBDatabase* db = Database())
-            db->CancelOperation();
-        m_thread->wait();
-        delete m_thread;
-    }
+    // The statement and its transaction live here: the worker ends before they go.
+    BreakOffWork();
     AutoComplete->RemoveEditor(SQLText);
     MainGrid->setModel(nullptr);
     try {
@@ -839,6 +835,23 @@ void TSQLEditor::WorkerFinished(void (TSQLEditor::*done)(const QString& error))
         m_closeAfterRun = false;
         CloseWindow();
     }
+}
+
+void TSQLEditor::BreakOffWork()
+{
+    if (!m_thread)
+        return;
+    // A long statement is broken off rather than waited for. A cancel that comes while the worker is
+    // between two calls of the client library finds nothing to break off, so it is repeated until
+    // the worker has ended. The worker's end is not shown: the queued report of its end finds no
+    // worker and does nothing.
+    TIBDatabase* db = Database();
+    do {
+        if (db)
+            db->CancelOperation();
+    } while (!m_thread->wait(CancelRepeatMs));
+    delete m_thread;
+    m_thread = nullptr;
 }
 
 void TSQLEditor::StopActionExecute()

@@ -90,6 +90,7 @@ public:
     void OptionsChanged() override;
     QString GetTabCaption() const override { return QStringLiteral("SQL Editor"); }
     bool WorksOnDatabase(int index) const override { return index == DBIndex; }
+    void BreakOffWork() override;
     int GetTabImageIndex() const override { return 54; }
 
     // Commands.

@@ -58,6 +58,9 @@ public:
     // True when the window works on the connection of the registered database `index`: closing that
     // database closes such windows first, through their own close, so pending work is theirs to settle.
     virtual bool WorksOnDatabase(int index) const { (void)index; return false; }
+    // The program is ending: breaks off what the window runs on a worker (as its Stop does) and waits
+    // for the worker to end, so that nothing uses a connection while it is detached. Nothing is shown.
+    virtual void BreakOffWork() {}
     // Gives the window bar's button the caption GetTabCaption returns now (after the first show).
     void UpdateWindowTab();
 

@@ -3,9 +3,11 @@
 #include <QCoreApplication>
 #include <QThread>
 #include <atomic>
+#include <cstdio>
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <unistd.h>
 
 namespace IBWait {
 
@@ -69,6 +71,14 @@ bool OnMainThread()
 } // namespace
 
 int RunningWorkers() { return g_running; }
+
+void EndProcessIfAbandoned(int status)
+{
+    if (g_running == 0)
+        return;
+    std::fflush(nullptr);
+    ::_exit(status);
+}
 
 Waiter SetWaiter(Waiter waiter)
 {

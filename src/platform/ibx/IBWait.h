@@ -37,6 +37,14 @@ void Run(const QString& what, std::function<void()> call, std::function<void()> 
 // Workers still running, abandoned ones included (tests wait for them to end).
 int RunningWorkers();
 
+// The last call of a program that waits through workers: ends the process with `status` at once when
+// workers still run (only abandoned ones can: every other caller waits for its worker), and returns
+// when none do. The client library's shutdown at the end of a process waits for such workers, for
+// minutes when a server never answers; ending at once skips it, and with it every exit handler and
+// static destructor, so everything the program keeps must be saved and every other attachment
+// detached before. Buffered standard output is written out first.
+void EndProcessIfAbandoned(int status);
+
 // An attach that gives a handle: `attach` returns it (or raises); `release` frees a handle nobody waits
 // for any more.
 unsigned int Attach(const QString& what, std::function<unsigned int()> attach, std::function<void(unsigned int)> release);
