@@ -195,21 +195,17 @@ QList<TExtractObject> TExtractMetadata::ReadObjects(bool progress)
 {
     QList<TExtractObject> objects;
     struct Step {
-        const char* sql;
+        QString sql;
         int kind;
     };
-    static const Step steps[] = {
+    const Step steps[] = {
         {"select rdb$relation_name from rdb$relations where rdb$view_blr is null"
          " and coalesce(rdb$system_flag,0)=0 and coalesce(rdb$relation_type,0) in (0,2,4,5)", ekTable},
         {"select rdb$relation_name from rdb$relations where rdb$view_blr is not null"
          " and coalesce(rdb$system_flag,0)=0", ekView},
         {"select rdb$procedure_name from rdb$procedures where coalesce(rdb$system_flag,0)=0"
          " and rdb$package_name is null", ekProcedure},
-        {"select t.rdb$trigger_name from rdb$triggers t where coalesce(t.rdb$system_flag,0)=0"
-         " and not exists(select 1 from rdb$check_constraints c join rdb$relation_constraints r on"
-         " r.rdb$constraint_name=c.rdb$constraint_name where c.rdb$trigger_name=t.rdb$trigger_name"
-         " and r.rdb$constraint_type='CHECK')",
-         ekTrigger},
+        {"select t.rdb$trigger_name from rdb$triggers t where " + UserTriggerCondition(QStringLiteral("t")), ekTrigger},
         {"select rdb$field_name from rdb$fields where rdb$field_name not starting with 'RDB$'"
          " and coalesce(rdb$system_flag,0)=0", ekDomain},
         {"select rdb$generator_name from rdb$generators where coalesce(rdb$system_flag,0)=0", ekGenerator},
@@ -219,7 +215,7 @@ QList<TExtractObject> TExtractMetadata::ReadObjects(bool progress)
     };
     int done = 0;
     for (const Step& step : steps) {
-        const TRows rows = Read(QString::fromLatin1(step.sql));
+        const TRows rows = Read(step.sql);
         for (int r = 0; r < rows.Count(); ++r)
             objects.append({RTrim(rows.data[r][0].toString()), step.kind});
         ++done;
@@ -1443,8 +1439,8 @@ void TExtractMetadata::WriteTriggers()
     const TRows t = Read(QStringLiteral(
         "select t.rdb$trigger_name, t.rdb$relation_name, t.rdb$trigger_sequence, t.rdb$trigger_type,"
         " t.rdb$trigger_source, t.rdb$trigger_inactive, t.rdb$description from rdb$triggers t"
-        " where coalesce(t.rdb$system_flag,0)=0 and t.rdb$trigger_source is not null and ")
-        + NotCheckConstraintTrigger(QStringLiteral("t.rdb$trigger_name")) + QStringLiteral(
+        " where t.rdb$trigger_source is not null and ")
+        + UserTriggerCondition(QStringLiteral("t")) + QStringLiteral(
         " order by t.rdb$trigger_name"));
     Box(QStringLiteral("/*              Triggers           */"));
     for (int i = 0; i < t.Count(); ++i) {
