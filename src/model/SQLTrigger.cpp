@@ -117,8 +117,8 @@ void TSQLTrigger::TriggerTypeText(const TSQLTrigger* Trigger, QString& Text)
 void TSQLTrigger::BuildTriggerDDL(const TSQLTrigger* Trigger, bool Create, QString& Text)
 {
     Text.clear();
-    if (!Trigger->Description.trimmed().isEmpty())
-        Text += SQLComment(QStringLiteral("/* "), Trigger->Description, QStringLiteral(" */")) + CRLF;
+    Text += Trigger->DescriptionLine(QStringLiteral("/* "), Trigger->Description, QStringLiteral(" */"),
+                                     QStringLiteral("TRIGGER"), model::Q(Trigger->Name));
     const QString name = model::Q(Trigger->Name);
     if (Create) {
         Text += QStringLiteral("CREATE TRIGGER ") + name;

@@ -7,6 +7,7 @@
 
 #include "core/DBList.h"
 #include "core/SQLUtils.h"
+#include "model/SQLObject.h"
 #include "model/SQLTrigger.h"
 #include "platform/ibx/IBDatabase.h"
 #include "platform/ibx/IBDatabaseInfo.h"
@@ -316,33 +317,11 @@ QString TExtractMetadata::CleanComment(const QString& text)
     }
 }
 
-// Whether a description comes back unchanged from a "/* */" comment before its statement: the script
-// engine trims the comment, takes one that opens with "*" or "$" or with a section word for no
-// description (or for a directive), and a line break would be written as CR LF.
-bool TExtractMetadata::CommentHolds(const QString& description, bool inline_)
-{
-    if (description.isEmpty() || description.contains(QLatin1String("*/")) || description.contains(QLatin1String("/*"))
-        || description.contains(QLatin1Char('\n')) || description.contains(QLatin1Char('\r')))
-        return false;
-    if (inline_)
-        return true;
-    if (description != description.trimmed())
-        return false;
-    if (description.startsWith(QLatin1Char('*')) || description.startsWith(QLatin1Char('$')))
-        return false;
-    static const char* const kSectionWords[] = {"create", "generators,", "tables", "domains", "procedures", "triggers", "check"};
-    const QString first = description.section(QLatin1Char(' '), 0, 0).toLower();
-    for (const char* w : kSectionWords)
-        if (first == QLatin1String(w))
-            return false;
-    return true;
-}
-
 QString TExtractMetadata::Comment(const QString& target, const QString& name, const QString& description)
 {
     if (description.isEmpty())
         return QString();
-    if (CommentHolds(description, false))
+    if (CommentCarries(description, false))
         return QStringLiteral("/* ") + description + QStringLiteral("  */");
     DescribeLater(target, name, description);
     return QString();
@@ -1067,7 +1046,7 @@ QString TExtractMetadata::ColumnLine(const TRows& col, int c, bool more)
     if (more)
         line += QLatin1Char(',');
     const QString description = col.Raw(c, "RDB$DESCRIPTION");
-    if (m_inlineColumnComments && CommentHolds(description, true))
+    if (m_inlineColumnComments && CommentCarries(description, true))
         line += QStringLiteral("          /*") + description + QStringLiteral("*/");
     else
         DescribeLater(QStringLiteral("COLUMN"), Q(col.S(c, "RDB$RELATION_NAME")) + QLatin1Char('.') + Q(col.S(c, "RDB$FIELD_NAME")),
@@ -1305,7 +1284,7 @@ void TExtractMetadata::ParameterLists(const TRows& p, int first, int end, bool i
         QString text = Q(p.S(a, "RDB$PARAMETER_NAME")) + QLatin1Char(' ') + ParamType(p, a, false);
         const QString description = p.Raw(a, "RDB$DESCRIPTION");
         // The script engine takes parameter comments of procedures only.
-        if (!isFunction && CommentHolds(description, true))
+        if (!isFunction && CommentCarries(description, true))
             text += QStringLiteral(" /*") + description + QStringLiteral("*/");
         else if (describe)
             DescribeLater(isFunction ? QStringLiteral("FUNCTION PARAMETER") : QStringLiteral("PARAMETER"),
