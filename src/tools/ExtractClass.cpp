@@ -1043,14 +1043,16 @@ QString TExtractMetadata::ColumnLine(const TRows& col, int c, bool more)
                 line += K(QStringLiteral(" COLLATE ")) + CollationName(int(col.I(c, "RDB$CHARACTER_SET_ID")), int(collation));
         }
     }
-    if (more)
-        line += QLatin1Char(',');
+    // The comment stands before the comma, inside the column's own item, as on a last column that keys
+    // follow: there the script engine and the script parser give it to this column whatever it says.
     const QString description = col.Raw(c, "RDB$DESCRIPTION");
     if (m_inlineColumnComments && CommentCarries(description, true))
         line += QStringLiteral("          /*") + description + QStringLiteral("*/");
     else
         DescribeLater(QStringLiteral("COLUMN"), Q(col.S(c, "RDB$RELATION_NAME")) + QLatin1Char('.') + Q(col.S(c, "RDB$FIELD_NAME")),
                       description);
+    if (more)
+        line += QLatin1Char(',');
     return line;
 }
 
