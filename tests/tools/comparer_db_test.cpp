@@ -203,7 +203,7 @@ TEST_F(ComparerDb, ParanoiaRebuildsWhatDependsOnAChangedColumnAndDomain)
 const QStringList kComputedLast = {
     "create table EMP (ID integer not null, FIRST_NAME varchar(10), LAST_NAME varchar(20),"
     " FULL_NAME computed by (LAST_NAME || ', ' || FIRST_NAME), constraint PK_EMP primary key (ID))",
-    "comment on column EMP.FULL_NAME is 'Last, first'",
+    "comment on column EMP.FULL_NAME is 'Computed: last, first'",
     "comment on column EMP.LAST_NAME is 'Check: family name'",
 };
 const QStringList kComputedFollowed = {
@@ -222,14 +222,14 @@ TEST_F(ComparerDb, DescriptionOfAComputedColumnFollowedByAColumnIsReadWhereTheEx
     const int db = world.AddDatabase("followed", kComputedFollowed);
     const QString file = ExtractToFile(db, world.Folder() + "/followed.sql");
     const QString script = QString::fromUtf8(toolstest::ReadFile(file));
-    for (const char* line : {R"(FULL_NAME COMPUTED BY \(LAST_NAME \|\| ', ' \|\| FIRST_NAME\) +/\*Last, first\*/,\r\n)",
+    for (const char* line : {R"(FULL_NAME COMPUTED BY \(LAST_NAME \|\| ', ' \|\| FIRST_NAME\) +/\*Computed: last, first\*/,\r\n)",
                              R"(LAST_NAME VARCHAR\(20\) +/\*Check: family name\*/,\r\n)"})
         EXPECT_TRUE(script.contains(QRegularExpression(QString::fromUtf8(line)))) << line << "\n" << script.toStdString();
     TBaseRecord schema;
     ParseDDLScript(script.split(QStringLiteral("\r\n")), schema);
     const Table_Rec* emp = schema.Tables.Find("EMP");
     ASSERT_NE(emp, nullptr);
-    EXPECT_EQ(emp->Columns.Find("FULL_NAME")->Description, "/*Last, first*/");
+    EXPECT_EQ(emp->Columns.Find("FULL_NAME")->Description, "/*Computed: last, first*/");
     EXPECT_EQ(emp->Columns.Find("LAST_NAME")->Description, "/*Check: family name*/");
     EXPECT_EQ(emp->Columns.Find("PHONE")->Description, "/*Extension*/");
     DisposeSchema(schema);
