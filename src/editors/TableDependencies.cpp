@@ -124,14 +124,17 @@ constexpr const char* ReferencedSQL =
     "rdb$relation_constraints con where con.rdb$constraint_name=b.rdb$constraint_name and "                    \
     "con.rdb$constraint_type='CHECK') "
 
-// Objects depending on T, check-constraint triggers left out; a computed column's row names the table
-// holding the column.
+// Objects depending on T, the server's own triggers left out (those of check constraints, and those of
+// foreign keys with an action, whose system flag is 4); a computed column's row names the table holding
+// the column.
 constexpr const char* DependentsSQL =
     "select a.rdb$dependent_name as obj_name,a.rdb$dependent_type as obj_type,a.rdb$field_name as col_name,"
     "(select first 1 rf.rdb$relation_name from rdb$relation_fields rf "
     " where a.rdb$dependent_type=3 and rf.rdb$field_source=a.rdb$dependent_name) as holder "
     "from rdb$dependencies a " CHECK_TRIGGER_JOIN
     "where b.rdb$constraint_name is null and a.rdb$depended_on_name=:T "
+    "and not exists(select 1 from rdb$triggers st where a.rdb$dependent_type=2 "
+    "and st.rdb$trigger_name=a.rdb$dependent_name and coalesce(st.rdb$system_flag,0)<>0) "
     "order by 4,1,3";
 // Objects T (or a computed column of T) depends on.
 constexpr const char* DependsOnSQL =

@@ -417,12 +417,10 @@ struct ListLoader {
                 + (fb3 ? QStringLiteral("cast(substring(rdb$trigger_source from 1 for 16) as varchar(16))")
                        : QStringLiteral("rdb$trigger_source"))
                 + QStringLiteral(" as source_head, rdb$system_flag, rdb$trigger_inactive from rdb$triggers t where ")
-                + NotCheckConstraintTrigger(QStringLiteral("t.rdb$trigger_name"))
+                + UserTriggerCondition(QStringLiteral("t"))
                 + QStringLiteral(" order by rdb$trigger_name"),
             [&] {
                 if (field("source_head").AsString().trimmed().toUpper().startsWith(QLatin1String("CHECK")))
-                    return;
-                if (isSystem("rdb$system_flag"))
                     return;
                 List.Add(model::TrimRight(field("rdb$trigger_name").AsString()), isSystem("rdb$trigger_inactive") ? 1 : 0);
             });

@@ -173,6 +173,8 @@ void RemoveName(QString& list, const QString& name)
 
 // Items of a table's bracket list (or of an ALTER TABLE), split at commas outside brackets, quotes
 // and comments; each with the comments that follow its comma (or that it ends with) as description.
+// The script engine gives a comment after the comma to the item before it whatever it says, so none
+// of them is taken for a section header ("Check digit", "Total:").
 struct TTableItem
 {
     QString Text;
@@ -188,7 +190,7 @@ QList<TTableItem> SplitTableItems(QString rest)
         const bool comma = item.Text.size() < rest.size();
         rest = comma ? rest.mid(item.Text.size() + 1) : QString();
         if (comma)
-            rest = SplitLeadingComments(rest, item.Description);
+            rest = SplitLeadingComments(rest, item.Description, true);
         item.Text = TrimBlanks(item.Text);
         if (item.Text.endsWith(QLatin1String("*/"))) {
             const int open = item.Text.indexOf(QLatin1String("/*"));

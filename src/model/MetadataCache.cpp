@@ -208,7 +208,7 @@ void TMetadataCache::GetObjectDDL(int DBIndex, const QString& Name, QString& DDL
 {
     TSQLObject* object = GetObject(DBIndex, Name, Kind);
     DDL.clear();
-    object->GetDDL(DDL);
+    object->GetScriptDDL(DDL);
 }
 
 namespace {

@@ -54,8 +54,7 @@ void TSQLDomain::GetDDL(QString& Text)
 {
     const TSQLField& f = DomainField;
     Text.clear();
-    if (!f.Description.trimmed().isEmpty())
-        Text += SQLComment(QStringLiteral("/* "), f.Description, QStringLiteral(" */")) + CRLF;
+    Text += DescriptionLine(QStringLiteral("/* "), f.Description, QStringLiteral(" */"), QStringLiteral("DOMAIN"), model::Q(f.FieldName));
     Text += QStringLiteral("CREATE DOMAIN ") + model::Q(f.FieldName) + QStringLiteral(" AS ")
             + f.DataType + f.ArrayString;
     const bool textual = IsCharacterType(f.DataType);

@@ -77,8 +77,7 @@ ExceptionRow ReadWithoutCharset(TIBDatabase* db, const QString& name)
 void TSQLException::GetDDL(QString& Text)
 {
     Text.clear();
-    if (!Description.trimmed().isEmpty())
-        Text += SQLComment(QStringLiteral("/* "), Description, QStringLiteral(" */")) + CRLF;
+    Text += DescriptionLine(QStringLiteral("/* "), Description, QStringLiteral(" */"), QStringLiteral("EXCEPTION"), model::Q(Name));
     Text += QStringLiteral("CREATE EXCEPTION ") + model::Q(Name) + QStringLiteral(" '") + Source
             + QLatin1Char('\'');
 }

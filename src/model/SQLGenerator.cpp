@@ -14,8 +14,7 @@ const QString CRLF = QStringLiteral("\r\n");
 void TSQLGenerator::GetDDL(QString& Text)
 {
     Text.clear();
-    if (!Description.trimmed().isEmpty())
-        Text += SQLComment(QStringLiteral("/* "), Description, QStringLiteral(" */")) + CRLF;
+    Text += DescriptionLine(QStringLiteral("/* "), Description, QStringLiteral(" */"), QStringLiteral("GENERATOR"), model::Q(Name));
     Text += QStringLiteral("CREATE GENERATOR ") + model::Q(Name);
     if (InitialValue != 0)
         Text += QStringLiteral(" START WITH ") + QString::number(InitialValue);

@@ -470,6 +470,72 @@ void BuildFieldDomainDDL(const TSQLField* Field, QString& Text)
         Text += " COLLATE " + coll;
 }
 
+bool CommentCarries(const QString& Description, bool Inline)
+{
+    if (Description.isEmpty() || Description.contains(QLatin1String("*/")) || Description.contains(QLatin1String("/*"))
+        || Description.contains(QLatin1Char('\n')) || Description.contains(QLatin1Char('\r')))
+        return false;
+    if (Inline)
+        return true;
+    if (Description != Description.trimmed())
+        return false;
+    if (Description.startsWith(QLatin1Char('*')) || Description.startsWith(QLatin1Char('$')))
+        return false;
+    static const char* const kSectionWords[] = {"create", "generators,", "tables", "domains", "procedures", "triggers", "check"};
+    const QString first = Description.section(QLatin1Char(' '), 0, 0).toLower();
+    for (const char* w : kSectionWords)
+        if (first == QLatin1String(w))
+            return false;
+    return true;
+}
+
+QString TSQLObject::DescriptionComment(const QString& Open, const QString& Description, const QString& Close,
+                                       bool Inline, const QString& Target, const QString& QuotedName) const
+{
+    if (!m_lateDescriptions || CommentCarries(Description, Inline))
+        return SQLComment(Open, Description, Close);
+    m_lateDescriptions->append("COMMENT ON " + Target + " " + QuotedName + " IS '"
+                               + QString(Description).replace('\'', "''") + "'");
+    return QString();
+}
+
+QString TSQLObject::DescriptionLine(const QString& Open, const QString& Description, const QString& Close,
+                                    const QString& Target, const QString& QuotedName) const
+{
+    if (Description.trimmed().isEmpty())
+        return QString();
+    const QString comment = DescriptionComment(Open, Description, Close, false, Target, QuotedName);
+    return comment.isEmpty() ? QString() : comment + "\r\n";
+}
+
+void TSQLObject::CollectingDescriptions(QStringList& Late, const std::function<void()>& Build)
+{
+    QStringList* outer = std::exchange(m_lateDescriptions, &Late);
+    try {
+        Build();
+    } catch (...) {
+        m_lateDescriptions = outer;
+        throw;
+    }
+    m_lateDescriptions = outer;
+}
+
+void TSQLObject::GetScriptDDL(QString& Text)
+{
+    QStringList late;
+    CollectingDescriptions(late, [&] { GetDDL(Text); });
+    if (late.isEmpty())
+        return;
+    const int kind = GetObjectKind();
+    const QString term = kind == okProcedure || kind == okTrigger ? QStringLiteral("^") : QStringLiteral(";");
+    const bool terminated = Text.trimmed().endsWith(term);
+    if (!terminated)
+        Text += term + "\r\n\r\n";
+    Text += late.join(term + "\r\n\r\n");
+    if (terminated)
+        Text += term + "\r\n";
+}
+
 QString CommentSafe(const QString& Text)
 {
     QString t = Text;

@@ -14,6 +14,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -66,6 +67,32 @@ public:
     virtual void Assign(const TSQLObject* Other);
 
     virtual int GetObjectKind() const { return okOther; }
+
+    // The DDL that the explorer's preview and Object Metadata show, to be run as a script: GetDDL, then
+    // COMMENT ON for each description that a "/* */" comment would not give back as it is (one holding
+    // "*/" or a line break). The text keeps the shape of GetDDL: when that ends without a terminator, so
+    // does the last COMMENT ON; between the statements stands ";", or "^" after a procedure or trigger,
+    // whose body holds ";". GetDDL alone writes such a description in a comment made safe, since editors
+    // compile its text and Duplicate executes it as one statement; a table's GetDDL, a script of its
+    // own, always carries them as COMMENT ON.
+    void GetScriptDDL(QString& Text);
+    // The comment Open + Description + Close that a DDL builder writes for a description (Inline: beside
+    // a column or parameter). While GetScriptDDL or a table's GetDDL runs, a description such a comment
+    // cannot carry gives no comment: "COMMENT ON " + Target + " " + QuotedName + " IS '...'" is kept for
+    // the end of the text instead.
+    QString DescriptionComment(const QString& Open, const QString& Description, const QString& Close, bool Inline,
+                               const QString& Target, const QString& QuotedName) const;
+    // The comment in front of the object's statement, with its line end; empty when there is none.
+    QString DescriptionLine(const QString& Open, const QString& Description, const QString& Close,
+                            const QString& Target, const QString& QuotedName) const;
+
+protected:
+    // Runs Build with DescriptionComment keeping its COMMENT ON statements in Late.
+    void CollectingDescriptions(QStringList& Late, const std::function<void()>& Build);
+
+private:
+    // Where DescriptionComment keeps its COMMENT ON statements; none outside CollectingDescriptions.
+    QStringList* m_lateDescriptions = nullptr;
 };
 
 // One column, domain or computed-column definition.
@@ -207,6 +234,12 @@ private:
 
 // The CREATE DOMAIN text of a column definition (no terminator, no description).
 void BuildFieldDomainDDL(const TSQLField* Field, QString& Text);
+
+// Whether a description comes back unchanged from a "/* */" comment that the script engine reads before a
+// statement (Inline false) or beside a column or parameter (Inline true). The engine trims a comment
+// before a statement, takes one that opens with "*" or "$" or with a section word for no description (or
+// for a directive), and lines are joined with CR LF; "*/" would end any comment early.
+bool CommentCarries(const QString& Description, bool Inline);
 
 // Text to put between "/*" and "*/": a description may hold "*/", which would end the comment and
 // let the rest run as SQL when the script is executed; it is written as "* /". Every builder writes

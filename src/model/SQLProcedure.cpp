@@ -30,10 +30,11 @@ void TSQLProcedure::GetDDL(QString& Text) { BuildProcedureDDL(this, true, Text);
 
 namespace {
 
-// One aligned parameter list: names padded to the longest stored name, items separated by "," and a
-// line break with the given indent.
-QString ParameterList(const TSQLParamList& list, const QString& body)
+// One aligned parameter list of procedure P: names padded to the longest stored name, items separated by
+// "," and a line break with the given indent.
+QString ParameterList(const TSQLProcedure& P, const TSQLParamList& list)
 {
+    const QString& body = P.Source;
     int width = 0;
     for (const TSQLParam* p : list)
         width = qMax(width, int(p->ParameterName.size()));
@@ -50,8 +51,12 @@ QString ParameterList(const TSQLParamList& list, const QString& body)
             item += " NOT NULL";
         if (!p->DefaultSource.isEmpty())
             item += " " + StoredText(p->DefaultSource);
-        if (!p->Description.isEmpty())
-            item += " " + SQLComment("/*", p->Description, "*/");
+        if (!p->Description.isEmpty()) {
+            const QString comment = P.DescriptionComment("/*", p->Description, "*/", true, "PROCEDURE PARAMETER",
+                                                         Q(P.Name) + "." + Q(p->ParameterName));
+            if (!comment.isEmpty())
+                item += " " + comment;
+        }
         items.append(item);
     }
     return items.join(",\r\n         ");
@@ -73,13 +78,12 @@ QString StubList(const TSQLParamList& list)
 void TSQLProcedure::BuildProcedureDDL(const TSQLProcedure* P, bool Create, QString& Text)
 {
     Text.clear();
-    if (!P->Description.trimmed().isEmpty())
-        Text += SQLComment("/* ", P->Description, " */") + "\r\n";
+    Text += P->DescriptionLine("/* ", P->Description, " */", "PROCEDURE", Q(P->Name));
     Text += (Create ? "CREATE PROCEDURE " : "ALTER PROCEDURE ") + Q(P->Name) + " ";
-    const QString in = ParameterList(P->InputParameters, P->Source);
+    const QString in = ParameterList(*P, P->InputParameters);
     if (!in.isEmpty())
         Text += "(" + in + ")";
-    const QString out = ParameterList(P->OutputParameters, P->Source);
+    const QString out = ParameterList(*P, P->OutputParameters);
     if (!out.isEmpty())
         Text += "\r\nreturns (" + out + ")";
     Text += "\r\nAS \r\n";

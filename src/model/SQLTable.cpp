@@ -420,8 +420,11 @@ void TSQLTable::GetCreateTableDDL(QString& Text)
         }
         if (n < Fields.Count() - 1 || keysFollow)
             line += ",";
-        if (!f->Description.isEmpty())
-            line += "    " + SQLComment("/*", f->Description, "*/");
+        if (!f->Description.isEmpty()) {
+            const QString comment = DescriptionComment("/*", f->Description, "*/", true, "COLUMN", Q(Name) + "." + Q(f->FieldName));
+            if (!comment.isEmpty())
+                line += "    " + comment;
+        }
         Text += line + "\r\n";
     }
     if (!PrimaryKeyFields.isEmpty()) {
@@ -454,8 +457,16 @@ void TSQLTable::GetCreateTableDDL(QString& Text)
 void TSQLTable::GetDDL(QString& Text)
 {
     Text.clear();
-    if (!Description.trimmed().isEmpty())
-        Text += SQLComment("/* ", Description, "*/") + "\r\n";
+    // The text is a script of its own: descriptions a comment cannot carry follow as COMMENT ON.
+    QStringList late;
+    CollectingDescriptions(late, [&] { AppendDDL(Text); });
+    for (const QString& statement : late)
+        Text += statement + ";\r\n";
+}
+
+void TSQLTable::AppendDDL(QString& Text)
+{
+    Text += DescriptionLine("/* ", Description, "*/", "TABLE", Q(Name));
     QString create;
     GetCreateTableDDL(create);
     Text += create;

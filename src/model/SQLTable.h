@@ -65,4 +65,6 @@ private:
     void LoadKeys(const Rows& rows);
     void LoadIndicesAndChecks(const Rows& rows);
     void LoadForeignKeys(const Rows& rows);
+    // GetDDL's statements, appended to Text.
+    void AppendDDL(QString& Text);
 };

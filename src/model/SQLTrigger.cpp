@@ -117,8 +117,8 @@ void TSQLTrigger::TriggerTypeText(const TSQLTrigger* Trigger, QString& Text)
 void TSQLTrigger::BuildTriggerDDL(const TSQLTrigger* Trigger, bool Create, QString& Text)
 {
     Text.clear();
-    if (!Trigger->Description.trimmed().isEmpty())
-        Text += SQLComment(QStringLiteral("/* "), Trigger->Description, QStringLiteral(" */")) + CRLF;
+    Text += Trigger->DescriptionLine(QStringLiteral("/* "), Trigger->Description, QStringLiteral(" */"),
+                                     QStringLiteral("TRIGGER"), model::Q(Trigger->Name));
     const QString name = model::Q(Trigger->Name);
     if (Create) {
         Text += QStringLiteral("CREATE TRIGGER ") + name;
@@ -201,17 +201,18 @@ QString TSQLTrigger::TriggerTypeCaption(qint64 Type)
     return text.isEmpty() ? QString() : Caption(text);
 }
 
-QString NotCheckConstraintTrigger(const QString& nameColumn)
+QString UserTriggerCondition(const QString& alias)
 {
-    return QStringLiteral("not exists (select 1 from rdb$check_constraints chk join rdb$relation_constraints "
-                          "con on con.rdb$constraint_name = chk.rdb$constraint_name where chk.rdb$trigger_name = ")
-           + nameColumn + QStringLiteral(" and con.rdb$constraint_type = 'CHECK')");
+    return QStringLiteral("coalesce(%1.rdb$system_flag,0)=0 and not exists (select 1 from rdb$check_constraints chk "
+                          "join rdb$relation_constraints con on con.rdb$constraint_name = chk.rdb$constraint_name "
+                          "where chk.rdb$trigger_name = %1.rdb$trigger_name and con.rdb$constraint_type = 'CHECK')")
+        .arg(alias);
 }
 
 namespace {
 const char* const kTriggerQuery =
     "select rdb$trigger_name,rdb$description,rdb$trigger_source,rdb$trigger_sequence,rdb$trigger_type,"
-    "rdb$relation_name,rdb$trigger_inactive from rdb$triggers where %1 order by rdb$trigger_name";
+    "rdb$relation_name,rdb$trigger_inactive from rdb$triggers t where %1 order by rdb$trigger_name";
 }
 
 void TSQLTrigger::LoadFromDB(QString& ErrorText)
@@ -230,7 +231,7 @@ std::vector<std::unique_ptr<TSQLTrigger>> TSQLTrigger::LoadAllFromDB()
 {
     model::LoadTransaction tr(false);
     const model::TRowSet rows =
-        model::TRowSet::Run(QString::fromLatin1(kTriggerQuery).arg(QStringLiteral("coalesce(rdb$system_flag,0)=0")));
+        model::TRowSet::Run(QString::fromLatin1(kTriggerQuery).arg(UserTriggerCondition(QStringLiteral("t"))));
     std::vector<std::unique_ptr<TSQLTrigger>> result;
     for (int r = 0; r < rows.Count(); ++r) {
         auto t = std::make_unique<TSQLTrigger>();

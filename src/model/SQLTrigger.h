@@ -14,11 +14,13 @@ enum TTriggerStyle {
     tsBeforeDelete = 4, tsAfterDelete = 5
 };
 
-// A condition on rdb$triggers that keeps a trigger unless the server made it for a CHECK constraint;
-// nameColumn is the column holding the trigger's name in the query. rdb$check_constraints alone does
-// not tell: the server also keeps NOT NULL constraints there, with the column's name as trigger name,
-// so a trigger named like a NOT NULL column of its table would be left out with them.
-QString NotCheckConstraintTrigger(const QString& nameColumn);
+// A condition on rdb$triggers, named `alias` in the query, that keeps the user's own triggers. Every
+// trigger the server makes has a system flag other than 0: 1 for its own tables, 3 for a CHECK
+// constraint, 4 for the action of a foreign key (CHECK_n, ON DELETE CASCADE and the like, without
+// source). A CHECK constraint's trigger is also found by the constraint's type, not by
+// rdb$check_constraints alone: the server keeps NOT NULL constraints there too, with the column's name as
+// trigger name, so a trigger named like a NOT NULL column of its table would be left out with them.
+QString UserTriggerCondition(const QString& alias);
 
 class TSQLTrigger : public TSQLObject {
 public:

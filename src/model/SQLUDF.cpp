@@ -41,8 +41,7 @@ TSQLUDF::~TSQLUDF() = default;
 void TSQLUDF::GetDDL(QString& Text)
 {
     Text.clear();
-    if (!Description.trimmed().isEmpty())
-        Text += SQLComment(QStringLiteral("/*"), Description, QStringLiteral("*/")) + CRLF;
+    Text += DescriptionLine(QStringLiteral("/*"), Description, QStringLiteral("*/"), QStringLiteral("EXTERNAL FUNCTION"), model::Q(Name));
     Text += QStringLiteral("DECLARE EXTERNAL FUNCTION ") + model::Q(Name);
     QStringList args;
     for (const TSQLParam* p : UDFParameters)

@@ -22,8 +22,7 @@ void TSQLView::GetDDL(QString& Text)
     if (!columns.trimmed().isEmpty())
         Text += "(" + columns + ")";
     Text += "\r\nAS\r\n" + StoredText(Source);
-    if (!Description.isEmpty())
-        Text = SQLComment("/*", Description, "*/") + "\r\n" + Text;
+    Text = DescriptionLine("/*", Description, "*/", "VIEW", Q(Name)) + Text;
 }
 
 namespace {

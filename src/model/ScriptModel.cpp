@@ -154,7 +154,7 @@ int FindStatementEnd(QString& buffer, const QString& sought, const QString& neig
                                 lines, lineIndex, lineBreak);
 }
 
-QString SplitLeadingComments(const QString& text, QString& comments)
+QString SplitLeadingComments(const QString& text, QString& comments, bool keepHeaders)
 {
     QString s = TrimLeftNonPrintable(text);
     for (;;) {
@@ -162,7 +162,7 @@ QString SplitLeadingComments(const QString& text, QString& comments)
             const int close = s.indexOf(QLatin1String("*/"), 2);
             const int end = close < 0 ? int(s.size()) : close + 2;
             const QString comment = s.left(end);
-            if (!IsSectionHeader(comment)) {
+            if (keepHeaders || !IsSectionHeader(comment)) {
                 if (!comments.isEmpty())
                     comments += QLatin1String("\r\n");
                 comments += comment;

@@ -80,9 +80,10 @@ int PullScriptLines(QString& buffer, QString& lowerBuffer, const QString& lowerS
                     const QStringList* lines, int& lineIndex, const QString& lineBreak = QStringLiteral("\r\n"));
 
 // The statement without leading non-printable characters and leading comments. Every leading /* */
-// comment that is not one of the extractor's section headers is appended to `comments` (CR LF
-// between them); `comments` is not cleared. Leading "--" lines are dropped, never descriptions.
-QString SplitLeadingComments(const QString& text, QString& comments);
+// comment that is not one of the extractor's section headers (with keepHeaders: every one) is appended
+// to `comments` (CR LF between them); `comments` is not cleared. Leading "--" lines are dropped, never
+// descriptions.
+QString SplitLeadingComments(const QString& text, QString& comments, bool keepHeaders = false);
 
 // Removes every /* */ and "--" comment outside quoted strings, then leading non-printable characters.
 QString StripComments(const QString& text);

@@ -56,7 +56,7 @@ QString TriggersSQL()
 {
     return QStringLiteral("select rdb$trigger_name,rdb$trigger_type,rdb$trigger_inactive from rdb$triggers t where "
                           "rdb$relation_name=:T and ")
-           + NotCheckConstraintTrigger(QStringLiteral("t.rdb$trigger_name")) + QStringLiteral(" order by rdb$trigger_name");
+           + UserTriggerCondition(QStringLiteral("t")) + QStringLiteral(" order by rdb$trigger_name");
 }
 
 constexpr const char* IndicesSQL =

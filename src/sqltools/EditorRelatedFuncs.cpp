@@ -169,7 +169,7 @@ QString GenerateObjectDDL(int image, int kind, const QString& name)
     object->CallerOwnsTransaction = false;
     object->LoadFromDB();
     QString text;
-    object->GetDDL(text);
+    object->GetScriptDDL(text);
     return text;
 }
 

@@ -7,6 +7,7 @@
 
 #include "core/DBList.h"
 #include "core/SQLUtils.h"
+#include "model/SQLObject.h"
 #include "model/SQLTrigger.h"
 #include "platform/ibx/IBDatabase.h"
 #include "platform/ibx/IBDatabaseInfo.h"
@@ -195,21 +196,17 @@ QList<TExtractObject> TExtractMetadata::ReadObjects(bool progress)
 {
     QList<TExtractObject> objects;
     struct Step {
-        const char* sql;
+        QString sql;
         int kind;
     };
-    static const Step steps[] = {
+    const Step steps[] = {
         {"select rdb$relation_name from rdb$relations where rdb$view_blr is null"
          " and coalesce(rdb$system_flag,0)=0 and coalesce(rdb$relation_type,0) in (0,2,4,5)", ekTable},
         {"select rdb$relation_name from rdb$relations where rdb$view_blr is not null"
          " and coalesce(rdb$system_flag,0)=0", ekView},
         {"select rdb$procedure_name from rdb$procedures where coalesce(rdb$system_flag,0)=0"
          " and rdb$package_name is null", ekProcedure},
-        {"select t.rdb$trigger_name from rdb$triggers t where coalesce(t.rdb$system_flag,0)=0"
-         " and not exists(select 1 from rdb$check_constraints c join rdb$relation_constraints r on"
-         " r.rdb$constraint_name=c.rdb$constraint_name where c.rdb$trigger_name=t.rdb$trigger_name"
-         " and r.rdb$constraint_type='CHECK')",
-         ekTrigger},
+        {"select t.rdb$trigger_name from rdb$triggers t where " + UserTriggerCondition(QStringLiteral("t")), ekTrigger},
         {"select rdb$field_name from rdb$fields where rdb$field_name not starting with 'RDB$'"
          " and coalesce(rdb$system_flag,0)=0", ekDomain},
         {"select rdb$generator_name from rdb$generators where coalesce(rdb$system_flag,0)=0", ekGenerator},
@@ -219,7 +216,7 @@ QList<TExtractObject> TExtractMetadata::ReadObjects(bool progress)
     };
     int done = 0;
     for (const Step& step : steps) {
-        const TRows rows = Read(QString::fromLatin1(step.sql));
+        const TRows rows = Read(step.sql);
         for (int r = 0; r < rows.Count(); ++r)
             objects.append({RTrim(rows.data[r][0].toString()), step.kind});
         ++done;
@@ -320,33 +317,11 @@ QString TExtractMetadata::CleanComment(const QString& text)
     }
 }
 
-// Whether a description comes back unchanged from a "/* */" comment before its statement: the script
-// engine trims the comment, takes one that opens with "*" or "$" or with a section word for no
-// description (or for a directive), and a line break would be written as CR LF.
-bool TExtractMetadata::CommentHolds(const QString& description, bool inline_)
-{
-    if (description.isEmpty() || description.contains(QLatin1String("*/")) || description.contains(QLatin1String("/*"))
-        || description.contains(QLatin1Char('\n')) || description.contains(QLatin1Char('\r')))
-        return false;
-    if (inline_)
-        return true;
-    if (description != description.trimmed())
-        return false;
-    if (description.startsWith(QLatin1Char('*')) || description.startsWith(QLatin1Char('$')))
-        return false;
-    static const char* const kSectionWords[] = {"create", "generators,", "tables", "domains", "procedures", "triggers", "check"};
-    const QString first = description.section(QLatin1Char(' '), 0, 0).toLower();
-    for (const char* w : kSectionWords)
-        if (first == QLatin1String(w))
-            return false;
-    return true;
-}
-
 QString TExtractMetadata::Comment(const QString& target, const QString& name, const QString& description)
 {
     if (description.isEmpty())
         return QString();
-    if (CommentHolds(description, false))
+    if (CommentCarries(description, false))
         return QStringLiteral("/* ") + description + QStringLiteral("  */");
     DescribeLater(target, name, description);
     return QString();
@@ -1068,14 +1043,16 @@ QString TExtractMetadata::ColumnLine(const TRows& col, int c, bool more)
                 line += K(QStringLiteral(" COLLATE ")) + CollationName(int(col.I(c, "RDB$CHARACTER_SET_ID")), int(collation));
         }
     }
-    if (more)
-        line += QLatin1Char(',');
+    // The comment stands before the comma, inside the column's own item, as on a last column that keys
+    // follow: there the script engine and the script parser give it to this column whatever it says.
     const QString description = col.Raw(c, "RDB$DESCRIPTION");
-    if (m_inlineColumnComments && CommentHolds(description, true))
+    if (m_inlineColumnComments && CommentCarries(description, true))
         line += QStringLiteral("          /*") + description + QStringLiteral("*/");
     else
         DescribeLater(QStringLiteral("COLUMN"), Q(col.S(c, "RDB$RELATION_NAME")) + QLatin1Char('.') + Q(col.S(c, "RDB$FIELD_NAME")),
                       description);
+    if (more)
+        line += QLatin1Char(',');
     return line;
 }
 
@@ -1309,7 +1286,7 @@ void TExtractMetadata::ParameterLists(const TRows& p, int first, int end, bool i
         QString text = Q(p.S(a, "RDB$PARAMETER_NAME")) + QLatin1Char(' ') + ParamType(p, a, false);
         const QString description = p.Raw(a, "RDB$DESCRIPTION");
         // The script engine takes parameter comments of procedures only.
-        if (!isFunction && CommentHolds(description, true))
+        if (!isFunction && CommentCarries(description, true))
             text += QStringLiteral(" /*") + description + QStringLiteral("*/");
         else if (describe)
             DescribeLater(isFunction ? QStringLiteral("FUNCTION PARAMETER") : QStringLiteral("PARAMETER"),
@@ -1443,8 +1420,8 @@ void TExtractMetadata::WriteTriggers()
     const TRows t = Read(QStringLiteral(
         "select t.rdb$trigger_name, t.rdb$relation_name, t.rdb$trigger_sequence, t.rdb$trigger_type,"
         " t.rdb$trigger_source, t.rdb$trigger_inactive, t.rdb$description from rdb$triggers t"
-        " where coalesce(t.rdb$system_flag,0)=0 and t.rdb$trigger_source is not null and ")
-        + NotCheckConstraintTrigger(QStringLiteral("t.rdb$trigger_name")) + QStringLiteral(
+        " where t.rdb$trigger_source is not null and ")
+        + UserTriggerCondition(QStringLiteral("t")) + QStringLiteral(
         " order by t.rdb$trigger_name"));
     Box(QStringLiteral("/*              Triggers           */"));
     for (int i = 0; i < t.Count(); ++i) {

@@ -127,7 +127,6 @@ private:
     // The comment line that carries an object's description, or empty when there is none or a comment
     // cannot carry it (then it is written with COMMENT ON after the objects).
     QString Comment(const QString& target, const QString& name, const QString& description);
-    static bool CommentHolds(const QString& description, bool inline_);
     void DescribeLater(const QString& target, const QString& name, const QString& description) const;
     void WriteLateComments();
     static QString CleanComment(const QString& text);

@@ -12,7 +12,7 @@ namespace {
 const char* const kSchema = R"(
 create table t (id integer not null primary key, a integer, b integer, c varchar(10), parent_id integer,
   constraint fk_self foreign key (parent_id) references t(id));
-create table other (id integer not null primary key, t_id integer references t(id), v integer);
+create table other (id integer not null primary key, t_id integer references t(id) on delete cascade, v integer);
 create table holder (x integer, comp computed by ((select count(*) from t)));
 create table tgt (id integer not null primary key);
 alter table t add tgt_id integer references tgt(id);
@@ -67,6 +67,7 @@ TEST_F(Dependencies, ObjectsThatDependOnTheTable)
     EXPECT_EQ(tables.count("OTHER"), 1);
     EXPECT_EQ(Names(Group(d.Dependents, "Indices")), QStringList{"IX_T_EXPR"});
     EXPECT_EQ(Names(Group(d.Dependents, "Functions")), QStringList{"F_COUNT"});
+    // OTHER's cascade is carried out by a trigger of the server's own, which is not listed.
     EXPECT_EQ(Names(Group(d.Dependents, "Triggers")), QStringList{"T_BI"});
     // No column node under an object of another row.
     for (const TDependencyObject& o : Group(d.Dependents, "Triggers").Objects)

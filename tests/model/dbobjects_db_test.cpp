@@ -33,6 +33,9 @@ const QStringList kScript = {
     QStringLiteral("create trigger T_CONNECT on connect as begin end"),
     // Named like CUSTOMER's NOT NULL column, whose constraint rdb$check_constraints lists by that name.
     QStringLiteral("create trigger ID for CUSTOMER after delete as begin end"),
+    // The server backs the cascade with triggers of its own (CHECK_n, system flag 4) on CUSTOMER.
+    QStringLiteral("alter table \"Orders\" add constraint FK_ORDERS_CUSTOMER foreign key (CUSTOMER) "
+                   "references CUSTOMER (ID) on delete cascade on update cascade"),
     QStringLiteral("create generator G_ONE"),
     QStringLiteral("create exception E_ONE 'one'"),
     QStringLiteral("comment on table CUSTOMER is 'who buys\r\nand pays'"),

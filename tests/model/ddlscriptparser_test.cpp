@@ -258,6 +258,27 @@ TEST_F(ParserTest, TableColumnsAndConstraints)
     EXPECT_EQ(ck->Kind, ckCheck);
 }
 
+// The script engine gives a comment after an item's comma to the item before it, whatever its first
+// word: here the parser takes it the same, although a comment beginning so would be a section header
+// in front of a statement.
+TEST_F(ParserTest, CommentsAfterAnItemsCommaAreItsDescriptionWhateverTheirFirstWord)
+{
+    auto s = Parse(
+        "CREATE TABLE emp (\n"
+        "  last_name VARCHAR(20),\n"
+        "  full_name COMPUTED BY (last_name || ', x'),          /*Computed: last, x*/\n"
+        "  phone     VARCHAR(4),          /*Check digit last*/\n"
+        "  id        INTEGER          /*Tables: none*/,\n"
+        "  PRIMARY KEY (id)\n"
+        ");");
+    ASSERT_EQ(s->Tables.Count(), 1);
+    const Table_Rec& t = s->Tables[0];
+    EXPECT_EQ(t.Columns.Find(QStringLiteral("LAST_NAME"))->Description, QString());
+    EXPECT_EQ(t.Columns.Find(QStringLiteral("FULL_NAME"))->Description, QStringLiteral("/*Computed: last, x*/"));
+    EXPECT_EQ(t.Columns.Find(QStringLiteral("PHONE"))->Description, QStringLiteral("/*Check digit last*/"));
+    EXPECT_EQ(t.Columns.Find(QStringLiteral("ID"))->Description, QStringLiteral("/*Tables: none*/"));
+}
+
 TEST_F(ParserTest, InlineColumnConstraintsAndIdentity)
 {
     auto s = Parse("CREATE TABLE T (\n"

@@ -196,6 +196,38 @@ TEST_F(ProcedureDb, ViewsComeBackTheSame)
     EXPECT_THROW(table.LoadFromDB(), EIBError);
 }
 
+// The explorer's preview and Object Metadata give descriptions a comment cannot carry with COMMENT ON,
+// so that the text run into another database gives them back whole.
+TEST_F(ProcedureDb, ScriptTextCarriesDescriptionsACommentCannot)
+{
+    RunScriptOn(db1, kBase);
+    RunScriptOn(db1, kProcedures);
+    RunScriptOn(db1, "comment on procedure p_typed is 'ends */ early';\n"
+                     "comment on procedure parameter p_typed.b is 'b */ too';\n");
+    RunScriptOn(db2, kBase);
+    Use(db1);
+    auto view = Load<TSQLView>("V_T");
+    auto procedure = Load<TSQLProcedure>("P_TYPED");
+    QString viewText, procedureText;
+    view->GetScriptDDL(viewText);
+    procedure->GetScriptDDL(procedureText);
+    EXPECT_FALSE(viewText.contains("* /")) << qPrintable(viewText);
+    EXPECT_TRUE(viewText.endsWith(";\r\n\r\nCOMMENT ON VIEW V_T IS 'View */ with ''quotes'''")) << qPrintable(viewText);
+    EXPECT_FALSE(procedureText.contains("* /")) << qPrintable(procedureText);
+    EXPECT_TRUE(procedureText.contains("^\r\n\r\nCOMMENT ON PROCEDURE PARAMETER P_TYPED.B IS 'b */ too'"))
+        << qPrintable(procedureText);
+    RunScriptOn(db2, viewText + ";");
+    RunScriptOn(db2, "set term ^ ;\n" + procedureText + "^\nset term ; ^\n");
+    Use(db2);
+    EXPECT_EQ(Load<TSQLView>("V_T")->Description, view->Description);
+    auto copy = Load<TSQLProcedure>("P_TYPED");
+    EXPECT_EQ(copy->Description, "ends */ early");
+    EXPECT_EQ(copy->InputParameters[1]->Description, "b */ too");
+    QString copyText;
+    copy->GetScriptDDL(copyText);
+    EXPECT_EQ(copyText, procedureText);
+}
+
 TEST_F(ProcedureDb, DuplicateProcedureAndView)
 {
     RunScriptOn(db1, kBase);

@@ -70,6 +70,7 @@ create index ix_expr on "Mixed" computed by (upper(v1));
 comment on table "Mixed" is 'Mixed */ table''s';
 comment on column "Mixed".name is 'the name';
 comment on column "Mixed"."lower" is 'last';
+comment on column "Mixed".comp is 'twice */ qty';
 create global temporary table gtt (id integer, name varchar(10)) on commit delete rows;
 create global temporary table gtt2 (id integer) on commit preserve rows;
 )";
@@ -119,7 +120,11 @@ TEST_F(TableDb, EveryColumnFormComesBackTheSame)
     ASSERT_EQ(second->Fields.Count(), first->Fields.Count());
     for (int i = 0; i < first->Fields.Count(); ++i)
         EXPECT_EQ(FieldText(second->Fields[i]), FieldText(first->Fields[i]));
-    EXPECT_EQ(second->Description, "Mixed * / table's");
+    // Descriptions a comment cannot carry come back whole: the text gives them with COMMENT ON.
+    EXPECT_EQ(second->Description, "Mixed */ table's");
+    EXPECT_TRUE(text.contains("COMMENT ON TABLE \"Mixed\" IS 'Mixed */ table''s';")) << qPrintable(text);
+    EXPECT_TRUE(text.contains("COMMENT ON COLUMN \"Mixed\".COMP IS 'twice */ qty';")) << qPrintable(text);
+    EXPECT_FALSE(text.contains("* /")) << qPrintable(text);
 
     // What the first load read.
     const TSQLFieldList& f = first->Fields;

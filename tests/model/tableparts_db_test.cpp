@@ -22,7 +22,8 @@ protected:
             "create table DEPT (ID integer not null primary key)",
             "create table \"it's\" (A integer not null primary key, B varchar(20), "
             "C computed by (cast(A as varchar(10)) || 'x'))",
-            "alter table \"it's\" add constraint \"fk'q\" foreign key (A) references DEPT(ID)",
+            // The server backs the cascade with triggers of its own (CHECK_n, system flag 4) on DEPT.
+            "alter table \"it's\" add constraint \"fk'q\" foreign key (A) references DEPT(ID) on delete cascade",
             "create index \"idx'q\" on \"it's\"(B)",
             "alter index \"idx'q\" inactive",
             "create trigger \"t'q\" for \"it's\" before insert or update as begin end",
@@ -64,6 +65,7 @@ TEST_F(TableParts, NameWithAQuoteFindsItsOwnParts)
     EXPECT_EQ(triggers[2].Name, "t'q");
     EXPECT_FALSE(triggers[2].Inactive);
     EXPECT_EQ(triggers[2].ActionSlots(), QList<int>({0, 2}));
+    EXPECT_TRUE(LoadTableTriggers("DEPT").isEmpty());   // the foreign key's action triggers are the server's
 
     const auto indices = LoadTableIndices("it's");
     QStringList names;

@@ -2,11 +2,13 @@
 // source makes it the target, by Firebird's own extract), files against databases, Stop answered
 // No and Yes, a missing script file.
 #include <QBuffer>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 #include "ComparerRun.h"
 #include "ToolsWorld.h"
 #include "core/Keywords.h"
+#include "model/DDLScriptParser.h"
 #include "model/DifferenceScript.h"
 #include "platform/ibx/IBDatabase.h"
 #include "tools/ExtractClass.h"
@@ -192,6 +194,48 @@ TEST_P(ComparerConverges, StoredTextsAndGrantsOfADroppedViewComeThrough)
 TEST_F(ComparerDb, ParanoiaRebuildsWhatDependsOnAChangedColumnAndDomain)
 {
     ExpectConverges(kDependentA, kDependentB, true, false);
+}
+
+// A computed column with a description, last in its table and then followed by an added column, and a
+// column whose description begins like a section header of an extract: the extract writes each
+// description inside its column's item, before the comma, and the engine, the parser and the
+// difference script give it to that column all the same.
+const QStringList kComputedLast = {
+    "create table EMP (ID integer not null, FIRST_NAME varchar(10), LAST_NAME varchar(20),"
+    " FULL_NAME computed by (LAST_NAME || ', ' || FIRST_NAME), constraint PK_EMP primary key (ID))",
+    "comment on column EMP.FULL_NAME is 'Computed: last, first'",
+    "comment on column EMP.LAST_NAME is 'Check: family name'",
+};
+const QStringList kComputedFollowed = {
+    kComputedLast[0], kComputedLast[1], kComputedLast[2],
+    "alter table EMP add PHONE varchar(4)",
+    "comment on column EMP.PHONE is 'Extension'",
+};
+
+TEST_P(ComparerConverges, DescriptionOfAComputedColumnFollowedByAColumnIsKept)
+{
+    ExpectConverges(kComputedLast, kComputedFollowed, GetParam().paranoia, GetParam().normalized);
+}
+
+TEST_F(ComparerDb, DescriptionOfAComputedColumnFollowedByAColumnIsReadWhereTheExtractWritesIt)
+{
+    const int db = world.AddDatabase("followed", kComputedFollowed);
+    const QString file = ExtractToFile(db, world.Folder() + "/followed.sql");
+    const QString script = QString::fromUtf8(toolstest::ReadFile(file));
+    for (const char* line : {R"(FULL_NAME COMPUTED BY \(LAST_NAME \|\| ', ' \|\| FIRST_NAME\) +/\*Computed: last, first\*/,\r\n)",
+                             R"(LAST_NAME VARCHAR\(20\) +/\*Check: family name\*/,\r\n)"})
+        EXPECT_TRUE(script.contains(QRegularExpression(QString::fromUtf8(line)))) << line << "\n" << script.toStdString();
+    TBaseRecord schema;
+    ParseDDLScript(script.split(QStringLiteral("\r\n")), schema);
+    const Table_Rec* emp = schema.Tables.Find("EMP");
+    ASSERT_NE(emp, nullptr);
+    EXPECT_EQ(emp->Columns.Find("FULL_NAME")->Description, "/*Computed: last, first*/");
+    EXPECT_EQ(emp->Columns.Find("LAST_NAME")->Description, "/*Check: family name*/");
+    EXPECT_EQ(emp->Columns.Find("PHONE")->Description, "/*Extension*/");
+    DisposeSchema(schema);
+    // Against its own extraction nothing differs, in particular no description is cleared.
+    CompareRun run;
+    EXPECT_EQ(run.Run({db}, {-1, file}).script, NoDifference(false));
 }
 
 TEST(ComparerFiles, FilesGiveTheSameScriptAsTheDatabasesWithNothingRegistered)

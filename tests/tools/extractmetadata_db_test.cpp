@@ -427,11 +427,12 @@ TEST(ExtractMetadataEmployee, RestoredEmployeeConverges)
 
 // A trigger named like a NOT NULL column of its table is the user's own, although the server keeps the
 // column's NOT NULL constraint in rdb$check_constraints under the same name; the CHECK constraint's
-// trigger stays out.
+// triggers and those of a cascading foreign key stay out.
 TEST(ExtractMetadataTriggers, TriggerNamedLikeANotNullColumn)
 {
     ksntest::TempDatabase a;
-    a.ExecAll({"create table T (ID integer not null, X integer check (X > 0))",
+    a.ExecAll({"create table T (ID integer not null primary key, X integer check (X > 0))",
+               "create table LINES (T_ID integer references T (ID) on delete cascade on update cascade)",
                "create trigger ID for T after insert as begin end"});
     QBuffer out;
     out.open(QIODevice::ReadWrite);
