@@ -14,6 +14,9 @@
 
 namespace {
 
+// How long the end on a signal waits for each detach.
+constexpr int DetachWaitMs = 3000;
+
 // Rolls back what is open and detaches every registered database. Closing a connection rolls back
 // every transaction still open on it; the data module's own transaction is rolled back first, as
 // the normal disconnect would commit it.
@@ -34,12 +37,12 @@ void RollBackAndDetach()
         TIBDatabase* db = list->GetDatabase(i);
         if (!db || !db->Connected())
             continue;
-        try {
-            db->Close();
-        } catch (const std::exception& e) {
-            qWarning("Detach on signal failed: %s", e.what());
-            db->ForceClose();
-        }
+        // A detach after a statement was broken off has been seen to spin inside the embedded engine
+        // for minutes. It is not waited for beyond a few seconds: the program then ends without the
+        // client library's shutdown, once everything of ours is saved; the next attach rolls back what
+        // the engine left unfinished.
+        if (!db->CloseWithin(DetachWaitMs))
+            qWarning("Detach on signal still runs after %d ms; the program ends without it", DetachWaitMs);
     }
 }
 

@@ -5,6 +5,8 @@
 // registered database:
 //   cancelled-connect  connect twice (to a server that never answers) and press Cancel in the busy
 //                      window each time; "abandoned <workers>" once both waits ended
+//   long-select        connect, open an SQL editor on the database and run the statement KSN_SQL
+//                      there; "running" once the editor's worker runs it
 #include <QApplication>
 #include <QCoreApplication>
 #include <QPushButton>
@@ -14,11 +16,14 @@
 #include <cstdio>
 #include <functional>
 
+#include "core/DBList.h"
 #include "core/gui/BusyWait.h"
 #include "platform/eltree/ElTree.h"
+#include "platform/ibx/IBDatabase.h"
 #include "platform/ibx/IBWait.h"
 #include "shell/DBExplorer.h"
 #include "shell/MainForm.h"
+#include "sqltools/SQL_Editor.h"
 
 namespace {
 
@@ -91,6 +96,19 @@ void DriveCancelledConnect()
     });
 }
 
+void DriveLongSelect()
+{
+    When([] { return FirstDatabaseNode() != nullptr; }, [] {
+        Connect(FirstDatabaseNode());
+        When([] { return DBList()->GetDatabase(0) && DBList()->GetDatabase(0)->Connected(); }, [] {
+            TSQLEditor* editor = OpenSQLEditor(0, QString::fromUtf8(qgetenv("KSN_SQL")));
+            editor->ExecQueryActionExecute();
+            if (editor->IsRunning())
+                Say("running");
+        });
+    });
+}
+
 void StartDriver()
 {
     const QByteArray drive = qgetenv("KSN_DRIVE");
@@ -98,6 +116,8 @@ void StartDriver()
     QTimer::singleShot(0, qApp, [drive] {
         if (drive == "cancelled-connect")
             DriveCancelledConnect();
+        else if (drive == "long-select")
+            DriveLongSelect();
     });
 }
 

@@ -1,5 +1,5 @@
 // The real program ends within seconds: connects the user cancelled (still waiting for a server that
-// never answers) keep nothing waiting at the end. The program is the workbench's own main() with a driver that works it
+// never answers) and statements still running in an SQL editor keep nothing waiting at the end. The program is the workbench's own main() with a driver that works it
 // from its event loop (Kestrin4Driver.cpp), started in a child process with a temporary HOME that holds
 // the registered database.
 #include <QFile>
@@ -11,6 +11,7 @@
 
 #include "core/DBList.h"
 #include "core/FormPositions.h"
+#include "support/DbFixture.h"
 #include "support/TempHome.h"
 
 namespace {
@@ -41,6 +42,7 @@ protected:
         env.insert("HOME", home.Home());
         env.insert("QT_QPA_PLATFORM", "offscreen");
         env.insert("KSN_DRIVE", drive);
+        env.insert("KSN_SQL", sql);
         process.setProcessEnvironment(env);
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process.start(program, {});
@@ -79,6 +81,8 @@ protected:
 
     ksntest::TempHome home;
     QProcess process;
+    // The statement the driver runs, for the drives that run one.
+    QString sql;
 };
 
 // The server accepts the connections and stays silent until after the program has ended: the abandoned
@@ -92,6 +96,26 @@ TEST_F(ProgramEnd, CancelledConnectsKeepNothingWaitingAtTheEnd)
     ASSERT_FALSE(line.isEmpty());
     EXPECT_EQ(line, "abandoned 2");
     TerminateAndExpectTheEnd();
+}
+
+// SIGTERM while the SQL editor's worker runs a statement that would take minutes: the statement is
+// broken off, the database detached and the program ends with status 0 within seconds. Both a SELECT
+// that fetches and an execute block that loops on the server.
+TEST_F(ProgramEnd, RunningStatementsAreBrokenOffAtTheEnd)
+{
+    ksntest::TempDatabase db;
+    db.Detach();
+    Register(db.Path());
+    for (const char* statement :
+         {"select count(*) from rdb$types a, rdb$types b, rdb$types c, rdb$types d",
+          "execute block returns (n bigint) as begin n = 0; while (n < 5000000000) do n = n + 1; suspend; end"}) {
+        SCOPED_TRACE(statement);
+        sql = QString::fromLatin1(statement);
+        ASSERT_FALSE(StartAndWaitFor("long-select", "running").isEmpty());
+        TerminateAndExpectTheEnd();
+        // What the program left on the database is gone: a new attachment works on it.
+        EXPECT_EQ(ksntest::ScalarIn(db.Path(), QStringLiteral("select 1 from rdb$database")), QStringLiteral("1"));
+    }
 }
 
 } // namespace

@@ -206,6 +206,27 @@ void TIBDatabase::ForceClose()
     m_handle = 0;
 }
 
+bool TIBDatabase::CloseWithin(int ms)
+{
+    if (!Connected())
+        return true;
+    try {
+        NotifyClose();
+    } catch (const std::exception& e) {
+        qWarning("Closing the statements before the detach failed: %s", e.what());
+    }
+    // The worker detaches its own copy of the handle: one that outlives the wait touches nothing here.
+    const isc_db_handle handle = m_handle;
+    m_handle = 0;
+    return IBWait::RunWithin(ms, [handle] {
+        ISC_STATUS_ARRAY status;
+        isc_db_handle h = handle;
+        isc_detach_database(status, &h);
+        if (status[1] != 0)
+            qWarning("Detach failed: %s", qPrintable(EIBError::FromStatus(status).Message()));
+    });
+}
+
 void TIBDatabase::CancelOperation()
 {
     const unsigned int handle = __atomic_load_n(&m_handle, __ATOMIC_RELAXED);

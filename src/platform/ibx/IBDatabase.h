@@ -58,6 +58,10 @@ public:
     // The client library ends its own work on SIGINT and SIGTERM; a program that handles these
     // signals itself (rolling back and detaching first) calls this once at start.
     static void LeaveSignalsToProgram();
+    // Detaches as Close does at the end of the program, waiting at most `ms` milliseconds for the
+    // client library; false when the detach goes on alone on a worker (the connection counts as closed
+    // here either way: see IBWait::RunWithin).
+    bool CloseWithin(int ms);
     // Creates the database named DatabaseName from the parameter lines and stays attached.
     void CreateDatabase();
     // Executes a CREATE DATABASE (or CREATE SCHEMA) statement as written, in the given dialect, and keeps

@@ -118,6 +118,29 @@ void Run(const QString& what, std::function<void()> call, std::function<void()> 
         std::rethrow_exception(job->error);
 }
 
+bool RunWithin(int ms, std::function<void()> call)
+{
+    auto job = std::make_shared<Job>();
+    job->call = std::move(call);
+    auto* worker = new Worker(job);
+    worker->start();
+    if (worker->wait(ms)) {
+        delete worker;
+        return true;
+    }
+    // The worker frees itself once it is done, if the process still runs then.
+    QObject::connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    {
+        std::lock_guard<std::mutex> guard(job->lock);
+        if (job->finished) {
+            worker->wait();
+            return true;
+        }
+        job->givenUp = true;
+    }
+    return false;
+}
+
 unsigned int Attach(const QString& what, std::function<unsigned int()> attach, std::function<void(unsigned int)> release)
 {
     auto handle = std::make_shared<unsigned int>(0);

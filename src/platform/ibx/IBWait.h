@@ -34,6 +34,11 @@ Waiter SetWaiter(Waiter waiter);
 // `call` must own everything they touch).
 void Run(const QString& what, std::function<void()> call, std::function<void()> abandoned);
 
+// Runs `call` on a worker and waits for it at most `ms` milliseconds; true when it ended in time. A call
+// that takes longer goes on alone, counted by RunningWorkers, so EndProcessIfAbandoned ends the process
+// without waiting for it; it must own everything it touches. Errors it raises are dropped.
+bool RunWithin(int ms, std::function<void()> call);
+
 // Workers still running, abandoned ones included (tests wait for them to end).
 int RunningWorkers();
 
