@@ -305,6 +305,8 @@ bool TTableCompilationWizard::RunStep(int Step)
         ExecutionLog.clear();
         TMigrator migrator;
         migrator.Sections = m_sections;
+        // What puts the table back when the run stops before the old columns are dropped.
+        migrator.Recovery = m_recovery;
         migrator.Header = m_header;
         Steps.OnScriptStatement = [this](const QString&, int lineNumber) {
             PB->setValue(lineNumber);
@@ -421,6 +423,7 @@ void TTableCompilationWizard::PrepareScriptBtnClick()
     }
     MigrationScript = migrator.Script;
     m_sections = migrator.Sections;
+    m_recovery = migrator.Recovery;
     m_header = migrator.Header;
     if (migrator.RenamedFieldsFound) {
         ScriptAttL->setText("Renamed fields are found in script. You must open script and change it manually !");

@@ -97,6 +97,7 @@ private:
 
     QList<QLabel*> m_stepLabels;
     QList<TMigrator::TSection> m_sections;
+    QList<TMigrator::TSection> m_recovery;
     QString m_header;
     bool m_started = false;
 };

@@ -8,6 +8,9 @@
 #include "editors/EditTable_Compile.h"
 #include "editors/TableCompileBuilder.h"
 #include "model/SQLTable.h"
+#include "platform/ibx/IBError.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -26,6 +29,26 @@ void Fill(TdxMemData& data, const QList<TCompileConstraint>& list)
         data.Post();
     }
     data.First();
+}
+
+// The steps are committed one by one: rows the server would refuse halfway are found before the
+// first one, and then nothing runs.
+bool DataFits(TTableCompileSteps& steps, const TTableCompileBuilder& builder)
+{
+    const bool createsKey = std::any_of(builder.Creates.begin(), builder.Creates.end(),
+                                        [](const TCompileConstraint& c) { return c.CType == "PRIMARY KEY"; });
+    QStringList problems;
+    try {
+        problems = steps.CheckData(createsKey);
+    } catch (const EIBError& e) {
+        problems.append("The data could not be checked: " + e.Message());
+    }
+    if (problems.isEmpty())
+        return true;
+    MessageDlg("The data of the table " + steps.TableName + " does not fit the changes:\r\n\r\n" +
+                   problems.join("\r\n\r\n") + "\r\n\r\nNothing was changed.",
+               TMsgDlgType::Error, mbOK);
+    return false;
 }
 
 } // namespace
@@ -79,6 +102,7 @@ bool CompileTableChanges(TTableCompileRequest& r)
     builder.IsNew = isNew;
     builder.HadNoPrimaryKey = r.HadNoPrimaryKey && *r.HadNoPrimaryKey;
     builder.SQLDialect = r.SQLDialect;
+    builder.DatabaseCharset = DBList() ? DBList()->GetActualCharset(r.DBIndex) : QString();
     try {
         builder.Build();
         if (!builder.Uncarriable.isEmpty()) {
@@ -119,6 +143,8 @@ bool CompileTableChanges(TTableCompileRequest& r)
         if (r.HadNoPrimaryKey)
             *r.HadNoPrimaryKey = none;
     };
+    if (!DataFits(s, builder))
+        return false;
     const int result = ExecHook() ? ExecHook()(wizard) : wizard.exec();
     return result == QDialog::Accepted;
 }

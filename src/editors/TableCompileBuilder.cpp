@@ -138,6 +138,23 @@ QString TTableCompileBuilder::BaseType(const QString& TypeText) const
     return TypeText;
 }
 
+QString TTableCompileBuilder::HeldPrimaryKeyName() const
+{
+    // The key the database holds now. The definition's old name is the name before the last rename in
+    // the editor: a key emptied and then given columns again has an empty old name there, and a second
+    // primary key is refused by the server.
+    if (Loaded)
+        return Loaded->PrimaryKeyName;
+    return HadNoPrimaryKey ? QString() : Table->Old_PrimaryKeyName;
+}
+
+QString TTableCompileBuilder::EffectiveCharset(const QString& Name) const
+{
+    // The field dialog shows the database's own character set as "Database Default" and gives it back
+    // as no name: both mean the same set.
+    return Name.trimmed().isEmpty() ? DatabaseCharset.trimmed() : Name.trimmed();
+}
+
 void TTableCompileBuilder::CollectDataset(TdxMemData* Data, const QString& Type)
 {
     if (!Data || !Data->Active())
@@ -161,8 +178,9 @@ void TTableCompileBuilder::CollectConstraints()
     if (!Table->PrimaryKeyFields.isEmpty() && Table->PrimaryKeyName.isEmpty())
         Table->SetPrimaryKeyName(TableName + "_PK");
     if (Table->Old_PrimaryKeyFields.join(CRLF) != Table->PrimaryKeyFields.join(CRLF) && Table->PrimaryKeyChanged) {
-        if (!Table->Old_PrimaryKeyName.isEmpty() && !HadNoPrimaryKey)
-            Drops.append({"PRIMARY KEY", Table->Old_PrimaryKeyName});
+        const QString held = HeldPrimaryKeyName();
+        if (!held.isEmpty())
+            Drops.append({"PRIMARY KEY", held});
         if (!Table->PrimaryKeyFields.isEmpty())
             Creates.append({"PRIMARY KEY", Table->PrimaryKeyName});
         else
@@ -217,16 +235,23 @@ QStringList TTableCompileBuilder::AlterClauses(const TFieldRow& r, bool& DropAnd
         const bool sameType = r.DataType.compare(r.OldDataType, Qt::CaseInsensitive) == 0 ||
                               (!newDomain.isEmpty() && newDomain == oldDomain) ||
                               (!loadedDomain.isEmpty() && r.DataType.trimmed() == loadedDomain);
+        const bool text = newDomain.isEmpty() && IsBuiltInTextType(BaseType(r.DataType));
+        const bool wasText = IsBuiltInTextType(BaseType(r.OldDataType));
+        const QString charset = EffectiveCharset(r.CharsetName);
+        // Firebird 3 gives a column that becomes text through ALTER COLUMN ... TYPE the character set
+        // NONE, whatever set the clause names; only a new column gets the one asked for.
+        const bool textWithCharset = text && !wasText && !charset.isEmpty() && !SameName(charset, "NONE");
         if (!sameType) {
             if (!r.ArrayString.isEmpty())
                 refused.append("the type of an array");
-            else if (CanAlterColumnType(BaseType(r.OldDataType), BaseType(r.DataType)))
-                clauses.append(col + " TYPE " + (newDomain.isEmpty() ? r.DataType : Stored(newDomain)));
-            else
+            else if (!CanAlterColumnType(BaseType(r.OldDataType), BaseType(r.DataType)))
                 refused.append("the type " + r.OldDataType + " to " + r.DataType);
+            else if (textWithCharset)
+                refused.append("the type " + r.OldDataType + " to " + r.DataType + " CHARACTER SET " + charset);
+            else
+                clauses.append(col + " TYPE " + (newDomain.isEmpty() ? r.DataType : Stored(newDomain)));
         }
-        const bool text = newDomain.isEmpty() && IsBuiltInTextType(BaseType(r.DataType));
-        if (text && !SameName(r.CharsetName, r.OldCharsetName))
+        if (text && wasText && !SameName(charset, EffectiveCharset(r.OldCharsetName)))
             refused.append("the character set");
         if (text && !SameName(r.CollationName, r.OldCollationName))
             refused.append("the collation");

@@ -73,6 +73,8 @@ public:
     bool IsNew = false;
     bool HadNoPrimaryKey = false;
     int SQLDialect = 3;
+    // The database's default character set: a column that names none has this one.
+    QString DatabaseCharset;
     // Columns (by FieldName) whose uncarriable change the user accepted as a drop and an add.
     QSet<QString> DropAndReAdd;
 
@@ -107,5 +109,7 @@ private:
     void BuildColumns();
     QStringList AlterClauses(const TFieldRow& Row, bool& DropAndAdd);
     QString BaseType(const QString& TypeText) const;
+    QString EffectiveCharset(const QString& Name) const;
+    QString HeldPrimaryKeyName() const;
     QSet<QString> m_domainNames;
 };

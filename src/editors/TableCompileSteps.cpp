@@ -7,6 +7,7 @@
 #include "core/Logger.h"
 #include "core/SQLUtils.h"
 #include "editors/MigrationTools.h"
+#include "editors/TableCompileChecks.h"
 #include "editors/TableCompileBuilder.h"
 #include "model/SQLTable.h"
 #include "platform/ibx/IBError.h"
@@ -111,7 +112,7 @@ TdxMemData* TTableCompileSteps::DatasetOfType(const QString& Type) const
     return nullptr;
 }
 
-bool TTableCompileSteps::Execute(const QString& Sql, const QString& Caption)
+bool TTableCompileSteps::RunStatement(const QString& Sql, QString& Error)
 {
     TDM* dm = DM();
     TIBSQL* q = dm->Query;
@@ -134,14 +135,69 @@ bool TTableCompileSteps::Execute(const QString& Sql, const QString& Caption)
             // The statement's error is what the user must see; the connection ends the transaction.
         }
         const auto* ib = dynamic_cast<const EIBError*>(&e);
-        const QString message = ib ? ib->Message() : QString::fromUtf8(e.what());
-        if (OnStepError)
-            OnStepError(Caption, "Error Message:" + message + "\r\n\r\n" + "DDL Statement:" + "\r\n" + Sql);
+        Error = ib ? ib->Message() : QString::fromUtf8(e.what());
         return false;
     }
     if (TActionLogger* logger = ActionLogger())
         logger->LogStatement(DBIndex, Sql, QStringLiteral(";"));
     return true;
+}
+
+bool TTableCompileSteps::Execute(const QString& Sql, const QString& Caption)
+{
+    QString error;
+    if (RunStatement(Sql, error))
+        return true;
+    QString text = "Error Message:" + error + "\r\n\r\n" + "DDL Statement:" + "\r\n" + Sql;
+    const QString restored = RestoreDroppedKey();
+    if (!restored.isEmpty())
+        text += "\r\n\r\n" + restored;
+    if (OnStepError)
+        OnStepError(Caption, text);
+    return false;
+}
+
+void TTableCompileSteps::RememberDroppedKey(const QString& Name)
+{
+    bool keyCreated = false;
+    for (int row = 0; MT3 && row < MT3->RecordCount(); ++row)
+        keyCreated = keyCreated || TextOf(MT3, row, "CType") == "PRIMARY KEY";
+    if (!keyCreated)
+        return;   // the key was removed on purpose
+    m_droppedKey.Name = Name;
+    m_droppedKey.Fields = Loaded ? Loaded->PrimaryKeyFields : Table ? Table->Old_PrimaryKeyFields : QStringList();
+    m_droppedKey.Pending = !m_droppedKey.Fields.isEmpty();
+}
+
+void TTableCompileSteps::FollowRenamedKeyColumn(int Row, const QString& NewName)
+{
+    if (!m_droppedKey.Pending)
+        return;
+    const int i = m_droppedKey.Fields.indexOf(TextOf(MT, Row, "OldFieldName"));
+    if (i < 0)
+        return;
+    if (StateOf(MT, Row) == 3)
+        m_droppedKey.Pending = false;   // its column is gone: that key cannot come back
+    else
+        m_droppedKey.Fields[i] = NewName;
+}
+
+QString TTableCompileSteps::RestoreDroppedKey()
+{
+    if (!m_droppedKey.Pending)
+        return QString();
+    m_droppedKey.Pending = false;
+    const QString sql = "ALTER TABLE " + Stored(StoredTableName()) + "\r\n" + "   ADD CONSTRAINT " +
+                        Stored(m_droppedKey.Name) + " PRIMARY KEY (" +
+                        JoinQuotedNames(m_droppedKey.Fields, TNameKind::Stored) + ")";
+    QString error;
+    if (!RunStatement(sql, error))
+        return "The primary key " + m_droppedKey.Name + " dropped before could not be put back:\r\n" + error;
+    HadNoPrimaryKey = false;
+    if (OnPrimaryKeyState)
+        OnPrimaryKeyState(false);
+    return "The primary key " + m_droppedKey.Name + " (" + m_droppedKey.Fields.join(", ") +
+           ") was put back as it was.";
 }
 
 void TTableCompileSteps::MarkConstraintApplied(const QString& Name, TdxMemData* Dataset, int State,
@@ -166,6 +222,7 @@ void TTableCompileSteps::MarkDropApplied(const QString& Type, const QString& Nam
         HadNoPrimaryKey = true;
         if (OnPrimaryKeyState)
             OnPrimaryKeyState(true);
+        RememberDroppedKey(Name);
         return;
     }
     // A dropped row goes; a changed row now has to be created only.
@@ -244,6 +301,7 @@ void TTableCompileSteps::MarkRowApplied(int Row)
     // A name the user typed is kept as the server stored it.
     if (StateOf(MT, Row) == 1 || name != TextOf(MT, Row, "OldFieldName"))
         name = TTableCompileBuilder::StoredName(name);
+    FollowRenamedKeyColumn(Row, name);
     SetRecordValue(MT, Row, "FieldName", name);
     SetRecordValue(MT, Row, "OldFieldName", name);
     SetRecordValue(MT, Row, "OldDataType", TextOf(MT, Row, "DataType"));
@@ -258,9 +316,10 @@ void TTableCompileSteps::ApplyColumnRows()
 {
     for (int row = MT->RecordCount() - 1; row >= 0; --row) {
         const int state = StateOf(MT, row);
-        if (state == 3)
+        if (state == 3) {
+            FollowRenamedKeyColumn(row, QString());
             DeleteRecord(MT, row);
-        else if (state == 1 || state == 2 || state == 5)
+        } else if (state == 1 || state == 2 || state == 5)
             MarkRowApplied(row);
     }
 }
@@ -308,6 +367,7 @@ bool TTableCompileSteps::RunStep(int Step)
                 if (!Execute(s, "Unable to create constraint " + name))
                     return false;
             if (type == "PRIMARY KEY") {
+                m_droppedKey.Pending = false;
                 if (Table) {
                     Table->Old_PrimaryKeyFields = Table->PrimaryKeyFields;
                     Table->Old_PrimaryKeyName = TTableCompileBuilder::StoredName(Table->PrimaryKeyName);
@@ -328,6 +388,7 @@ bool TTableCompileSteps::RunStep(int Step)
             }
             Pump(ProcessEvents);
         }
+        m_droppedKey.Pending = false;
         return true;
     case 4:
     case 5:
@@ -410,6 +471,71 @@ bool TTableCompileSteps::NeedsMigration() const
     return false;
 }
 
+QString TTableCompileSteps::StoredColumnOf(const QString& FieldName, bool* IsNewColumn) const
+{
+    for (int row = 0; MT && row < MT->RecordCount(); ++row)
+        if (TextOf(MT, row, "FieldName") == FieldName && StateOf(MT, row) != 3) {
+            const bool isNew = StateOf(MT, row) == 1;
+            if (IsNewColumn)
+                *IsNewColumn = isNew;
+            return isNew ? TTableCompileBuilder::StoredName(FieldName) : TextOf(MT, row, "OldFieldName");
+        }
+    if (IsNewColumn)
+        *IsNewColumn = true;
+    return TTableCompileBuilder::StoredName(FieldName);
+}
+
+QStringList TTableCompileSteps::CheckData(bool CreatesKey)
+{
+    QStringList problems;
+    if (IsNew || m_createdHere)
+        return problems;   // no rows yet
+    DM()->SelectDatabase(DBIndex);
+    if (CreatesKey && Table) {
+        TTableDataCheck check(StoredTableName(), TTableDataCheck::PrimaryKeyColumns(StoredTableName()));
+        QStringList columns;
+        bool anyNew = false;
+        for (const QString& f : Table->PrimaryKeyFields) {
+            bool isNew = false;
+            columns.append(StoredColumnOf(f, &isNew));
+            anyNew = anyNew || isNew;
+        }
+        // A column added by this compile has no values yet to read; a refusal then puts the old key back.
+        if (!anyNew)
+            problems += check.CheckKey(Table->PrimaryKeyName, columns);
+    }
+    problems += CheckMigrationData();
+    return problems;
+}
+
+QStringList TTableCompileSteps::CheckMigrationData()
+{
+    QStringList problems;
+    if (!MT || IsNew)
+        return problems;
+    DM()->SelectDatabase(DBIndex);
+    const QString table = StoredTableName();
+    TTableDataCheck check(table, TTableDataCheck::PrimaryKeyColumns(table));
+    const int keep = MT->RecNo();
+    for (int row = 1; row <= MT->RecordCount(); ++row) {
+        MT->SetRecNo(row);
+        const TFieldRow r = TFieldRow::FromCurrent(*MT);
+        if (r.State != 4 || !r.ComputedBy.isEmpty() || !check.HasColumn(r.OldFieldName))
+            continue;
+        const QString temp = TMigrator::TempName(r.OldFieldName);
+        if (check.HasColumn(temp))
+            problems.append("The table already has a field " + temp + ", the name the script needs for a copy of "
+                            "the field " + r.OldFieldName + ".");
+        // Array elements cannot be assigned one by one here: only their NULLs are checked.
+        const QString type =
+            r.ArrayString.isEmpty() ? TTableCompileBuilder::BuildFieldDefinition(r, Domains, false) : QString();
+        problems += check.CheckColumn(r.OldFieldName, r.FieldName, type, !r.IsNull);
+    }
+    if (keep > 0)
+        MT->SetRecNo(keep);
+    return problems;
+}
+
 void TTableCompileSteps::PrepareScript(TMigrator& Migrator)
 {
     DM()->SelectDatabase(DBIndex);
@@ -466,6 +592,19 @@ TTableCompileSteps::TRunResult TTableCompileSteps::RunMigration(const TMigrator&
             result.Stopped = true;
         }
     };
+    // The rows are read first: a run the server would refuse halfway changes nothing at all.
+    QStringList problems;
+    try {
+        problems = CheckMigrationData();
+    } catch (const EIBError& e) {
+        problems.append("The data could not be checked: " + e.Message());
+    }
+    if (!problems.isEmpty()) {
+        const QString text = problems.join("\r\n") + "\r\nNothing was changed.";
+        script.OnError(text);
+        result.Stopped = true;
+        return result;
+    }
     auto runSection = [&](const TMigrator::TSection& s) {
         script.SetScriptText((Migrator.Header + s.Text).toUtf8());
         script.InitExecution(false);
@@ -474,13 +613,23 @@ TTableCompileSteps::TRunResult TTableCompileSteps::RunMigration(const TMigrator&
         offset += int(s.Text.count("\r\n"));
         Pump(ProcessEvents);
     };
-    for (const TMigrator::TSection& s : Migrator.Sections) {
+    int next = 0;
+    for (; next < Migrator.Sections.size(); ++next) {
+        const TMigrator::TSection& s = Migrator.Sections[next];
         // After a failed copy, dropping the old columns would destroy the only copy of the data.
         if (result.Stopped || (result.Errors > 0 && s.Title == kDropOldFields)) {
             result.Stopped = true;
             break;
         }
         runSection(s);
+    }
+    // Stopped after the old columns were dropped: their data lives in the new ones now, and what the
+    // script dropped must come back, so the sections left still run; their errors are only logged.
+    if (result.Stopped && result.SectionsRun.contains(kDropOldFields)) {
+        recovering = true;
+        script.Terminated = false;
+        for (; next < Migrator.Sections.size(); ++next)
+            runSection(Migrator.Sections[next]);
     }
     // Stopped while the old columns still hold the data: undo the run rather than leave the table
     // with temporary columns and without the views and triggers that were dropped.

@@ -59,6 +59,13 @@ public:
     // True when columns wait for the migration script (state 4).
     bool NeedsMigration() const;
 
+    // Reads the rows, changing nothing, for what the work would have the server refuse halfway: a new
+    // primary key over NULL or repeated values (CreatesKey: the work creates one), data of a column
+    // changed with "Keep data" that its new definition cannot take, a temporary column name the table
+    // already uses. One sentence per problem; empty when the data fits. Raises what the server raises.
+    QStringList CheckData(bool CreatesKey);
+    QStringList CheckMigrationData();
+
     // The migration script of the state-4 columns; raises what the migrator raises.
     void PrepareScript(TMigrator& Migrator);
 
@@ -97,5 +104,18 @@ private:
     QString ConstraintRef(const QString& Name, const QString& OldName) const;
     QString FieldList(const QStringList& Names) const;
     void SavePositions();
+    bool RunStatement(const QString& Sql, QString& Error);
+    void RememberDroppedKey(const QString& Name);
+    void FollowRenamedKeyColumn(int Row, const QString& NewName);
+    QString RestoreDroppedKey();
+    QStringList RowKey() const;
+    QString StoredColumnOf(const QString& FieldName, bool* IsNewColumn = nullptr) const;
     bool m_createdHere = false;
+    // The primary key this compile dropped to create another one: put back when a later statement
+    // fails before the new key exists (the server refused the new key, or a step before it).
+    struct TDroppedKey {
+        QString Name;
+        QStringList Fields;     // stored names, following renames of step 1
+        bool Pending = false;
+    } m_droppedKey;
 };

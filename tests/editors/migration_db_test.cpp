@@ -149,26 +149,35 @@ TEST(MigrationScript, ARenamedColumnGetsTheAttentionBlock)
     EXPECT_TRUE(m.migrator.Script.contains("ALTER COLUMN TEMP$B TO BB"));
 }
 
+// A table whose rows cannot be updated: the script's copy fails, whatever the data is.
+const QStringList kReadOnlyRows = {
+    "CREATE TABLE T (ID INTEGER NOT NULL, V VARCHAR(10))",
+    "INSERT INTO T VALUES (1, 'abc')",
+    "CREATE EXCEPTION E_READ_ONLY 'read only'",
+    "CREATE TRIGGER T_BU FOR T BEFORE UPDATE AS BEGIN EXCEPTION E_READ_ONLY; END",
+};
+
 TEST(MigrationScript, AFailedCopyStopsBeforeTheOldColumnIsDroppedEvenWhenTheUserGoesOn)
 {
-    RegisteredDatabase rdb({"CREATE TABLE T (ID INTEGER NOT NULL, V VARCHAR(10))", "INSERT INTO T VALUES (1, 'abc')"});
+    RegisteredDatabase rdb(kReadOnlyRows);
     Migration m(rdb, "T");
     m.answer = true;   // "Do not stop" on every error
-    m.Keep("V", "VARCHAR(10)", "INTEGER", false);
+    m.Keep("V", "VARCHAR(10)", "VARCHAR(20)", false);
     const auto result = m.Run();
 
     EXPECT_GT(result.Errors, 0);
     EXPECT_TRUE(result.Stopped);
+    EXPECT_TRUE(result.SectionsRun.contains("Moving data to the new fields"));
     EXPECT_FALSE(result.SectionsRun.contains("Dropping the old fields"));
     EXPECT_EQ(rdb.Column("select V from T"), QStringList({"abc"}));
 }
 
 TEST(MigrationScript, StoppingAtTheFirstErrorRunsNothingAfterIt)
 {
-    RegisteredDatabase rdb({"CREATE TABLE T (ID INTEGER NOT NULL, V VARCHAR(10))", "INSERT INTO T VALUES (1, 'abc')"});
+    RegisteredDatabase rdb(kReadOnlyRows);
     Migration m(rdb, "T");
     m.answer = false;
-    m.Keep("V", "VARCHAR(10)", "INTEGER", false);
+    m.Keep("V", "VARCHAR(10)", "VARCHAR(20)", false);
     const auto result = m.Run();
 
     EXPECT_EQ(result.Errors, 1);
@@ -179,16 +188,15 @@ TEST(MigrationScript, StoppingAtTheFirstErrorRunsNothingAfterIt)
 
 TEST(MigrationScript, AStoppedRunPutsTheTableBackAsItWas)
 {
-    RegisteredDatabase rdb({"CREATE TABLE T (ID INTEGER NOT NULL, V VARCHAR(10))",
-                            "INSERT INTO T VALUES (1, 'abc')",
-                            "CREATE VIEW VV AS SELECT ID, V FROM T",
-                            "GRANT SELECT ON VV TO PUBLIC"});
+    RegisteredDatabase rdb(QStringList(kReadOnlyRows) << "CREATE VIEW VV AS SELECT ID, V FROM T"
+                                                      << "GRANT SELECT ON VV TO PUBLIC");
     Migration m(rdb, "T");
     m.answer = false;
-    m.Keep("V", "VARCHAR(10)", "INTEGER", false);
+    m.Keep("V", "VARCHAR(10)", "VARCHAR(20)", false);
     const auto result = m.Run();
 
     EXPECT_TRUE(result.Stopped);
+    EXPECT_TRUE(result.SectionsRun.contains("Moving data to the new fields"));
     EXPECT_FALSE(result.SectionsRun.contains("Dropping the old fields"));
     // The temporary column is gone, the dropped view and its grant are back, the data is untouched.
     EXPECT_EQ(rdb.Column("select trim(rdb$field_name) from rdb$relation_fields where rdb$relation_name = 'T' "
@@ -197,6 +205,42 @@ TEST(MigrationScript, AStoppedRunPutsTheTableBackAsItWas)
     EXPECT_EQ(rdb.Column("select V from VV"), QStringList({"abc"}));
     EXPECT_EQ(rdb.Scalar("select count(*) from rdb$user_privileges where rdb$relation_name = 'VV' "
                          "and rdb$user = 'PUBLIC'"), "1");
+}
+
+// A statement fails after the old column was dropped (here the new name is taken, so the rename
+// fails) and the user stops: the data stays in the new column and the dropped objects still come back.
+TEST(MigrationScript, AStopAfterTheOldColumnWasDroppedStillRestoresTheDroppedObjects)
+{
+    RegisteredDatabase rdb({"CREATE TABLE T (ID INTEGER NOT NULL, B INTEGER, D INTEGER)",
+                            "INSERT INTO T VALUES (1, 5, 0)", "CREATE VIEW VC AS SELECT COUNT(*) AS N FROM T"});
+    Migration m(rdb, "T");
+    m.answer = false;
+    m.Keep("B", "INTEGER", "BIGINT", false, "D");
+    const auto result = m.Run();
+
+    EXPECT_TRUE(result.Stopped);
+    EXPECT_TRUE(result.SectionsRun.contains("Dropping the old fields"));
+    EXPECT_TRUE(result.SectionsRun.contains("Restoring depended objects")) << result.Log.toStdString();
+    EXPECT_EQ(rdb.Scalar("select N from VC"), "1");
+    EXPECT_EQ(rdb.Scalar("select TEMP$B from T"), "5");
+}
+
+// Data the new definition cannot take is found before the script runs: nothing runs, the rows are named.
+TEST(MigrationScript, DataThatDoesNotFitStopsTheRunBeforeItsFirstStatement)
+{
+    RegisteredDatabase rdb({"CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, V VARCHAR(10))",
+                            "INSERT INTO T VALUES (1, 'abc')", "INSERT INTO T VALUES (2, '12')",
+                            "CREATE VIEW VV AS SELECT ID, V FROM T"});
+    Migration m(rdb, "T");
+    m.Keep("V", "VARCHAR(10)", "INTEGER", false);
+    const auto result = m.Run();
+
+    EXPECT_TRUE(result.Stopped);
+    EXPECT_TRUE(result.SectionsRun.isEmpty());
+    ASSERT_EQ(m.errors.size(), 1);
+    EXPECT_TRUE(m.errors[0].contains("ID=1 (V=abc)")) << m.errors[0].toStdString();
+    EXPECT_FALSE(m.errors[0].contains("ID=2")) << m.errors[0].toStdString();
+    EXPECT_EQ(rdb.Column("select V from VV order by ID"), QStringList({"abc", "12"}));
 }
 
 TEST(MigrationScript, AnExpressionIndexOnTheColumnIsRefusedByName)

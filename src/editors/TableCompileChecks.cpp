@@ -1,0 +1,210 @@
+#include "editors/TableCompileChecks.h"
+
+
+#include "core/DataM.h"
+#include "core/SQLUtils.h"
+#include "platform/ibx/IBDatabase.h"
+#include "platform/ibx/IBSQL.h"
+
+namespace {
+
+QString Q(const QString& name) { return QuoteIdentifier(name, TNameKind::Stored); }
+
+// A value as a message shows it: long texts cut.
+QString Shown(const TIBXSQLVAR& v)
+{
+    if (v.IsNull())
+        return QStringLiteral("NULL");
+    QString s = v.AsString();
+    if (s.size() > 40)
+        s = s.left(37) + "...";
+    return s;
+}
+
+// Reads rows of one query in a transaction of its own that only reads: it is rolled back when the
+// reader goes, so a check leaves nothing behind, also when the server refuses the query.
+class TRowReader {
+public:
+    TRowReader() : m_tr(DM()->Query->Database()), m_q(DM()->Query->Database())
+    {
+        m_tr.StartTransaction();
+        m_q.SetTransaction(&m_tr);
+        // PSQL blocks name their variables with colons.
+        m_q.SetParamCheck(false);
+    }
+    // At most Limit rows (every column as shown text). Values go as the parameters :P0, :P1 ...
+    QList<QStringList> Read(const QString& sql, int limit, const QStringList& values = {})
+    {
+        m_q.SetParamCheck(!values.isEmpty());
+        m_q.SetSQL(sql);
+        for (int i = 0; i < values.size(); ++i)
+            m_q.ParamByName(QStringLiteral("P%1").arg(i)).SetAsString(values[i]);
+        m_q.ExecQuery();
+        QList<QStringList> rows;
+        for (; !m_q.Eof() && rows.size() < limit; m_q.Next()) {
+            QStringList row;
+            for (int i = 0; i < m_q.FieldCount(); ++i)
+                row.append(Shown(m_q.Field(i)));
+            rows.append(row);
+        }
+        m_q.Close();
+        return rows;
+    }
+    int Count(const QString& sql, const QStringList& values = {})
+    {
+        const QList<QStringList> rows = Read(sql, 1, values);
+        return rows.isEmpty() ? 0 : rows[0].value(0).toInt();
+    }
+
+private:
+    TIBTransaction m_tr;
+    TIBSQL m_q;
+};
+
+// "a, b and more" for the first rows of a list that may go on.
+QString JoinShown(QStringList items, bool more)
+{
+    QString s = items.join(QStringLiteral("; "));
+    if (more)
+        s += QStringLiteral("; ...");
+    return s;
+}
+
+} // namespace
+
+QStringList TTableDataCheck::PrimaryKeyColumns(const QString& Table)
+{
+    TRowReader reader;
+    QStringList columns;
+    for (const QStringList& r : reader.Read("select trim(s.rdb$field_name) from rdb$relation_constraints c "
+                                            "join rdb$index_segments s on s.rdb$index_name = c.rdb$index_name "
+                                            "where c.rdb$relation_name = :P0 and c.rdb$constraint_type = 'PRIMARY KEY' "
+                                            "order by s.rdb$field_position",
+                                            64, {Table}))
+        columns.append(r.value(0));
+    return columns;
+}
+
+bool TTableDataCheck::HasColumn(const QString& Column)
+{
+    TRowReader reader;
+    return reader.Count("select count(*) from rdb$relation_fields where rdb$relation_name = :P0 "
+                        "and rdb$field_name = :P1",
+                        {m_table, Column}) > 0;
+}
+
+QString TTableDataCheck::RowKeyList() const
+{
+    QStringList cols;
+    for (const QString& c : m_rowKey)
+        cols.append(Q(c));
+    return cols.join(QStringLiteral(", "));
+}
+
+QString TTableDataCheck::RowText(const QStringList& keyValues) const
+{
+    QStringList parts;
+    for (int i = 0; i < m_rowKey.size() && i < keyValues.size(); ++i)
+        parts.append(m_rowKey[i] + "=" + keyValues[i]);
+    return parts.join(QStringLiteral(", "));
+}
+
+QString TTableDataCheck::NullRows(const QString& Condition, int& Count)
+{
+    TRowReader reader;
+    Count = reader.Count("SELECT COUNT(*) FROM " + Q(m_table) + " WHERE " + Condition);
+    if (Count == 0 || m_rowKey.isEmpty())
+        return QString();
+    QStringList rows;
+    for (const QStringList& r :
+         reader.Read("SELECT " + RowKeyList() + " FROM " + Q(m_table) + " WHERE " + Condition, RowsShown))
+        rows.append(RowText(r));
+    return JoinShown(rows, Count > RowsShown);
+}
+
+QStringList TTableDataCheck::CheckColumn(const QString& Column, const QString& ShownName, const QString& NewType,
+                                         bool NotNull)
+{
+    QStringList problems;
+    if (NotNull) {
+        int count = 0;
+        const QString rows = NullRows(Q(Column) + " IS NULL", count);
+        if (count > 0)
+            problems.append("The field " + ShownName + " holds NULL in " + QString::number(count) + " row(s)" +
+                            (rows.isEmpty() ? QString() : " (" + rows + ")") + ", so it cannot be made NOT NULL.");
+    }
+    if (NewType.trimmed().isEmpty())
+        return problems;
+    // Every value is assigned to a variable of the new type on the server: the conversion the copy
+    // would do, row by row, and the rows it refuses come back (lengths, numbers, dates, domain checks).
+    QStringList returns, selected, into;
+    for (int i = 0; i < m_rowKey.size(); ++i) {
+        returns.append(QStringLiteral("K%1 TYPE OF COLUMN %2.%3").arg(i).arg(Q(m_table), Q(m_rowKey[i])));
+        selected.append(Q(m_rowKey[i]));
+        into.append(QStringLiteral(":K%1").arg(i));
+    }
+    returns.append("OLD_VALUE TYPE OF COLUMN " + Q(m_table) + "." + Q(Column));
+    selected.append(Q(Column));
+    into.append(QStringLiteral(":OLD_VALUE"));
+    const QString block = "EXECUTE BLOCK RETURNS (" + returns.join(", ") + ") AS\r\n" +
+                          "DECLARE NEW_VALUE " + NewType + ";\r\n" +
+                          "BEGIN\r\n"
+                          "  FOR SELECT " + selected.join(", ") + " FROM " + Q(m_table) + " WHERE " + Q(Column) +
+                          " IS NOT NULL INTO " + into.join(", ") + " DO\r\n"
+                          "  BEGIN\r\n"
+                          "    NEW_VALUE = :OLD_VALUE;\r\n"
+                          "    WHEN ANY DO SUSPEND;\r\n"
+                          "  END\r\n"
+                          "END";
+    TRowReader reader;
+    const QList<QStringList> failed = reader.Read(block, RowsShown + 1);
+    if (failed.isEmpty())
+        return problems;
+    QStringList rows;
+    for (int i = 0; i < failed.size() && i < RowsShown; ++i) {
+        const QStringList& r = failed[i];
+        const QString value = ShownName + "=" + r.last();
+        rows.append(m_rowKey.isEmpty() ? value : RowText(r) + " (" + value + ")");
+    }
+    problems.append("The data of the field " + ShownName + " does not fit " + NewType + " in these rows: " +
+                    JoinShown(rows, failed.size() > RowsShown) + ".");
+    return problems;
+}
+
+QStringList TTableDataCheck::CheckKey(const QString& KeyName, const QStringList& Columns)
+{
+    QStringList problems;
+    if (Columns.isEmpty())
+        return problems;
+    QStringList quoted, nullConditions;
+    for (const QString& c : Columns) {
+        quoted.append(Q(c));
+        nullConditions.append(Q(c) + " IS NULL");
+    }
+    const QString head = "The primary key " + KeyName + " (" + Columns.join(", ") + ") cannot be created: ";
+    int count = 0;
+    const QString rows = NullRows(nullConditions.join(" OR "), count);
+    if (count > 0)
+        problems.append(head + QString::number(count) + " row(s) hold NULL in it" +
+                        (rows.isEmpty() ? QString() : " (" + rows + ")") + ".");
+    TRowReader reader;
+    const QString list = quoted.join(", ");
+    const QList<QStringList> repeated =
+        reader.Read("SELECT " + list + ", COUNT(*) FROM " + Q(m_table) + " WHERE " +
+                        QStringList(nullConditions).replaceInStrings(" IS NULL", " IS NOT NULL").join(" AND ") +
+                        " GROUP BY " + list + " HAVING COUNT(*) > 1",
+                    RowsShown + 1);
+    if (repeated.isEmpty())
+        return problems;
+    QStringList values;
+    for (int i = 0; i < repeated.size() && i < RowsShown; ++i) {
+        const QStringList& r = repeated[i];
+        QStringList parts;
+        for (int c = 0; c < Columns.size(); ++c)
+            parts.append(Columns[c] + "=" + r[c]);
+        values.append(parts.join(", ") + " (" + r.last() + " rows)");
+    }
+    problems.append(head + "these values occur more than once: " + JoinShown(values, repeated.size() > RowsShown) +
+                    ".");
+    return problems;
+}

@@ -1,0 +1,40 @@
+#pragma once
+// Checks of a table's rows before the table compile changes the table. The compile works in steps
+// that are committed one by one (constraints dropped, the table altered, constraints created, the
+// migration script section by section); a step the server refuses for the data would leave the steps
+// before it done. So the data is read first, with nothing changed: a new primary key must find no
+// NULL and no repeated values, a column changed with "Keep data" must take every value of the old one
+// (conversion, length, NOT NULL). Each problem is one sentence for the user that names the rows (by
+// the table's primary key when it has one, else by the values) with the first few of them.
+//
+// Runs on the data module's current database and transaction; raises what the server raises.
+#include <QString>
+#include <QStringList>
+
+class TTableDataCheck {
+public:
+    // Table: the stored table name. RowKey: stored names of the columns that name a row in the
+    // messages (the primary key the table has now); empty: rows are named by their values.
+    TTableDataCheck(const QString& Table, const QStringList& RowKey) : m_table(Table), m_rowKey(RowKey) {}
+
+    // The column Column (stored name) is to hold the type NewType (type text with character set, or a
+    // domain; empty: no conversion check) and, when NotNull, no NULL. Shown is the name the user knows.
+    QStringList CheckColumn(const QString& Column, const QString& Shown, const QString& NewType, bool NotNull);
+    // A primary key KeyName over Columns (stored names): no NULL, no value twice.
+    QStringList CheckKey(const QString& KeyName, const QStringList& Columns);
+
+    // The columns of the table's primary key now (stored names, in key order); empty when it has none.
+    static QStringList PrimaryKeyColumns(const QString& Table);
+    bool HasColumn(const QString& Column);
+
+    // How many rows a message names at most.
+    static constexpr int RowsShown = 5;
+
+private:
+    QString RowKeyList() const;
+    QString RowText(const QStringList& keyValues) const;
+    QString NullRows(const QString& Condition, int& Count);
+
+    QString m_table;
+    QStringList m_rowKey;
+};
