@@ -511,7 +511,7 @@ QStringList TTableCompileSteps::CheckData(bool CreatesKey)
 QStringList TTableCompileSteps::CheckMigrationData()
 {
     QStringList problems;
-    if (!MT || IsNew)
+    if (!MT || IsNew || !NeedsMigration())
         return problems;
     DM()->SelectDatabase(DBIndex);
     const QString table = StoredTableName();
