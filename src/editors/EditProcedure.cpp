@@ -387,15 +387,11 @@ void TProcedureEditor::PutCaret(int line, int column)
 
 // A failed compile: the server counts its positions over the statement it was sent, which the editor
 // holds only in part (the body) or with other column units (bytes); the message shows them as the
-// editor's line and column, and the caret goes to the first. A position outside the editor's text
-// (the generated header) and the messages of the other statements stay as the server wrote them.
+// editor's line and column, and the caret goes to the first.
 void TProcedureEditor::ShowCompileError(const TStatementSteps& steps, const QString& ddl,
                                         const std::function<TErrorCaret(const TErrorCaret&)>& inEditor)
 {
-    const bool ddlFailed = steps.FailedText() == ddl;
-    auto where = [&](const TErrorCaret& at) { return ddlFailed ? inEditor(at) : TErrorCaret{}; };
-    MessageDlg(MessageWithUserPositions(steps.ErrorMessage(), where), TMsgDlgType::Error, mbOK);
-    const TErrorCaret at = where(ServerErrorPosition(steps.ErrorMessage()));
+    const TErrorCaret at = steps.ShowErrorInEditorTerms(ddl, inEditor);
     if (at.Found)
         PutCaret(at.Line, at.Column);
 }

@@ -207,7 +207,10 @@ void TTriggerEditor::InitEditor()
     if (DBObjects()) {
         const QSignalBlocker block(m_forTable);
         m_forTable->clear();
-        m_forTable->addItems(DBObjects()->GetTables().Names());
+        // A trigger may belong to a view as well as to a table.
+        QStringList relations = DBObjects()->GetTables().Names() + DBObjects()->GetViews().Names();
+        relations.sort();
+        m_forTable->addItems(relations);
         QStringList charsets = DBObjects()->GetCharsets().Names();
         if (!charsets.isEmpty())
             charsets.removeFirst();   // "Database Default"
@@ -266,6 +269,10 @@ void TTriggerEditor::LoadObject()
         const QSignalBlocker b1(m_triggerName), b2(m_forTable), b3(m_triggerStyle), b4(m_position), b5(m_isActive);
         m_triggerName->setText(t->Name);
         m_triggerName->setEnabled(false);
+        // The trigger's own table or view, also when the object lists do not know it (made elsewhere
+        // after they were read): a blank would be stored back as no table at all.
+        if (m_forTable->findText(t->TableName, Qt::MatchExactly) < 0 && !t->TableName.isEmpty())
+            m_forTable->addItem(t->TableName);
         m_forTable->setCurrentIndex(m_forTable->findText(t->TableName, Qt::MatchExactly));
         // ALTER TRIGGER cannot move a trigger to another table.
         m_forTable->setEnabled(false);
@@ -317,9 +324,10 @@ bool TTriggerEditor::CompileFullText()
         statements << TEditorStatement{CommentStatement(QStringLiteral("TRIGGER"), name, Description()->toPlainText())};
     TStatementSteps steps = Steps();
     if (!steps.Run(statements)) {
-        steps.ShowError();
-        const TErrorCaret caret = StatementErrorCaret(steps.ErrorMessage(), text, steps.FailedCharset());
-        if (caret.Found && steps.FailedText() == text)
+        const TErrorCaret caret = steps.ShowErrorInEditorTerms(text, [&](const TErrorCaret& at) {
+            return StatementCaretOf(at, text, steps.FailedCharset());
+        });
+        if (caret.Found)
             PlaceCaret(caret.Line, caret.Column);
         return false;
     }
@@ -356,9 +364,11 @@ bool TTriggerEditor::CompileParameters()
     const QString quoted = QuoteIdentifier(Trigger()->Name, TNameKind::Stored, SQLDialect);
     const TEditorStatement comment{CommentStatement(QStringLiteral("TRIGGER"), quoted, Description()->toPlainText())};
     if (!steps.Run({statement, comment})) {
-        steps.ShowError();
-        const TErrorCaret caret = BodyErrorCaret(steps.ErrorMessage(), ddl, Trigger()->Source, steps.FailedCharset());
-        if (caret.Found && steps.FailedText() == ddl)
+        // The server counts over the generated CREATE or ALTER TRIGGER; the editor holds the body.
+        const TErrorCaret caret = steps.ShowErrorInEditorTerms(ddl, [&](const TErrorCaret& at) {
+            return BodyCaretOf(at, ddl, Trigger()->Source, steps.FailedCharset());
+        });
+        if (caret.Found)
             PlaceCaret(caret.Line, caret.Column);
         return false;
     }

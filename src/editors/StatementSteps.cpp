@@ -102,6 +102,15 @@ void TStatementSteps::ShowError() const
     MessageDlg(m_error, TMsgDlgType::Error, mbOK);
 }
 
+TErrorCaret TStatementSteps::ShowErrorInEditorTerms(const QString& ddl,
+                                                    const std::function<TErrorCaret(const TErrorCaret&)>& inEditor) const
+{
+    const bool ddlFailed = m_failedText == ddl;
+    auto where = [&](const TErrorCaret& at) { return ddlFailed ? inEditor(at) : TErrorCaret{}; };
+    MessageDlg(MessageWithUserPositions(m_error, where), TMsgDlgType::Error, mbOK);
+    return where(ServerErrorPosition(m_error));
+}
+
 QString SQLStringLiteral(const QString& text)
 {
     QString doubled = text;

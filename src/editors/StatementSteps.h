@@ -10,6 +10,8 @@
 #include <QString>
 #include <functional>
 
+#include "sqltools/ServerErrorCaret.h"
+
 class TIBSQL;
 
 struct TEditorStatement {
@@ -45,6 +47,13 @@ public:
     QString FailedCharset() const { return m_failedCharset; }
     // Shows ErrorMessage in an error box: the compile failed.
     void ShowError() const;
+    // The same for an editor that holds the failed statement `ddl` or a part of it: the server counts
+    // its positions over the statement it was sent (lines of the generated text, byte columns), so the
+    // message names them as the editor's line and column (`inEditor` maps one; not found for a place
+    // outside the editor's text, such as a generated header, which stays as the server wrote it). Gives
+    // the first such place, where the caret goes; not found when another statement failed.
+    TErrorCaret ShowErrorInEditorTerms(const QString& ddl,
+                                       const std::function<TErrorCaret(const TErrorCaret&)>& inEditor) const;
 
 private:
     int m_dbIndex;

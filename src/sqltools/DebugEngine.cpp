@@ -184,6 +184,29 @@ void TDebugEngine::ClearPendingError()
     ErrorExceptionName.clear();
 }
 
+// The statements after which the server's ROW_COUNT tells how many rows they touched or fetched; every
+// other statement (an assignment, a condition, EXECUTE PROCEDURE, EXECUTE STATEMENT ...) leaves it as
+// it was. A FOR SELECT's fetches set it too (ExecForSelect).
+bool TDebugEngine::SetsRowCount(const QString& firstWord)
+{
+    static const QStringList words{QStringLiteral("insert"), QStringLiteral("update"), QStringLiteral("delete"),
+                                   QStringLiteral("merge"), QStringLiteral("select")};
+    return words.contains(firstWord);
+}
+
+// Each ROW_COUNT outside quotes and comments becomes the count as a number, padded with blanks to the
+// word's length so that every other character keeps its place (the server's error positions in a
+// helper are mapped back to the editor by place).
+QString TDebugEngine::WithRowCount(const QString& text) const
+{
+    static const QString word = QStringLiteral("row_count");
+    QString t = text;
+    const QString number = QString::number(RowCount).leftJustified(int(word.size()));
+    for (int pos = FindWord(t, word, 1); pos > 0; pos = FindWord(t, word, pos + int(number.size())))
+        t.replace(pos - 1, int(word.size()), number);
+    return t;
+}
+
 // The error box shows the server's message, or `shown` where a helper's message was put in the user's
 // terms; the pending error is the server's in both cases.
 int TDebugEngine::ReportError(const EIBError& e, int i, const QString& shown)
@@ -338,8 +361,10 @@ int TDebugEngine::ExecuteStatement(int i, bool trace)
         ++node.ExecCount;
         return Nodes.LastIndex + 1;
     }
+    // The statement as the server is to see it: ROW_COUNT carried over from the statement before.
+    const QString text = WithRowCount(node.Text);
     if (f == QLatin1String("for"))
-        return ExecForSelect(node, i);
+        return ExecForSelect(node, text, i);
 
     const bool direct = (ExecMode == emFast || ExecMode == emAutomatic) && node.DirectOK;
     if (direct || (trace && f == QLatin1String("execute"))) {
@@ -348,19 +373,19 @@ int TDebugEngine::ExecuteStatement(int i, bool trace)
         try {
             TSQLVar* target = Vars.Lookup(firstWord);
             if (direct && target)
-                return ExecAssignment(node, *target, firstWord);
+                return ExecAssignment(node, text, *target, firstWord);
             if (direct && f == QLatin1String("select"))
-                return ExecSingletonSelect(node, i);
+                return ExecSingletonSelect(node, text, i);
             if (f == QLatin1String("execute")) {
                 bool handled = false;
-                const int next = ExecProcedure(node, i, trace, direct, handled);
+                const int next = ExecProcedure(node, text, i, trace, direct, handled);
                 if (handled)
                     return next;
             }
             if (direct && (f == QLatin1String("insert") || f == QLatin1String("update") || f == QLatin1String("delete")))
-                return ExecDataStatement(node);
+                return ExecDataStatement(node, text);
             if (direct && (f == QLatin1String("if") || f == QLatin1String("while")))
-                return ExecCondition(node, f);
+                return ExecCondition(node, text, f);
         } catch (const EIBError& e) {
             m_select.Close();
             if (ExecMode == emFast)
@@ -368,7 +393,7 @@ int TDebugEngine::ExecuteStatement(int i, bool trace)
             node.DirectOK = false;
         }
     }
-    return ExecTempProcedure(node, i, f);
+    return ExecTempProcedure(node, text, i, f);
 }
 
 int TDebugEngine::ExecWhen(TSQLString& node, int i)
@@ -387,9 +412,9 @@ int TDebugEngine::ExecWhen(TSQLString& node, int i)
     return node.JumpIndex >= 0 ? FindHandler(node.JumpIndex) : Nodes.LastIndex + 1;
 }
 
-int TDebugEngine::ExecAssignment(TSQLString& node, TSQLVar& target, const QString& firstWord)
+int TDebugEngine::ExecAssignment(TSQLString& node, const QString& statement, TSQLVar& target, const QString& firstWord)
 {
-    QString expression = TrimLeftNonPrintable(node.Text.mid(firstWord.size()));
+    QString expression = TrimLeftNonPrintable(statement.mid(firstWord.size()));
     expression.remove(0, 1);   // the "="
     const QString sql = QStringLiteral("select cast(") + Vars.SubstituteVariables(expression, true) + QStringLiteral(" as ")
                         + target.VarType + QStringLiteral(") from rdb$database");
@@ -400,15 +425,16 @@ int TDebugEngine::ExecAssignment(TSQLString& node, TSQLVar& target, const QStrin
     return node.NextIndex;
 }
 
-int TDebugEngine::ExecSingletonSelect(TSQLString& node, int i)
+int TDebugEngine::ExecSingletonSelect(TSQLString& node, const QString& statement, int i)
 {
-    const QString text = TrimRight(node.Text);
+    const QString text = TrimRight(statement);
     const int into = FindWord(text, QStringLiteral("into"), 1);
     if (into == 0)
         throw EIBError(QStringLiteral("SELECT without INTO"));   // leave it to the temporary procedure
     const QString query = text.left(into - 1);
     const QString list = TrimRight(WithoutColons(WithoutLineBreaks(text.mid(into + 3))));
     RunQuery(m_select, query);
+    const bool found = !m_select.Eof();
     const TInOutVar before = Vars;
     Vars.StoreColumnValues(list, m_select);
     if (!m_select.Eof() && m_select.Next()) {
@@ -421,13 +447,14 @@ int TDebugEngine::ExecSingletonSelect(TSQLString& node, int i)
         return FindHandler(i);
     }
     RecordDirect(node);
+    RowCount = found ? 1 : 0;
     m_select.Close();
     return node.NextIndex;
 }
 
-int TDebugEngine::ExecProcedure(TSQLString& node, int i, bool trace, bool direct, bool& handled)
+int TDebugEngine::ExecProcedure(TSQLString& node, const QString& statement, int i, bool trace, bool direct, bool& handled)
 {
-    QString text = TrimRight(node.Text);
+    QString text = TrimRight(statement);
     QString returnList;
     const int rv = FindWord(text, QStringLiteral("returning_values"), 1);
     if (rv > 0) {
@@ -465,17 +492,18 @@ int TDebugEngine::ExecProcedure(TSQLString& node, int i, bool trace, bool direct
     return node.NextIndex;
 }
 
-int TDebugEngine::ExecDataStatement(TSQLString& node)
+int TDebugEngine::ExecDataStatement(TSQLString& node, const QString& statement)
 {
-    RunQuery(m_select, Vars.SubstituteVariables(TrimRight(node.Text), false));
+    RunQuery(m_select, Vars.SubstituteVariables(TrimRight(statement), false));
     RecordDirect(node);
+    RowCount = qMax(0, m_select.RowsAffected());
     m_select.Close();
     return node.NextIndex;
 }
 
-int TDebugEngine::ExecCondition(TSQLString& node, const QString& f)
+int TDebugEngine::ExecCondition(TSQLString& node, const QString& statement, const QString& f)
 {
-    QString condition = Vars.ReplaceDateWords(Vars.SubstituteVariables(TrimRight(node.Text), true));
+    QString condition = Vars.ReplaceDateWords(Vars.SubstituteVariables(TrimRight(statement), true));
     if (f == QLatin1String("while"))
         condition = condition.mid(5);
     else
@@ -551,9 +579,9 @@ QString TDebugEngine::ForSelectMessage(const EIBError& e, int i, const QString& 
     return HelperMessage(e, i, p.Name, p.CreateText, p.Span, creating);
 }
 
-int TDebugEngine::ExecForSelect(TSQLString& node, int i)
+int TDebugEngine::ExecForSelect(TSQLString& node, const QString& statement, int i)
 {
-    const QString header = TrimRight(node.Text);
+    const QString header = TrimRight(statement);
     const int into = FindWord(header, QStringLiteral("into"), 1);
     const QString select = into > 0 ? header.mid(4, into - 1 - 4) : header.mid(4);
     const QString intoList = into > 0 ? TrimRight(WithoutLineBreaks(header.mid(into + 3))) : QString();
@@ -565,6 +593,8 @@ int TDebugEngine::ExecForSelect(TSQLString& node, int i)
             const bool row = node.Cursor->Next();
             TakeCountersAfter();
             RecordFull(node);
+            // Every fetch of the loop is the procedure's last DML: one row, or none at the end.
+            RowCount = row ? 1 : 0;
             if (!row) {
                 ReleaseCursor(node, i);
                 return node.JumpIndex;
@@ -610,6 +640,7 @@ int TDebugEngine::ExecForSelect(TSQLString& node, int i)
         return ReportError(e, i, shown);
     }
     RecordDirect(node);
+    RowCount = cursor.Eof() ? 0 : 1;
     if (!cursor.Eof()) {
         Vars.StoreColumnValues(storeList, cursor);
         return node.NextIndex;
@@ -651,6 +682,12 @@ QString TDebugEngine::TempProcedureText(const QString& text, const QString& f, Q
     if (t.startsWith(QLatin1Char(':'))) {
         t.remove(0, 1);
         copied = THelperSpan{0, int(t.size()), 1};
+    }
+    // ROW_COUNT starts again in every helper: the count of a statement that sets it comes out in the
+    // tag output, read right after the statement.
+    if (SetsRowCount(f)) {
+        out << ResultTag + QStringLiteral(" integer");
+        assignments.prepend(ResultTag + QStringLiteral(" = row_count;"));
     }
 
     QStringList lines;
@@ -697,12 +734,12 @@ void TDebugEngine::DefineTempProcedure(const QString& procedureText)
     TempProcCreated = true;
 }
 
-int TDebugEngine::ExecTempProcedure(TSQLString& node, int i, const QString& f)
+int TDebugEngine::ExecTempProcedure(TSQLString& node, const QString& statement, int i, const QString& f)
 {
     const bool condition = f == QLatin1String("if") || f == QLatin1String("while");
     QStringList call;
     THelperSpan span;
-    const QString procedureText = TempProcedureText(TrimRight(node.Text), f, call, &span);
+    const QString procedureText = TempProcedureText(TrimRight(statement), f, call, &span);
 
     // A statement prepared on the old version would keep the procedure in use.
     m_select.Unprepare();
@@ -727,6 +764,8 @@ int TDebugEngine::ExecTempProcedure(TSQLString& node, int i, const QString& f)
         next = m_select.FieldByName(ResultTag).AsInteger() == 0 ? node.NextIndex : node.JumpIndex;
     else
         Vars.StoreOutputsByName(m_select, true);
+    if (SetsRowCount(f))
+        RowCount = m_select.FieldByName(ResultTag).AsInt64();
     m_select.Close();
     return next;
 }
@@ -811,7 +850,7 @@ void TDebugEngine::EvaluateStartExpressions()
         TSQLString scratch;
         scratch.Text = v.Name + QStringLiteral(" = ") + e.trimmed();
         try {
-            ExecAssignment(scratch, v, v.Name);
+            ExecAssignment(scratch, WithRowCount(scratch.Text), v, v.Name);
         } catch (const EIBError& err) {
             m_select.Close();
             MessageDlg(err.Message(), TMsgDlgType::Error, mbOK);
@@ -827,6 +866,7 @@ bool TDebugEngine::StartSession()
         return false;
     }
     ClearPendingError();
+    RowCount = 0;
     for (int i = 0; i < Nodes.Count(); ++i)
         Nodes[i].ClearStatistics();
     ResultRows.clear();
@@ -978,7 +1018,8 @@ bool TDebugEngine::CheckBreakpoint(int i)
             continue;
         bool holds = TrimNonPrintable(bp.Condition).isEmpty();
         if (!holds) {
-            const QString condition = Vars.ReplaceDateWords(Vars.SubstituteVariables(TrimRight(bp.Condition), true));
+            const QString condition =
+                Vars.ReplaceDateWords(Vars.SubstituteVariables(WithRowCount(TrimRight(bp.Condition)), true));
             m_select.SetSQL(QStringLiteral("select 1 from rdb$database where ") + condition);
             Vars.BindParameters(m_select);
             m_select.ExecQuery();

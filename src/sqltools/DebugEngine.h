@@ -87,6 +87,10 @@ public:
     long ErrorGDSCode = 0;
     QString ErrorExceptionName;
     bool ErrorPending() const { return ErrorSQLCode != 0 || ErrorGDSCode != 0; }
+    // ROW_COUNT as the procedure sees it: the rows of its last INSERT, UPDATE, DELETE, singleton SELECT
+    // or FETCH, 0 at the start. Every statement runs on its own (directly or in a helper procedure, where
+    // the server's count starts again), so the session carries it and puts it into the statements.
+    qint64 RowCount = 0;
 
     TSQLText Nodes;
     TInOutVar Vars;
@@ -150,6 +154,8 @@ private:
     template <class Command> void RunCommand(Command command);
     TDebugEngine* Root();
     void ClearPendingError();
+    static bool SetsRowCount(const QString& firstWord);
+    QString WithRowCount(const QString& text) const;
     int ReportError(const EIBError& e, int i, const QString& shown = QString());
     QString HelperMessage(const EIBError& e, int i, const QString& helperName, const QString& helperText,
                           const THelperSpan& span, bool compiling) const;
@@ -172,13 +178,14 @@ private:
 
     // ExecuteStatement's paths; each gives the next index.
     int ExecWhen(TSQLString& node, int i);
-    int ExecAssignment(TSQLString& node, TSQLVar& target, const QString& firstWord);
-    int ExecSingletonSelect(TSQLString& node, int i);
-    int ExecProcedure(TSQLString& node, int i, bool trace, bool direct, bool& handled);
-    int ExecDataStatement(TSQLString& node);
-    int ExecCondition(TSQLString& node, const QString& f);
-    int ExecForSelect(TSQLString& node, int i);
-    int ExecTempProcedure(TSQLString& node, int i, const QString& f);
+    // `statement` is the node's text as the server is to see it (WithRowCount).
+    int ExecAssignment(TSQLString& node, const QString& statement, TSQLVar& target, const QString& firstWord);
+    int ExecSingletonSelect(TSQLString& node, const QString& statement, int i);
+    int ExecProcedure(TSQLString& node, const QString& statement, int i, bool trace, bool direct, bool& handled);
+    int ExecDataStatement(TSQLString& node, const QString& statement);
+    int ExecCondition(TSQLString& node, const QString& statement, const QString& f);
+    int ExecForSelect(TSQLString& node, const QString& statement, int i);
+    int ExecTempProcedure(TSQLString& node, const QString& statement, int i, const QString& f);
     void DefineTempProcedure(const QString& procedureText);
     QString TempProcedureText(const QString& text, const QString& f, QStringList& callArguments,
                               THelperSpan* span = nullptr) const;

@@ -4,6 +4,7 @@
 #include <QRegularExpression>
 #include <QTimeZone>
 #include <cmath>
+#include <ibase.h>
 
 #include "DebugText.h"
 #include "core/Dialogs.h"
@@ -13,7 +14,6 @@
 namespace {
 
 const QDate kDayZero(1899, 12, 30);
-constexpr qint64 kMsPerDay = 86400000;
 
 QString Quoted(const QString& text)
 {
@@ -24,16 +24,85 @@ QString Quoted(const QString& text)
 
 QString NotFound(const QString& name) { return QStringLiteral("Variable ") + name + QStringLiteral(" not found!"); }
 
-// The day number of a column holding a date, a time or a timestamp (or text the server wrote).
+// The day number of a column holding a date, a time or a timestamp (or text the server wrote). Times
+// are read from the column's text, which carries the server's 1/10,000 s where a QTime stops at the
+// millisecond.
 double ColumnDays(TIBXSQLVAR& f)
 {
     const QVariant v = f.AsVariant();
-    switch (v.typeId()) {
-    case QMetaType::QDate: return double(kDayZero.daysTo(v.toDate()));
-    case QMetaType::QTime: return v.toTime().msecsSinceStartOfDay() / double(kMsPerDay);
-    case QMetaType::QDateTime: return WallClockToDays(v.toDateTime());
-    default: return ValueToDays(f.AsString());
+    if (v.typeId() == QMetaType::QDate)
+        return double(kDayZero.daysTo(v.toDate()));
+    return ValueToDays(f.AsString());
+}
+
+QString IsoDateText(const QDate& d)
+{
+    return QStringLiteral("%1-%2-%3").arg(d.year(), 4, 10, QLatin1Char('0')).arg(d.month(), 2, 10, QLatin1Char('0'))
+        .arg(d.day(), 2, 10, QLatin1Char('0'));
+}
+
+// The time of a "hh:mm[:ss[.f...]]" match in ticks; -1 when it is no time of day. Digits past the
+// fourth of the fraction round.
+qint64 MatchedTicks(const QRegularExpressionMatch& m, int first)
+{
+    const int h = m.captured(first).toInt(), mi = m.captured(first + 1).toInt(), sec = m.captured(first + 2).toInt();
+    if (h > 23 || mi > 59 || sec > 59)
+        return -1;
+    qint64 fraction = 0;
+    const QString digits = m.captured(first + 3);
+    if (!digits.isEmpty())
+        fraction = std::llround(QStringLiteral("0.%1").arg(digits).toDouble() * kTicksPerSecond);
+    return ((h * 60 + mi) * 60 + sec) * kTicksPerSecond + qMin(fraction, kTicksPerSecond - 1);
+}
+
+// A Qt date-time format with the seconds shown: after the last minutes when it has none.
+QString FormatWithSeconds(const QString& format, int* secondsEnd)
+{
+    int lastSeconds = -1, lastMinutes = -1;
+    bool quoted = false;
+    for (int i = 0; i < format.size(); ++i) {
+        const QChar c = format[i];
+        if (c == QLatin1Char('\'')) {
+            quoted = !quoted;
+            continue;
+        }
+        if (quoted)
+            continue;
+        if (c == QLatin1Char('s'))
+            lastSeconds = i + 1;
+        else if (c == QLatin1Char('m'))
+            lastMinutes = i + 1;
     }
+    if (lastSeconds >= 0) {
+        *secondsEnd = lastSeconds;
+        return format;
+    }
+    if (lastMinutes < 0) {
+        *secondsEnd = int(format.size());
+        return format + QStringLiteral(" HH:mm:ss");
+    }
+    *secondsEnd = lastMinutes + 3;
+    return format.left(lastMinutes) + QStringLiteral(":ss") + format.mid(lastMinutes);
+}
+
+// The locale's text of a day number by `format` (of a time only, or of a date and time), with the
+// fraction of a second after the seconds when there is one.
+QString LocalText(double days, const QString& format, bool timeOnly)
+{
+    const QLocale locale;
+    const TDayParts parts = SplitDays(days);
+    const QTime time = QTime::fromMSecsSinceStartOfDay(int(parts.Ticks / (kTicksPerSecond / 1000)));
+    QString f = format;
+    const qint64 fraction = parts.Ticks % kTicksPerSecond;
+    if (fraction != 0) {
+        int secondsEnd = 0;
+        f = FormatWithSeconds(format, &secondsEnd);
+        const QString digits = QStringLiteral("%1").arg(fraction, 4, 10, QLatin1Char('0'));
+        f.insert(secondsEnd, QLatin1Char('\'') + locale.decimalPoint() + digits + QLatin1Char('\''));
+    }
+    if (timeOnly)
+        return locale.toString(time, f);
+    return locale.toString(QDateTime(parts.Date, time, QTimeZone::utc()), f);
 }
 
 } // namespace
@@ -56,26 +125,50 @@ bool IsDateLike(const QString& varType, int dialect)
 
 bool IsCharType(const QString& varType) { return varType.contains(QLatin1String("char"), Qt::CaseInsensitive); }
 
-double WallClockToDays(const QDateTime& value)
+double JoinDays(const QDate& date, qint64 ticks)
 {
-    const double days = double(kDayZero.daysTo(value.date()));
-    const double fraction = value.time().msecsSinceStartOfDay() / double(kMsPerDay);
+    const double days = double(kDayZero.daysTo(date));
+    const double fraction = double(ticks) / double(kTicksPerDay);
     // Before the day zero the fraction still counts forward from midnight, as day numbers always did.
     return days >= 0 ? days + fraction : days - fraction;
 }
 
-QDateTime DaysToWallClock(double days)
+TDayParts SplitDays(double days)
 {
     double whole = std::trunc(days);
-    qint64 ms = std::llround(std::fabs(days - whole) * kMsPerDay);
-    if (ms >= kMsPerDay) {
-        ms -= kMsPerDay;
+    qint64 ticks = std::llround(std::fabs(days - whole) * double(kTicksPerDay));
+    if (ticks >= kTicksPerDay) {
+        ticks -= kTicksPerDay;
         whole += days >= 0 ? 1 : -1;
     }
-    return QDateTime(kDayZero.addDays(qint64(whole)), QTime::fromMSecsSinceStartOfDay(int(ms)), QTimeZone::utc());
+    return {kDayZero.addDays(qint64(whole)), ticks};
 }
 
-QString DaysText(double days) { return QString::number(days, 'g', 15); }
+QString TicksText(qint64 ticks, bool fraction)
+{
+    const qint64 seconds = ticks / kTicksPerSecond;
+    QString s = QStringLiteral("%1:%2:%3")
+                    .arg(seconds / 3600, 2, 10, QLatin1Char('0'))
+                    .arg(seconds / 60 % 60, 2, 10, QLatin1Char('0'))
+                    .arg(seconds % 60, 2, 10, QLatin1Char('0'));
+    if (fraction || ticks % kTicksPerSecond != 0)
+        s += QStringLiteral(".%1").arg(ticks % kTicksPerSecond, 4, 10, QLatin1Char('0'));
+    return s;
+}
+
+double WallClockToDays(const QDateTime& value)
+{
+    return JoinDays(value.date(), qint64(value.time().msecsSinceStartOfDay()) * (kTicksPerSecond / 1000));
+}
+
+QDateTime DaysToWallClock(double days)
+{
+    const TDayParts parts = SplitDays(days);
+    return QDateTime(parts.Date, QTime::fromMSecsSinceStartOfDay(int(parts.Ticks / (kTicksPerSecond / 1000))),
+                     QTimeZone::utc());
+}
+
+QString DaysText(double days) { return QString::number(days, 'g', QLocale::FloatingPointShortest); }
 
 double ValueToDays(const QString& value)
 {
@@ -88,44 +181,90 @@ double ValueToDays(const QString& value)
     static const QRegularExpression dateTime(QStringLiteral(
         "^(\\d{4})-(\\d{1,2})-(\\d{1,2})(?:[ T](\\d{1,2}):(\\d{2})(?::(\\d{2})(?:\\.(\\d+))?)?)?$"));
     static const QRegularExpression timeOnly(QStringLiteral("^(\\d{1,2}):(\\d{2})(?::(\\d{2})(?:\\.(\\d+))?)?$"));
-    auto timeOf = [](const QRegularExpressionMatch& m, int first) {
-        const int ms = m.captured(first + 3).isEmpty()
-                           ? 0
-                           : int(std::lround(QStringLiteral("0.%1").arg(m.captured(first + 3)).toDouble() * 1000));
-        return QTime(m.captured(first).toInt(), m.captured(first + 1).toInt(), m.captured(first + 2).toInt(), qMin(ms, 999));
-    };
     QRegularExpressionMatch m = dateTime.match(v);
     if (m.hasMatch()) {
         const QDate d(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
-        const QTime t = m.captured(4).isEmpty() ? QTime(0, 0) : timeOf(m, 4);
-        if (d.isValid() && t.isValid())
-            return WallClockToDays(QDateTime(d, t, QTimeZone::utc()));
+        const qint64 ticks = m.captured(4).isEmpty() ? 0 : MatchedTicks(m, 4);
+        if (d.isValid() && ticks >= 0)
+            return JoinDays(d, ticks);
     }
     m = timeOnly.match(v);
     if (m.hasMatch()) {
-        const QTime t = timeOf(m, 1);
-        if (t.isValid())
-            return t.msecsSinceStartOfDay() / double(kMsPerDay);
+        const qint64 ticks = MatchedTicks(m, 1);
+        if (ticks >= 0)
+            return JoinDays(kDayZero, ticks);
     }
     throw EDebugConvertError(QStringLiteral("'%1' is not a valid date").arg(value));
 }
 
 QString FormatDateLiteral(const QString& value, bool timeOnly)
 {
-    const QDateTime dt = DaysToWallClock(ValueToDays(value));
-    const QTime t = dt.time();
-    const QString time = t.toString(t.msec() ? QStringLiteral("HH:mm:ss.zzz") : QStringLiteral("HH:mm:ss"));
+    const TDayParts parts = SplitDays(ValueToDays(value));
+    const QString time = TicksText(parts.Ticks);
     if (timeOnly)
         return time;
     static const char* const months[12] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
                                            "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
-    const QDate d = dt.date();
+    const QDate d = parts.Date;
     QString text = QStringLiteral("%1-%2-%3").arg(d.day(), 2, 10, QLatin1Char('0'))
                        .arg(QLatin1String(months[d.month() - 1]))
                        .arg(d.year(), 4, 10, QLatin1Char('0'));
-    if (t.msecsSinceStartOfDay() != 0)
+    if (parts.Ticks != 0)
         text += QLatin1Char(' ') + time;
     return text;
+}
+
+QString ServerDateText(const QString& value, const QString& varType, int dialect, int sqlType)
+{
+    const TDayParts parts = SplitDays(ValueToDays(value));
+    const QString t = varType.trimmed().toLower();
+    bool date = true, time = true;
+    if (sqlType == SQL_TYPE_DATE)
+        time = false;
+    else if (sqlType == SQL_TYPE_TIME)
+        date = false;
+    else if (sqlType != SQL_TIMESTAMP) {
+        date = t != QLatin1String("time");
+        time = !(dialect == 3 && t == QLatin1String("date"));
+    }
+    QString text;
+    if (date)
+        text = IsoDateText(parts.Date);
+    if (time)
+        text += (date ? QStringLiteral(" ") : QString()) + TicksText(parts.Ticks, true);
+    return text;
+}
+
+QString LocalDateTimeText(double days) { return LocalText(days, QLocale().dateTimeFormat(QLocale::ShortFormat), false); }
+
+QString LocalTimeText(double days) { return LocalText(days, QLocale().timeFormat(QLocale::LongFormat), true); }
+
+double ReadLocalDateTime(const QString& text)
+{
+    const QString t = text.trimmed();
+    const QLocale locale;
+    const QString format = locale.dateTimeFormat(QLocale::ShortFormat);
+    const QDateTime plain = locale.toDateTime(t, format);
+    if (plain.isValid())
+        return WallClockToDays(plain);
+    // The fraction of a second that LocalDateTimeText puts after the seconds: the last decimal point
+    // followed by digits from which the rest reads as a date and time.
+    static const QRegularExpression digits(QStringLiteral("^\\d{1,4}(?!\\d)"));
+    int secondsEnd = 0;
+    const QString withSeconds = FormatWithSeconds(format, &secondsEnd);
+    for (int at = int(t.lastIndexOf(locale.decimalPoint())); at >= 0;
+         at = at > 0 ? int(t.lastIndexOf(locale.decimalPoint(), at - 1)) : -1) {
+        const QRegularExpressionMatch m = digits.match(t.mid(at + int(locale.decimalPoint().size())));
+        if (!m.hasMatch())
+            continue;
+        const QDateTime dt = locale.toDateTime(t.left(at) + t.mid(at + int(locale.decimalPoint().size()) + m.capturedLength()),
+                                               withSeconds);
+        if (!dt.isValid())
+            continue;
+        const qint64 fraction = std::llround(QStringLiteral("0.%1").arg(m.captured()).toDouble() * kTicksPerSecond);
+        return JoinDays(dt.date(), qint64(dt.time().msecsSinceStartOfDay()) * (kTicksPerSecond / 1000) + fraction);
+    }
+    return ValueToDays(t);
 }
 
 QString ReplaceDateWords(const QString& text, int dialect)
@@ -263,7 +402,8 @@ void TInOutVar::BindParameters(TIBSQL& query) const
         if (v->IsNull)
             p.Clear();
         else if (IsDateLike(v->VarType, SQLDialect))
-            p.SetAsDateTime(DaysToWallClock(ValueToDays(v->Value)));
+            // As text in the parameter's own type: a date-time value would stop at the millisecond.
+            p.SetAsString(ServerDateText(v->Value, v->VarType, SQLDialect, p.SQLType()));
         else
             p.SetAsString(v->Value);   // the server converts text exactly (BIGINT, NUMERIC(18,x), BOOLEAN)
     }
@@ -351,11 +491,10 @@ QString TInOutVar::DisplayText(const TSQLVar& var) const
         return QLatin1Char('\'') + v + QLatin1Char('\'');
     }
     if (IsDateLike(var.VarType, SQLDialect)) {
-        const QDateTime dt = DaysToWallClock(ValueToDays(var.Value));
-        const QLocale locale;
+        const double days = ValueToDays(var.Value);
         if (var.VarType == QLatin1String("time"))
-            return QLatin1Char('\'') + locale.toString(dt.time(), QLocale::LongFormat) + QLatin1Char('\'');
-        return QLatin1Char('\'') + locale.toString(dt, QLocale::ShortFormat) + QLatin1Char('\'');
+            return QLatin1Char('\'') + LocalTimeText(days) + QLatin1Char('\'');
+        return QLatin1Char('\'') + LocalDateTimeText(days) + QLatin1Char('\'');
     }
     return var.Value;
 }

@@ -45,14 +45,41 @@ bool IsCharType(const QString& varType);
 // Day numbers (days since 30 December 1899, time of day as the fraction) and date-times as the server
 // holds them: wall-clock values without a time zone, so no daylight-saving shift can touch them.
 double WallClockToDays(const QDateTime& value);
-QDateTime DaysToWallClock(double days);
+QDateTime DaysToWallClock(double days);   // to the millisecond
+// The text of a day number: the shortest that reads back as the same number, so that a time of day
+// keeps the server's precision (1/10,000 s) in every year the server knows.
 QString DaysText(double days);
 // The day number of a value text; raises EDebugConvertError when it is no number.
 double ValueToDays(const QString& value);
 
-// "dd-MMM-yyyy[ hh:nn:ss]" with the English month abbreviation, or "hh:nn:ss" (milliseconds added when
-// the value has them) for a time only.
+// The server's unit of the time of day: 1/10,000 s. A day number splits into its date and the time of
+// day in these units (rounded to the nearest), and is made of them again.
+constexpr qint64 kTicksPerSecond = 10000;
+constexpr qint64 kTicksPerDay = 86400 * kTicksPerSecond;
+struct TDayParts {
+    QDate Date;
+    qint64 Ticks = 0;
+};
+TDayParts SplitDays(double days);
+double JoinDays(const QDate& date, qint64 ticks);
+// "hh:mm:ss" and, with `fraction` (or when the time has a fraction of a second), ".ffff".
+QString TicksText(qint64 ticks, bool fraction = false);
+
+// "dd-MMM-yyyy[ hh:nn:ss[.ffff]]" with the English month abbreviation, or "hh:nn:ss[.ffff]" for a time
+// only; the fraction of a second is written when the value has one.
 QString FormatDateLiteral(const QString& value, bool timeOnly);
+// A date-like value as the text the server reads (and writes) for `sqlType`, the type a statement's
+// parameter is described with: a date, a time or a timestamp; for any other type (a text column) the
+// text the server gives for a value of the variable's own type.
+QString ServerDateText(const QString& value, const QString& varType, int dialect, int sqlType);
+
+// The locale's short date-and-time text and long time text of a day number, with the seconds and the
+// fraction of a second when the value has one (the locale's formats stop at the millisecond or before).
+QString LocalDateTimeText(double days);
+QString LocalTimeText(double days);
+// A text as LocalDateTimeText writes it (or as the server writes dates, or a day number) as a day
+// number; raises EDebugConvertError when it is none of these.
+double ReadLocalDateTime(const QString& text);
 // Dialect 1: "now", 'today' ... in either quotes become cast('now' as date) ...; other dialects unchanged.
 QString ReplaceDateWords(const QString& text, int dialect);
 // Splits an argument list at the commas outside quotes and parentheses (items not trimmed).

@@ -13,8 +13,6 @@
 #include <QPlainTextEdit>
 #include <QRandomGenerator>
 #include <QSet>
-#include <QTimeZone>
-#include <QLocale>
 #include <QScrollArea>
 #include <QSplitter>
 #include <QTabWidget>
@@ -618,11 +616,8 @@ void Ts_debug::ApplyNewValue(TSQLVar& var, QString text)
 {
     const bool isNull = text.compare(QLatin1String("null"), Qt::CaseInsensitive) == 0;
     try {
-        if (!isNull && IsDateLike(var.VarType, Engine.SQLDialect())) {
-            QString t = text.trimmed();
-            const QDateTime dt = QLocale().toDateTime(t, QLocale::ShortFormat);
-            text = dt.isValid() ? DaysText(WallClockToDays(QDateTime(dt.date(), dt.time(), QTimeZone::utc()))) : DaysText(ValueToDays(t));
-        }
+        if (!isNull && IsDateLike(var.VarType, Engine.SQLDialect()))
+            text = DaysText(ReadLocalDateTime(text));
         var.IsNull = isNull;
         if (!isNull)
             var.Value = text.replace(QStringLiteral("||"), QStringLiteral("\r\n"));
@@ -644,7 +639,7 @@ void Ts_debug::ModifyvalueClick()
     if (v->IsNull)
         text = QStringLiteral("Null");
     else if (IsDateLike(v->VarType, Engine.SQLDialect()))
-        text = QLocale().toString(DaysToWallClock(ValueToDays(v->Value)), QLocale::ShortFormat);
+        text = LocalDateTimeText(ValueToDays(v->Value));
     else
         text = WithBars(v->Value);
     if (!InputQuery(QStringLiteral("Modify value"), QStringLiteral("Enter new value for  ") + v->Name, text))

@@ -1,7 +1,6 @@
 // A body with a syntax error compiled by the trigger and procedure editors, in parameter-list and
 // full-text mode, on a fresh embedded database: the caret stands on the token the server names,
-// whatever line it is on, with tabs or two-byte letters before it; the procedure editor's message
-// names that same place.
+// whatever line it is on, with tabs or two-byte letters before it; the message names that same place.
 #include <QComboBox>
 #include <QLineEdit>
 #include <QRegularExpression>
@@ -84,6 +83,7 @@ TEST_F(ErrorCaretTest, TriggerBodyInParameterListMode)
         e->ForTable()->setCurrentIndex(e->ForTable()->findText("T"));
         e->SQLText()->SetText(c.body);
         ExpectCaretOnToken(*e, e->SQLText(), c, 0);
+        ExpectMessageAtCaret(e->SQLText(), c);
     }
 }
 
@@ -95,6 +95,7 @@ TEST_F(ErrorCaretTest, TriggerStatementInFullTextMode)
         ASSERT_TRUE(e->FullTextMode());
         e->SQLText()->SetText("CREATE TRIGGER TBAD FOR T\nACTIVE BEFORE INSERT POSITION 0\nAS\nBEGIN\n" + c.body + "\nEND");
         ExpectCaretOnToken(*e, e->SQLText(), c, 4);
+        ExpectMessageAtCaret(e->SQLText(), c);
     }
 }
 

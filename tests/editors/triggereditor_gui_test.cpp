@@ -48,7 +48,10 @@ protected:
     EditorDatabases dbs{{"CREATE TABLE T (ID INTEGER, S VARCHAR(10))",
                          "CREATE TRIGGER MULTI FOR T ACTIVE BEFORE INSERT OR UPDATE POSITION 3 AS BEGIN NEW.ID = 1; END",
                          "CREATE TRIGGER LOCALS FOR T ACTIVE BEFORE UPDATE POSITION 0 AS\n"
-                         "declare variable s varchar(10) character set utf8;\nBEGIN s = 'x'; NEW.S = s; END"}};
+                         "declare variable s varchar(10) character set utf8;\nBEGIN s = 'x'; NEW.S = s; END",
+                         "CREATE VIEW V_ITEM AS SELECT ID, S FROM T",
+                         "CREATE TRIGGER V_ITEM_BI FOR V_ITEM ACTIVE BEFORE INSERT POSITION 0 AS\n"
+                         "BEGIN INSERT INTO T VALUES (NEW.ID, NEW.S); END"}};
 };
 
 TEST_F(TriggerEditorTest, NewTriggerThenOnlyActiveToggled)
@@ -84,6 +87,35 @@ TEST_F(TriggerEditorTest, NewTriggerThenOnlyActiveToggled)
     EXPECT_EQ(Row("rdb$trigger_type", "TBI"), "1");
     EXPECT_EQ(Row("rdb$trigger_sequence", "TBI"), "5");
     EXPECT_EQ(Row("rdb$description", "TBI"), "sets the id");
+}
+
+// A view's triggers are made and shown like a table's: the view is in "For Table", an existing
+// trigger shows it, and the Metadata page names it.
+TEST_F(TriggerEditorTest, TriggersOnAView)
+{
+    auto e = OpenEditor<TTriggerEditor>("");
+    ASSERT_GE(e->ForTable()->findText("V_ITEM"), 0);
+    EXPECT_GE(e->ForTable()->findText("T"), 0);
+    e->TriggerName()->setText("V_ITEM_BU");
+    e->ForTable()->setCurrentIndex(e->ForTable()->findText("V_ITEM"));
+    e->TriggerStyle()->setCurrentIndex(2);
+    e->SQLText()->SetText("  UPDATE T SET S = NEW.S WHERE ID = OLD.ID;");
+    ASSERT_TRUE(e->Compile()) << editorstest::MessageTexts(dbs.answers).join("\n").toStdString();
+    EXPECT_EQ(Row("trim(rdb$relation_name)", "V_ITEM_BU"), "V_ITEM");
+    EXPECT_EQ(Row("rdb$trigger_type", "V_ITEM_BU"), "3");
+
+    for (const QString name : {"V_ITEM_BI", "V_ITEM_BU"}) {
+        auto existing = OpenEditor<TTriggerEditor>(name);
+        ASSERT_FALSE(existing->FullTextMode()) << name.toStdString();
+        EXPECT_EQ(existing->ForTable()->currentText(), "V_ITEM") << name.toStdString();
+        existing->PagesEditor()->setCurrentWidget(existing->TabMetadata());
+        const QString ddl = existing->MetadataText()->Text();
+        EXPECT_TRUE(ddl.contains("CREATE TRIGGER " + name + " FOR V_ITEM\r\n")) << ddl.toStdString();
+        // A change of the body alone keeps the trigger on its view.
+        existing->SQLText()->SetText(existing->SQLText()->Text() + "\n");
+        ASSERT_TRUE(existing->Compile()) << editorstest::MessageTexts(dbs.answers).join("\n").toStdString();
+        EXPECT_EQ(Row("trim(rdb$relation_name)", name), "V_ITEM");
+    }
 }
 
 TEST_F(TriggerEditorTest, NameRules)

@@ -1,7 +1,7 @@
 // The debugger engine runs whole sessions headless; the server's own run of the same procedure on a
 // twin database is the oracle for outputs, SUSPEND rows and table contents.
-#include <QTimeZone>
 #include <gtest/gtest.h>
+#include <cmath>
 
 #include "DebugFixture.h"
 #include "platform/ibx/IBSQL.h"
@@ -25,29 +25,39 @@ const QStringList kSchema = {
     "create procedure SUB (A integer) returns (R integer) as begin r = a * 10; insert into LOG values (:a, 'sub'); end",
 };
 
-// A value as text that both sides agree on: dates by their type, everything else as the server writes it.
-QString Canonical(const QString& type, const QDateTime& dt)
-{
-    if (type == "date")
-        return dt.date().toString(Qt::ISODate);
-    if (type == "time")
-        return dt.time().toString("HH:mm:ss.zzz");
-    return dt.toString("yyyy-MM-dd HH:mm:ss.zzz");
-}
-
+// A value as the server writes it, to the server's 1/10,000 s: times always with their fraction.
 QString ServerValue(TIBXSQLVAR& f, const QString& type)
 {
     if (f.IsNull())
         return "<null>";
-    if (type == "date" || type == "time" || type == "timestamp") {
-        const QVariant v = f.AsVariant();
-        if (v.typeId() == QMetaType::QTime)
-            return Canonical(type, QDateTime(QDate(1899, 12, 30), v.toTime(), QTimeZone::utc()));
-        if (v.typeId() == QMetaType::QDate)
-            return Canonical(type, QDateTime(v.toDate(), QTime(0, 0), QTimeZone::utc()));
-        return Canonical(type, v.toDateTime());
+    QString text = f.AsString();
+    if ((type == "time" || type == "timestamp") && !text.contains('.'))
+        text += ".0000";
+    return text;
+}
+
+// A day number (days since 30 December 1899, the time of day as the fraction) written as the server
+// writes a value of the type.
+QString DayNumberAsServerText(double days, const QString& type)
+{
+    constexpr qint64 ticksPerDay = 864000000;
+    double whole = std::trunc(days);
+    qint64 ticks = std::llround(std::fabs(days - whole) * ticksPerDay);
+    if (ticks == ticksPerDay) {
+        ticks = 0;
+        whole += days >= 0 ? 1 : -1;
     }
-    return f.AsString();
+    const QDate date = QDate(1899, 12, 30).addDays(qint64(whole));
+    const QString time = QString("%1:%2:%3.%4")
+                             .arg(ticks / 36000000, 2, 10, QChar('0'))
+                             .arg(ticks / 600000 % 60, 2, 10, QChar('0'))
+                             .arg(ticks / 10000 % 60, 2, 10, QChar('0'))
+                             .arg(ticks % 10000, 4, 10, QChar('0'));
+    if (type == "date")
+        return date.toString(Qt::ISODate);
+    if (type == "time")
+        return time;
+    return date.toString(Qt::ISODate) + " " + time;
 }
 
 QString EngineValue(const TSQLVar& v)
@@ -55,7 +65,7 @@ QString EngineValue(const TSQLVar& v)
     if (v.IsNull)
         return "<null>";
     if (IsDateLike(v.VarType, 3))
-        return Canonical(v.VarType, DaysToWallClock(ValueToDays(v.Value)));
+        return DayNumberAsServerText(ValueToDays(v.Value), v.VarType);
     return v.Value;
 }
 
@@ -328,6 +338,66 @@ const SessionCase kSessionCases[] = {
       "    insert into TYPED values (:big2, :flag2, :d2, :ts2, :tm2, :n2);\n"
       "end"},
      "9007199254740993, true, '2004-02-28', '2004-01-01 23:00:00.5'", false},
+    // Carried from statement to statement, bound to parameters of their own type and of a text column,
+    // and cast: the server's 1/10,000 s all the way.
+    {"time_and_timestamp_fractions",
+     {"P", "TS timestamp, TM time", "V_TIME time, V_TS timestamp, V_TS2 timestamp, V_TM2 time", {},
+      "begin\n"
+      "  v_time = time '13:14:15.1234';\n"
+      "  v_ts = timestamp '1999-12-31 23:59:59.9999';\n"
+      "  v_ts2 = ts;\n"
+      "  v_tm2 = tm;\n"
+      "  insert into TYPED (TS, TM) values (:v_ts, :v_time);\n"
+      "  insert into TYPED (TS, TM) values (:v_ts2, cast(:v_ts as time));\n"
+      "  insert into TYPED (D, TM) values (:v_ts, :v_tm2);\n"
+      "  insert into LOG values (1, :v_ts);\n"
+      "  insert into LOG values (2, :v_time);\n"
+      "end"},
+     "'2004-01-01 10:30:00.0001', '00:00:00.9999'", false},
+    // Every statement runs on its own, in a helper procedure or directly: ROW_COUNT must still be the
+    // count of the procedure's last INSERT, UPDATE, DELETE, singleton SELECT or FETCH, untouched by
+    // assignments, conditions and calls.
+    {"row_count_of_the_statement_before",
+     {"P", "", "STEP varchar(30), RC integer, RES varchar(20)", {"N integer"},
+      "begin\n"
+      "  update T set NAME = NAME where ID = 999;\n"
+      "  rc = row_count;\n"
+      "  if (row_count = 0) then res = 'nothing updated'; else res = 'updated';\n"
+      "  step = 'update of no row'; suspend;\n"
+      "  update T set NAME = NAME || '!' where ID = 1;\n"
+      "  rc = row_count;\n"
+      "  if (row_count = 0) then res = 'nothing updated'; else res = 'updated';\n"
+      "  step = 'update of one row'; suspend;\n"
+      "  update T set NAME = NAME || '?' where ID > 0;\n"
+      "  step = 'update of three rows'; rc = row_count; suspend;\n"
+      "  insert into LOG values (1, 'a');\n"
+      "  step = 'insert of one row'; rc = row_count; suspend;\n"
+      "  insert into LOG select ID, NAME from T;\n"
+      "  step = 'insert of three rows'; rc = row_count; suspend;\n"
+      "  delete from LOG where A = 999;\n"
+      "  step = 'delete of no row'; rc = row_count; suspend;\n"
+      "  delete from LOG where A = 1;\n"
+      "  step = 'delete of two rows'; rc = row_count; suspend;\n"
+      "  delete from LOG where A = 2;\n"
+      "  while (row_count > 0) do\n"
+      "    delete from LOG where A = 3;\n"
+      "  step = 'while on row_count'; rc = row_count; suspend;\n"
+      "  select NAME from T where ID = 2 into :res;\n"
+      "  step = 'select of one row'; rc = row_count; suspend;\n"
+      "  select NAME from T where ID = 99 into :res;\n"
+      "  step = 'select of no row'; rc = row_count; suspend;\n"
+      "  update T set NAME = NAME where ID > 1;\n"
+      "  for select ID from T where ID < 3 order by ID into :n do\n"
+      "  begin\n"
+      "    step = 'fetch'; rc = row_count; suspend;\n"
+      "    update T set NAME = NAME where ID = 99;\n"
+      "  end\n"
+      "  step = 'after the loop'; rc = row_count; suspend;\n"
+      "  update T set NAME = NAME where ID > 1;\n"
+      "  execute procedure SUB(5) returning_values :n;\n"
+      "  step = 'after a call'; rc = row_count + n; suspend;\n"
+      "end"},
+     "", true},
 };
 
 struct ModeCase {
@@ -513,9 +583,9 @@ TEST_F(DebugDb, ResetInsideAFallbackLoopLeavesNoProcedure)
 
 TEST_F(DebugDb, AutomaticModeFallsBackSilentlyOnceAndThenSkipsTheDirectPath)
 {
-    // ROW_COUNT exists only in PSQL: the direct SELECT of the assignment fails.
+    // SQLCODE exists only in PSQL (0 outside a handler): the direct SELECT of the assignment fails.
     const Procedure p{"P", "", "R integer", {"I integer = 0"},
-                      "begin\n  r = 0;\n  while (i < 3) do\n  begin\n    i = i + 1;\n    r = r + row_count;\n  end\nend"};
+                      "begin\n  r = 0;\n  while (i < 3) do\n  begin\n    i = i + 1;\n    r = r + sqlcode;\n  end\nend"};
     QStringList executed;
     TIBSQL::BeforeExecuteHook = [&executed](TIBSQL& q) { executed << q.SQL(); };
     TDebugEngine e(&db.Db());
@@ -525,12 +595,12 @@ TEST_F(DebugDb, AutomaticModeFallsBackSilentlyOnceAndThenSkipsTheDirectPath)
     EXPECT_FALSE(e.SessionActive);
     EXPECT_TRUE(answers.Errors().isEmpty()) << answers.Errors().join("\n").toStdString();
     const int node = 3;
-    ASSERT_EQ(e.Nodes[node].Text, "r = r + row_count");
+    ASSERT_EQ(e.Nodes[node].Text, "r = r + sqlcode");
     EXPECT_FALSE(e.Nodes[node].DirectOK);
     EXPECT_EQ(e.Nodes[node].ExecCount, 3);
     EXPECT_TRUE(e.Nodes[2].DirectOK);
     EXPECT_EQ(executed.filter("execute procedure " + e.TempProcName).size(), 3);
-    EXPECT_EQ(executed.filter("row_count").filter("rdb$database").size(), 0);
+    EXPECT_EQ(executed.filter("sqlcode").filter("rdb$database").size(), 0);
     EXPECT_EQ(e.Vars.Lookup("R")->Value, "0");
     EXPECT_EQ(LeftoverProcedures(db), QStringList());
 }

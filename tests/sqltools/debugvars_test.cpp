@@ -2,6 +2,7 @@
 #include <QLocale>
 #include <QTimeZone>
 #include <gtest/gtest.h>
+#include <ibase.h>
 #include "QtPrint.h"
 
 #include "sqltools/DebugVars.h"
@@ -118,13 +119,60 @@ TEST(DebugVars, ValueClassesAndDates)
 
     const QDateTime dt(QDate(2004, 1, 1), QTime(10, 30, 1, 250), QTimeZone::utc());
     EXPECT_EQ(DaysToWallClock(WallClockToDays(dt)), dt);
-    EXPECT_EQ(FormatDateLiteral(DaysText(WallClockToDays(dt)), false), "01-JAN-2004 10:30:01.250");
+    EXPECT_EQ(FormatDateLiteral(DaysText(WallClockToDays(dt)), false), "01-JAN-2004 10:30:01.2500");
     EXPECT_EQ(FormatDateLiteral("2004-12-31", false), "31-DEC-2004");
     EXPECT_EQ(FormatDateLiteral("1.5", true), "12:00:00");
     EXPECT_THROW(FormatDateLiteral("soon", false), EDebugConvertError);
     EXPECT_EQ(ReplaceDateWords("x = 'NOW' and y = \"today\"", 1),
               "x = cast('now' as date) and y = cast('today' as date)");
     EXPECT_EQ(ReplaceDateWords("x = 'now'", 3), "x = 'now'");
+}
+
+// The server keeps times to 1/10,000 s: a value keeps them through its day number (in every year the
+// server knows), its literal, the text a parameter is bound with and the text the grid shows.
+TEST(DebugVars, TimesKeepTheServersTenThousandthsOfASecond)
+{
+    const struct {
+        const char* name;
+        const char* value;
+        const char* type;
+        int sqlType;
+        const char* serverText;
+        const char* literal;
+    } cases[] = {
+        {"timestamp", "1999-12-31 23:59:59.9999", "timestamp", 0, "1999-12-31 23:59:59.9999", "31-DEC-1999 23:59:59.9999"},
+        {"last day the server knows", "9999-12-31 23:59:59.9999", "timestamp", 0, "9999-12-31 23:59:59.9999",
+         "31-DEC-9999 23:59:59.9999"},
+        {"first day", "0001-01-01 00:00:00.0001", "timestamp", 0, "0001-01-01 00:00:00.0001", "01-JAN-0001 00:00:00.0001"},
+        {"time", "13:14:15.1234", "time", 0, "13:14:15.1234", "13:14:15.1234"},
+        {"whole seconds", "13:14:15", "time", 0, "13:14:15.0000", "13:14:15"},
+        {"timestamp to a time parameter", "1999-12-31 23:59:59.9999", "timestamp", SQL_TYPE_TIME, "23:59:59.9999", nullptr},
+        {"timestamp to a date parameter", "1999-12-31 23:59:59.9999", "timestamp", SQL_TYPE_DATE, "1999-12-31", nullptr},
+        {"time to a timestamp parameter", "13:14:15.1234", "time", SQL_TIMESTAMP, "1899-12-30 13:14:15.1234", nullptr},
+        {"date to a text parameter", "2004-02-29", "date", SQL_VARYING, "2004-02-29", "29-FEB-2004"},
+    };
+    for (const auto& c : cases) {
+        const QString stored = DaysText(ValueToDays(c.value));
+        EXPECT_EQ(ServerDateText(stored, c.type, 3, c.sqlType), c.serverText) << c.name;
+        if (c.literal)
+            EXPECT_EQ(FormatDateLiteral(stored, QString(c.type) == "time"), c.literal) << c.name;
+    }
+
+    TInOutVar s;
+    s.SQLDialect = 3;
+    s.AddDebugVariable("TM", "time", vkLocal);
+    s.AddDebugVariable("TS", "timestamp", vkLocal);
+    s.SetDebugVariable("TM", DaysText(ValueToDays("13:14:15.1234")), false);
+    s.SetDebugVariable("TS", DaysText(ValueToDays("1999-12-31 23:59:59.9999")), false);
+    const QString point = QLocale().decimalPoint();
+    EXPECT_TRUE(s.DisplayText(*s.Lookup("TM")).contains("13:14:15" + point + "1234")) << s.DisplayText(*s.Lookup("TM")).toStdString();
+    const QString shown = LocalDateTimeText(ValueToDays(s.Lookup("TS")->Value));
+    EXPECT_TRUE(shown.contains("59" + point + "9999")) << shown.toStdString();
+    EXPECT_EQ(ServerDateText(DaysText(ReadLocalDateTime(shown)), "timestamp", 3, 0), "1999-12-31 23:59:59.9999");
+    // Without a fraction the locale's own text, as before.
+    const double whole = ValueToDays("2004-01-02 10:30:00");
+    EXPECT_EQ(LocalDateTimeText(whole), QLocale().toString(QDateTime(QDate(2004, 1, 2), QTime(10, 30)), QLocale::ShortFormat));
+    EXPECT_EQ(ReadLocalDateTime(LocalDateTimeText(whole)), whole);
 }
 
 TEST(DebugVars, CollectorsAndArgumentPrefixes)

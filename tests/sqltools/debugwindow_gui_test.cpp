@@ -66,6 +66,11 @@ const QStringList kDdl = {
     "  d = '2004-01-02';\n"
     "end",
     "create procedure TYPES (I integer, S varchar(10), D date, TS timestamp, T time) as begin end",
+    "create procedure F returns (TM time, TS timestamp) as\n"
+    "begin\n"
+    "  tm = time '13:14:15.1234';\n"
+    "  ts = timestamp '1999-12-31 23:59:59.9999';\n"
+    "end",
 };
 
 class DebugWindowTest : public ::testing::Test {
@@ -371,6 +376,36 @@ TEST_F(DebugWindowTest, ClosingTheTracedWindowResetsBoth)
     EXPECT_EQ(w->windowTitle(), "SQL Debugger - M");
     EXPECT_EQ(Count("select count(*) from LOG"), 0);
     EXPECT_EQ(Count("select count(*) from rdb$procedures where rdb$procedure_name starting with 'MMM$'"), 0);
+}
+
+// The variables page shows times to the server's 1/10,000 s, and Modify value proposes a text that
+// reads back as the same value.
+TEST_F(DebugWindowTest, VariablesShowFractionsOfASecond)
+{
+    auto w = Open("F");
+    w->Run2Click();
+    const QString point = QLocale().decimalPoint();
+    EXPECT_TRUE(Value(*w, "TM").contains("13:14:15" + point + "1234")) << Value(*w, "TM").toStdString();
+    EXPECT_TRUE(Value(*w, "TS").contains("59" + point + "9999")) << Value(*w, "TS").toStdString();
+    EXPECT_TRUE(Value(*w, "TS").contains("1999")) << Value(*w, "TS").toStdString();
+    for (const char* name : {"TM", "TS"}) {
+        const bool timeOnly = QString(name) == "TM";
+        const QString before = FormatDateLiteral(w->Engine.Vars.Lookup(name)->Value, timeOnly);
+        for (int row = 0; row < w->VarGrid->rowCount(); ++row)
+            if (w->VarGrid->item(row, 0)->text() == name)
+                w->VarGrid->setCurrentCell(row, 1);
+        QString proposed;
+        SetInputQueryHandler([&proposed](const QString&, const QString&, QString& value) {
+            proposed = value;
+            return true;   // OK on the text as proposed
+        });
+        w->ModifyvalueClick();
+        EXPECT_TRUE(proposed.contains(point + (timeOnly ? "1234" : "9999"))) << proposed.toStdString();
+        EXPECT_EQ(FormatDateLiteral(w->Engine.Vars.Lookup(name)->Value, timeOnly), before) << name;
+    }
+    EXPECT_EQ(FormatDateLiteral(w->Engine.Vars.Lookup("TS")->Value, false), "31-DEC-1999 23:59:59.9999");
+    EXPECT_EQ(FormatDateLiteral(w->Engine.Vars.Lookup("TM")->Value, true), "13:14:15.1234");
+    EXPECT_TRUE(answers.Errors().isEmpty()) << answers.Errors().join("\n").toStdString();
 }
 
 TEST_F(DebugWindowTest, VariableTextsAndModifyValue)
