@@ -228,8 +228,8 @@ QList<TExtractObject> TExtractMetadata::ReadObjects(bool progress)
     return objects;
 }
 
-// Objects that belong to no kind of the list (packages, filters, mappings, DDL privileges, role
-// membership) are written only with the whole database.
+// Objects that belong to no kind of the list (packages, filters, mappings, DDL privileges) are
+// written only with the whole database.
 bool TExtractMetadata::WholeDatabaseSelected()
 {
     for (const TExtractObject& o : ReadObjects(false))
@@ -1612,7 +1612,9 @@ int TExtractMetadata::KindOfPrivilegeObject(int type, const QString& name) const
 
 void TExtractMetadata::WriteGrants()
 {
-    QStringList lines;
+    // Each line with the role it makes a member of (empty for a privilege): with a selection the
+    // roles written are known only after every grant was read.
+    QList<std::pair<QString, QString>> lines;
     QSet<QString> usedRoles;
     const TRows g = Read(QStringLiteral(
         "select rdb$user, rdb$user_type, rdb$relation_name, rdb$object_type, rdb$grant_option, rdb$field_name,"
@@ -1623,10 +1625,10 @@ void TExtractMetadata::WriteGrants()
         const int kind = KindOfPrivilegeObject(type, name);
         return m_whole || (kind >= 0 && IsSelected(name, kind));
     };
-    auto grantee = [&](int row) {
+    auto grantee = [&](int row, bool namesRole = true) {
         const QString user = g.S(row, "RDB$USER");
         const int type = int(g.I(row, "RDB$USER_TYPE"));
-        if (type == 13)
+        if (type == 13 && namesRole)
             usedRoles.insert(user);
         if (type == 8 && user == QLatin1String("PUBLIC"))
             return user;
@@ -1656,19 +1658,20 @@ void TExtractMetadata::WriteGrants()
         std::sort(letters.begin(), letters.end());
         const QString withOption = option == 1 ? K(QStringLiteral(" WITH GRANT OPTION"))
                                    : option == 2 ? K(QStringLiteral(" WITH ADMIN OPTION")) : QString();
-        if (!m_whole && (!selected(objectType, object) || (userType != 8 && userType != 13 && !selected(userType, g.S(first, "RDB$USER")))))
-            continue;
         if (letters.contains(QLatin1Char('M'))) {
-            // Role membership, RDB$ADMIN included.
+            // Role membership, RDB$ADMIN included: a role is no object of the selection, so its
+            // members follow the role wherever the script creates it.
             if (objectType == 13)
-                lines << K(QStringLiteral("GRANT ")) + Q(object) + K(QStringLiteral(" TO ")) + grantee(first) + withOption + T();
+                lines.append({K(QStringLiteral("GRANT ")) + Q(object) + K(QStringLiteral(" TO ")) + grantee(first, false) + withOption + T(), object});
             continue;
         }
+        if (!m_whole && (!selected(objectType, object) || (userType != 8 && userType != 13 && !selected(userType, g.S(first, "RDB$USER")))))
+            continue;
         if (const QString ddl = DDLObjectWord(object); !ddl.isEmpty()) {
             for (const QChar l : letters) {
                 const char* verb = l == QLatin1Char('C') ? "CREATE " : l == QLatin1Char('L') ? "ALTER ANY " : l == QLatin1Char('O') ? "DROP ANY " : nullptr;
                 if (verb)
-                    lines << K(QStringLiteral("GRANT ")) + K(QString::fromLatin1(verb) + ddl) + K(QStringLiteral(" TO ")) + grantee(first) + withOption + T();
+                    lines.append({K(QStringLiteral("GRANT ")) + K(QString::fromLatin1(verb) + ddl) + K(QStringLiteral(" TO ")) + grantee(first) + withOption + T(), QString()});
             }
             continue;
         }
@@ -1697,7 +1700,7 @@ void TExtractMetadata::WriteGrants()
             target = privileges.join(QLatin1Char(',')) + K(QStringLiteral(" ON ")) + Q(object);
         if (target.isEmpty())
             continue;
-        lines << K(QStringLiteral("GRANT ")) + target + K(QStringLiteral(" TO ")) + grantee(first) + withOption + T();
+        lines.append({K(QStringLiteral("GRANT ")) + target + K(QStringLiteral(" TO ")) + grantee(first) + withOption + T(), QString()});
     }
 
     // The roles: all of them with the whole database, else those the grants name.
@@ -1721,7 +1724,9 @@ void TExtractMetadata::WriteGrants()
         WriteMappings();
     WriteLine();
     WriteLine(QStringLiteral("/* Grant permissions for this database */"));
-    WriteLines(lines);
+    for (const auto& [line, role] : lines)
+        if (role.isEmpty() || m_whole || usedRoles.contains(role))
+            WriteLine(line);
     WriteLine();
     WriteLine(K(QStringLiteral("COMMIT WORK")) + T());
 }

@@ -628,7 +628,50 @@ TEST_F(ExtractMetadataDb, SelectionWritesOnlyTheSelectedObjectsGrants)
     EXPECT_TRUE(s.contains("CREATE ROLE R_READ;")) << s.constData();
     EXPECT_FALSE(s.contains("ON \"ORDER\"")) << s.constData();
     EXPECT_FALSE(s.contains("ON DETAIL")) << s.constData();
-    EXPECT_FALSE(s.contains("GRANT R_READ TO ANN")) << s.constData();
+    // The role the script creates keeps its members.
+    EXPECT_TRUE(s.contains("GRANT R_READ TO ANN WITH ADMIN OPTION;")) << s.constData();
+}
+
+// Every role membership of the user roles, "role > member option", sorted.
+QStringList Memberships(TIBDatabase& db)
+{
+    TIBTransaction tr(&db);
+    tr.StartTransaction();
+    TIBSQL q(&db);
+    q.SetTransaction(&tr);
+    q.SetSQL(QStringLiteral("select trim(rdb$relation_name) || ' > ' || trim(rdb$user) || ' ' || rdb$grant_option"
+                            " from rdb$user_privileges where rdb$privilege = 'M' and rdb$object_type = 13"
+                            " and rdb$relation_name not starting with 'RDB$'"));
+    QStringList rows;
+    for (q.ExecQuery(); !q.Eof(); q.Next())
+        rows << q.Field(0).AsString();
+    tr.Commit();
+    rows.sort();
+    return rows;
+}
+
+// An extraction of less than the whole database (here: one table more in the database than in the
+// selection) still gives each role it creates its members, with and without the admin option.
+TEST(ExtractMetadataRoles, ASelectionKeepsTheMembersOfTheRolesItCreates)
+{
+    ksntest::TempDatabase a;
+    a.ExecAll({"create table T_A (X integer)", "create table T_ELSEWHERE (Y integer)", "create role R_TEST",
+               "create role R_ADMIN", "create role R_UNUSED", "grant select on T_A to R_TEST",
+               "grant insert on T_A to R_ADMIN", "grant R_TEST to JOE", "grant R_ADMIN to ANN with admin option",
+               "grant R_UNUSED to MARY"});
+    QBuffer out;
+    out.open(QIODevice::ReadWrite);
+    TExtractMetadata e(&out);
+    e.SetSource(&a.Db(), SourceOf(a.Db()));
+    e.ObjectList = {{QStringLiteral("T_A"), ekTable}};
+    e.SortObjectList();
+    e.ExtractOptions = eoMetadata | eoNoConnect | eoGrants | eoKeys | eoIndices;
+    e.Extract(QStringLiteral(";"), 3, TKeywords());
+    const QByteArray script = out.data();
+    EXPECT_FALSE(script.contains("R_UNUSED")) << script.constData();
+    auto b = RunInto(script, ksntest::DbOptions());
+    EXPECT_EQ(Memberships(b->Db()), QStringList({"R_ADMIN > ANN 2", "R_TEST > JOE 0"})) << script.constData();
 }
 
 } // namespace
+
