@@ -2,7 +2,6 @@
 
 #include <QHash>
 #include <QSet>
-#include <charconv>
 #include <ibase.h>
 
 #include "core/DBList.h"
@@ -13,6 +12,7 @@
 #include "platform/ibx/IBDatabaseInfo.h"
 #include "platform/ibx/IBError.h"
 #include "platform/ibx/IBSQL.h"
+#include "tools/DoubleLiteral.h"
 
 namespace {
 
@@ -1735,13 +1735,6 @@ void TExtractMetadata::WriteGrants()
 
 namespace {
 
-QString DoubleText(double v, bool single)
-{
-    char buf[64];
-    const auto r = single ? std::to_chars(buf, buf + sizeof buf, float(v)) : std::to_chars(buf, buf + sizeof buf, v);
-    return QString::fromLatin1(buf, int(r.ptr - buf));
-}
-
 // "2003-01-05" -> "1/5/2003".
 QString DateText(const QString& iso)
 {
@@ -1875,11 +1868,11 @@ void TExtractMetadata::WriteTableData(const QString& table)
                     values << f.AsString();
                     break;
                 case SQL_FLOAT:
-                    values << DoubleText(f.AsDouble(), true);
+                    values << FloatLiteral(float(f.AsDouble()));
                     break;
                 case SQL_DOUBLE:
                 case SQL_D_FLOAT:
-                    values << DoubleText(f.AsDouble(), false);
+                    values << DoubleLiteral(f.AsDouble());
                     break;
                 case SQL_BOOLEAN:
                     values << K(f.AsBoolean() ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
