@@ -238,18 +238,6 @@ bool TExtractMetadata::WholeDatabaseSelected()
     return true;
 }
 
-QStringList TExtractMetadata::ReadFunctionNames()
-{
-    Start();
-    const TRows rows = Read(QStringLiteral("select rdb$function_name from rdb$functions where coalesce(rdb$system_flag,0)=0"
-                                          " and rdb$package_name is null order by rdb$function_name"));
-    Finish();
-    QStringList names;
-    for (int r = 0; r < rows.Count(); ++r)
-        names << RTrim(rows.data[r][0].toString());
-    return names;
-}
-
 void TExtractMetadata::SortObjectList()
 {
     std::stable_sort(ObjectList.begin(), ObjectList.end(), [](const TExtractObject& a, const TExtractObject& b) {
