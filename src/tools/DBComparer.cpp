@@ -12,6 +12,7 @@
 #include "sqltools/ShowProcText.h"
 #include "sqltools/SynEditKestrin.h"
 #include "tools/CompareThread.h"
+#include "tools/DataLossDialog.h"
 #include "tools/ToolThread.h"
 #include "ui_DBComparer.h"
 
@@ -270,9 +271,10 @@ QString TDBComparer::DecodeResult(const TCompareThread& worker) const
 void TDBComparer::ShowResult(TCompareThread& worker)
 {
     m_resultText = DecodeResult(worker);
-    if (!worker.DataLoss.isEmpty())
-        MessageDlg(QStringLiteral("These statements of the script lose data:\r\n\r\n") + worker.DataLoss.join(QStringLiteral("\r\n")),
-                   TMsgDlgType::Warning, mbOK);
+    if (!worker.DataLoss.isEmpty()) {
+        TDataLossDialog warning(worker.DataLoss, this);
+        warning.exec();
+    }
     TSQLTextPreview preview(this);
     preview.setWindowTitle(QStringLiteral("Database Comparer"));
     preview.SQLText()->SetText(m_resultText);

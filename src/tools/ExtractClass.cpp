@@ -2,7 +2,6 @@
 
 #include <QHash>
 #include <QSet>
-#include <charconv>
 #include <ibase.h>
 
 #include "core/DBList.h"
@@ -13,6 +12,7 @@
 #include "platform/ibx/IBDatabaseInfo.h"
 #include "platform/ibx/IBError.h"
 #include "platform/ibx/IBSQL.h"
+#include "tools/DoubleLiteral.h"
 
 namespace {
 
@@ -228,26 +228,14 @@ QList<TExtractObject> TExtractMetadata::ReadObjects(bool progress)
     return objects;
 }
 
-// Objects that belong to no kind of the list (packages, filters, mappings, DDL privileges, role
-// membership) are written only with the whole database.
+// Objects that belong to no kind of the list (packages, filters, mappings, DDL privileges) are
+// written only with the whole database.
 bool TExtractMetadata::WholeDatabaseSelected()
 {
     for (const TExtractObject& o : ReadObjects(false))
         if (!IsSelected(o.Name, o.Kind))
             return false;
     return true;
-}
-
-QStringList TExtractMetadata::ReadFunctionNames()
-{
-    Start();
-    const TRows rows = Read(QStringLiteral("select rdb$function_name from rdb$functions where coalesce(rdb$system_flag,0)=0"
-                                          " and rdb$package_name is null order by rdb$function_name"));
-    Finish();
-    QStringList names;
-    for (int r = 0; r < rows.Count(); ++r)
-        names << RTrim(rows.data[r][0].toString());
-    return names;
 }
 
 void TExtractMetadata::SortObjectList()
@@ -1612,7 +1600,9 @@ int TExtractMetadata::KindOfPrivilegeObject(int type, const QString& name) const
 
 void TExtractMetadata::WriteGrants()
 {
-    QStringList lines;
+    // Each line with the role it makes a member of (empty for a privilege): with a selection the
+    // roles written are known only after every grant was read.
+    QList<std::pair<QString, QString>> lines;
     QSet<QString> usedRoles;
     const TRows g = Read(QStringLiteral(
         "select rdb$user, rdb$user_type, rdb$relation_name, rdb$object_type, rdb$grant_option, rdb$field_name,"
@@ -1623,10 +1613,10 @@ void TExtractMetadata::WriteGrants()
         const int kind = KindOfPrivilegeObject(type, name);
         return m_whole || (kind >= 0 && IsSelected(name, kind));
     };
-    auto grantee = [&](int row) {
+    auto grantee = [&](int row, bool namesRole = true) {
         const QString user = g.S(row, "RDB$USER");
         const int type = int(g.I(row, "RDB$USER_TYPE"));
-        if (type == 13)
+        if (type == 13 && namesRole)
             usedRoles.insert(user);
         if (type == 8 && user == QLatin1String("PUBLIC"))
             return user;
@@ -1656,19 +1646,20 @@ void TExtractMetadata::WriteGrants()
         std::sort(letters.begin(), letters.end());
         const QString withOption = option == 1 ? K(QStringLiteral(" WITH GRANT OPTION"))
                                    : option == 2 ? K(QStringLiteral(" WITH ADMIN OPTION")) : QString();
-        if (!m_whole && (!selected(objectType, object) || (userType != 8 && userType != 13 && !selected(userType, g.S(first, "RDB$USER")))))
-            continue;
         if (letters.contains(QLatin1Char('M'))) {
-            // Role membership, RDB$ADMIN included.
+            // Role membership, RDB$ADMIN included: a role is no object of the selection, so its
+            // members follow the role wherever the script creates it.
             if (objectType == 13)
-                lines << K(QStringLiteral("GRANT ")) + Q(object) + K(QStringLiteral(" TO ")) + grantee(first) + withOption + T();
+                lines.append({K(QStringLiteral("GRANT ")) + Q(object) + K(QStringLiteral(" TO ")) + grantee(first, false) + withOption + T(), object});
             continue;
         }
+        if (!m_whole && (!selected(objectType, object) || (userType != 8 && userType != 13 && !selected(userType, g.S(first, "RDB$USER")))))
+            continue;
         if (const QString ddl = DDLObjectWord(object); !ddl.isEmpty()) {
             for (const QChar l : letters) {
                 const char* verb = l == QLatin1Char('C') ? "CREATE " : l == QLatin1Char('L') ? "ALTER ANY " : l == QLatin1Char('O') ? "DROP ANY " : nullptr;
                 if (verb)
-                    lines << K(QStringLiteral("GRANT ")) + K(QString::fromLatin1(verb) + ddl) + K(QStringLiteral(" TO ")) + grantee(first) + withOption + T();
+                    lines.append({K(QStringLiteral("GRANT ")) + K(QString::fromLatin1(verb) + ddl) + K(QStringLiteral(" TO ")) + grantee(first) + withOption + T(), QString()});
             }
             continue;
         }
@@ -1697,7 +1688,7 @@ void TExtractMetadata::WriteGrants()
             target = privileges.join(QLatin1Char(',')) + K(QStringLiteral(" ON ")) + Q(object);
         if (target.isEmpty())
             continue;
-        lines << K(QStringLiteral("GRANT ")) + target + K(QStringLiteral(" TO ")) + grantee(first) + withOption + T();
+        lines.append({K(QStringLiteral("GRANT ")) + target + K(QStringLiteral(" TO ")) + grantee(first) + withOption + T(), QString()});
     }
 
     // The roles: all of them with the whole database, else those the grants name.
@@ -1721,7 +1712,9 @@ void TExtractMetadata::WriteGrants()
         WriteMappings();
     WriteLine();
     WriteLine(QStringLiteral("/* Grant permissions for this database */"));
-    WriteLines(lines);
+    for (const auto& [line, role] : lines)
+        if (role.isEmpty() || m_whole || usedRoles.contains(role))
+            WriteLine(line);
     WriteLine();
     WriteLine(K(QStringLiteral("COMMIT WORK")) + T());
 }
@@ -1729,13 +1722,6 @@ void TExtractMetadata::WriteGrants()
 // ---- table data --------------------------------------------------------------------------------
 
 namespace {
-
-QString DoubleText(double v, bool single)
-{
-    char buf[64];
-    const auto r = single ? std::to_chars(buf, buf + sizeof buf, float(v)) : std::to_chars(buf, buf + sizeof buf, v);
-    return QString::fromLatin1(buf, int(r.ptr - buf));
-}
 
 // "2003-01-05" -> "1/5/2003".
 QString DateText(const QString& iso)
@@ -1870,11 +1856,11 @@ void TExtractMetadata::WriteTableData(const QString& table)
                     values << f.AsString();
                     break;
                 case SQL_FLOAT:
-                    values << DoubleText(f.AsDouble(), true);
+                    values << FloatLiteral(float(f.AsDouble()));
                     break;
                 case SQL_DOUBLE:
                 case SQL_D_FLOAT:
-                    values << DoubleText(f.AsDouble(), false);
+                    values << DoubleLiteral(f.AsDouble());
                     break;
                 case SQL_BOOLEAN:
                     values << K(f.AsBoolean() ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));

@@ -86,9 +86,6 @@ public:
     void SetDBIndex(int index);
 
     void LoadObjectList();
-    // The names of the functions outside packages, external and PSQL ones, sorted (what the dialog
-    // lists under "User-Defined Functions"; the explorer's list has the external ones only).
-    QStringList ReadFunctionNames();
     void SortObjectList();
     int IndexOfSelected(const QString& name, int kind) const;
     bool IsSelected(const QString& name, int kind) const { return IndexOfSelected(name, kind) >= 0; }

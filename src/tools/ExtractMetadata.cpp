@@ -10,9 +10,9 @@
 #include "core/DBList.h"
 #include "core/Dialogs.h"
 #include "core/Keywords.h"
-#include "model/DBObjects.h"
 #include "platform/eltree/ElTree.h"
 #include "platform/ibx/IBDatabase.h"
+#include "platform/ibx/IBError.h"
 #include "windowbase/ImageList.h"
 #include "sqltools/ShowProcText.h"
 #include "sqltools/SynEditKestrin.h"
@@ -24,25 +24,23 @@
 namespace {
 
 constexpr int RootImage = 66;
-constexpr int FunctionsImage = 74;
 
-// The groups in tree order, with their images and the object list each is filled from.
+// The groups in tree order, with their images.
 struct Group {
     const char* caption;
     int image;
-    const TObjectNameList& (TDBObjects::*list)();
     int progress;   // the progress bar after the group is filled
 };
 
 constexpr Group Groups[8] = {
-    {"Tables", 68, &TDBObjects::GetTables, 15},
-    {"Views", 69, &TDBObjects::GetViews, 26},
-    {"Stored Procedures", 70, &TDBObjects::GetProcedures, 38},
-    {"Triggers", 71, &TDBObjects::GetTriggers, 50},
-    {"Domains", 72, &TDBObjects::GetDomains, 62},
-    {"Generators", 73, &TDBObjects::GetGenerators, 75},
-    {"User-Defined Functions", 74, &TDBObjects::GetUDFs, 89},
-    {"Exceptions", 75, &TDBObjects::GetExceptions, 100},
+    {"Tables", 68, 15},
+    {"Views", 69, 26},
+    {"Stored Procedures", 70, 38},
+    {"Triggers", 71, 50},
+    {"Domains", 72, 62},
+    {"Generators", 73, 75},
+    {"User-Defined Functions", 74, 89},
+    {"Exceptions", 75, 100},
 };
 
 // The settings file keeps the groups from Exceptions back to Tables.
@@ -129,47 +127,40 @@ void TMetadataExtractor::FormShow()
 
 void TMetadataExtractor::FillObjectTree()
 {
-    TDBObjects* objects = DBObjects();
-    if (objects && DBIndex >= 0 && objects->CurrentDB() != DBIndex)
-        objects->SetCurrentDatabase(DBIndex);
+    const QHash<int, QStringList> names = ObjectNames();
     m_updating = true;
     ui->Tree->BeginUpdate();
     ui->Progress->setMaximum(100);
     for (int g = 0; g < 8; ++g) {
         TElTree::DeleteChildren(m_groups[g]);
-        if (objects) {
-            QStringList names;
-            if (Groups[g].image == FunctionsImage) {
-                names = FunctionNames();
-            } else {
-                const TObjectNameList& list = (objects->*Groups[g].list)();
-                for (int i = 0; i < list.Count(); ++i)
-                    names << list[i];
-            }
-            for (const QString& name : names)
-                ui->Tree->AddItem(m_groups[g], name, Groups[g].image)->setCheckState(0, Qt::Unchecked);
-        }
+        for (const QString& name : names.value(ExtractKindOfImage(Groups[g].image)))
+            ui->Tree->AddItem(m_groups[g], name, Groups[g].image)->setCheckState(0, Qt::Unchecked);
         ui->Progress->setValue(Groups[g].progress);
     }
     ui->Tree->EndUpdate();
     m_updating = false;
 }
 
-QStringList TMetadataExtractor::FunctionNames()
+QHash<int, QStringList> TMetadataExtractor::ObjectNames()
 {
-    // The object lists know the external functions only; the PSQL ones are extracted too.
+    // The names come from the database as it is now, not from the explorer's lists, which keep what
+    // was there when they were loaded: an object made from another attachment since then must be
+    // in the tree, and "All Database Objects" must be everything the extraction finds.
+    QHash<int, QStringList> names;
     TDBList* list = DBList();
-    if (list && DBIndex >= 0 && DBIndex < list->Count() && list->GetDatabase(DBIndex)
-        && list->GetDatabase(DBIndex)->Connected()) {
+    if (!list || DBIndex < 0 || DBIndex >= list->Count() || !list->GetDatabase(DBIndex)
+        || !list->GetDatabase(DBIndex)->Connected())
+        return names;
+    try {
         QBuffer unused;
         TExtractMetadata engine(&unused);
         engine.SetDBIndex(DBIndex);
-        return engine.ReadFunctionNames();
+        engine.LoadObjectList();
+        for (const TExtractObject& o : engine.ObjectList)
+            names[o.Kind] << o.Name;
+    } catch (const EIBError&) {
+        ShowCurrentException();
     }
-    QStringList names;
-    if (TDBObjects* objects = DBObjects())
-        for (int i = 0; i < objects->GetUDFs().Count(); ++i)
-            names << objects->GetUDFs()[i];
     return names;
 }
 
@@ -229,6 +220,14 @@ QList<TExtractObject> TMetadataExtractor::CheckedObjects() const
                 list.append({item->text(0), ExtractKindOfImage(Groups[g].image)});
         }
     return list;
+}
+
+bool TMetadataExtractor::AllChecked() const
+{
+    for (QTreeWidgetItemIterator it(ui->Tree); *it; ++it)
+        if ((*it)->checkState(0) != Qt::Checked)
+            return false;
+    return true;
 }
 
 // ---- options ---------------------------------------------------------------------------------------
@@ -324,6 +323,9 @@ bool TMetadataExtractor::RunExtraction()
     m_output.buffer().clear();
     m_output.seek(0);
     const QList<TExtractObject> objects = CheckedObjects();
+    // Everything checked is the whole database as it is when the extraction runs, objects made
+    // since the dialog opened included.
+    const bool everything = AllChecked();
     const quint16 options = m_options;
     const QString terminator = (options & eoSingleTerminator) ? ValidExtractTerminator(m_terminator) : QStringLiteral(";");
     // The keyword list is not thread-safe to load or free: the worker gets a copy.
@@ -353,8 +355,12 @@ bool TMetadataExtractor::RunExtraction()
                 abort = true;
         };
         engine.SetDBIndex(dbIndex);
-        engine.ObjectList = objects;
-        engine.SortObjectList();
+        if (everything) {
+            engine.LoadObjectList();
+        } else {
+            engine.ObjectList = objects;
+            engine.SortObjectList();
+        }
         engine.Extract(terminator, dialect, keywords);
         stopped = engine.Abort;
     });

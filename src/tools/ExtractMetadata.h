@@ -6,6 +6,7 @@
 // loaded from a ".mes" settings file (ExtractSettings).
 #include <QBuffer>
 #include <QDialog>
+#include <QHash>
 #include <QString>
 #include <atomic>
 
@@ -23,7 +24,7 @@ public:
     explicit TMetadataExtractor(QWidget* parent = nullptr);
     ~TMetadataExtractor() override;
 
-    // The registered database extracted (its object lists fill the tree).
+    // The registered database extracted (its objects fill the tree).
     int DBIndex = -1;
     // The object checked when the dialog opens: its name and its group's image (68 to 75).
     QString SelectedName;
@@ -65,9 +66,12 @@ protected:
 private:
     void CreateTreeGroups();
     void FillObjectTree();
-    QStringList FunctionNames();
+    // The names of the database's objects by extractor kind, read when the dialog opens.
+    QHash<int, QStringList> ObjectNames();
     void PreselectObject();
     QList<TExtractObject> CheckedObjects() const;
+    // Every item of the tree, the root and the groups included, is checked.
+    bool AllChecked() const;
     void SetChecked(QTreeWidgetItem* item, bool checked);
     void SetBusy(bool busy);
     void ShowProgress();

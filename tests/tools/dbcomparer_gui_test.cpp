@@ -2,6 +2,11 @@
 // "&All Objects", a database against itself, Close refused while comparing, Stop, the result in the
 // preview and "Open As SQL Script" closing the dialog with 1.
 #include <QCheckBox>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTest>
+#include <QTextDocument>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,6 +21,7 @@
 #include "sqltools/ShowProcText.h"
 #include "sqltools/SynEditKestrin.h"
 #include "tools/DBComparer.h"
+#include "tools/DataLossDialog.h"
 
 namespace {
 
@@ -229,6 +235,46 @@ TEST_F(ComparerDialog, AnErrorIsShownInsteadOfAPreview)
     EXPECT_TRUE(script.isEmpty());
     ASSERT_EQ(world.answers.Messages().size(), 1);
     EXPECT_TRUE(world.answers.Messages()[0].Text.contains("none.sql"));
+    ExpectIdle();
+}
+
+// A script that drops 1,500 tables: the warning that lists them fits the screen, its list scrolls and
+// its OK button is on screen and closes it, after which the result is shown.
+TEST_F(ComparerDialog, TheDataLossWarningFitsTheScreenAndItsButtonWorks)
+{
+    const QByteArray head = "SET SQL DIALECT 3;\r\n\r\nCREATE TABLE KEEP (X INTEGER);\r\n\r\n";
+    QByteArray source = head;
+    for (int i = 1; i <= 1500; ++i)
+        source += "CREATE TABLE T" + QByteArray::number(i) + " (X INTEGER);\r\n\r\n";
+    toolstest::WriteFile(world.Folder() + "/source.sql", source);
+    toolstest::WriteFile(world.Folder() + "/target.sql", head);
+    Find<QRadioButton>("SourceGroup1")->click();
+    Find<QLineEdit>("SourceFile")->setText(world.Folder() + "/source.sql");
+    Find<QRadioButton>("TargetGroup1")->click();
+    Find<QLineEdit>("TargetFile")->setText(world.Folder() + "/target.sql");
+    bool warned = false;
+    auto watch = toolstest::OnNextModal<TDataLossDialog>([&](TDataLossDialog* w) {
+        warned = true;
+        const QRect screen = w->screen()->availableGeometry();
+        EXPECT_LE(w->frameGeometry().height(), screen.height());
+        EXPECT_LE(w->frameGeometry().width(), screen.width());
+        EXPECT_TRUE(screen.contains(w->frameGeometry())) << w->frameGeometry().y() << " " << w->frameGeometry().height();
+        EXPECT_EQ(w->windowTitle(), "Warning");
+        QStringList texts;
+        for (const QLabel* l : w->findChildren<QLabel*>())
+            texts << l->text();
+        EXPECT_TRUE(texts.contains("These statements of the script lose data:")) << texts.join('|').toStdString();
+        EXPECT_EQ(w->List()->document()->blockCount(), 1500);
+        EXPECT_TRUE(w->List()->toPlainText().contains("T1500")) << w->List()->toPlainText().left(200).toStdString();
+        EXPECT_GT(w->List()->verticalScrollBar()->maximum(), 0);
+        QPushButton* ok = w->OkButton();
+        ASSERT_TRUE(ok->isVisible());
+        EXPECT_TRUE(w->rect().contains(QRect(ok->mapTo(w, QPoint(0, 0)), ok->size())));
+        QTest::mouseClick(ok, Qt::LeftButton);
+    });
+    const QString script = Compare();
+    EXPECT_TRUE(warned);
+    EXPECT_TRUE(script.contains("T1500")) << script.left(300).toStdString();
     ExpectIdle();
 }
 

@@ -14,6 +14,7 @@
 #include "ModalHelper.h"
 #include "ToolsWorld.h"
 #include "platform/eltree/ElTree.h"
+#include "platform/ibx/IBSQL.h"
 #include "sqltools/ShowProcText.h"
 #include "sqltools/SynEditKestrin.h"
 #include "tools/ExtractMetadata.h"
@@ -301,6 +302,51 @@ TEST_F(ExtractDialog, AnErrorIsShownAndTheButtonsComeBack)
     EXPECT_FALSE(world.answers.Messages()[0].Text.isEmpty());
     EXPECT_TRUE(Find<QPushButton>(*dlg, "GenerateBtn")->isEnabled());
     EXPECT_TRUE(Find<QPushButton>(*dlg, "CancelBtn")->isEnabled());
+}
+
+// Statements run on a second attachment of the database, as another program would.
+void ExecElsewhere(const QString& path, const QStringList& statements)
+{
+    TIBDatabase other;
+    other.SetDatabaseName(path);
+    other.SetParams(ksntest::EmbeddedParams());
+    other.SetLoginPrompt(false);
+    other.Open();
+    for (const QString& sql : statements) {
+        TIBTransaction tr(&other);
+        tr.StartTransaction();
+        TIBSQL q(&other);
+        q.SetTransaction(&tr);
+        q.SetSQL(sql);
+        q.ExecQuery();
+        tr.Commit();
+    }
+    other.Close();
+}
+
+// Objects made from another attachment after the workbench read its lists are in the tree when the
+// dialog opens, and "All Database Objects" checked extracts what is there when Generate runs: the
+// script rebuilds the database, role memberships included.
+TEST_F(ExtractDialog, ObjectsMadeElsewhereAreListedAndExtracted)
+{
+    EXPECT_EQ(world.objects->GetTables().Count(), 3);   // the explorer's lists, loaded before
+    ExecElsewhere(world.Path(db), {"create table T_NEW (ID integer not null primary key)", "create role R_TEST",
+                                   "grant select on T_NEW to R_TEST", "grant R_TEST to JOE"});
+    auto dlg = Open();
+    EXPECT_TRUE(dlg->FindTreeItem(QStringLiteral("T_NEW"), 68));
+    dlg->Tree()->topLevelItem(0)->setCheckState(0, Qt::Checked);
+    Find<QRadioButton>(*dlg, "ConnectionString2")->click();
+    ExecElsewhere(world.Path(db), {"create table T_LATER (X varchar(5))", "create view V_LATER as select X from T_LATER"});
+    const QString script = Generate(*dlg);
+    for (const char* expected : {"CREATE TABLE T_NEW", "CREATE TABLE T_LATER", "CREATE VIEW V_LATER", "GRANT R_TEST TO JOE;"})
+        EXPECT_TRUE(script.contains(QLatin1String(expected))) << expected << "\n" << script.toStdString();
+
+    ksntest::TempDatabase rebuilt;
+    rebuilt.Detach();
+    toolstest::RunScript(rebuilt.Path(), script.toUtf8(), world.Folder());
+    dlg.reset();
+    world.Disconnect(db);
+    EXPECT_EQ(toolstest::IsqlExtract(rebuilt.Path()).toStdString(), toolstest::IsqlExtract(world.Path(db)).toStdString());
 }
 
 TEST_F(ExtractDialog, SettingsFileRestoresTheChoicesAndKeepsGeneratorValues)

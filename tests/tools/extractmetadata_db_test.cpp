@@ -5,7 +5,11 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <cmath>
+#include <cstring>
 #include <gtest/gtest.h>
+#include <limits>
+#include <random>
 
 #include "core/Keywords.h"
 #include "platform/ibx/IBDatabase.h"
@@ -628,7 +632,127 @@ TEST_F(ExtractMetadataDb, SelectionWritesOnlyTheSelectedObjectsGrants)
     EXPECT_TRUE(s.contains("CREATE ROLE R_READ;")) << s.constData();
     EXPECT_FALSE(s.contains("ON \"ORDER\"")) << s.constData();
     EXPECT_FALSE(s.contains("ON DETAIL")) << s.constData();
-    EXPECT_FALSE(s.contains("GRANT R_READ TO ANN")) << s.constData();
+    // The role the script creates keeps its members.
+    EXPECT_TRUE(s.contains("GRANT R_READ TO ANN WITH ADMIN OPTION;")) << s.constData();
+}
+
+// Every role membership of the user roles, "role > member option", sorted.
+QStringList Memberships(TIBDatabase& db)
+{
+    TIBTransaction tr(&db);
+    tr.StartTransaction();
+    TIBSQL q(&db);
+    q.SetTransaction(&tr);
+    q.SetSQL(QStringLiteral("select trim(rdb$relation_name) || ' > ' || trim(rdb$user) || ' ' || rdb$grant_option"
+                            " from rdb$user_privileges where rdb$privilege = 'M' and rdb$object_type = 13"
+                            " and rdb$relation_name not starting with 'RDB$'"));
+    QStringList rows;
+    for (q.ExecQuery(); !q.Eof(); q.Next())
+        rows << q.Field(0).AsString();
+    tr.Commit();
+    rows.sort();
+    return rows;
+}
+
+// An extraction of less than the whole database (here: one table more in the database than in the
+// selection) still gives each role it creates its members, with and without the admin option.
+TEST(ExtractMetadataRoles, ASelectionKeepsTheMembersOfTheRolesItCreates)
+{
+    ksntest::TempDatabase a;
+    a.ExecAll({"create table T_A (X integer)", "create table T_ELSEWHERE (Y integer)", "create role R_TEST",
+               "create role R_ADMIN", "create role R_UNUSED", "grant select on T_A to R_TEST",
+               "grant insert on T_A to R_ADMIN", "grant R_TEST to JOE", "grant R_ADMIN to ANN with admin option",
+               "grant R_UNUSED to MARY"});
+    QBuffer out;
+    out.open(QIODevice::ReadWrite);
+    TExtractMetadata e(&out);
+    e.SetSource(&a.Db(), SourceOf(a.Db()));
+    e.ObjectList = {{QStringLiteral("T_A"), ekTable}};
+    e.SortObjectList();
+    e.ExtractOptions = eoMetadata | eoNoConnect | eoGrants | eoKeys | eoIndices;
+    e.Extract(QStringLiteral(";"), 3, TKeywords());
+    const QByteArray script = out.data();
+    EXPECT_FALSE(script.contains("R_UNUSED")) << script.constData();
+    auto b = RunInto(script, ksntest::DbOptions());
+    EXPECT_EQ(Memberships(b->Db()), QStringList({"R_ADMIN > ANN 2", "R_TEST > JOE 0"})) << script.constData();
+}
+
+} // namespace
+
+namespace {
+
+// Every row "ID: double bits / float bits" of table NUMS, by ID.
+QStringList NumberBits(TIBDatabase& db)
+{
+    TIBTransaction tr(&db);
+    tr.StartTransaction();
+    TIBSQL q(&db);
+    q.SetTransaction(&tr);
+    q.SetSQL(QStringLiteral("select ID, D, F from NUMS order by ID"));
+    QStringList rows;
+    for (q.ExecQuery(); !q.Eof(); q.Next()) {
+        const double d = q.Field(1).AsDouble();
+        const float f = float(q.Field(2).AsDouble());
+        quint64 db64 = 0;
+        quint32 fb32 = 0;
+        std::memcpy(&db64, &d, 8);
+        std::memcpy(&fb32, &f, 4);
+        rows << QStringLiteral("%1: %2 / %3").arg(q.Field(0).AsInteger()).arg(db64, 16, 16, QLatin1Char('0')).arg(fb32, 8, 16, QLatin1Char('0'));
+    }
+    tr.Commit();
+    return rows;
+}
+
+// Doubles and floats come back bit for bit from a script run into an empty database: values the
+// server reads off or refuses in their shortest text (1.5e-300 as the server stored it, the smallest
+// normal and subnormal doubles, the largest), negative zero, and random bit patterns of both types.
+TEST(ExtractMetadataDoubles, RowsComeBackBitForBit)
+{
+    ksntest::TempDatabase a;
+    a.Exec(QStringLiteral("create table NUMS (ID integer not null primary key, D double precision, F float)"));
+    a.Exec(QStringLiteral("insert into NUMS values (0, 1.5e-300, 1.5e-30)"));
+    QList<double> doubles = {2.2250738585072014e-308, std::numeric_limits<double>::denorm_min(),
+                             std::numeric_limits<double>::max(), -0.0, 0.1, 1e-307, 1.0606065888101374e+259,
+                             -1.1165308551435302e-41, 5e-324 * 3, 1.5e-300};
+    QList<float> floats = {std::numeric_limits<float>::denorm_min(), std::numeric_limits<float>::max(), -0.0f,
+                           0.1f, std::numeric_limits<float>::min(), 3.4e-39f, 1.0f / 3, 16777217.0f, -2.5f, 1e-45f};
+    std::mt19937_64 rng(50);
+    while (doubles.size() < 400) {
+        const quint64 b = rng();
+        double d = 0;
+        std::memcpy(&d, &b, 8);
+        if (std::isfinite(d))
+            doubles << d;
+    }
+    while (floats.size() < doubles.size()) {
+        const quint32 b = quint32(rng());
+        float f = 0;
+        std::memcpy(&f, &b, 4);
+        if (std::isfinite(f))
+            floats << f;
+    }
+    TIBTransaction tr(&a.Db());
+    tr.StartTransaction();
+    TIBSQL q(&a.Db());
+    q.SetTransaction(&tr);
+    q.SetSQL(QStringLiteral("insert into NUMS values (?, ?, ?)"));
+    for (int i = 0; i < doubles.size(); ++i) {
+        q.Params()[0].SetAsInteger(i + 1);
+        q.Params()[1].SetAsDouble(doubles[i]);
+        q.Params()[2].SetAsDouble(double(floats[i]));
+        q.ExecQuery();
+    }
+    tr.Commit();
+
+    const QByteArray script = Extract(a.Db(), kFullOptions);
+    auto b = RunInto(script, ksntest::DbOptions());
+    const QStringList before = NumberBits(a.Db()), after = NumberBits(b->Db());
+    ASSERT_EQ(before.size(), doubles.size() + 1);
+    EXPECT_EQ(after.size(), before.size());
+    for (int i = 0; i < std::min(before.size(), after.size()); ++i)
+        EXPECT_EQ(after[i], before[i]);
+    // What a user typed comes back as typed.
+    EXPECT_TRUE(script.contains("VALUES(0,1.5e-300,1.5e-30);")) << script.left(3000).constData();
 }
 
 } // namespace
