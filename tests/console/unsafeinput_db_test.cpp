@@ -366,3 +366,18 @@ TEST(UnsafeInput, MessagesNameTheLineInItsOwnFile)
         EXPECT_TRUE(r.err.contains(message)) << r.err.constData();
     }
 }
+
+// A log that opens but cannot be written (a full disk) is reported at the end with the system's reason;
+// the run itself is not held up by it.
+TEST(UnsafeInput, LogThatCannotBeWrittenNamesTheReason)
+{
+    if (!QFile::exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full";
+    RowsTarget target;
+    QTemporaryDir dir;
+    const QString script = WriteFile(dir.filePath("s.sql"), "insert into ck values (3);\n");
+    const Result r = Ksnscript({"-d", target.db.Path(), "-l", "/dev/full", script});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, "Cannot write the log file /dev/full: No space left on device\n");
+    EXPECT_EQ(target.Rows(), "1,2,3");
+}
