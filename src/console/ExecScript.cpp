@@ -95,7 +95,8 @@ bool IsDatabaseHeader(const unsigned char* bytes, qsizetype size)
                                 : unsigned(bytes[at]) << 8 | unsigned(bytes[at + 1]);
         };
         const unsigned pageSize = word(kPageSizeAt);
-        // The high bit marks the structures of the later servers; versions 8 to 13 are those in use.
+        // The high bit marks the structures of the later servers; versions 8 to 13 are those in use, a
+        // little room above them is left for the next.
         const unsigned majorVersion = word(kPageSizeAt + 2) & 0x7FFF;
         const bool knownPageSize = pageSize >= 1024 && pageSize <= 32768 && (pageSize & (pageSize - 1)) == 0;
         if (knownPageSize && majorVersion >= 8 && majorVersion <= 15)

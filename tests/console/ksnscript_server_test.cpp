@@ -1,6 +1,9 @@
 // ksnscript against the loopback server: -d with "host/port:path", passwords, ISC_PASSWORD.
 #include <QFile>
+#include <QHostAddress>
+#include <QHostInfo>
 #include <QSysInfo>
+#include <cstdio>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -146,11 +149,16 @@ TEST(KsnscriptServer, LogFileThatIsTheDatabaseByAnotherNameIsRefused)
         const char* name;
         QString database;
     };
-    const Case cases[] = {
-        {"host name", QSysInfo::machineHostName() + "/" + port + ":" + file},
+    QList<Case> cases = {
         {"another spelling of loopback", "127.1/" + port + ":" + file},
         {"URL", "inet://127.0.0.1:" + port + "/" + file},
     };
+    // The server listens on loopback only: this machine's name reaches it where the name says loopback.
+    const QString host = QSysInfo::machineHostName();
+    if (QHostInfo::fromName(host).addresses().contains(QHostAddress(QHostAddress::LocalHost)))
+        cases.append({"host name", host + "/" + port + ":" + file});
+    else
+        std::fprintf(stderr, "The host name %s is not loopback here: that case is left out.\n", qPrintable(host));
     const QString script = WriteFile(target.dir.filePath("s.sql"), "insert into t values (1);\n");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -171,5 +179,5 @@ TEST(KsnscriptServer, LogFileThatIsTheDatabaseByAnotherNameIsRefused)
             Ksnscript({"-d", c.database, "-u", target.server.user, "-p", target.server.password, script});
         EXPECT_EQ(r.exitCode, 0) << r.err.constData();
     }
-    EXPECT_EQ(target.Rows(), "1,1,1");
+    EXPECT_EQ(target.Rows(), QStringList(cases.size(), "1").join(','));
 }
