@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -79,6 +80,32 @@ QString LocalDatabaseFile(const QString& connection)
         return connection.mid(colon + 1);
     return QString();
 }
+
+// The first page of a database file is its header page: page type 1, then (after the 16 bytes of
+// the page header) the page size and the on-disk structure version, in the byte order of the machine
+// that made it. Checked on the bytes alone, so that no engine has to open the file.
+bool IsDatabaseHeader(const unsigned char* bytes, qsizetype size)
+{
+    constexpr qsizetype kPageSizeAt = 16;
+    if (size < kPageSizeAt + 4 || bytes[0] != 1)
+        return false;
+    for (const bool littleEndian : {true, false}) {
+        auto word = [&](qsizetype at) {
+            return littleEndian ? unsigned(bytes[at]) | unsigned(bytes[at + 1]) << 8
+                                : unsigned(bytes[at]) << 8 | unsigned(bytes[at + 1]);
+        };
+        const unsigned pageSize = word(kPageSizeAt);
+        // The high bit marks the structures of the later servers; versions 8 to 13 are those in use, a
+        // little room above them is left for the next.
+        const unsigned majorVersion = word(kPageSizeAt + 2) & 0x7FFF;
+        const bool knownPageSize = pageSize >= 1024 && pageSize <= 32768 && (pageSize & (pageSize - 1)) == 0;
+        if (knownPageSize && majorVersion >= 8 && majorVersion <= 15)
+            return true;
+    }
+    return false;
+}
+
+QByteArray SystemReason(int error) { return QByteArray(std::strerror(error)); }
 
 } // namespace
 
@@ -199,18 +226,59 @@ QString TConsoleScript::LogFileConflict() const
     return QString();
 }
 
-bool TConsoleScript::OpenLog()
+QString TConsoleScript::OpenLog()
 {
     if (LogFile.isEmpty())
-        return true;
-    // The log holds the script's statements: readable by its owner only. An existing file is replaced
-    // and made private too.
+        return QString();
     const QByteArray path = QFile::encodeName(LogFile);
-    m_logFd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    // Nothing is truncated here: the file may be a database that the run reaches by a name the checks
+    // by identity cannot know (a server alias, this machine's host name, a URL, the script's own
+    // CONNECT). The log holds the script's statements, so a file made for it is its owner's only.
+    m_logFd = ::open(path.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0600);
+    m_logCreated = m_logFd >= 0;
+    if (m_logFd < 0 && errno == EEXIST) {
+        // A device or pipe (-l /dev/stderr) is written as it is, never read.
+        struct stat st {};
+        const bool regular = ::stat(path.constData(), &st) == 0 && S_ISREG(st.st_mode);
+        m_logFd = ::open(path.constData(), (regular ? O_RDWR : O_WRONLY) | O_CLOEXEC | O_NOCTTY);
+    }
     if (m_logFd < 0)
-        return false;
+        return QStringLiteral("cannot be opened (%1)").arg(QString::fromLocal8Bit(SystemReason(errno)));
+    struct stat st {};
+    if (::fstat(m_logFd, &st) != 0 || !S_ISREG(st.st_mode))
+        return QString();
+    unsigned char head[20] = {};
+    const ssize_t n = ::pread(m_logFd, head, sizeof head, 0);
+    if (n >= 0 && IsDatabaseHeader(head, n))
+        return QStringLiteral("is a database file");
+    return QString();
+}
+
+void TConsoleScript::StartLog()
+{
+    struct stat st {};
+    if (m_logFd < 0 || ::fstat(m_logFd, &st) != 0 || !S_ISREG(st.st_mode))
+        return;
+    // An existing file is replaced and made private too.
+    if (::ftruncate(m_logFd, 0) != 0 && m_logError == 0)
+        m_logError = errno;
     ::fchmod(m_logFd, 0600);
-    return true;
+}
+
+void TConsoleScript::DropLog()
+{
+    if (m_logFd < 0)
+        return;
+    if (m_logCreated) {
+        // Only the file this run made, should the name meanwhile lead elsewhere.
+        struct stat opened {}, named {};
+        const QByteArray path = QFile::encodeName(LogFile);
+        if (::fstat(m_logFd, &opened) == 0 && ::stat(path.constData(), &named) == 0 && opened.st_dev == named.st_dev
+            && opened.st_ino == named.st_ino)
+            ::unlink(path.constData());
+    }
+    ::close(m_logFd);
+    m_logFd = -1;
 }
 
 void TConsoleScript::FlushLog()
@@ -223,7 +291,8 @@ void TConsoleScript::FlushLog()
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
-            m_logFailed = true;
+            if (m_logError == 0)
+                m_logError = n < 0 ? errno : ENOSPC;
             break;
         }
         data += n;
@@ -234,14 +303,13 @@ void TConsoleScript::FlushLog()
 
 bool TConsoleScript::CloseLog()
 {
-    if (LogFile.isEmpty())
-        return true;
     if (m_logFd < 0)
-        return false;
+        return true;
     FlushLog();
-    const bool closed = ::close(m_logFd) == 0;
+    if (::close(m_logFd) != 0 && m_logError == 0)
+        m_logError = errno;
     m_logFd = -1;
-    return closed && !m_logFailed;
+    return m_logError == 0;
 }
 
 void TConsoleScript::RequestStop(int signal)
@@ -253,9 +321,16 @@ void TConsoleScript::RequestStop(int signal)
 
 int TConsoleScript::Run()
 {
-    // The log replaces its file: one that is the database, the script or an include would be lost.
-    if (const QString what = LogFileConflict(); !what.isEmpty()) {
-        WriteErrorLine("The log file \"" + QFile::encodeName(LogFile) + "\" is " + what.toLocal8Bit()
+    // The log replaces its file: one that is the database, the script, an include or any other
+    // database would be lost. A log that cannot be written is refused too: the user asked for it.
+    QString refusal = LogFileConflict();
+    if (!refusal.isEmpty())
+        refusal = QStringLiteral("is ") + refusal;
+    else
+        refusal = OpenLog();
+    if (!refusal.isEmpty()) {
+        DropLog();
+        WriteErrorLine("The log file \"" + QFile::encodeName(LogFile) + "\" " + refusal.toLocal8Bit()
                        + ": nothing was run.");
         return ExitNothingRun;
     }
@@ -282,14 +357,14 @@ int TConsoleScript::Run()
             m_database->Open();
         } catch (const std::exception& e) {
             const auto* ib = dynamic_cast<const EIBError*>(&e);
+            // A run that never started writes no log.
+            DropLog();
             ReportFailure(ib ? ib->Message() : QString::fromUtf8(e.what()));
             return ExitFailed;
         }
         m_engine->SetUseExistingDBConnection(true);
     }
-    // Opened once the connection given with -d stands: a run that never started writes no log. A log
-    // that cannot be created is reported at the end, after the run, as one that cannot be written.
-    OpenLog();
+    StartLog();
     int status = ExitOk;
     try {
         m_engine->InitExecution(false);
@@ -310,7 +385,7 @@ int TConsoleScript::Run()
         status = ExitFailed;
     }
     if (!CloseLog()) {
-        WriteErrorLine("Cannot write the log file " + QFile::encodeName(LogFile));
+        WriteErrorLine("Cannot write the log file " + QFile::encodeName(LogFile) + ": " + SystemReason(m_logError));
         status = ExitFailed;
     }
     return status;

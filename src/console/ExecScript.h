@@ -56,7 +56,14 @@ private:
     // What the log file already is (the database, the script file, an included file), or empty when
     // writing it destroys nothing the run reads.
     QString LogFileConflict() const;
-    bool OpenLog();
+    // Opens the log file without changing a byte of it; why it cannot serve as the log ("is a database
+    // file", "cannot be opened (reason)"), or empty. A database file is refused by its header, whatever
+    // name the run reaches it by.
+    QString OpenLog();
+    // The run starts: the opened log file is emptied for it.
+    void StartLog();
+    // The run did not start: a log file that OpenLog created goes again, an existing one stays as it was.
+    void DropLog();
     void FlushLog();
     bool CloseLog();
 
@@ -67,7 +74,8 @@ private:
     QList<QByteArray> m_log;
     QByteArray m_unwritten;   // log lines of the current report, written to the file at its end
     int m_logFd = -1;
-    bool m_logFailed = false;
+    bool m_logCreated = false;   // OpenLog made the file
+    int m_logError = 0;          // errno of the first failed write
     bool m_errorSeen = false;
     std::atomic<int> m_stopSignal{0};
 };

@@ -2,8 +2,9 @@
 //   ksnscript [options] <script file name>
 // Exit status: 0 success (also -h and the usage text); 1 the -d connection failed, an error stopped
 // the run (without -i), the run could not reach the end of the script (a failed CONNECT or CREATE
-// DATABASE, also with -i) or a signal (SIGINT, SIGTERM, SIGHUP) broke it off; 2 nothing was run
-// (invalid option, script not found, a log file that is the database, the script or an include).
+// DATABASE, also with -i), the log could not be written or a signal (SIGINT, SIGTERM, SIGHUP) broke it
+// off; 2 nothing was run (invalid option, script not found, a log file that is a database file, the
+// script or an include, or that cannot be opened).
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QStringList>

@@ -222,6 +222,10 @@ bool TKSNScript::ExecuteNextStatement()
         RunStatement(true);
         FinishStatement();
     } catch (const std::exception& e) {
+        // A description belongs to the statement after it: when that statement fails, the next object
+        // created must not receive it.
+        m_pendingDescription.clear();
+        m_fieldComments.clear();
         const QString message = ExceptionMessage(e);
         if (!IsObjectInUse(message)) {
             HandleStatementError(e);
@@ -256,16 +260,18 @@ bool TKSNScript::ExecuteNextStatement()
     return true;
 }
 
-void TKSNScript::RefuseNulByte(const QByteArray& statement) const
+void TKSNScript::RefuseNulByte(const QByteArray& statement)
 {
     // The client library takes statement text up to its first NUL: the server would run what stands
     // before it (a DELETE without the rest of its WHERE, a view's source cut short) without a word.
     const qsizetype nul = statement.indexOf('\0');
     if (nul < 0)
         return;
-    const int line = m_reader.StatementLine() + int(statement.left(nul).count('\n'));
-    throw EInvalidParameters(QStringLiteral("The statement holds a NUL byte at line %1; it was not executed.")
-                                 .arg(line));
+    const QString place = m_reader.StatementPlace(int(statement.left(nul).count('\n')));
+    const QString message = QStringLiteral("The statement holds a NUL byte at %1; it was not executed.").arg(place);
+    if (IsConnectCommand(statement))
+        RefuseConnectCommand(message);
+    throw EInvalidParameters(message);
 }
 
 void TKSNScript::FinishStatement()

@@ -132,6 +132,13 @@ public:
     bool SkipConditionalBlock(bool acceptElse, bool report);
     QString EvaluateExpression(const QByteArray& text);
     QByteArray StripComments(const QByteArray& statement);
+    // The statement without its "--" and /* */ comments, nothing collected.
+    static QByteArray WithoutComments(const QByteArray& statement);
+    // The statement without its /* */ comments; origin, when given, receives per byte of the result its
+    // position in statement.
+    static QByteArray WithoutBlockComments(const QByteArray& statement, QList<qsizetype>* origin = nullptr);
+    // Where SplitWords finds its words: begin and end (exclusive) of each.
+    static QList<QPair<qsizetype, qsizetype>> WordSpans(const QByteArray& text);
     void ApplyDescriptions(const QByteArray& text, bool force);
     static QByteArray SplitAtTopLevel(const QByteArray& text, char c);
     // The file "$include" opens for a name: the name itself (relative to the working folder), else
@@ -174,7 +181,11 @@ private:
     // DIALECT): the work so far is committed.
     void CommitBeforeReconnect();
     // A statement holding a NUL byte is an error (EInvalidParameters naming the line).
-    void RefuseNulByte(const QByteArray& statement) const;
+    void RefuseNulByte(const QByteArray& statement);
+    // The statement is a CONNECT or CREATE DATABASE (comments aside).
+    static bool IsConnectCommand(const QByteArray& statement);
+    // Throws the error of a CONNECT or CREATE DATABASE refused before it reaches the server.
+    [[noreturn]] void RefuseConnectCommand(const QString& message);
     void RunStatement(bool bindAndDescribe);
     void FinishStatement();
     bool IsObjectInUse(const QString& message) const;

@@ -1,6 +1,8 @@
 // Client commands: the statements the engine carries out itself instead of sending them to the server.
 #include "KSNScript.h"
 
+#include <algorithm>
+
 #include "platform/ibx/IBError.h"
 #include "script/ExprParser.h"
 #include "script/KSNScriptPrivate.h"
@@ -67,9 +69,9 @@ QByteArray TKSNScript::Unquote(const QByteArray& word)
     return inner.replace(QByteArray(2, quote), QByteArray(1, quote));
 }
 
-void TKSNScript::SplitWords(const QByteArray& text)
+QList<QPair<qsizetype, qsizetype>> TKSNScript::WordSpans(const QByteArray& text)
 {
-    m_words.clear();
+    QList<QPair<qsizetype, qsizetype>> spans;
     const qsizetype n = text.size();
     const char* d = text.constData();
     auto isQuote = [](char c) { return c == '\'' || c == '"'; };
@@ -96,48 +98,145 @@ void TKSNScript::SplitWords(const QByteArray& text)
             }
             ++i;
         }
-        m_words.append(text.mid(start, i - start));
+        spans.append({start, i});
     }
+    return spans;
+}
+
+void TKSNScript::SplitWords(const QByteArray& text)
+{
+    m_words.clear();
+    for (const auto& [begin, end] : WordSpans(text))
+        m_words.append(text.mid(begin, end - begin));
+}
+
+namespace {
+
+using Span = QPair<qsizetype, qsizetype>;
+
+bool IsWhite(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// The end of a quoted value that begins at `at`: after its closing quote (a doubled quote does not
+// close it), or the end of the text.
+qsizetype QuotedEnd(const QByteArray& text, qsizetype at)
+{
+    const char quote = text[at];
+    qsizetype i = at + 1;
+    for (;;) {
+        i = text.indexOf(quote, i);
+        if (i < 0)
+            return text.size();
+        if (i + 1 < text.size() && text[i + 1] == quote) {
+            i += 2;
+            continue;
+        }
+        return i + 1;
+    }
+}
+
+// The value after each PASSWORD as a reader sees it: the next token after blanks of any kind and
+// comments, a quoted one to its closing quote, another to a blank, comment, quote or the terminator.
+void PasswordValuesAsWritten(const QByteArray& text, const QByteArray& terminator, QList<Span>& spans)
+{
+    const qsizetype n = text.size();
+    auto skipGaps = [&](qsizetype i) {
+        for (;;) {
+            while (i < n && IsWhite(text[i]))
+                ++i;
+            if (text.mid(i, 2) == "/*") {
+                const qsizetype close = text.indexOf("*/", i + 2);
+                i = close < 0 ? n : close + 2;
+            } else if (text.mid(i, 2) == "--") {
+                const qsizetype eol = text.indexOf('\n', i + 2);
+                i = eol < 0 ? n : eol;
+            } else {
+                return i;
+            }
+        }
+    };
+    const QByteArray term = terminator.toLower();
+    auto endsToken = [&](qsizetype i) {
+        return IsWhite(text[i]) || text[i] == '\'' || text[i] == '"' || text.mid(i, 2) == "/*"
+               || text.mid(i, 2) == "--" || (!term.isEmpty() && text.mid(i, term.size()).toLower() == term);
+    };
+    auto tokenEnd = [&](qsizetype i) {
+        if (text[i] == '\'' || text[i] == '"')
+            return QuotedEnd(text, i);
+        while (i < n && !endsToken(i))
+            ++i;
+        return i;
+    };
+    bool afterPassword = false;
+    for (qsizetype i = skipGaps(0); i < n; i = skipGaps(i)) {
+        qsizetype end = tokenEnd(i);
+        if (end == i)
+            end = i + 1;   // the terminator, or a lone "/" or "-"
+        if (afterPassword)
+            spans.append({i, end});
+        afterPassword = text.mid(i, end - i).toLower() == "password";
+        i = end;
+    }
+}
+
+// The value after each PASSWORD as the engine reads it (comments removed, words split as the client
+// commands split them), which may run through a comment or past a quote.
+void PasswordValuesAsRead(const QByteArray& text, QList<Span>& spans)
+{
+    QList<qsizetype> lineOrigin, blockOrigin;
+    const QByteArray withoutLine = TScriptReader::WithoutLineComments(text, &lineOrigin);
+    const QByteArray plain = TKSNScript::WithoutBlockComments(withoutLine, &blockOrigin);
+    const QList<Span> words = TKSNScript::WordSpans(plain);
+    for (qsizetype k = 1; k + 1 < words.size(); ++k) {
+        if (!SameText(plain.mid(words[k].first, words[k].second - words[k].first), "password"))
+            continue;
+        const Span value = words[k + 1];
+        spans.append({lineOrigin[blockOrigin[value.first]], lineOrigin[blockOrigin[value.second - 1]] + 1});
+    }
+}
+
+} // namespace
+
+bool TKSNScript::IsConnectCommand(const QByteArray& statement)
+{
+    const QByteArray plain = WithoutComments(statement);
+    const QByteArray w1 = ExtractQuotedWord(1, plain, kWhite);
+    return SameText(w1, "connect")
+           || (SameText(w1, "create") && SameText(ExtractQuotedWord(2, plain, kWhite), "database"));
 }
 
 QByteArray TKSNScript::MaskPasswords(const QByteArray& statement) const
 {
-    static const TCharSet delims{' ', '\t', '\r', '\n'};
-    const QByteArray w1 = ExtractQuotedWord(1, statement, delims);
-    const bool connect = SameText(w1, "connect");
-    const bool create = SameText(w1, "create") && SameText(ExtractQuotedWord(2, statement, delims), "database");
-    if (!connect && !create)
+    // Every statement passes here: most are told apart by their first letters.
+    qsizetype first = 0;
+    while (first < statement.size() && uchar(statement[first]) <= 32)
+        ++first;
+    const QByteArray head = statement.mid(first, 7).toLower();
+    if (!head.startsWith("connect") && !head.startsWith("create"))
         return statement;
-    QByteArray out = statement;
-    const int count = QuotedWordCount(statement, delims);
-    // From the end, so that earlier positions stay valid.
-    for (int k = count - 1; k >= 1; --k) {
-        if (!SameText(ExtractQuotedWord(k, statement, delims), "password"))
-            continue;
-        const int pos = QuotedWordPosition(k + 1, statement, delims) - 1;
-        if (pos >= statement.size())
-            continue;
-        QByteArray value = ExtractQuotedWord(k + 1, statement, delims);
-        qsizetype len = value.size();
-        const char quote = statement[pos];
-        if (quote == '\'' || quote == '"') {
-            // A doubled quote inside the value does not end it.
-            qsizetype end = pos + 1;
-            for (;;) {
-                end = statement.indexOf(quote, end);
-                if (end < 0 || end + 1 >= statement.size() || statement[end + 1] != quote)
-                    break;
-                end += 2;
-            }
-            len = (end < 0 ? statement.size() : end + 1) - pos;
-        } else {
-            // An unquoted value keeps a terminator written right after it.
-            const QByteArray term = m_reader.Terminator();
-            if (value.size() > term.size() && value.toLower().endsWith(term.toLower()))
-                len -= term.size();
-        }
-        out.replace(pos, len, "'****'");
+    if (!IsConnectCommand(statement))
+        return statement;
+    // The engine reads the statement without its end mark.
+    const QByteArray term = m_reader.Terminator();
+    QByteArray read = statement;
+    if (!term.isEmpty() && read.toLower().endsWith(term.toLower()))
+        read.chop(term.size());
+    // Both readings are masked: what the engine takes as the password, and what a reader of the text
+    // takes for it (a TAB before it, which the engine does not split at).
+    QList<Span> spans;
+    PasswordValuesAsRead(read, spans);
+    PasswordValuesAsWritten(statement, term, spans);
+    std::sort(spans.begin(), spans.end());
+    QList<Span> merged;
+    for (const Span& s : spans) {
+        if (!merged.isEmpty() && s.first <= merged.last().second)
+            merged.last().second = qMax(merged.last().second, s.second);
+        else
+            merged.append(s);
     }
+    QByteArray out = statement;
+    // From the end, so that earlier positions stay valid.
+    for (qsizetype k = merged.size() - 1; k >= 0; --k)
+        out.replace(merged[k].first, merged[k].second - merged[k].first, "'****'");
     return out;
 }
 
@@ -290,12 +389,23 @@ void TKSNScript::PrepareConnect()
         db->Params().append(QStringLiteral("lc_ctype=") + Text(m_pendingCharset));
 }
 
+void TKSNScript::RefuseConnectCommand(const QString& message)
+{
+    // A connect the engine refuses is a failed connect: nothing after it can run where the script
+    // meant it to. On a connection of the caller's the script goes on there.
+    if (!m_useExistingDBConnection) {
+        Terminated = true;
+        Broken = true;
+    }
+    throw EInvalidParameters(message);
+}
+
 void TKSNScript::ConnectCommand()
 {
     if (m_words.size() < 6)
-        throw EInvalidParameters(QStringLiteral("Too few paramters for connect"));
+        RefuseConnectCommand(QStringLiteral("Too few paramters for connect"));
     if (m_words.size() > 6)
-        throw EInvalidParameters(QStringLiteral("Too many paramters for connect"));
+        RefuseConnectCommand(QStringLiteral("Too many paramters for connect"));
     m_connectStatement = m_stripped;
     if (m_useExistingDBConnection) {
         StartTransaction();
@@ -343,7 +453,7 @@ void TKSNScript::PrepareCreateDatabase()
 void TKSNScript::CreateDatabaseCommand()
 {
     if (m_words.size() < 7)
-        throw EInvalidParameters(QStringLiteral("Too few paramters for create"));
+        RefuseConnectCommand(QStringLiteral("Too few paramters for create"));
     m_connectStatement = m_stripped;
     TIBDatabase* db = Db();
     CommitBeforeReconnect();

@@ -15,7 +15,6 @@ using namespace ksnscript;
 
 namespace {
 
-const TCharSet kWhite{' ', '\t', '\r', '\n'};
 const TCharSet kBlankEq{' ', '='};
 const TCharSet kNameList{' ', ',', '\t', '\r', '\n'};
 const TCharSet kSqlDelimsTab{'\n', '\r', ' ', '(', '\t'};
@@ -244,18 +243,37 @@ QByteArray TKSNScript::StripComments(const QByteArray& withLineComments)
             }
         }
     }
-    if (!statement.contains("/*"))
+    return WithoutBlockComments(statement);
+}
+
+QByteArray TKSNScript::WithoutComments(const QByteArray& statement)
+{
+    return WithoutBlockComments(TScriptReader::WithoutLineComments(statement));
+}
+
+QByteArray TKSNScript::WithoutBlockComments(const QByteArray& statement, QList<qsizetype>* origin)
+{
+    // Quotes are not considered: a "/*" inside a string starts a comment here too, as it always has
+    // for the client commands' words.
+    if (origin)
+        origin->clear();
+    else if (!statement.contains("/*"))
         return statement;
     QByteArray out;
     out.reserve(statement.size());
+    auto keep = [&](qsizetype from, qsizetype to) {
+        out.append(statement.constData() + from, to - from);
+        for (qsizetype k = from; origin && k < to; ++k)
+            origin->append(k);
+    };
     qsizetype from = 0;
     for (;;) {
         const qsizetype open = statement.indexOf("/*", from);
         if (open < 0) {
-            out.append(statement.constData() + from, statement.size() - from);
+            keep(from, statement.size());
             break;
         }
-        out.append(statement.constData() + from, open - from);
+        keep(from, open);
         const qsizetype close = statement.indexOf("*/", open + 2);
         if (close < 0)
             break;
@@ -481,7 +499,7 @@ void TKSNScript::IncludeFile(const QByteArray& written)
     lines.append(EndFileMarker(path));
     // The marker ends as the file's lines do.
     crlf.append(crlf.isEmpty() || crlf.contains(true));
-    m_reader.InsertLines(lines, crlf);
+    m_reader.InsertLines(lines, crlf, path);
     m_includeStack.append(path);
 }
 
@@ -558,9 +576,8 @@ void TKSNScript::LeaveConditionalBlock(const QByteArray& directive)
     // Without an open block the directive ends nothing: skipping on would silently drop the rest of
     // the script, so it is an error of its own and the statements after it run.
     if (m_openBlocks == 0)
-        throw EInvalidParameters(QStringLiteral("%1 without an open $if at line %2")
-                                     .arg(Text(directive))
-                                     .arg(m_reader.LineCounter()));
+        throw EInvalidParameters(
+            QStringLiteral("%1 without an open $if at %2").arg(Text(directive), m_reader.StatementPlace()));
     --m_openBlocks;
 }
 

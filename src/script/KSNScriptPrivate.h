@@ -11,6 +11,7 @@ namespace ksnscript {
 // Delimiters of the first words of a statement.
 inline const TCharSet kSqlDelims{'\n', '\r', ' ', '('};
 inline const TCharSet kBlank{' '};
+inline const TCharSet kWhite{' ', '\t', '\r', '\n'};
 
 // ASCII comparison without regard to letter case.
 inline bool SameText(const QByteArray& a, const char* b)

@@ -65,6 +65,9 @@ void TScriptReader::Reset(const QList<QByteArray>& lines, const QList<bool>& crl
     m_col = 0;
     m_lineCounter = 0;
     m_statementLine = 0;
+    m_statementPos = 0;
+    m_files = QStringList{QString()};
+    m_origins = {{0, 0, 1}};
 }
 
 void TScriptReader::Clear()
@@ -75,8 +78,25 @@ void TScriptReader::Clear()
     m_col = 0;
 }
 
-void TScriptReader::InsertLines(const QList<QByteArray>& lines, const QList<bool>& crlf)
+void TScriptReader::InsertLines(const QList<QByteArray>& lines, const QList<bool>& crlf, const QString& file)
 {
+    // The unread lines move behind the inserted ones; a run that began before the first unread line
+    // now begins with it.
+    QList<OriginRun> origins{{0, int(m_files.size()), 1}};
+    m_files.append(file);
+    for (qsizetype k = 0; k < m_origins.size(); ++k) {
+        const qsizetype end = k + 1 < m_origins.size() ? m_origins[k + 1].Start : m_lines.size();
+        if (end <= m_pos)
+            continue;
+        OriginRun run = m_origins[k];
+        if (run.Start < m_pos) {
+            run.FirstLine += int(m_pos - run.Start);
+            run.Start = m_pos;
+        }
+        run.Start += lines.size() - m_pos;
+        origins.append(run);
+    }
+    m_origins = std::move(origins);
     QList<QByteArray> merged;
     merged.reserve(lines.size() + m_lines.size() - m_pos);
     merged.append(lines);
@@ -196,10 +216,17 @@ int TScriptReader::FindTerminator(QByteArray& text, const QByteArray& endMark, c
     return p < 0 ? 0 : int(p) + 1;
 }
 
-QByteArray TScriptReader::WithoutLineComments(const QByteArray& text)
+QByteArray TScriptReader::WithoutLineComments(const QByteArray& text, QList<qsizetype>* origin)
 {
+    if (origin) {
+        origin->clear();
+        for (qsizetype k = 0; k < text.size(); ++k)
+            origin->append(k);
+    }
     if (!text.contains("--"))
         return text;
+    if (origin)
+        origin->clear();
     QByteArray out;
     out.reserve(text.size());
     const qsizetype n = text.size();
@@ -223,6 +250,8 @@ QByteArray TScriptReader::WithoutLineComments(const QByteArray& text)
             continue;
         }
         out.append(text.constData() + i, end - i);
+        for (qsizetype k = i; origin && k < end; ++k)
+            origin->append(k);
         i = end;
     }
     return out;
@@ -244,6 +273,7 @@ void TScriptReader::GetNextStatement(QByteArray& statementWithEnd, QByteArray& s
         return;
     }
     m_statementLine = m_lineCounter + int(m_pos - start) + 1;
+    m_statementPos = m_pos;
     const QByteArray endMark = StartsComment(lines[m_pos], m_col) ? QByteArray("*/") : m_terminator;
     // Shares the line's bytes until a further line is appended: a line of many statements is not
     // copied per statement.
@@ -273,4 +303,18 @@ void TScriptReader::GetNextStatement(QByteArray& statementWithEnd, QByteArray& s
         m_col = 0;
     }
     m_lineCounter += int(m_pos - start);
+}
+
+QString TScriptReader::StatementPlace(int offset) const
+{
+    const qsizetype index = m_statementPos + offset;
+    const OriginRun* run = m_origins.isEmpty() ? nullptr : &m_origins.first();
+    for (const OriginRun& r : m_origins)
+        if (r.Start <= index)
+            run = &r;
+    if (!run)
+        return QStringLiteral("line %1").arg(index + 1);
+    const int line = run->FirstLine + int(index - run->Start);
+    const QString& file = m_files.value(run->File);
+    return file.isEmpty() ? QStringLiteral("line %1").arg(line) : QStringLiteral("line %1 of %2").arg(line).arg(file);
 }

@@ -16,6 +16,8 @@
 // The script engine (TKSNScript) owns one reader per engine and reuses it for every run.
 #include <QByteArray>
 #include <QList>
+#include <QString>
+#include <QStringList>
 
 class TScriptReader {
 public:
@@ -36,12 +38,12 @@ public:
                               const QList<QByteArray>* lines, qsizetype& lineIndex);
 
     // The text with every "--" comment (outside quotes and /* */) removed up to its line end; the line
-    // break stays.
-    static QByteArray WithoutLineComments(const QByteArray& text);
+    // break stays. When origin is given, it receives per byte of the result its position in text.
+    static QByteArray WithoutLineComments(const QByteArray& text, QList<qsizetype>* origin = nullptr);
 
     bool AtEnd() const { return m_pos >= m_lines.size(); }
-    // Lines read next (an included file), with their ends as in Reset.
-    void InsertLines(const QList<QByteArray>& lines, const QList<bool>& crlf = {});
+    // Lines read next (an included file), with their ends as in Reset; file names them in StatementPlace.
+    void InsertLines(const QList<QByteArray>& lines, const QList<bool>& crlf = {}, const QString& file = QString());
     // Forgets every unread line.
     void Clear();
 
@@ -52,6 +54,10 @@ public:
     // The script line (counted as LineCounter counts) on which the last statement read began.
     int StatementLine() const { return m_statementLine; }
     void SetLineCounter(int n) { m_lineCounter = n; }
+    // Where a line of the last statement read stands (offset 0 its first line), counted in the file that
+    // holds it: "line 2", or "line 8 of part.sql" for a line of an included file. Valid until lines are
+    // inserted.
+    QString StatementPlace(int offset = 0) const;
     qsizetype LinesLeft() const { return m_lines.size() - m_pos; }
 
     // Splits file or editor text into lines at LF, dropping the CR of a CR LF and a UTF-8 byte-order
@@ -69,6 +75,16 @@ private:
     QList<bool> m_crlf;
     qsizetype m_pos = 0;
     qsizetype m_col = 0;
+    // Where the lines come from: from m_lines[Start] on (up to the next run), line FirstLine onwards of
+    // file m_files[File] (0: the script itself). A few runs per include, not a number per line.
+    struct OriginRun {
+        qsizetype Start;
+        int File;
+        int FirstLine;
+    };
+    QList<OriginRun> m_origins;
+    QStringList m_files;
+    qsizetype m_statementPos = 0;   // index in m_lines of the first line of the last statement
     QByteArray m_terminator = ";";
     int m_lineCounter = 0;
     int m_statementLine = 0;

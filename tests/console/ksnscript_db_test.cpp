@@ -332,3 +332,87 @@ TEST(Ksnscript, StatementsKeepTheirFilesLineEnds)
         target.db.Detach();
     }
 }
+
+namespace {
+
+QByteArray Quoted(const QString& path) { return "'" + path.toUtf8() + "'"; }
+
+} // namespace
+
+// However a comment or line break stands between PASSWORD and its value, the value is shown as '****'
+// on screen and in the log, and the command connects as written.
+TEST(Ksnscript, PasswordBesideACommentIsMasked)
+{
+    struct Case {
+        const char* name;
+        QByteArray command;   // %1: the database
+        QByteArray shown;     // the command as echoed
+        bool creates;
+    };
+    const Case cases[] = {
+        {"comment between", "CONNECT %1 USER 'SYSDBA' PASSWORD /* c */ 'Zq7secret';",
+         "CONNECT %1 USER 'SYSDBA' PASSWORD /* c */ '****';", false},
+        {"line comment between", "CONNECT %1 USER 'SYSDBA' PASSWORD -- c\n'Zq7secret';",
+         "CONNECT %1 USER 'SYSDBA' PASSWORD -- c\n'****';", false},
+        {"comment glued to the value", "CONNECT %1 USER 'SYSDBA' PASSWORD Zq7/*c*/secret;",
+         "CONNECT %1 USER 'SYSDBA' PASSWORD '****';", false},
+        {"create database", "CREATE DATABASE %1 USER 'SYSDBA' PASSWORD /* c */ 'Zq7secret' PAGE_SIZE 4096;",
+         "CREATE DATABASE %1 USER 'SYSDBA' PASSWORD /* c */ '****' PAGE_SIZE 4096;", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        Target target;
+        const QString db = c.creates ? dir.filePath("made.fdb") : target.db.Path();
+        const QByteArray command = QByteArray(c.command).replace("%1", Quoted(db));
+        QByteArray text = command + "\n";
+        text += c.creates ? "create table t (a integer);\ninsert into t values (4);\n" : "insert into t values (4);\n";
+        const QString script = WriteFile(dir.filePath("s.sql"), text);
+        const QString log = dir.filePath("run.log");
+        const Result r = Ksnscript({"-v", "-l", log, script});
+        EXPECT_EQ(r.exitCode, 0) << r.err.constData();
+        const QByteArray shown = QByteArray(c.shown).replace("%1", Quoted(db));
+        EXPECT_EQ(ReadFile(log).left(shown.size()), shown);
+        EXPECT_EQ(r.out.mid(kBanner.size(), shown.size()), shown);
+        for (const QByteArray& part : {QByteArray("Zq7"), QByteArray("secret")}) {
+            EXPECT_FALSE(r.out.contains(part)) << r.out.constData();
+            EXPECT_FALSE(ReadFile(log).contains(part));
+        }
+        EXPECT_EQ(c.creates ? ScalarIn(db, "select list(a) from t") : target.Rows(), "4");
+    }
+}
+
+// A CONNECT or CREATE DATABASE that the engine refuses before it reaches the server is a failed connect
+// also with -i: the run stops there and its exit status is 1.
+TEST(Ksnscript, RefusedConnectFailsTheRunWithIgnore)
+{
+    struct Case {
+        const char* name;
+        QByteArray command;   // %1: the database
+        const char* message;
+    };
+    const Case cases[] = {
+        {"tab before the password", "CONNECT %1 USER 'SYSDBA' PASSWORD\t'Zq7secret';",
+         "Too few paramters for connect"},
+        {"too few words", "CONNECT %1 USER 'SYSDBA';", "Too few paramters for connect"},
+        {"too many words", "CONNECT %1 USER 'SYSDBA' PASSWORD 'Zq7secret' ROLE 'R';", "Too many paramters for connect"},
+        {"NUL byte", "CONNECT %1 USER 'SYSDBA' PASSWORD 'Zq7secret" + QByteArray(1, '\0') + "';",
+         "holds a NUL byte at line 1"},
+        {"create database with too few words", "CREATE DATABASE %1 USER 'SYSDBA';", "Too few paramters for create"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Target target;
+        QTemporaryDir dir;
+        const QString script =
+            WriteFile(dir.filePath("s.sql"),
+                      QByteArray(c.command).replace("%1", Quoted(target.db.Path())) + "\ninsert into t values (1);\n");
+        const QString log = dir.filePath("run.log");
+        const Result r = Ksnscript({"-i", "-v", "-l", log, script});
+        EXPECT_EQ(r.exitCode, 1) << r.out.constData();
+        EXPECT_TRUE(r.err.contains(c.message)) << r.err.constData();
+        EXPECT_FALSE(ReadFile(log).contains("insert into t")) << ReadFile(log).constData();
+        EXPECT_FALSE(r.out.contains("Zq7secret")) << r.out.constData();
+        EXPECT_EQ(target.Rows(), "");
+    }
+}

@@ -1,7 +1,7 @@
 // Script control that must lose nothing: savepoints go to the server, a directive that closes no block
 // is an error that skips nothing, a byte-order mark is no token, a description finds its object by its
-// whole quoted name, and the log of a killed run holds what ran. Rows are read from a second
-// attachment after the program has ended.
+// whole quoted name and goes with the statement after it only, and the log of a killed run holds what
+// ran. Rows are read from a second attachment after the program has ended.
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -91,6 +91,13 @@ const ControlCase kCases[] = {
      "(select rdb$field_name, rdb$description from rdb$relation_fields where rdb$relation_name = 'c\"d' "
      "order by rdb$field_position)",
      "e\"f= the field  G=-"},   // the comment as written, blanks inside its markers too
+    // A description belongs to the statement after it: when that one fails, no later object gets it.
+    {"description_of_a_failed_create_is_dropped",
+     "/* meant for T */\ncreate table t (a integer);\ncreate table newt (n integer);\n", true, 0,
+     "//FAILED - ", kDescriptions, "NEWT=- T=- a=-"},
+    {"description_of_a_failed_create_is_dropped_before_a_client_command",
+     "/* meant for T */\ncreate table t (a integer);\ncommit;\ncreate table newt (n integer);\n", true, 0,
+     "//FAILED - ", kDescriptions, "NEWT=- T=- a=-"},
     {"description_directive_for_a_name_with_a_doubled_quote",
      "create table \"a\"\"b\" (x integer);\n/* set later */\n/*$set description table \"a\"\"b\"*/\n", false, 0, "",
      kDescriptions, "T=- a=- a\"b=set later"},

@@ -5,6 +5,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "KsnscriptRunner.h"
 #include "support/DbFixture.h"
@@ -238,4 +239,145 @@ TEST(UnsafeInput, DescriptionInAn8BitCharacterSet)
                                         " from rdb$relations where rdb$relation_name = 'CK'"));
         EXPECT_FALSE(stored.isEmpty());
     }
+}
+
+// A log path that is a database file is refused by the file's header, whatever name the run uses for
+// that database: the script's own CONNECT, or a database other than the one given with -d. The
+// database keeps every byte and still opens.
+TEST(UnsafeInput, LogFileThatIsADatabaseIsRefused)
+{
+    struct Case {
+        const char* name;
+        bool givenWithD;   // -d names the database that is also the log; else the script connects
+        bool otherDatabase;   // -d names another database, the log is this one
+    };
+    const Case cases[] = {
+        {"CONNECT in the script naming the log", false, false},
+        {"a database other than the -d one", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RowsTarget target, other;
+        QTemporaryDir dir;
+        QByteArray text = "insert into ck values (3);\n";
+        if (!c.otherDatabase)
+            text = "CONNECT " + Quoted(target.db.Path()) + " USER 'SYSDBA' PASSWORD 'x';\n" + text;
+        const QString script = WriteFile(dir.filePath("s.sql"), text);
+        const QByteArray before = ReadFile(target.db.Path());
+        ASSERT_GT(before.size(), 1024);
+        QStringList args{"-v", "-l", target.db.Path(), script};
+        if (c.otherDatabase)
+            args = QStringList{"-d", other.db.Path()} + args;
+        const Result r = Ksnscript(args);
+        EXPECT_EQ(r.exitCode, 2) << r.out.constData() << r.err.constData();
+        EXPECT_EQ(r.out, kBanner);
+        EXPECT_EQ(r.err, "The log file \"" + QFile::encodeName(target.db.Path())
+                             + "\" is a database file: nothing was run.\n");
+        EXPECT_EQ(ReadFile(target.db.Path()), before);
+        EXPECT_EQ(target.Rows(), "1,2");
+        EXPECT_EQ(other.Rows(), "1,2");
+    }
+}
+
+// A CREATE DATABASE of the script at the log path, where no file stood when the run began: the log is
+// already there, so the engine refuses to create the database over it; the run fails and the log
+// tells why.
+TEST(UnsafeInput, CreateDatabaseAtTheLogPathIsRefusedByTheEngine)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("both.fdb");
+    const QString script = WriteFile(dir.filePath("s.sql"), "CREATE DATABASE " + Quoted(path)
+                                                                + " USER 'SYSDBA' PASSWORD 'x';\n"
+                                                                  "create table made (n integer);\n");
+    const Result r = Ksnscript({"-i", "-l", path, script});
+    EXPECT_EQ(r.exitCode, 1) << r.err.constData();
+    const QByteArray log = ReadFile(path);
+    EXPECT_TRUE(log.startsWith("CREATE DATABASE " + Quoted(path) + " USER 'SYSDBA' PASSWORD '****';\n" + kErrorHead))
+        << log.constData();
+    EXPECT_FALSE(log.contains("create table made")) << log.constData();
+}
+
+// A log that cannot be opened is refused before anything runs, with the system's reason; a file that
+// is there stays as it was.
+TEST(UnsafeInput, LogFileThatCannotBeOpenedIsRefused)
+{
+    struct Case {
+        const char* name;
+        const char* log;      // in the test's folder
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"a folder", "folder", "Is a directory"},
+        {"in a missing folder", "missing/run.log", "No such file or directory"},
+        {"a file without write permission", "readonly.log", "Permission denied"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (QByteArray(c.log) == "readonly.log" && ::geteuid() == 0)
+            continue;   // the superuser writes any file
+        RowsTarget target;
+        QTemporaryDir dir;
+        ASSERT_TRUE(QDir(dir.path()).mkdir("folder"));
+        const QString readonly = WriteFile(dir.filePath("readonly.log"), "kept\n");
+        ASSERT_TRUE(QFile::setPermissions(readonly, QFileDevice::ReadOwner));
+        const QString script = WriteFile(dir.filePath("s.sql"), "insert into ck values (3);\n");
+        const QString log = dir.filePath(c.log);
+        const Result r = Ksnscript({"-v", "-d", target.db.Path(), "-l", log, script});
+        EXPECT_EQ(r.exitCode, 2) << r.err.constData();
+        EXPECT_EQ(r.out, kBanner);
+        EXPECT_EQ(r.err, "The log file \"" + QFile::encodeName(log) + "\" cannot be opened (" + QByteArray(c.reason)
+                             + "): nothing was run.\n");
+        EXPECT_EQ(target.Rows(), "1,2");
+        EXPECT_EQ(ReadFile(readonly), "kept\n");
+    }
+}
+
+// A message that names a line names it in the file that holds the statement, and names that file when
+// it is an include: the lines of the files included before it do not count.
+TEST(UnsafeInput, MessagesNameTheLineInItsOwnFile)
+{
+    struct Case {
+        const char* name;
+        QByteArray part;     // the included file
+        QByteArray script;   // includes part.sql
+        const char* message;   // %1: the include's path
+    };
+    const QByteArray nul(1, '\0');
+    const Case cases[] = {
+        {"NUL in the script after an include", "insert into ck values (3);\ninsert into ck values (4);\n\n",
+         "/*$include part.sql*/\ninsert into ck values (5)" + nul + ";\n",
+         "The statement holds a NUL byte at line 2; it was not executed."},
+        {"NUL in an include", "insert into ck values (3);\n\ninsert into ck\nvalues (4)" + nul + ";\n",
+         "insert into ck values (5);\n/*$include part.sql*/\n",
+         "The statement holds a NUL byte at line 4 of %1; it was not executed."},
+        {"stray endif in an include", "insert into ck values (3);\n\n\n\n\n\n\n/*$endif*/\n",
+         "/*$include part.sql*/\ninsert into ck values (5);\n", "$endif without an open $if at line 8 of %1"},
+        {"stray else in the script after an include", "insert into ck values (3);\n\n\n",
+         "/*$if 1*/\n/*$include part.sql*/\n/*$endif*/\n/*$else*/\n", "$else without an open $if at line 4"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RowsTarget target;
+        QTemporaryDir dir;
+        const QString part = WriteFile(dir.filePath("part.sql"), c.part);
+        const QString script = WriteFile(dir.filePath("main.sql"), c.script);
+        const Result r = Ksnscript({"-i", "-d", target.db.Path(), script});
+        const QByteArray message = "//FAILED - " + QByteArray(c.message).replace("%1", QFile::encodeName(part)) + "\n";
+        EXPECT_TRUE(r.err.contains(message)) << r.err.constData();
+    }
+}
+
+// A log that opens but cannot be written (a full disk) is reported at the end with the system's reason;
+// the run itself is not held up by it.
+TEST(UnsafeInput, LogThatCannotBeWrittenNamesTheReason)
+{
+    if (!QFile::exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full";
+    RowsTarget target;
+    QTemporaryDir dir;
+    const QString script = WriteFile(dir.filePath("s.sql"), "insert into ck values (3);\n");
+    const Result r = Ksnscript({"-d", target.db.Path(), "-l", "/dev/full", script});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, "Cannot write the log file /dev/full: No space left on device\n");
+    EXPECT_EQ(target.Rows(), "1,2,3");
 }

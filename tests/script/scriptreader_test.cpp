@@ -141,6 +141,37 @@ TEST(Reader, InsertedLinesAreReadNext)
     EXPECT_EQ(stmt, QByteArray(" select 2\r\nfrom b"));
 }
 
+// Statements name their place in their own file: inserted (included) lines count in the file they
+// come from, and the lines after them in the script go on with the script's own numbers, also when an
+// include goes into another include or into the middle of a line.
+TEST(Reader, StatementPlaceCountsEachFileOnItsOwn)
+{
+    TScriptReader reader;
+    reader.Reset({"a;", "", "b; c;", "d;"});
+    QByteArray withEnd, stmt;
+    QStringList places;
+    auto next = [&] {
+        reader.GetNextStatement(withEnd, stmt);
+        places << QString::fromUtf8(stmt.trimmed()) + "@" + reader.StatementPlace();
+    };
+    next();   // a
+    next();   // b, with c left on its line
+    reader.InsertLines({"p1;", "", "p2;"}, {}, "part.sql");
+    next();   // p1
+    reader.InsertLines({"q1;"}, {}, "nested.sql");
+    next();   // q1
+    next();   // p2
+    next();   // c
+    next();   // d
+    EXPECT_EQ(places.join(' '), "a@line 1 b@line 3 p1@line 1 of part.sql q1@line 1 of nested.sql "
+                                "p2@line 3 of part.sql c@line 3 d@line 4");
+    // A later line of the statement.
+    reader.Reset({"x;", "select", "1;"});
+    reader.GetNextStatement(withEnd, stmt);
+    reader.GetNextStatement(withEnd, stmt);
+    EXPECT_EQ(reader.StatementPlace(1), "line 3");
+}
+
 TEST(Reader, WithoutLineComments)
 {
     EXPECT_EQ(TScriptReader::WithoutLineComments("a -- it's\r\nb"), QByteArray("a \r\nb"));

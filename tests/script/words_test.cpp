@@ -62,6 +62,38 @@ TEST(Engine, MaskPasswords)
               QByteArray("insert into t (password) values ('x');"));
 }
 
+// Whatever stands between PASSWORD and its value, and however the value is written, neither what the
+// engine takes as the password nor what a reader takes for it is shown.
+TEST(Engine, MaskPasswordsBesideComments)
+{
+    struct Case {
+        const char* name;
+        QByteArray statement;
+        QByteArray shown;
+    };
+    const Case cases[] = {
+        {"block comment between", "CONNECT 'x' USER 'U' PASSWORD /* c */ 'pw';",
+         "CONNECT 'x' USER 'U' PASSWORD /* c */ '****';"},
+        {"comment without blanks", "CONNECT 'x' USER 'U' PASSWORD/* c */'pw';",
+         "CONNECT 'x' USER 'U' PASSWORD/* c */'****';"},
+        {"line comment between", "CONNECT 'x' USER 'U' PASSWORD -- c\r\n  'pw';",
+         "CONNECT 'x' USER 'U' PASSWORD -- c\r\n  '****';"},
+        {"comment inside an unquoted value", "connect x user u password pa/* c */ss;",
+         "connect x user u password '****';"},
+        {"comment inside a quoted value", "connect x user u password 'pa/* c */ss';",
+         "connect x user u password '****';"},
+        {"text glued after the quote", "connect x user u password 'pa'ss;", "connect x user u password '****';"},
+        {"tab before the value", "CONNECT 'x' USER 'U' PASSWORD\t'pw';", "CONNECT 'x' USER 'U' PASSWORD\t'****';"},
+        {"create database", "CREATE /* new */ DATABASE 'x' PASSWORD -- c\n'pw' USER 'U';",
+         "CREATE /* new */ DATABASE 'x' PASSWORD -- c\n'****' USER 'U';"},
+        {"comment naming a password", "insert into t values (1) /* password 'x' */;",
+         "insert into t values (1) /* password 'x' */;"},
+    };
+    TKSNScript engine;
+    for (const Case& c : cases)
+        EXPECT_EQ(engine.MaskPasswords(c.statement), c.shown) << c.name;
+}
+
 TEST(Engine, SplitAtTopLevel)
 {
     EXPECT_EQ(TKSNScript::SplitAtTopLevel("a numeric(15,2), b", ','), QByteArray("a numeric(15,2)"));
