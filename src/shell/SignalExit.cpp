@@ -1,8 +1,11 @@
 #include "SignalExit.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QPointer>
 #include <QSocketNotifier>
+#include <QThread>
+#include <QTimer>
 #include <unistd.h>
 
 #include "core/DBList.h"
@@ -10,12 +13,18 @@
 #include "platform/clx/SignalPipe.h"
 #include "platform/ibx/IBDatabase.h"
 #include "shell/MainForm.h"
+#include "tools/ToolThread.h"
 #include "windowbase/BaseMDIForm.h"
 
 namespace {
 
 // How long the end on a signal waits for each detach.
 constexpr int DetachWaitMs = 3000;
+// How long it waits for the tools' workers to wind down once broken off (they stop at their next
+// progress report, within milliseconds; one stuck in a server call is not waited for beyond this).
+constexpr int ToolWorkWaitMs = 5000;
+// How often it looks whether they have.
+constexpr int ToolWorkPollMs = 20;
 
 // Rolls back what is open and detaches every registered database. Closing a connection rolls back
 // every transaction still open on it; the data module's own transaction is rolled back first, as
@@ -55,14 +64,48 @@ void BreakOffRunningWork(const TMainForm& mainForm)
             window->BreakOffWork();
 }
 
+// The rest of the end, once no tool's worker uses a connection any more.
+void FinishEnd(TMainForm* mainForm)
+{
+    if (mainForm) {
+        BreakOffRunningWork(*mainForm);
+        RollBackAndDetach();
+        mainForm->CloseWithoutQuestions();
+    } else {
+        RollBackAndDetach();
+    }
+    // Every event loop ends, also those of modal dialogs (a tool's): a quit would be refused by a
+    // dialog that does not close while its work winds down.
+    if (QThread::currentThread()->loopLevel() > 0)
+        QCoreApplication::exit(0);
+}
+
 } // namespace
 
 void EndOnSignal(TMainForm& mainForm)
 {
-    BreakOffRunningWork(mainForm);
-    RollBackAndDetach();
-    mainForm.CloseWithoutQuestions();
-    QCoreApplication::quit();
+    // A signal may come while a tool's worker waits for this thread (a progress shown, a question
+    // asked): this thread must not wait for that worker before it has been let go. The work is broken
+    // off as its Stop does, and the rest of the end follows from the event loop once it has wound down,
+    // so that meanwhile the calls it makes are answered.
+    BreakOffToolWork();
+    if (!ToolWorkRunning()) {
+        FinishEnd(&mainForm);
+        return;
+    }
+    QPointer<TMainForm> form(&mainForm);
+    auto* poll = new QTimer(qApp);
+    const QDeadlineTimer deadline(ToolWorkWaitMs);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, form, deadline] {
+        if (ToolWorkRunning() && !deadline.hasExpired())
+            return;
+        if (ToolWorkRunning())
+            qWarning("A tool's work still runs %d ms after it was broken off; the program ends without it", ToolWorkWaitMs);
+        poll->stop();
+        poll->deleteLater();
+        FinishEnd(form);
+    });
+    poll->start(ToolWorkPollMs);
 }
 
 void CatchEndSignals()

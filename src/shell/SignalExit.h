@@ -1,9 +1,11 @@
 #pragma once
-// SIGTERM, SIGINT and SIGHUP end the workbench as Exit does, without questions: every statement a
-// window runs is broken off (as its Stop does), every open transaction is rolled back (never committed
-// behind the user's back), every database detached, the main window closed (the explorer saves its
-// position and view settings) and the program ends with status 0. The signal handler only writes into
-// a pipe; the work happens on the graphical thread when the pipe is read.
+// SIGTERM, SIGINT and SIGHUP end the workbench as Exit does, without questions: the work of the
+// metadata extractor and the comparer is broken off (as their Stop does) and waited for, every
+// statement a window runs is broken off (as its Stop does), a debug session ends as a close ends it,
+// every open transaction is rolled back (never committed behind the user's back), every database
+// detached, the main window closed (the explorer saves its position and view settings) and the program
+// ends with status 0. The signal handler only writes into a pipe; the work happens on the graphical
+// thread when the pipe is read. Signals that come with the first one change nothing.
 class TMainForm;
 
 // Installs the handlers, first thing at start: a signal that comes before the main window exists
@@ -13,6 +15,6 @@ void CatchEndSignals();
 // Reads the pipe on the graphical thread for the program's main window.
 void InstallSignalExit(TMainForm& mainForm);
 
-// What a signal does, without the signal: breaks off, rolls back, detaches, closes and quits the
-// event loop.
+// What a signal does, without the signal: breaks off, rolls back, detaches, closes and ends the event
+// loops. While a tool's worker winds down the rest follows from the event loop, once it has.
 void EndOnSignal(TMainForm& mainForm);

@@ -868,6 +868,20 @@ bool Ts_debug::FormCloseQuery()
     return !Engine.SessionActive;
 }
 
+void Ts_debug::BreakOffWork()
+{
+    if (!Engine.SessionActive)
+        return;
+    // A run in progress stops after its pending events, as for a close during a run. A traced call's
+    // window goes with its caller's session.
+    try {
+        ResetWithCaller();
+    } catch (const EIBError& e) {
+        // The connection failed: the server rolls the session back; a helper it committed stays.
+        qWarning("Debug session not reset at the end: %s", qPrintable(e.Message()));
+    }
+}
+
 // Breakpoint dialogs: built in DebugBreakpoints.
 void Ts_debug::BPListClick() { ShowBreakpointList(*this); }
 void Ts_debug::BPPropertyClick() { ShowBreakpointProperty(*this); }

@@ -60,6 +60,9 @@ public:
 
     QString GetTabCaption() const override { return QStringLiteral("SQL Debugger"); }
     bool WorksOnDatabase(int index) const override { return index == DBIndex; }
+    // The program is ending: the session ends as a close ends it, without its question: its work is
+    // rolled back and its helper procedures dropped while the database is still attached.
+    void BreakOffWork() override;
     int GetTabImageIndex() const override { return 63; }
 
     // Commands.

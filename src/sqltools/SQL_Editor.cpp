@@ -831,10 +831,6 @@ void TSQLEditor::WorkerFinished(void (TSQLEditor::*done)(const QString& error))
     SetRunning(false);
     SetTransactionActions(Tran->Active());
     (this->*done)(error);
-    if (m_closeAfterRun) {
-        m_closeAfterRun = false;
-        CloseWindow();
-    }
 }
 
 void TSQLEditor::BreakOffWork()
@@ -1610,13 +1606,22 @@ bool TSQLEditor::ConfirmTransactionClose()
     return true;
 }
 
+void TSQLEditor::BreakOffRunForClose()
+{
+    // The user asked to close: a statement that may run for minutes is not waited for. It is broken off
+    // as Stop does (the server undoes its work) and the window stands as after a failed run, so that
+    // the questions of the close find the transaction as the user left it.
+    BreakOffWork();
+    SetRunning(false);
+    SetTransactionActions(Tran->Active());
+    QApplication::restoreOverrideCursor();
+    SetStatus(kErrorInQuery);
+}
+
 bool TSQLEditor::FormCloseQuery()
 {
-    if (IsRunning()) {
-        // The statement uses this window's transaction: the window closes once it has finished.
-        m_closeAfterRun = true;
-        return false;
-    }
+    if (IsRunning())
+        BreakOffRunForClose();
     if (m_counting)
         return false;
     if (!ConfirmTransactionClose())

@@ -231,6 +231,8 @@ private:
     void FillTextView();
     void UpdateHistoryActions(bool prev, bool next);
     bool ConfirmTransactionClose();
+    // Breaks off the statement the worker runs when the window is asked to close.
+    void BreakOffRunForClose();
 
     QList<TParamRow> m_paramRows;
     QList<QWidget*> m_procInputs;
@@ -246,7 +248,6 @@ private:
     QObject* m_gridSource = nullptr;
     QPointer<TExecThread> m_thread;
     QList<QAction*> m_restingActions;   // tool bar actions disabled while the worker runs
-    bool m_closeAfterRun = false;
     bool m_counting = false;
     bool m_preparedWithParams = false;
     bool m_historySaved = false;

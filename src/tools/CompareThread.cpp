@@ -57,6 +57,20 @@ void TCompareThread::run()
         ResultLines.clear();
     }
     CompareProgressHook = {};
+    if (m_brokenOff) {
+        // Whatever the work left half done is of no use to a program that ends.
+        Cancelled = true;
+        ErrorText.clear();
+        ResultLines.clear();
+        DataLoss.clear();
+    }
+}
+
+void TCompareThread::BreakOff()
+{
+    m_brokenOff = true;
+    StopRequested = true;
+    CompareStopRequested = true;
 }
 
 void TCompareThread::Execute()
@@ -183,13 +197,19 @@ void TCompareThread::ExtractProgress(int max, int position, bool& abort)
 
 void TCompareThread::CompareProgress(int position, int max)
 {
+    // The generators clear the stop flag when they start: a break-off that came before sets it again.
+    if (m_brokenOff)
+        CompareStopRequested = true;
     SetProgress(position, max);
 }
 
 bool TCompareThread::AskStopComparing()
 {
     bool stop = false;
-    OnGui([&] { stop = OnAskStop && OnAskStop(); });
+    if (!m_brokenOff)
+        OnGui([&] { stop = OnAskStop && OnAskStop(); });
+    // A break-off while the question was open ends the work whatever the answer.
+    stop = stop || m_brokenOff;
     if (!stop) {
         StopRequested = false;
         CompareStopRequested = false;

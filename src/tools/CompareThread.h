@@ -58,6 +58,9 @@ public:
     void CompareProgress(int position, int max);
     // Asks whether to stop; a No clears both stop flags. True to stop.
     bool AskStopComparing();
+    // The program ends: the work stops at its next check, without the question, and leaves neither a
+    // result nor an error to show (Cancelled). Any thread may call it.
+    void BreakOff();
 
 protected:
     void run() override;
@@ -75,4 +78,5 @@ private:
 
     QObject* m_gui;
     bool m_stopConfirmed = false;
+    std::atomic<bool> m_brokenOff{false};
 };

@@ -241,7 +241,7 @@ void TDBComparer::StartCompareClick()
         CompareStopRequested = false;
         CompareThread = &worker;
         SetComparing(true);
-        RunAndWait(worker);
+        RunAndWait(worker, [&worker] { worker.BreakOff(); });
         CompareThread = nullptr;
         SetComparing(false);
     }

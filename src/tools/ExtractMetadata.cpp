@@ -365,7 +365,7 @@ bool TMetadataExtractor::RunExtraction()
         stopped = engine.Abort;
     });
     SetBusy(true);
-    RunAndWait(worker);
+    RunAndWait(worker, [this] { m_stop = true; });
     SetBusy(false);
     if (!worker.ErrorText().isEmpty()) {
         MessageDlg(worker.ErrorText(), TMsgDlgType::Error, mbOK);

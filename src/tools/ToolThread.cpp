@@ -1,9 +1,81 @@
 #include "tools/ToolThread.h"
 
 #include <QEventLoop>
+#include <QList>
+#include <QScopeGuard>
+#include <QSet>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 
 #include "platform/clx/MessageError.h"
 #include "platform/ibx/IBError.h"
+
+namespace {
+
+// One call a worker asks of the graphical thread.
+struct TGuiCall {
+    enum State { Waiting, Running, Done, Dropped };
+    State state = Waiting;
+    const std::function<void()>* fn = nullptr;   // the caller's; read only while the caller waits
+};
+
+// Guards the state of every call and the set of broken-off workers.
+std::mutex callMutex;
+std::condition_variable callChanged;
+QSet<QThread*> brokenOff;
+
+// The graphical thread's hold on a call. It goes when the call has run, or unrun when the receiver went
+// before the call was delivered: either way the waiting worker is released then.
+class TGuiHold {
+public:
+    explicit TGuiHold(std::shared_ptr<TGuiCall> call) : m_call(std::move(call)) {}
+    TGuiHold(const TGuiHold&) = delete;
+    TGuiHold& operator=(const TGuiHold&) = delete;
+    ~TGuiHold()
+    {
+        {
+            std::lock_guard lock(callMutex);
+            if (m_call->state != TGuiCall::Dropped)
+                m_call->state = TGuiCall::Done;
+        }
+        callChanged.notify_all();
+    }
+    void Run()
+    {
+        {
+            std::lock_guard lock(callMutex);
+            // A dropped call's caller has gone on: its fn may be gone too.
+            if (m_call->state != TGuiCall::Waiting)
+                return;
+            m_call->state = TGuiCall::Running;
+        }
+        (*m_call->fn)();
+    }
+
+private:
+    std::shared_ptr<TGuiCall> m_call;
+};
+
+// The work RunAndWait runs now (graphical thread only).
+struct TToolWork {
+    QThread* thread;
+    std::function<void()> breakOff;
+};
+QList<TToolWork*> runningWork;
+
+void BreakOff(TToolWork& work)
+{
+    if (work.breakOff)
+        work.breakOff();
+    {
+        std::lock_guard lock(callMutex);
+        brokenOff.insert(work.thread);
+    }
+    callChanged.notify_all();
+}
+
+} // namespace
 
 TToolThread::TToolThread(std::function<void()> work, QObject* parent) : QThread(parent), m_work(std::move(work)) {}
 
@@ -24,16 +96,53 @@ void CallOnGuiThread(QObject* context, const std::function<void()>& fn)
         fn();
         return;
     }
-    QMetaObject::invokeMethod(context, fn, Qt::BlockingQueuedConnection);
+    auto call = std::make_shared<TGuiCall>();
+    call->fn = &fn;
+    {
+        auto hold = std::make_shared<TGuiHold>(call);
+        QMetaObject::invokeMethod(context, [hold] { hold->Run(); }, Qt::QueuedConnection);
+    }
+    QThread* self = QThread::currentThread();
+    std::unique_lock lock(callMutex);
+    callChanged.wait(lock, [&] {
+        return call->state == TGuiCall::Done || (call->state == TGuiCall::Waiting && brokenOff.contains(self));
+    });
+    if (call->state == TGuiCall::Waiting)
+        call->state = TGuiCall::Dropped;
 }
 
-void RunAndWait(QThread& thread)
+void RunAndWait(QThread& thread, std::function<void()> breakOff)
 {
+    TToolWork work{&thread, std::move(breakOff)};
+    runningWork.append(&work);
+    const auto unregister = qScopeGuard([&] {
+        runningWork.removeOne(&work);
+        std::lock_guard lock(callMutex);
+        brokenOff.remove(&thread);
+    });
     QEventLoop loop;
     QObject::connect(&thread, &QThread::finished, &loop, &QEventLoop::quit);
     thread.start();
     // The thread may be done before the loop runs: finished was then delivered already.
     if (!thread.isFinished())
         loop.exec();
+    // The loop also ends when the program's event loops are told to end: the work is broken off then,
+    // so that the wait below never waits for a call this thread will not answer.
+    if (!thread.isFinished())
+        BreakOff(work);
     thread.wait();
+}
+
+void BreakOffToolWork()
+{
+    for (TToolWork* work : std::as_const(runningWork))
+        BreakOff(*work);
+}
+
+bool ToolWorkRunning()
+{
+    for (const TToolWork* work : std::as_const(runningWork))
+        if (!work->thread->isFinished())
+            return true;
+    return false;
 }

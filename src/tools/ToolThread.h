@@ -6,6 +6,10 @@
 // which keeps the window answering (a local event loop) until the work is done. The worker never
 // touches a widget: what must happen on the graphical thread (a status text, a progress position, a
 // password prompt, a question) goes through CallOnGuiThread, which waits for it.
+//
+// The end of the program on a signal breaks the running work off (BreakOffToolWork) and must be able to
+// wait for it: a worker whose work is broken off no longer waits for a call the graphical thread has not
+// begun, so that no thread waits on one that waits on it.
 #include <QString>
 #include <QThread>
 #include <functional>
@@ -28,8 +32,17 @@ private:
 };
 
 // Runs fn on the thread `context` lives in and returns when it has run; called on that thread itself,
-// it runs at once.
+// it runs at once. Once the caller's work is broken off, a call that has not begun is dropped (fn never
+// runs) and the caller goes on at once; one that has begun is waited for.
 void CallOnGuiThread(QObject* context, const std::function<void()>& fn);
 
-// Starts the thread and processes window events until it has finished.
-void RunAndWait(QThread& thread);
+// Starts the thread and processes window events until it has finished. `breakOff` is what the window's
+// Stop or Cancel does, without a question: the end of the program calls it while the work runs, and
+// the work is then expected to wind down by itself.
+void RunAndWait(QThread& thread, std::function<void()> breakOff = {});
+
+// The program ends: every work RunAndWait runs now is broken off. Does not wait; ToolWorkRunning says
+// when it has ended.
+void BreakOffToolWork();
+// True while a thread started by RunAndWait has not finished.
+bool ToolWorkRunning();

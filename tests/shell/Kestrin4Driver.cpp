@@ -7,9 +7,20 @@
 //                      window each time; "abandoned <workers>" once both waits ended
 //   long-select        connect, open an SQL editor on the database and run the statement KSN_SQL
 //                      there; "running" once the editor's worker runs it
+//   idle               nothing; "ready" once the explorer shows the database
+//   extract            connect, open the metadata extractor on the database and generate a script of
+//                      its metadata and data; "extracting" while its worker runs
+//   compare            open the database comparer on the script files KSN_SOURCE and KSN_TARGET and
+//                      start it; "comparing" while its worker runs
+//   debug              connect, open the debugger on the procedure KSN_PROC and step twice;
+//                      "debugging <helper procedures in the database>" then
+// Every message box the program shows is said too: "message <its text>".
 #include <QApplication>
 #include <QCoreApplication>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidgetItem>
@@ -20,10 +31,15 @@
 #include "core/gui/BusyWait.h"
 #include "platform/eltree/ElTree.h"
 #include "platform/ibx/IBDatabase.h"
+#include "platform/ibx/IBSQL.h"
 #include "platform/ibx/IBWait.h"
 #include "shell/DBExplorer.h"
 #include "shell/MainForm.h"
+#include "shell/ToolCommands.h"
+#include "sqltools/Debugs.h"
 #include "sqltools/SQL_Editor.h"
+#include "tools/DBComparer.h"
+#include "tools/ExtractMetadata.h"
 
 namespace {
 
@@ -96,21 +112,123 @@ void DriveCancelledConnect()
     });
 }
 
+// Connects the first database and then calls `step`.
+void WhenConnected(std::function<void()> step)
+{
+    When([] { return FirstDatabaseNode() != nullptr; }, [step = std::move(step)] {
+        Connect(FirstDatabaseNode());
+        When([] { return DBList()->GetDatabase(0) && DBList()->GetDatabase(0)->Connected(); }, step);
+    });
+}
+
 void DriveLongSelect()
 {
-    When([] { return FirstDatabaseNode() != nullptr; }, [] {
-        Connect(FirstDatabaseNode());
-        When([] { return DBList()->GetDatabase(0) && DBList()->GetDatabase(0)->Connected(); }, [] {
-            TSQLEditor* editor = OpenSQLEditor(0, QString::fromUtf8(qgetenv("KSN_SQL")));
-            editor->ExecQueryActionExecute();
-            if (editor->IsRunning())
-                Say("running");
+    WhenConnected([] {
+        TSQLEditor* editor = OpenSQLEditor(0, QString::fromUtf8(qgetenv("KSN_SQL")));
+        editor->ExecQueryActionExecute();
+        if (editor->IsRunning())
+            Say("running");
+    });
+}
+
+template <class Dialog> Dialog* ShownDialog()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* dialog = qobject_cast<Dialog*>(w); dialog && dialog->isVisible())
+            return dialog;
+    return nullptr;
+}
+
+template <class Widget> Widget* Named(QWidget* parent, const char* name)
+{
+    return parent->findChild<Widget*>(QLatin1String(name));
+}
+
+void DriveIdle()
+{
+    When([] { return FirstDatabaseNode() != nullptr; }, [] { Say("ready"); });
+}
+
+// The dialogs are modal: each is opened from a step of its own, and the steps that work it run from
+// the dialog's event loop.
+void DriveExtract()
+{
+    WhenConnected([] {
+        QTimer::singleShot(0, qApp, [] { ShowMetadataExtractor(MainForm()->Explorer()); });
+        When([] { return ShownDialog<TMetadataExtractor>() != nullptr; }, [] {
+            TMetadataExtractor* dialog = ShownDialog<TMetadataExtractor>();
+            Named<QRadioButton>(dialog, "ExtractWhat1")->click();
+            When([] { return ShownDialog<TMetadataExtractor>() && ShownDialog<TMetadataExtractor>()->Extracting(); },
+                 [] { Say("extracting"); });
+            QTest::mouseClick(Named<QPushButton>(dialog, "GenerateBtn"), Qt::LeftButton);
         });
     });
 }
 
+void DriveCompare()
+{
+    When([] { return MainForm() != nullptr; }, [] {
+        QTimer::singleShot(0, qApp, [] { ShowDBComparer(MainForm()); });
+        When([] { return ShownDialog<TDBComparer>() != nullptr; }, [] {
+            TDBComparer* dialog = ShownDialog<TDBComparer>();
+            Named<QRadioButton>(dialog, "SourceGroup1")->click();
+            Named<QLineEdit>(dialog, "SourceFile")->setText(QString::fromLocal8Bit(qgetenv("KSN_SOURCE")));
+            Named<QRadioButton>(dialog, "TargetGroup1")->click();
+            Named<QLineEdit>(dialog, "TargetFile")->setText(QString::fromLocal8Bit(qgetenv("KSN_TARGET")));
+            When([] { return ShownDialog<TDBComparer>() && ShownDialog<TDBComparer>()->Comparing(); },
+                 [] { Say("comparing"); });
+            QTest::mouseClick(Named<QPushButton>(dialog, "StartCompare"), Qt::LeftButton);
+        });
+    });
+}
+
+// The helper procedures of debug sessions, read in a transaction of its own.
+int HelperProcedures(TIBDatabase* db)
+{
+    TIBTransaction tr(db);
+    tr.StartTransaction();
+    TIBSQL q(db);
+    q.SetTransaction(&tr);
+    q.SetSQL(QStringLiteral("select count(*) from rdb$procedures where rdb$procedure_name starting with 'MMM$'"));
+    q.ExecQuery();
+    const int n = q.Field(0).AsInteger();
+    q.Close();
+    tr.Commit();
+    return n;
+}
+
+void DriveDebug()
+{
+    WhenConnected([] {
+        TIBDatabase* db = DBList()->GetDatabase(0);
+        auto* window = new Ts_debug;
+        window->SetDatabase(0, db, db->SQLDialect());
+        Ts_debug::InitTraceTarget(0, QString::fromUtf8(qgetenv("KSN_PROC")), window);
+        window->ShowAsChild();
+        window->StepOver1Click();
+        window->StepOver1Click();
+        Say("debugging " + QByteArray::number(HelperProcedures(db)));
+    });
+}
+
+// Says every message box as it is shown.
+class TMessageWatch : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show)
+            if (auto* box = qobject_cast<QMessageBox*>(watched))
+                Say("message " + box->text().simplified().toUtf8());
+        return false;
+    }
+};
+
 void StartDriver()
 {
+    qApp->installEventFilter(new TMessageWatch(qApp));
     const QByteArray drive = qgetenv("KSN_DRIVE");
     // The explorer fills its tree after the event loop has started.
     QTimer::singleShot(0, qApp, [drive] {
@@ -118,6 +236,14 @@ void StartDriver()
             DriveCancelledConnect();
         else if (drive == "long-select")
             DriveLongSelect();
+        else if (drive == "idle")
+            DriveIdle();
+        else if (drive == "extract")
+            DriveExtract();
+        else if (drive == "compare")
+            DriveCompare();
+        else if (drive == "debug")
+            DriveDebug();
     });
 }
 

@@ -1,10 +1,14 @@
 // The real program ends within seconds: connects the user cancelled (still waiting for a server that
-// never answers) and statements still running in an SQL editor keep nothing waiting at the end. The program is the workbench's own main() with a driver that works it
-// from its event loop (Kestrin4Driver.cpp), started in a child process with a temporary HOME that holds
-// the registered database.
+// never answers), statements still running in an SQL editor, the metadata extractor's and the
+// comparer's work and debug sessions keep nothing waiting at the end and leave nothing behind; signals
+// that come together end it as one does. The program is the workbench's own main() with a driver that
+// works it from its event loop (Kestrin4Driver.cpp), started in a child process with a temporary HOME
+// that holds the registered database.
 #include <QFile>
 #include <QProcess>
+#include <QTextStream>
 #include <QTcpServer>
+#include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
 #include <gtest/gtest.h>
@@ -43,7 +47,12 @@ protected:
         env.insert("QT_QPA_PLATFORM", "offscreen");
         env.insert("KSN_DRIVE", drive);
         env.insert("KSN_SQL", sql);
+        for (auto it = driveEnv.cbegin(); it != driveEnv.cend(); ++it)
+            env.insert(it.key(), it.value());
         process.setProcessEnvironment(env);
+        // What the end saves is looked for afterwards: nothing of an earlier run may stand for it.
+        for (const QString& file : SettingsFiles())
+            QFile::remove(file);
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process.start(program, {});
         if (!process.waitForStarted(10000))
@@ -62,12 +71,24 @@ protected:
         return said && line.startsWith(linePrefix) ? line : QByteArray();
     }
 
-    // Sends SIGTERM and says whether the program ended, normally and with status 0, within the bound.
-    void TerminateAndExpectTheEnd()
+    // The files the ordinary end writes: closing the main window saves the explorer's position, the
+    // explorer's destruction (the last of the end) its view settings.
+    QStringList SettingsFiles() const
     {
-        ::kill(pid_t(process.processId()), SIGTERM);
+        return {home.UserConfig() + FormPositionsFileName, home.UserConfig() + ".database_explorer_settings"};
+    }
+
+    // Sends SIGTERM and says whether the program ended, normally and with status 0, within the bound.
+    void TerminateAndExpectTheEnd() { SignalAndExpectTheEnd({SIGTERM}); }
+
+    // Sends the signals back to back and says whether the program ended as after one: normally, with
+    // status 0 and its settings saved, within the bound.
+    void SignalAndExpectTheEnd(const QList<int>& endSignals)
+    {
+        for (int signal : endSignals)
+            ::kill(pid_t(process.processId()), signal);
         EXPECT_TRUE(QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, EndWithinMs))
-            << "still running " << EndWithinMs / 1000 << " s after SIGTERM";
+            << "still running " << EndWithinMs / 1000 << " s after the signal";
         if (process.state() != QProcess::NotRunning) {
             process.kill();
             process.waitForFinished(10000);
@@ -75,15 +96,34 @@ protected:
         }
         EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(process.exitCode(), 0);
-        // The ordinary end ran: closing the main window saved the explorer's position.
-        EXPECT_TRUE(QFile::exists(home.UserConfig() + FormPositionsFileName));
+        for (const QString& file : SettingsFiles())
+            EXPECT_TRUE(QFile::exists(file)) << file.toStdString() << " not saved";
+        // The end asks nothing and has nothing to report.
+        while (process.canReadLine()) {
+            const QByteArray line = process.readLine().trimmed();
+            EXPECT_FALSE(line.startsWith("message")) << line.toStdString();
+        }
     }
 
     ksntest::TempHome home;
     QProcess process;
     // The statement the driver runs, for the drives that run one.
     QString sql;
+    // More of the driver's environment (KSN_SOURCE ...).
+    QMap<QString, QString> driveEnv;
 };
+
+// Writes a script of `tables` tables whose columns differ by `variant`: two such scripts make the
+// comparer work for a long while.
+void WriteTablesScript(const QString& path, int tables, int variant)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    QTextStream out(&file);
+    for (int t = 0; t < tables; ++t)
+        out << "CREATE TABLE T" << t << " (ID INTEGER NOT NULL, C" << variant << " VARCHAR(" << 10 + variant
+            << "), N NUMERIC(9," << variant << "));\r\n";
+}
 
 // The server accepts the connections and stays silent until after the program has ended: the abandoned
 // connects are still waiting when it ends.
@@ -116,6 +156,72 @@ TEST_F(ProgramEnd, RunningStatementsAreBrokenOffAtTheEnd)
         // What the program left on the database is gone: a new attachment works on it.
         EXPECT_EQ(ksntest::ScalarIn(db.Path(), QStringLiteral("select 1 from rdb$database")), QStringLiteral("1"));
     }
+}
+
+// Two signals that come together are one request: the first one's clean end is not cut short. Two of
+// a kind sent at once may reach the program as one, so the pairs also mix kinds, which always arrive
+// as two.
+TEST_F(ProgramEnd, SignalsThatComeTogetherEndAsOneDoes)
+{
+    ksntest::TempDatabase db;
+    db.Detach();
+    Register(db.Path());
+    const QList<QList<int>> pairs = {{SIGTERM, SIGHUP}, {SIGHUP, SIGINT}, {SIGTERM, SIGTERM}, {SIGHUP, SIGHUP}};
+    for (const QList<int>& pair : pairs) {
+        SCOPED_TRACE(QStringLiteral("%1 then %2").arg(pair[0]).arg(pair[1]).toStdString());
+        ASSERT_FALSE(StartAndWaitFor("idle", "ready").isEmpty());
+        SignalAndExpectTheEnd(pair);
+    }
+}
+
+// SIGTERM while the metadata extractor's worker writes the rows of a large table: the work is broken
+// off as Stop does, though the worker waits for the window at every row it reports.
+TEST_F(ProgramEnd, TheExtractorsWorkIsBrokenOffAtTheEnd)
+{
+    ksntest::TempDatabase db;
+    db.Exec("create table BIG (ID integer, NAME varchar(40))");
+    db.Exec("execute block as declare i integer = 0; begin while (i < 200000) do begin "
+            "insert into BIG values (:i, 'row ' || :i); i = i + 1; end end");
+    db.Detach();
+    Register(db.Path());
+    ASSERT_FALSE(StartAndWaitFor("extract", "extracting").isEmpty());
+    TerminateAndExpectTheEnd();
+    EXPECT_EQ(ksntest::ScalarIn(db.Path(), QStringLiteral("select count(*) from BIG")), QStringLiteral("200000"));
+}
+
+// SIGTERM while the comparer's worker compares two large scripts, reporting its progress to the window.
+TEST_F(ProgramEnd, TheComparersWorkIsBrokenOffAtTheEnd)
+{
+    QTemporaryDir dir;
+    driveEnv["KSN_SOURCE"] = dir.path() + "/source.sql";
+    driveEnv["KSN_TARGET"] = dir.path() + "/target.sql";
+    WriteTablesScript(driveEnv["KSN_SOURCE"], 20000, 1);
+    WriteTablesScript(driveEnv["KSN_TARGET"], 20000, 2);
+    ASSERT_FALSE(StartAndWaitFor("compare", "comparing").isEmpty());
+    TerminateAndExpectTheEnd();
+}
+
+// SIGTERM during a debug session ends it as Exit does: its work rolled back and its helper procedure
+// dropped, as a fresh attachment sees once the program has ended.
+TEST_F(ProgramEnd, ADebugSessionEndsAsExitEndsIt)
+{
+    ksntest::TempDatabase db;
+    db.Exec("create table LOG (N integer)");
+    db.Exec("create procedure P returns (R integer) as\n"
+            "begin\n"
+            "  insert into LOG values (1);\n"
+            "  r = 1;\n"
+            "  insert into LOG values (2);\n"
+            "end");
+    db.Detach();
+    Register(db.Path());
+    driveEnv["KSN_PROC"] = "P";
+    // The session has committed its helper procedure by then, as every step does.
+    ASSERT_EQ(StartAndWaitFor("debug", "debugging"), "debugging 1");
+    TerminateAndExpectTheEnd();
+    const QString helpers = QStringLiteral("select count(*) from rdb$procedures where rdb$procedure_name starting with 'MMM$'");
+    EXPECT_EQ(ksntest::ScalarIn(db.Path(), helpers), QStringLiteral("0"));
+    EXPECT_EQ(ksntest::ScalarIn(db.Path(), QStringLiteral("select count(*) from LOG")), QStringLiteral("0"));
 }
 
 } // namespace

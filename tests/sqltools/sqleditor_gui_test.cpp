@@ -547,21 +547,49 @@ TEST_F(SQLEditorTest, ExecuteBlockWithReturnsFillsTheGrid)
     EXPECT_EQ(w->DS->RecordCount(), 2);
 }
 
-TEST_F(SQLEditorTest, CloseWaitsForTheWorker)
+// Closing the window while a statement runs breaks it off as Stop does and goes on with the close's
+// question at once: the window closes as answered, and what the broken-off statement did is never
+// committed, whatever the answer. Cancel keeps the window, ready for the next statement.
+TEST_F(SQLEditorTest, CloseBreaksTheRunningStatementOff)
 {
-    TSQLEditor* w = Open();
-    QPointer<TSQLEditor> guard(w);
-    w->SQLText->SetText("execute block as declare i bigint = 0; begin while (i < 20000000) do i = i + 1; end");
-    answers.AnswerMessages({mrNo});
-    w->ExecQueryActionExecute();
-    ASSERT_TRUE(w->IsRunning());
-    EXPECT_FALSE(w->ExecQueryAction->isEnabled());
-    EXPECT_FALSE(w->CommitAction->isEnabled());
-    w->CloseWindow();
-    EXPECT_FALSE(w->IsClosed());
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    ASSERT_TRUE(guard);
-    QTRY_VERIFY_WITH_TIMEOUT(!guard, 60000);
+    const char* longSelect = "select count(*) from rdb$types a, rdb$types b, rdb$types c, rdb$types d";
+    const struct Case {
+        const char* name;
+        const char* sql;
+        int answer;   // to "Commit Work ?"
+    } cases[] = {
+        {"a long select, then No", longSelect, mrNo},
+        {"a long execute block that inserts, then Yes",
+         "execute block as declare i bigint = 0; begin insert into DEPT values (77); "
+         "while (i < 5000000000) do i = i + 1; end",
+         mrYes},
+        {"a long select, then Cancel", longSelect, mrCancel},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        answers.Clear();
+        TSQLEditor* w = Open(QString::fromLatin1(c.sql));
+        QPointer<TSQLEditor> guard(w);
+        w->ExecQueryActionExecute();
+        ASSERT_TRUE(w->IsRunning());
+        answers.AnswerMessages({c.answer});
+        w->CloseWindow();
+        EXPECT_FALSE(w->IsRunning());
+        ASSERT_EQ(answers.Messages().size(), 1);
+        EXPECT_EQ(answers.Messages()[0].Text, "Commit Work ?");
+        if (c.answer != mrCancel) {
+            EXPECT_TRUE(w->IsClosed());
+            QTRY_VERIFY(!guard);
+            continue;
+        }
+        EXPECT_FALSE(w->IsClosed());
+        EXPECT_EQ(w->StatusText(), "Error in query !");
+        EXPECT_FALSE(w->StopAction->isEnabled());
+        EXPECT_TRUE(w->ExecQueryAction->isEnabled());
+        Run(w, "select count(*) from employee");
+        EXPECT_EQ(w->DS->Text(0, 0), "120");
+    }
+    EXPECT_EQ(Scalar("select count(*) from DEPT where ID = 77"), "0");
 }
 
 // A SELECT that runs for minutes runs on the worker: the window keeps answering, Stop breaks it off

@@ -5,20 +5,41 @@
 #include <csignal>
 #include <fcntl.h>
 #include <initializer_list>
+#include <time.h>
 #include <unistd.h>
 
 namespace {
 
 int g_pipe[2] = {-1, -1};
-// Requests so far; a lock-free atomic is safe to change in the handler.
-std::atomic<int> g_requests{0};
-static_assert(std::atomic<int>::is_always_lock_free);
+// When the first request came (monotonic clock, milliseconds, plus one so that 0 means none); a
+// lock-free atomic is safe to change in the handler.
+std::atomic<long long> g_firstRequestMs{0};
+static_assert(std::atomic<long long>::is_always_lock_free);
+
+long long MonotonicMs()
+{
+    // clock_gettime is async-signal-safe.
+    timespec now {};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return (long long)now.tv_sec * 1000 + now.tv_nsec / 1000000;
+}
+
+// True when this request comes long after the first one: the first one's end is stuck where it cannot
+// get on (inside the client library). Requests that come together with the first (a closing terminal
+// sends SIGHUP twice) are one request.
+bool LateRepeat()
+{
+    const long long now = MonotonicMs() + 1;
+    long long first = 0;
+    if (g_firstRequestMs.compare_exchange_strong(first, now))
+        return false;
+    return now - first >= SignalPipe::RepeatGraceMs;
+}
 
 void Notify(int signal)
 {
-    if (signal != 0 && g_requests.fetch_add(1) > 0) {
-        // A second request while the first is still being served: the program may be stuck where it
-        // cannot read the pipe (inside the client library). It ends now, as the signal does by default.
+    if (signal != 0 && LateRepeat()) {
+        // The program ends now, as the signal does by default.
         struct sigaction fallback {};
         fallback.sa_handler = SIG_DFL;
         sigemptyset(&fallback.sa_mask);
@@ -28,7 +49,8 @@ void Notify(int signal)
     }
     const int saved = errno;
     const char byte = char(signal);
-    // A full pipe already holds a request to end; nothing is lost by dropping this one.
+    // A repeat within the grace is written too (the reader takes it as the same request). A full pipe
+    // already holds a request to end; nothing is lost by dropping this one.
     [[maybe_unused]] const ssize_t n = ::write(g_pipe[1], &byte, 1);
     errno = saved;
 }

@@ -5,9 +5,13 @@
 // ending happens where the program reads the pipe, in its own thread, never inside the handler.
 namespace SignalPipe {
 
+// A signal that comes this long or longer after the first one ends the program at once, as the signal
+// does by default: the first one's end may wait behind work that does not return. One that comes
+// sooner (a closing terminal sends SIGHUP twice; two SIGTERMs milliseconds apart) is the same request
+// and leaves the first one's end to finish.
+inline constexpr int RepeatGraceMs = 3000;
+
 // Installs the handlers once; gives the pipe's read end (blocking reads), -1 when no pipe could be made.
-// A second signal ends the program at once, as the signal does by default: the first one may wait
-// behind work that does not return.
 int Install();
 
 // Writes byte 0 into the pipe: wakes a thread blocked on it without a signal.

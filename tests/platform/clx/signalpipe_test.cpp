@@ -1,9 +1,12 @@
-// The end signals: the first becomes a byte on the pipe for the program to act on; a second one,
-// while the program does not get round to the first, ends it as the signal does by default.
+// The end signals: the first becomes a byte on the pipe for the program to act on; those that come
+// with it change nothing, and one that comes once the first has waited a few seconds (the program does
+// not get round to it) ends the program as the signal does by default.
+#include <chrono>
 #include <csignal>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 #include "platform/clx/SignalPipe.h"
 
@@ -37,28 +40,55 @@ bool Ended(pid_t pid, int& status) { return ::waitpid(pid, &status, WNOHANG) == 
 
 } // namespace
 
-TEST(SignalPipe, OneSignalIsLeftToTheProgramASecondEndsIt)
+// The user asks again and again, from the first signal on, for each of the three signals at once: the
+// requests of the first seconds are one, the first one after that ends the program.
+TEST(SignalPipe, ARepeatEndsTheProgramOnlyOnceTheFirstHasWaited)
 {
-    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
-        const pid_t pid = StartStuckChild();
-        ASSERT_GT(pid, 0);
+    using Clock = std::chrono::steady_clock;
+    struct Child {
+        int signal;
+        pid_t pid;
         int status = 0;
-        ::kill(pid, signal);
-        // One request only writes into the pipe: the child goes on.
-        ::usleep(200 * 1000);
-        EXPECT_FALSE(Ended(pid, status)) << SignalPipe::SignalName(signal);
-        // The user asks again (until the request is delivered as a second one).
-        for (int i = 0; i < 200 && !Ended(pid, status); ++i) {
-            ::kill(pid, signal);
-            ::usleep(50 * 1000);
+        bool ended = false;
+        Clock::duration after{};
+    };
+    std::vector<Child> children;
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        children.push_back({signal, StartStuckChild()});
+        ASSERT_GT(children.back().pid, 0);
+    }
+    const Clock::time_point first = Clock::now();
+    const auto giveUp = first + std::chrono::milliseconds(SignalPipe::RepeatGraceMs) + std::chrono::seconds(10);
+    for (Child& c : children) {
+        ::kill(c.pid, c.signal);
+        ::kill(c.pid, c.signal);
+    }
+    for (bool waiting = true; waiting && Clock::now() < giveUp;) {
+        waiting = false;
+        for (Child& c : children) {
+            if (c.ended)
+                continue;
+            if (Ended(c.pid, c.status)) {
+                c.ended = true;
+                c.after = Clock::now() - first;
+                continue;
+            }
+            waiting = true;
+            ::kill(c.pid, c.signal);
         }
-        if (!Ended(pid, status) && ::kill(pid, 0) == 0) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, &status, 0);
-            ADD_FAILURE() << SignalPipe::SignalName(signal) << " twice did not end the program";
+        ::usleep(50 * 1000);
+    }
+    for (Child& c : children) {
+        const char* name = SignalPipe::SignalName(c.signal);
+        if (!c.ended) {
+            ::kill(c.pid, SIGKILL);
+            ::waitpid(c.pid, &c.status, 0);
+            ADD_FAILURE() << name << " asked again and again did not end the program";
             continue;
         }
-        EXPECT_TRUE(WIFSIGNALED(status)) << SignalPipe::SignalName(signal);
-        EXPECT_EQ(WTERMSIG(status), signal);
+        EXPECT_GE(std::chrono::duration_cast<std::chrono::milliseconds>(c.after).count(), SignalPipe::RepeatGraceMs)
+            << name;
+        EXPECT_TRUE(WIFSIGNALED(c.status)) << name;
+        EXPECT_EQ(WTERMSIG(c.status), c.signal) << name;
     }
 }
