@@ -1,11 +1,12 @@
 // The data view opening a table of 100,000 rows and one of 1,000,000 rows (same columns, one fresh
 // embedded database) until its grid has painted the first rows. The view reads one chunk of rows,
 // so both times should be about equal. Each table is opened three times, alternating; the best time
-// counts. Prints both times and their ratio.
+// counts. Prints both times and their ratio; then the time of Last on the large table (below).
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <algorithm>
 #include <cstdio>
 
@@ -35,16 +36,22 @@ void Fill(TIBDatabase& db, const QString& table, int rows)
     tr.Commit();
 }
 
-double OpenToFirstRows(int dbIndex, const QString& table)
+// Opens the table in the view and shows the view, as the explorer does.
+void OpenAndShow(TDataView& view, int dbIndex, const QString& table)
 {
-    QElapsedTimer timer;
-    timer.start();
-    TDataView view;
     view.DBIndex = dbIndex;
     view.TableName = table;
     view.resize(1000, 700);
     view.OpenTable();
     view.show();
+}
+
+double OpenToFirstRows(int dbIndex, const QString& table)
+{
+    QElapsedTimer timer;
+    timer.start();
+    TDataView view;
+    OpenAndShow(view, dbIndex, table);
     // The first rows are on the screen once the grid has painted with rows in its model.
     QApplication::processEvents();
     view.Grid()->viewport()->repaint();
@@ -52,6 +59,47 @@ double OpenToFirstRows(int dbIndex, const QString& table)
     if (view.Table()->RecordCount() == 0)
         std::fprintf(stderr, "%s: no rows\n", qPrintable(table));
     return seconds;
+}
+
+// Last on the table of 1,000,000 rows: the time to read every row with the window answering, and
+// the longest the window went without handling its events meanwhile (a timer that fires as often as
+// it can measures the gaps). For comparison, the same rows read beforehand in one loop that handles
+// no event.
+void ReadToLast(int dbIndex, const QString& table)
+{
+    double answering = 0, plain = 0;
+    qint64 longestGap = 0;
+    {
+        TDataView view;
+        OpenAndShow(view, dbIndex, table);
+        QElapsedTimer timer;
+        timer.start();
+        while (view.Table()->FetchNextChunk()) {
+        }
+        plain = timer.nsecsElapsed() / 1e9;
+    }
+    {
+        TDataView view;
+        OpenAndShow(view, dbIndex, table);
+        QApplication::processEvents();
+        QElapsedTimer sinceTick;
+        QTimer ticker;
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            longestGap = std::max(longestGap, sinceTick.restart());
+        });
+        QElapsedTimer timer;
+        timer.start();
+        sinceTick.start();
+        ticker.start(0);
+        view.Action(QStringLiteral("nbLast"))->trigger();
+        answering = timer.nsecsElapsed() / 1e9;
+        ticker.stop();
+        if (view.Table()->RecordCount() != 1000000 || view.Grid()->currentIndex().row() != 999999)
+            std::fprintf(stderr, "%s: Last did not reach the last row\n", qPrintable(table));
+    }
+    std::printf("Last on 1,000,000 rows: %.2f s answering (longest gap between events %lld ms), %.2f s "
+                "in one loop without events\n",
+                answering, static_cast<long long>(longestGap), plain);
 }
 
 } // namespace
@@ -93,5 +141,6 @@ int main(int argc, char** argv)
     }
     std::printf("to first rows: 100,000 rows %.3f s   1,000,000 rows %.3f s   ratio %.2f (goal about 1)\n", small,
                 large, large / small);
+    ReadToLast(index, "LARGE");
     return 0;
 }

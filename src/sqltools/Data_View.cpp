@@ -25,6 +25,7 @@
 #include "windowbase/OptionsHook.h"
 #include "sqltools/DBImage.h"
 #include "sqltools/GridDisplayFormats.h"
+#include "sqltools/ResultReader.h"
 #include "ui_Data_View.h"
 
 namespace {
@@ -85,25 +86,32 @@ public:
     }
     void setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex& index) const override
     {
+        QVariant value;
+        if (HoldsChange(editor, index, &value))
+            m_view->PostValue(index.row(), index.column(), value);
+    }
+    // True when the control holds another value than the row's: the value an edit would write, which
+    // it gives in `value` (an emptied control is NULL).
+    bool HoldsChange(QWidget* editor, const QModelIndex& index, QVariant* value = nullptr) const
+    {
         if (auto* edit = qobject_cast<QLineEdit*>(editor)) {
             const QString text = edit->text();
-            if (text == EditText(index))
-                return;
-            m_view->PostValue(index.row(), index.column(), text.isEmpty() ? QVariant() : QVariant(text));
-            return;
+            if (value)
+                *value = text.isEmpty() ? QVariant() : QVariant(text);
+            return text != EditText(index);
         }
         const QByteArray property = editor->metaObject()->userProperty().name();
-        QVariant value = editor->property(property.constData());
-        if ((value.typeId() == QMetaType::QString && value.toString().isEmpty())
-            || (value.typeId() == QMetaType::QByteArray && value.toByteArray().isEmpty()))
-            value = QVariant();   // an emptied control is NULL
+        QVariant held = editor->property(property.constData());
+        if ((held.typeId() == QMetaType::QString && held.toString().isEmpty())
+            || (held.typeId() == QMetaType::QByteArray && held.toByteArray().isEmpty()))
+            held = QVariant();
         const QVariant current = index.data(Qt::EditRole);
-        if (value.isNull() == current.isNull()
-            && (value.isNull()
-                || (value.typeId() == QMetaType::QByteArray ? value.toByteArray() == current.toByteArray()
-                                                             : value.toString() == current.toString())))
-            return;
-        m_view->PostValue(index.row(), index.column(), value);
+        if (value)
+            *value = held;
+        return held.isNull() != current.isNull()
+            || (!held.isNull()
+                && (held.typeId() == QMetaType::QByteArray ? held.toByteArray() != current.toByteArray()
+                                                            : held.toString() != current.toString()));
     }
 
 private:
@@ -133,6 +141,11 @@ TDataView::TDataView(QWidget* parent) : TBaseMDIForm(parent), ui(new Ui::TDataVi
     connect(Action("CalcRecordCount"), &QAction::triggered, this, &TDataView::CalcRecordCountExecute);
     connect(Action("SortOrderAction"), &QAction::triggered, this, &TDataView::SortOrderActionExecute);
     connect(Action("CancelSortingAction"), &QAction::triggered, this, &TDataView::CancelSortingActionExecute);
+    // Ends a read of the rest of the table (Last); enabled only while one runs.
+    bar->addAction(NewAction("StopAction", "Stop", "Stop reading rows", {}));
+    Action("StopAction")->setEnabled(false);
+    connect(Action("StopAction"), &QAction::triggered, this, [this] { m_reader->Stop(); });
+    m_reader = new TResultReader(this);
     ui->Grid->setItemDelegate(new PostingDelegate(this));
     BuildNavigator();
 }
@@ -175,11 +188,8 @@ void TDataView::BuildNavigator()
     connect(find("nbPrior"), &QAction::triggered, this, [this, row] { SelectRow(qMax(0, row() - 1)); });
     connect(find("nbNext"), &QAction::triggered, this, [this, row] { SelectRow(row() + 1); });
     connect(find("nbLast"), &QAction::triggered, this, [this] {
-        if (!m_table)
-            return;
-        while (m_table->canFetchMore())
-            m_table->fetchMore();
-        SelectRow(m_table->rowCount() - 1);
+        if (m_table && ReadRestOfTable() == TResultReader::TOutcome::AllRead)
+            SelectRow(m_table->rowCount() - 1);
     });
     connect(find("nbInsert"), &QAction::triggered, this, [this] { InsertRecord(); });
     connect(find("nbDelete"), &QAction::triggered, this, [this] { DeleteRecord(); });
@@ -200,8 +210,9 @@ void TDataView::BuildNavigator()
 
 bool TDataView::eventFilter(QObject* watched, QEvent* event)
 {
-    // The grid's keys: Insert starts a new row, Ctrl+Delete deletes the current one.
-    if (watched == ui->Grid && event->type() == QEvent::KeyPress) {
+    // The grid's keys: Insert starts a new row, Ctrl+Delete deletes the current one (not while the
+    // rest of the table is read, as the navigator's buttons).
+    if (watched == ui->Grid && event->type() == QEvent::KeyPress && !m_reader->Reading()) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Insert && key->modifiers() == Qt::NoModifier) {
             InsertRecord();
@@ -360,7 +371,50 @@ void TDataView::SelectRow(int row)
         m_table->fetchMore();
     row = qBound(0, row, m_table->rowCount() - 1);
     const int column = qMax(0, ui->Grid->currentIndex().column());
-    ui->Grid->setCurrentIndex(m_table->index(row, column));
+    ShowGridRow(ui->Grid, m_table->index(row, column));
+}
+
+TResultReader::TOutcome TDataView::ReadRestOfTable()
+{
+    using TOutcome = TResultReader::TOutcome;
+    if (m_reader->Reading())
+        return TOutcome::Stopped;
+    if (!m_table->Active() || m_table->AllFetched())
+        return TOutcome::AllRead;
+    SetReading(true);
+    TOutcome outcome = TOutcome::Stopped;
+    QString error;
+    try {
+        outcome = m_reader->ReadToEnd(*m_table, [this](int rows) { ui->RCount->setText(QString::number(rows)); });
+    } catch (const EIBError& e) {
+        error = e.Message();   // the rows read before it stay
+    }
+    if (outcome == TOutcome::Gone) {
+        QApplication::restoreOverrideCursor();
+        return outcome;
+    }
+    SetReading(false);
+    ui->RCount->setText(TResultReader::CountText(m_table->RecordCount(), outcome == TOutcome::AllRead));
+    if (!error.isEmpty())
+        MessageDlg(error, TMsgDlgType::Error, mbOK);
+    return outcome;
+}
+
+void TDataView::SetReading(bool reading)
+{
+    // While the rest of the table is read, the commands that would move, change or reopen it rest;
+    // Stop is the one that works.
+    if (reading) {
+        QApplication::setOverrideCursor(Qt::BusyCursor);
+        QList<QAction*> actions = ActionList();
+        if (auto* nav = findChild<QToolBar*>(QStringLiteral("Navigator")))
+            actions += nav->actions();
+        m_restingActions.Rest(actions, {BaseExitAction()});
+    } else {
+        m_restingActions.Wake();
+        QApplication::restoreOverrideCursor();
+    }
+    Action("StopAction")->setEnabled(reading);
 }
 
 QWidget* TDataView::OpenCellEditor() const
@@ -387,7 +441,19 @@ void TDataView::CommitCellEditor()
 
 bool TDataView::Editing() const
 {
-    return OpenCellEditor() != nullptr || (m_table && m_table->Inserting());
+    return OpenCellEditor() != nullptr || (m_table && m_table->Inserting()) || FormControlChanged();
+}
+
+bool TDataView::FormControlChanged() const
+{
+    if (!m_mapper || !m_table || m_mapper->currentIndex() < 0)
+        return false;
+    const auto* delegate = static_cast<const PostingDelegate*>(m_mapper->itemDelegate());
+    for (int c = 0; c < m_table->DataFieldCount(); ++c)
+        if (QWidget* control = m_mapper->mappedWidgetAt(c);
+            control && delegate->HoldsChange(control, m_table->index(m_mapper->currentIndex(), c)))
+            return true;
+    return false;
 }
 
 bool TDataView::InsertRecord()
@@ -432,9 +498,16 @@ bool TDataView::PostRecord()
 
 void TDataView::CancelRecord()
 {
+    // What an open cell or a control of the form page holds is thrown away: the cell closes without
+    // writing, the controls show the row's values again. (An Escape sent to the cell would come back
+    // to this window's close action, and the cell would stay open to write on its next focus change.)
     if (QWidget* editor = OpenCellEditor()) {
-        QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-        QApplication::sendEvent(editor, &esc);
+        QMetaObject::invokeMethod(ui->Grid, "closeEditor", Q_ARG(QWidget*, editor),
+                                  Q_ARG(QAbstractItemDelegate::EndEditHint, QAbstractItemDelegate::RevertModelCache));
+        return;
+    }
+    if (FormControlChanged()) {
+        m_mapper->revert();
         return;
     }
     if (m_table && m_table->Inserting()) {
@@ -530,6 +603,8 @@ void TDataView::CalcRecordCountExecute()
 
 void TDataView::ApplySort(const TSortFields& sort)
 {
+    if (m_reader->Reading())
+        return;   // the table is not reopened under the read
     m_sort = sort;
     ui->OrderByText->setText(QStringLiteral("ORDER BY: ") + SortText(m_sort));
     if (!m_table)
@@ -564,7 +639,13 @@ bool TDataView::FormCloseQuery()
         CancelRecord();
         return false;
     }
+    BreakOffWork();   // a read of the rest of the table ends with the window
     return true;
+}
+
+void TDataView::BreakOffWork()
+{
+    m_reader->Stop();
 }
 
 void TDataView::keyPressEvent(QKeyEvent* event)

@@ -9,6 +9,8 @@
 #include <memory>
 
 #include "windowbase/BaseMDIForm.h"
+#include "sqltools/RestingActions.h"
+#include "sqltools/ResultReader.h"
 #include "sqltools/SortForm.h"
 #include "core/DBList.h"
 
@@ -53,14 +55,18 @@ public:
     bool PostRecord();
     void CancelRecord();
     bool DeleteRecord();
-    // True while a cell editor is open or a new row is not posted yet.
+    // True while a cell editor is open, a control of the form page holds a value not written yet or
+    // a new row is not posted yet. CancelRecord throws the first of these away.
     bool Editing() const;
+    // True while Last reads the rest of the table (Stop ends it).
+    bool Reading() const { return m_reader->Reading(); }
 
     void ShowProperties() override;
     void OptionsChanged() override;
     QString GetTabCaption() const override;
     bool WorksOnDatabase(int index) const override { return index == DBIndex; }
     int GetTabImageIndex() const override { return 56; }
+    void BreakOffWork() override;
 
 public slots:
     void CalcRecordCountExecute();
@@ -79,6 +85,11 @@ private:
     void CurrentRowChanged(int current, int previous);
     int CurrentRow() const;
     void SelectRow(int row);
+    // Reads the rest of the table for Last: the window answers, Stop ends the read, the record count
+    // box shows the rows read. Gone when the window went away meanwhile.
+    TResultReader::TOutcome ReadRestOfTable();
+    void SetReading(bool reading);
+    bool FormControlChanged() const;
     QWidget* OpenCellEditor() const;
     // Writes what the open cell editor holds (as leaving the cell would).
     void CommitCellEditor();
@@ -91,4 +102,6 @@ private:
     std::unique_ptr<TIBTable> m_table;
     QDataWidgetMapper* m_mapper = nullptr;
     TSortFields m_sort;
+    TResultReader* m_reader = nullptr;
+    TRestingActions m_restingActions;   // while the rest of the table is read
 };

@@ -447,6 +447,16 @@ void TGridFormatDelegate::initStyleOption(QStyleOptionViewItem* option, const QM
         option->displayAlignment = Qt::AlignRight | Qt::AlignVCenter;
 }
 
+void ShowGridRow(QTableView* grid, const QModelIndex& index)
+{
+    // Rows a model adds are laid out only when the events are next handled: until then the scroll
+    // range is that of the rows before, and scrolling to a new row stops at their end (a read of a
+    // million rows left the grid at row 1,000, the current row far out of sight).
+    grid->doItemsLayout();
+    grid->setCurrentIndex(index);
+    grid->scrollTo(index);
+}
+
 void FitGridColumns(QTableView* grid, int maxWidth, int firstColumn, bool growOnly, int rowsMeasured)
 {
     if (!grid->model())

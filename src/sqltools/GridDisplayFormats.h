@@ -98,3 +98,6 @@ void FitGridColumns(QTableView* grid, int maxWidth, int firstColumn = 0, bool gr
 // A result grid: 320 pixels at most, measured on the rows fetched first (measuring a whole chunk would
 // slow every Run).
 inline void FitResultColumns(QTableView* grid) { FitGridColumns(grid, 320, 0, false, 50); }
+// Makes the cell the grid's current one (its row selected as the grid selects) and scrolls it into
+// view at once, also when the model has just read more rows than the grid has laid out yet.
+void ShowGridRow(QTableView* grid, const QModelIndex& index);

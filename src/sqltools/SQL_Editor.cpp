@@ -135,6 +135,7 @@ TSQLEditor::TSQLEditor(QWidget* parent) : TBaseMDIForm(parent)
     DS->SetTransaction(Tran);
     DS->SetFetchOnDemand(true);
     MT = new TdxMemData(this);
+    m_reader = new TResultReader(this);
     CreateWidgets();
     CreateActions();
     CreateKeyActions();
@@ -642,17 +643,10 @@ void TSQLEditor::SetRunning(bool running)
     for (QAction* a : {ExecQueryAction, PrepareAction, GetOnlyPlanAction})
         a->setEnabled(!running);
     // The tool bar rests while the worker runs, all but Stop; afterwards what rested wakes again.
-    if (running) {
-        for (QAction* a : ToolBar()->actions())
-            if (a != StopAction && a->isEnabled()) {
-                a->setEnabled(false);
-                m_restingActions << a;
-            }
-    } else {
-        for (QAction* a : std::as_const(m_restingActions))
-            a->setEnabled(true);
-        m_restingActions.clear();
-    }
+    if (running)
+        m_restingActions.Rest(ToolBar()->actions(), {StopAction});
+    else
+        m_restingActions.Wake();
     StopAction->setEnabled(running);
     HistoryBar->setEnabled(!running);
     // The worker uses the transaction: commit and rollback wait for it.
@@ -835,6 +829,7 @@ void TSQLEditor::WorkerFinished(void (TSQLEditor::*done)(const QString& error))
 
 void TSQLEditor::BreakOffWork()
 {
+    m_reader->Stop();   // a read of the rest of the result ends after its current chunk
     if (!m_thread)
         return;
     // A long statement is broken off rather than waited for. A cancel that comes while the worker is
@@ -852,6 +847,7 @@ void TSQLEditor::BreakOffWork()
 
 void TSQLEditor::StopActionExecute()
 {
+    m_reader->Stop();   // a read of the rest of the result ends after its current chunk
     if (!IsRunning())
         return;
     if (TIBDatabase* db = Database())
@@ -1400,9 +1396,8 @@ void TSQLEditor::MoveFormRecord(int where)
     auto* model = qobject_cast<QAbstractItemModel*>(m_gridSource);
     if (!model)
         return;
-    if (where == 3)
-        while (model->canFetchMore({}))
-            model->fetchMore({});
+    if (where == 3 && model == DS && ReadRestOfResult() != TResultReader::TOutcome::AllRead)
+        return;   // stopped, refused or gone: the grid stays where it was
     const int last = qMax(0, model->rowCount() - 1);
     const int current = FormRow();
     int row = last;
@@ -1413,7 +1408,7 @@ void TSQLEditor::MoveFormRecord(int where)
     default: break;
     }
     if (model->rowCount() > 0)
-        MainGrid->setCurrentIndex(model->index(row, 0));
+        ShowGridRow(MainGrid, model->index(row, 0));
     FillFormView();
 }
 
@@ -1445,29 +1440,42 @@ void TSQLEditor::FillTextView()
 
 void TSQLEditor::CalcRecordCountClick()
 {
-    if (m_counting || IsRunning() || m_gridSource != DS || !DS->Active())
+    if (m_gridSource != DS || !DS->Active())
         return;
+    if (ReadRestOfResult() == TResultReader::TOutcome::AllRead)
+        RecordCount->setText(QString::number(DS->RecordCount()));
+}
+
+TResultReader::TOutcome TSQLEditor::ReadRestOfResult()
+{
+    using TOutcome = TResultReader::TOutcome;
+    if (m_counting || IsRunning())
+        return TOutcome::Stopped;
+    if (!DS->Active() || DS->AllFetched())
+        return TOutcome::AllRead;
     m_counting = true;
     SetRunning(true);
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    QPointer<TSQLEditor> self(this);
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+    TOutcome outcome = TOutcome::Stopped;
+    QString error;
     try {
-        // The rest of the result in chunks; the window answers between them and the count grows.
-        while (DS->Active() && !DS->AllFetched()) {
-            DS->fetchMore({});
-            RecordCount->setText(QString::number(DS->RecordCount()));
-            QCoreApplication::processEvents();
-            if (!self)
-                return;
-        }
-        RecordCount->setText(QString::number(DS->RecordCount()));
+        outcome = m_reader->ReadToEnd(*DS, [this](int rows) { RecordCount->setText(QString::number(rows)); });
     } catch (const EIBError& e) {
-        ShowError(e.Message());
+        error = e.Message();   // the rows read before it stay
     }
-    QApplication::restoreOverrideCursor();
+    if (outcome == TOutcome::Gone) {
+        QApplication::restoreOverrideCursor();
+        return outcome;
+    }
     m_counting = false;
     SetRunning(false);
     SetTransactionActions(Tran->Active());
+    RecordCount->setText(TResultReader::CountText(DS->RecordCount(), outcome == TOutcome::AllRead));
+    if (error.isEmpty())
+        QApplication::restoreOverrideCursor();
+    else
+        ShowError(error);   // which restores the cursor
+    return outcome;
 }
 
 // ---- Statistics ----
@@ -1622,8 +1630,10 @@ bool TSQLEditor::FormCloseQuery()
 {
     if (IsRunning())
         BreakOffRunForClose();
+    // A read of the rest of the result ends with the window: the questions below close the result,
+    // and the read, between two chunks, ends with it.
     if (m_counting)
-        return false;
+        m_reader->Stop();
     if (!ConfirmTransactionClose())
         return false;
     if (Options().AskToSaveHistory && !m_history.IsEmpty()) {

@@ -14,6 +14,8 @@
 #include <memory>
 
 #include "QClxChart.h"
+#include "RestingActions.h"
+#include "ResultReader.h"
 #include "SQLHistory.h"
 #include "TableCounters.h"
 #include "windowbase/BaseMDIForm.h"
@@ -116,7 +118,7 @@ public:
 
     // True while a statement runs on the worker.
     bool IsRunning() const { return m_thread != nullptr; }
-    // True while F4 reads the rest of the result.
+    // True while the rest of the result is read (F4, the last-record button).
     bool IsCounting() const { return m_counting; }
     // The status panel with the outcome texts.
     QString StatusText() const;
@@ -228,6 +230,9 @@ private:
     // that the two views move together.
     int FormRow() const;
     void MoveFormRecord(int where);
+    // Reads the rest of the result for F4 and the last-record button: the window answers, Stop ends
+    // the read, RecordCount shows the rows read. Gone when the window went away meanwhile.
+    TResultReader::TOutcome ReadRestOfResult();
     void FillTextView();
     void UpdateHistoryActions(bool prev, bool next);
     bool ConfirmTransactionClose();
@@ -247,8 +252,9 @@ private:
     QString m_runText;
     QObject* m_gridSource = nullptr;
     QPointer<TExecThread> m_thread;
-    QList<QAction*> m_restingActions;   // tool bar actions disabled while the worker runs
+    TRestingActions m_restingActions;   // tool bar actions disabled while the worker runs
     bool m_counting = false;
+    TResultReader* m_reader = nullptr;
     bool m_preparedWithParams = false;
     bool m_historySaved = false;
     QStringList m_paramNames;

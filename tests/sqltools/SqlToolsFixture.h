@@ -48,4 +48,15 @@ public:
     int index = -1;
 };
 
+// A table of `rows` rows (ID 1..rows, NAME) built by one statement on the server: enough rows for a
+// result that is read in many chunks, made in a fraction of a second.
+inline QStringList ManyRowsTable(const QString& table, int rows)
+{
+    return {QStringLiteral("create table %1 (ID integer not null primary key, NAME varchar(20))").arg(table),
+            QStringLiteral("execute block as declare i integer = 1; begin while (i <= %1) do begin "
+                           "insert into %2 values (:i, 'row ' || :i); i = i + 1; end end")
+                .arg(rows)
+                .arg(table)};
+}
+
 } // namespace sqltoolstest

@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -153,6 +154,7 @@ TEST(FormSort, DragAndDropMovesBetweenTheTwoListsOnly)
 class DataViewTest : public ::testing::Test {
 protected:
     DataViewTest() : reg(Fill120()) {}
+    explicit DataViewTest(const QStringList& ddl) : reg(Fill120() + ddl) {}
     void SetUp() override { reg.Select(); }
     void TearDown() override { delete view.data(); }
     void Open(const QString& table)
@@ -164,6 +166,31 @@ protected:
         view->show();
     }
     int Col(const QString& name) { return view->Table()->FieldIndex(name); }
+    // Shows the window active, so that clicks and keys go where a user's would.
+    void OpenActive(const QString& table)
+    {
+        Open(table);
+        view->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(view));
+    }
+    void ClickNavigator(const char* name)
+    {
+        auto* nav = view->findChild<QToolBar*>("Navigator");
+        ASSERT_NE(nav, nullptr);
+        ASSERT_NE(view->Action(name), nullptr) << name;
+        QTest::mouseClick(nav->widgetForAction(view->Action(name)), Qt::LeftButton);
+    }
+    void ClickCell(int row, int column)
+    {
+        QTableView* grid = view->Grid();
+        grid->scrollTo(view->Table()->index(row, column));
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(view->Table()->index(row, column)).center());
+    }
+    void ShowPage(int page)
+    {
+        QTabBar* tabs = view->findChild<QTabWidget*>("Pages")->tabBar();
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(page).center());
+    }
 
     sqltoolstest::RegisteredDatabase reg;
     ksntest::DialogAnswers answers;
@@ -267,6 +294,79 @@ TEST_F(DataViewTest, EscapeCancelsAnEditThenCloses)
     view->BaseExitAction()->trigger();
     QTRY_VERIFY(view.isNull());
 }
+
+// What is typed into a cell of the grid or a control of the form page, then thrown away by the
+// navigator's Cancel button or by Escape: nothing reaches the database, neither then nor when the
+// focus moves on or the window closes; the window stays open, and the next Escape closes it.
+struct CancelCase {
+    const char* name;
+    int page;      // 0 grid, 1 form
+    bool escape;   // Escape, else the Cancel button
+};
+
+const CancelCase CancelCases[] = {
+    {"grid cell, Cancel button", 0, false},
+    {"grid cell, Escape", 0, true},
+    {"form control, Cancel button", 1, false},
+    {"form control, Escape", 1, true},
+};
+
+class DataViewCancelTest : public DataViewTest, public ::testing::WithParamInterface<CancelCase> {};
+
+TEST_P(DataViewCancelTest, DiscardsTheEditAndTheNextEscapeCloses)
+{
+    const CancelCase& c = GetParam();
+    const QString typed = c.page == 0 ? "zz2" : "cancelme";
+    const auto nameInDatabase = [&] { return ksntest::ScalarIn(reg.db.Path(), "select NAME from PEOPLE where ID = 3"); };
+    OpenActive("PEOPLE");
+    ClickCell(2, Col("NAME"));
+    QLineEdit* edit = nullptr;
+    if (c.page == 0) {
+        QTest::keyClick(view->Grid(), Qt::Key_F2);
+        QTRY_VERIFY((edit = qobject_cast<QLineEdit*>(QApplication::focusWidget())) != nullptr);
+        ASSERT_TRUE(view->Grid()->viewport()->isAncestorOf(edit));
+    } else {
+        ShowPage(1);
+        for (QLineEdit* e : view->findChild<QWidget*>("SB1")->findChildren<QLineEdit*>())
+            if (e->text() == "n8")   // 3 * 7 mod 13
+                edit = e;
+        ASSERT_NE(edit, nullptr);
+        QTest::mouseClick(edit, Qt::LeftButton);
+        ASSERT_EQ(QApplication::focusWidget(), edit);
+    }
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(edit, typed);
+    ASSERT_EQ(edit->text(), typed);
+    EXPECT_TRUE(view->Editing());
+
+    if (c.escape)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    else
+        ClickNavigator("nbCancel");
+    ASSERT_FALSE(view.isNull());
+    EXPECT_FALSE(view->IsClosed());
+    EXPECT_FALSE(view->Editing());
+    EXPECT_EQ(view->Table()->Text(2, Col("NAME")), "n8");
+    EXPECT_EQ(nameInDatabase(), "n8");
+    if (c.page == 1)
+        EXPECT_EQ(edit->text(), "n8");
+
+    // The focus moves on (a control that loses it writes what it holds): still nothing written.
+    if (c.page == 0)
+        ClickCell(5, Col("AGE"));
+    else
+        QTest::mouseClick(view->findChild<QWidget*>("SB1")->findChildren<QLineEdit*>().value(0), Qt::LeftButton);
+    EXPECT_EQ(nameInDatabase(), "n8");
+
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QTRY_VERIFY(view.isNull());
+    EXPECT_EQ(nameInDatabase(), "n8");
+    EXPECT_EQ(ksntest::ScalarIn(reg.db.Path(), "select count(*) from PEOPLE where NAME in ('zz2', 'cancelme')"), "0");
+    EXPECT_TRUE(answers.Messages().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DataViewCancelTest, ::testing::ValuesIn(CancelCases), ksntest::CaseName());
 
 TEST_F(DataViewTest, InsertKeyStartsANewRowThatPostsWhenLeftAndRefusalKeepsItsValues)
 {
@@ -474,6 +574,101 @@ TEST_F(DataViewTest, DisplayFormatsShowOnGridAndFormAndUnchangedTextsWriteNothin
     EXPECT_EQ(ksntest::ScalarIn(reg.db.Path(), "select RATE from PAY"), "2.5678");
     EXPECT_TRUE(answers.Messages().isEmpty());
     MutableOptions().DateFormat.clear();
+}
+
+// A table read in many chunks. Last, as the first move, reads every row with the window answering
+// (a timer keeps ticking, Stop is enabled, the count of rows read grows) and shows the last row,
+// selected and in view. Stop during the read keeps the rows read so far; a later Last goes on from there.
+class DataViewManyRowsTest : public DataViewTest {
+protected:
+    static constexpr int Rows = 20000;
+    DataViewManyRowsTest() : DataViewTest(sqltoolstest::ManyRowsTable("MANY", Rows)) {}
+    void ExpectLastRowShown()
+    {
+        QTableView* grid = view->Grid();
+        const QModelIndex last = view->Table()->index(Rows - 1, 0);
+        EXPECT_EQ(grid->currentIndex().row(), Rows - 1);
+        EXPECT_TRUE(grid->selectionModel()->isSelected(grid->currentIndex()));
+        EXPECT_EQ(view->Table()->Text(grid->currentIndex().row(), Col("ID")), QString::number(Rows));
+        // In view when the command returns, not only after the grid has laid itself out again.
+        EXPECT_TRUE(grid->viewport()->rect().contains(grid->visualRect(last).center())) << "top row " << grid->rowAt(0);
+    }
+};
+
+TEST_F(DataViewManyRowsTest, LastShowsTheLastRowAndStopKeepsTheRowsRead)
+{
+    OpenActive("MANY");
+    QAction* stop = view->Action("StopAction");
+    ASSERT_NE(stop, nullptr);
+    EXPECT_FALSE(stop->isEnabled());
+    TIBTable* t = view->Table();
+    ASSERT_EQ(t->rowCount(), TIBTable::FetchChunk);
+
+    // What the window shows while it reads.
+    int ticksWhileReading = 0;
+    bool stopEnabled = false;
+    QStringList counts;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (t->rowCount() > TIBTable::FetchChunk && t->rowCount() < Rows) {
+            ++ticksWhileReading;
+            stopEnabled = stopEnabled || stop->isEnabled();
+            counts << view->RecordCountText();
+        }
+    });
+    watch.start(0);
+    ClickNavigator("nbLast");
+    watch.stop();
+    EXPECT_GT(ticksWhileReading, 0);
+    EXPECT_TRUE(stopEnabled);
+    EXPECT_GT(counts.value(counts.size() - 1).toInt(), TIBTable::FetchChunk) << counts.join(' ').toStdString();
+    ASSERT_EQ(t->rowCount(), Rows);
+    ExpectLastRowShown();
+    EXPECT_EQ(view->RecordCountText(), QString::number(Rows));
+    EXPECT_FALSE(stop->isEnabled());
+
+    // Read again from the start; Stop, clicked as soon as it is enabled, ends the read.
+    ClickNavigator("nbRefresh");
+    ASSERT_EQ(t->rowCount(), TIBTable::FetchChunk);
+    view->Grid()->setCurrentIndex(t->index(0, 0));
+    QTimer stopper;
+    QObject::connect(&stopper, &QTimer::timeout, [&] {
+        if (stop->isEnabled()) {
+            stopper.stop();
+            QTest::mouseClick(view->ToolBar()->widgetForAction(stop), Qt::LeftButton);
+        }
+    });
+    stopper.start(0);
+    ClickNavigator("nbLast");
+    stopper.stop();
+    const int read = t->rowCount();
+    EXPECT_GT(read, TIBTable::FetchChunk);
+    EXPECT_LT(read, Rows);
+    EXPECT_EQ(view->RecordCountText(), QString::number(read) + "+");
+    EXPECT_FALSE(stop->isEnabled());
+    EXPECT_EQ(view->Grid()->currentIndex().row(), 0) << "a stopped read moves nowhere";
+    EXPECT_EQ(t->Text(read - 1, Col("ID")), QString::number(read));
+
+    ClickNavigator("nbLast");
+    ASSERT_EQ(t->rowCount(), Rows);
+    ExpectLastRowShown();
+    EXPECT_TRUE(answers.Messages().isEmpty());
+
+    // Escape during a read closes the window (it is browsing): the read ends with it.
+    ClickNavigator("nbRefresh");
+    ASSERT_EQ(t->rowCount(), TIBTable::FetchChunk);
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (view && view->Reading()) {
+            closer.stop();
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : view.data(), Qt::Key_Escape);
+        }
+    });
+    closer.start(0);
+    view->Action("nbLast")->trigger();
+    closer.stop();
+    QTRY_VERIFY(view.isNull());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
 } // namespace

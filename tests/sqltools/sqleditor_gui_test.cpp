@@ -643,6 +643,101 @@ TEST_F(SQLEditorTest, TextViewAndRecordCount)
     EXPECT_TRUE(w->RecordCount->text().isEmpty());
 }
 
+// A result read in many chunks. The grid's ">|", as the first move, reads every row with the window
+// answering (a timer keeps ticking, Stop is enabled, the count of rows read grows) and shows the last
+// row, selected and in view. Stop during the read keeps the rows read so far and leaves the window
+// ready; a later ">|" goes on from there, and F4 can be stopped too.
+TEST_F(SQLEditorTest, LastRecordShowsTheLastRowAndStopKeepsTheRowsRead)
+{
+    constexpr int Rows = 20000;
+    constexpr int Chunk = TIBDataSet::FetchChunk;
+    reg.db.Attach();
+    reg.db.ExecAll(sqltoolstest::ManyRowsTable("MANY", Rows));
+    reg.db.Detach();
+    TSQLEditor* w = Open();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    Run(w, "select ID, NAME from MANY order by ID");
+    ASSERT_EQ(w->DS->RecordCount(), Chunk);
+    auto* gridBar = w->MainGrid->parentWidget()->findChild<QToolBar*>();
+    ASSERT_NE(gridBar, nullptr);
+    const auto clickLast = [&] {
+        for (QAction* a : gridBar->actions())
+            if (a->text() == ">|")
+                return QTest::mouseClick(gridBar->widgetForAction(a), Qt::LeftButton);
+        FAIL() << "no >| button";
+    };
+    const auto expectLastRowShown = [&] {
+        QTableView* grid = w->MainGrid;
+        EXPECT_EQ(grid->currentIndex().row(), Rows - 1);
+        EXPECT_TRUE(grid->selectionModel()->isSelected(grid->currentIndex()));
+        EXPECT_EQ(w->DS->Text(grid->currentIndex().row(), 0), QString::number(Rows));
+        // In view when the command returns, not only after the grid has laid itself out again.
+        EXPECT_TRUE(grid->viewport()->rect().contains(grid->visualRect(w->DS->index(Rows - 1, 0)).center()))
+            << "top row " << grid->rowAt(0);
+    };
+
+    int ticksWhileReading = 0;
+    bool stopEnabled = false, runEnabled = false;
+    QStringList counts;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (w->DS->RecordCount() > Chunk && w->DS->RecordCount() < Rows) {
+            ++ticksWhileReading;
+            stopEnabled = stopEnabled || w->StopAction->isEnabled();
+            runEnabled = runEnabled || w->ExecQueryAction->isEnabled();
+            counts << w->RecordCount->text();
+        }
+    });
+    watch.start(0);
+    clickLast();
+    watch.stop();
+    EXPECT_GT(ticksWhileReading, 0);
+    EXPECT_TRUE(stopEnabled);
+    EXPECT_FALSE(runEnabled);
+    EXPECT_GT(counts.value(counts.size() - 1).toInt(), Chunk) << counts.join(' ').toStdString();
+    ASSERT_EQ(w->DS->RecordCount(), Rows);
+    expectLastRowShown();
+    EXPECT_EQ(w->RecordCount->text(), QString::number(Rows));
+    EXPECT_FALSE(w->StopAction->isEnabled());
+    EXPECT_TRUE(w->ExecQueryAction->isEnabled());
+
+    // Stop, clicked as soon as it is enabled, ends the read: of ">|" and of F4 alike.
+    QTimer stopper;
+    QObject::connect(&stopper, &QTimer::timeout, [&] {
+        if (w->StopAction->isEnabled()) {
+            stopper.stop();
+            QTest::mouseClick(w->ToolBar()->widgetForAction(w->StopAction), Qt::LeftButton);
+        }
+    });
+    for (const bool count : {false, true}) {
+        SCOPED_TRACE(count ? "F4" : ">|");
+        Run(w);
+        ASSERT_EQ(w->DS->RecordCount(), Chunk);
+        w->MainGrid->setCurrentIndex(w->DS->index(0, 0));
+        stopper.start(0);
+        if (count) {
+            w->MainGrid->setFocus();
+            QTest::keyClick(w->MainGrid, Qt::Key_F4);
+        }
+        else
+            clickLast();
+        stopper.stop();
+        const int read = w->DS->RecordCount();
+        EXPECT_GT(read, Chunk);
+        EXPECT_LT(read, Rows);
+        EXPECT_EQ(w->RecordCount->text(), QString::number(read) + "+");
+        EXPECT_EQ(w->MainGrid->currentIndex().row(), 0) << "a stopped read moves nowhere";
+        EXPECT_EQ(w->DS->Text(read - 1, 0), QString::number(read));
+        EXPECT_FALSE(w->StopAction->isEnabled());
+        EXPECT_TRUE(w->ExecQueryAction->isEnabled());
+    }
+    clickLast();
+    ASSERT_EQ(w->DS->RecordCount(), Rows);
+    expectLastRowShown();
+    EXPECT_TRUE(answers.Messages().isEmpty()) << answers.Messages().value(0).Text.toStdString();
+}
+
 TEST_F(SQLEditorTest, HistorySavedOnCloseWhenAsked)
 {
     reg.home.Store().Options().AskToSaveHistory = true;
