@@ -738,6 +738,43 @@ TEST_F(SQLEditorTest, LastRecordShowsTheLastRowAndStopKeepsTheRowsRead)
     EXPECT_TRUE(answers.Messages().isEmpty()) << answers.Messages().value(0).Text.toStdString();
 }
 
+// Closing the editor while ">|" reads a long result ends the read and closes the window, as a close
+// during a running statement does: it is neither refused nor put off until every row is read.
+TEST_F(SQLEditorTest, CloseDuringAReadOfTheWholeResultEndsTheReadAndCloses)
+{
+    constexpr int Rows = 20000;
+    reg.db.Attach();
+    reg.db.ExecAll(sqltoolstest::ManyRowsTable("MANY", Rows));
+    reg.db.Detach();
+    TSQLEditor* w = Open();
+    Run(w, "select ID, NAME from MANY order by ID");
+    ASSERT_EQ(w->DS->RecordCount(), TIBDataSet::FetchChunk);
+    auto* gridBar = w->MainGrid->parentWidget()->findChild<QToolBar*>();
+    ASSERT_NE(gridBar, nullptr);
+    QWidget* lastButton = nullptr;
+    for (QAction* a : gridBar->actions())
+        if (a->text() == ">|")
+            lastButton = gridBar->widgetForAction(a);
+    ASSERT_NE(lastButton, nullptr);
+    QPointer<TSQLEditor> guard(w);
+    bool closedWhileReading = false;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (guard && guard->IsCounting()) {
+            closer.stop();
+            closedWhileReading = true;
+            answers.AnswerMessages({mrNo});   // Commit Work ?
+            guard->CloseWindow();
+        }
+    });
+    closer.start(0);
+    QTest::mouseClick(lastButton, Qt::LeftButton);
+    closer.stop();
+    ASSERT_TRUE(closedWhileReading) << "the read ended before the close could come";
+    EXPECT_TRUE(!guard || guard->IsClosed()) << "the close was refused";
+    QTRY_VERIFY(!guard);
+}
+
 TEST_F(SQLEditorTest, HistorySavedOnCloseWhenAsked)
 {
     reg.home.Store().Options().AskToSaveHistory = true;
