@@ -419,6 +419,39 @@ TEST_F(ExplorerCommands, NewObjectEditorsOpenWithTheFocusOnTheName)
     }
 }
 
+// Dropping a generator that a trigger uses passes its statement and is refused at the commit; the
+// workbench's transaction must not keep the refused drop, which hid the generator from every other
+// attachment until the database was closed.
+TEST_F(ExplorerCommands, ADropRefusedAtItsCommitLeavesTheObjectToOtherAttachments)
+{
+    db.ExecAll({"create table EMP (ID integer, NAME varchar(10))", "create generator G_EMP",
+                "create trigger EMP_BI for EMP before insert as begin new.ID = gen_id(G_EMP, 1); end"});
+    Start();
+    Folder("Generators");
+    ASSERT_TRUE(SelectItem("G_EMP"));
+    wb.answers.AnswerMessages({mrYes});
+    Action("DropObjectAction")->trigger();
+    ASSERT_EQ(wb.answers.Messages().size(), 2);
+    EXPECT_EQ(wb.answers.Messages()[1].Type, TMsgDlgType::Error);
+    EXPECT_TRUE(wb.answers.Messages()[1].Text.contains("there are 1 dependencies"))
+        << qPrintable(wb.answers.Messages()[1].Text);
+    EXPECT_TRUE(ViewCaptions().contains("G_EMP"));
+    // Another attachment (the fixture's own) goes on using the generator.
+    EXPECT_NO_THROW(db.Exec("insert into EMP (NAME) values ('x')"));
+    EXPECT_EQ(db.Scalar("select ID from EMP"), "1");
+
+    // The workbench goes on too: the trigger dropped first, the generator can go.
+    for (const auto& [folder, object] : {std::pair{"Triggers", "EMP_BI"}, std::pair{"Generators", "G_EMP"}}) {
+        Folder(folder);
+        ASSERT_TRUE(SelectItem(object));
+        wb.answers.Clear();
+        wb.answers.AnswerMessages({mrYes});
+        Action("DropObjectAction")->trigger();
+        EXPECT_EQ(wb.answers.Messages().size(), 1) << qPrintable(wb.answers.Messages().last().Text);
+    }
+    EXPECT_EQ(Count("select count(*) from rdb$generators where rdb$generator_name = 'G_EMP'"), 0);
+}
+
 // ---- Databases ----
 
 class DatabaseCommands : public ::testing::Test {
