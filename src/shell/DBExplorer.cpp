@@ -931,6 +931,10 @@ void TDBExplorer::ViewRefreshActionExecute()
         return;
     const QString selected = m_selectedName;
     m_dbObjects->SetReloadRequested(true);
+    // Refresh shows the objects as the database holds them now, whoever changed them (an editor's
+    // compile, another attachment): the definitions cached for the preview are read again.
+    if (MetadataCache())
+        MetadataCache()->MarkStale(NodeDatabaseIndex(node) - 1);
     DBTreeChange();
     if (selected.isEmpty())
         return;
