@@ -4,14 +4,23 @@
 #include <QCoreApplication>
 #include <QAbstractButton>
 #include <QButtonGroup>
+#include <QCheckBox>
+#include <QPushButton>
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTest>
+#include <QToolButton>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include "core/ServerList.h"
+#include "platform/ibx/IBSQL.h"
 #include "platform/ibx/IBServices.h"
 #include "platform/memdata/MemData.h"
 #include "shell/BackupForm.h"
@@ -196,6 +205,108 @@ TEST_F(ServerWindows, UserManagerAddsEditsAndDeletesUsers)
     EXPECT_EQ(wb.answers.Messages()[0].Text, QStringLiteral("Are you sure you want to delete user \"%1\"").arg(name));
     EXPECT_FALSE(w->MT->Locate("UserName", name));
     EXPECT_FALSE(CanAttachAs(server, name, password));
+    delete w;
+}
+
+// The row of a user in the User Manager's grid; -1 when none.
+int UserRow(const TManageUsers& w, const QString& name)
+{
+    for (int r = 0; r < w.MT->RecordCount(); ++r)
+        if (w.MT->RecordValue(r, 0).toString() == name)
+            return r;
+    return -1;
+}
+
+void ClickUser(TManageUsers& w, const QString& name)
+{
+    const int row = UserRow(w, name);
+    ASSERT_GE(row, 0) << qPrintable(name);
+    const QModelIndex index = w.MT->index(row, 0);
+    w.Grid->scrollTo(index);
+    QTest::mouseClick(w.Grid->viewport(), Qt::LeftButton, {}, w.Grid->visualRect(index).center());
+}
+
+void ClickToolButton(QWidget* root, QAction* action)
+{
+    for (QToolButton* b : root->findChildren<QToolButton*>())
+        if (b->defaultAction() == action && b->isVisible()) {
+            QTest::mouseClick(b, Qt::LeftButton);
+            return;
+        }
+    ADD_FAILURE() << "no visible button for " << qPrintable(action->objectName());
+}
+
+// SEC$USERS as another attachment reads it: the last name of the user, "<none>" when there is no such
+// user.
+QString StoredLastName(const ksntest::ServerInfo& server, const QString& path, const QString& user)
+{
+    TIBDatabase d;
+    d.SetDatabaseName(server.ConnectionString(path));
+    d.SetParams({"user_name=" + server.user, "password=" + server.password});
+    d.Open();
+    TIBTransaction tr(&d);
+    tr.StartTransaction();
+    TIBSQL q(&d);
+    q.SetTransaction(&tr);
+    q.SetSQL("select coalesce(sec$last_name, '') from sec$users where sec$user_name = :NAME");
+    q.ParamByName("NAME").SetAsString(user);
+    q.ExecQuery();
+    const QString result = q.Eof() ? QStringLiteral("<none>") : q.Field(0).AsString();
+    q.Close();
+    tr.Commit();
+    return result;
+}
+
+// Edit and Delete act on the highlighted user, also when an Add has just made another row the table's
+// current record: after adding the second user and clicking the first, Delete asked for the second.
+TEST_F(ServerWindows, UserManagerEditAndDeleteActOnTheHighlightedUser)
+{
+    const QString pid = QString::number(QCoreApplication::applicationPid());
+    const QString first = "KSN_HL1_" + pid, second = "KSN_HL2_" + pid;
+    UserGuard guardFirst{server, first}, guardSecond{server, second};
+    auto* w = new TManageUsers;
+    w->resize(900, 700);
+    w->show();
+    w->Frame->FillServers();
+    ClickToolButton(w, w->ServerConnectAction);
+    ASSERT_TRUE(wb.answers.Messages().isEmpty()) << qPrintable(wb.answers.Messages().value(0).Text);
+
+    QString adding;
+    TManageUsers::SetUserDialogHook([&](TAddUser& d) {
+        d.UName->setText(adding);
+        d.Passwd->setText("pw" + pid);
+        d.Passwd2->setText("pw" + pid);
+        return true;
+    });
+    adding = first;
+    ClickToolButton(w, w->NewUser);
+    ClickUser(*w, first);
+    adding = second;
+    ClickToolButton(w, w->NewUser);
+    ASSERT_GE(UserRow(*w, second), 0);
+    ClickUser(*w, first);
+
+    QString edited;
+    TManageUsers::SetUserDialogHook([&](TAddUser& d) {
+        edited = d.UName->text();
+        d.LastN->setText("Highlighted");
+        return true;
+    });
+    ClickToolButton(w, w->EditUser);
+    EXPECT_EQ(edited.toStdString(), first.toStdString());
+    EXPECT_EQ(StoredLastName(server, path, first).toStdString(), "Highlighted");
+    EXPECT_EQ(StoredLastName(server, path, second).toStdString(), "");
+
+    wb.answers.Clear();
+    wb.answers.AnswerMessages({mrYes});
+    ClickToolButton(w, w->DropUser);
+    ASSERT_EQ(wb.answers.Messages().size(), 1u);
+    EXPECT_EQ(wb.answers.Messages()[0].Text.toStdString(),
+              QStringLiteral("Are you sure you want to delete user \"%1\"").arg(first).toStdString());
+    EXPECT_EQ(StoredLastName(server, path, first).toStdString(), "<none>");
+    EXPECT_EQ(StoredLastName(server, path, second).toStdString(), "");
+    EXPECT_EQ(UserRow(*w, first), -1);
+    EXPECT_GE(UserRow(*w, second), 0);
     delete w;
 }
 
