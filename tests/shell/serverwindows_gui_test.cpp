@@ -310,6 +310,112 @@ TEST_F(ServerWindows, UserManagerEditAndDeleteActOnTheHighlightedUser)
     delete w;
 }
 
+// The header page as the statistics service gives it.
+QString HeaderPage(const ksntest::ServerInfo& server, const QString& path)
+{
+    TIBStatisticalService stat;
+    stat.SetProtocol(ptTCP);
+    stat.SetServerName(QStringLiteral("%1/%2").arg(server.host).arg(server.port));
+    stat.SetParams({"user_name=" + server.user, "password=" + server.password});
+    stat.DatabaseName = path;
+    stat.Options = StatOption::HeaderPages;
+    stat.Attach();
+    stat.ServiceStart();
+    const QString text = stat.ReadAllLines().join('\n');
+    stat.Detach();
+    return text;
+}
+
+bool HeaderSays(const QString& header, const QString& pattern)
+{
+    return QRegularExpression(pattern).match(header).hasMatch();
+}
+
+// Database Properties on a read-only database: clearing "Read Only Database" together with other changes
+// leaves read-only mode first; entering it with other changes enters it last. An error keeps the dialog
+// open with its edits.
+TEST_F(ServerWindows, PropertiesLeaveReadOnlyFirstAndEnterItLast)
+{
+    remote.Close();
+    {
+        TIBConfigService cfg;
+        cfg.SetProtocol(ptTCP);
+        cfg.SetServerName(serverName);
+        cfg.SetParams({"user_name=" + server.user, "password=" + server.password});
+        cfg.SetDatabaseName(path);
+        cfg.Attach();
+        cfg.SetReadOnly(true);
+        cfg.Detach();
+    }
+    ASSERT_TRUE(HeaderSays(HeaderPage(server, path), "Attributes.*read only"));
+    wb.Expand(wb.DatabaseNode("Remote"));
+
+    auto editInTheDialog = [&](TDBProperties& p, bool readOnly, const QString& sweep, bool forced) {
+        p.show();
+        QTabBar* tabs = p.Pages->tabBar();
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(p.Pages->indexOf(p.OptionsPage)).center());
+        EXPECT_EQ(p.Pages->currentWidget(), p.OptionsPage);
+        if (p.ReadOnly->isChecked() != readOnly)
+            QTest::mouseClick(p.ReadOnly, Qt::LeftButton, {}, QPoint(6, p.ReadOnly->height() / 2));
+        if (p.Forced->isChecked() != forced)
+            QTest::mouseClick(p.Forced, Qt::LeftButton, {}, QPoint(6, p.Forced->height() / 2));
+        p.Sweep->selectAll();
+        QTest::keyClicks(p.Sweep, sweep);
+        EXPECT_EQ(p.ReadOnly->isChecked(), readOnly);
+        EXPECT_EQ(p.Forced->isChecked(), forced);
+        QTest::mouseClick(p.OkBtn, Qt::LeftButton);
+    };
+    auto applyThroughTheDialog = [&](bool readOnly, const QString& sweep, bool forced) {
+        TDBProperties p(0);
+        editInTheDialog(p, readOnly, sweep, forced);
+        return p.result();
+    };
+
+    EXPECT_EQ(applyThroughTheDialog(false, "7000", false), QDialog::Accepted);
+    EXPECT_TRUE(wb.answers.Messages().isEmpty()) << qPrintable(wb.answers.Messages().value(0).Text);
+    QString header = HeaderPage(server, path);
+    EXPECT_FALSE(HeaderSays(header, "Attributes.*read only")) << qPrintable(header);
+    EXPECT_FALSE(HeaderSays(header, "Attributes.*force write")) << qPrintable(header);
+    EXPECT_TRUE(HeaderSays(header, "Sweep interval:\\s+7000")) << qPrintable(header);
+
+    EXPECT_EQ(applyThroughTheDialog(true, "8000", true), QDialog::Accepted);
+    EXPECT_TRUE(wb.answers.Messages().isEmpty()) << qPrintable(wb.answers.Messages().value(0).Text);
+    header = HeaderPage(server, path);
+    EXPECT_TRUE(HeaderSays(header, "Attributes.*read only")) << qPrintable(header);
+    EXPECT_TRUE(HeaderSays(header, "Attributes.*force write")) << qPrintable(header);
+    EXPECT_TRUE(HeaderSays(header, "Sweep interval:\\s+8000")) << qPrintable(header);
+
+    EXPECT_EQ(applyThroughTheDialog(false, "8000", true), QDialog::Accepted);
+    EXPECT_FALSE(HeaderSays(HeaderPage(server, path), "Attributes.*read only"));
+
+    // The server refuses read-only mode while another attachment is open: the sweep interval, changed
+    // before, stays changed, the dialog stays open with the edits, and its OK applies what is left once
+    // the other attachment has gone.
+    remote.Open();
+    TDBProperties p(0);
+    editInTheDialog(p, true, "9000", true);
+    ASSERT_EQ(wb.answers.Messages().size(), 1u);
+    EXPECT_TRUE(wb.answers.Messages()[0].Text.contains("in use")) << qPrintable(wb.answers.Messages()[0].Text);
+    EXPECT_TRUE(p.isVisible());
+    EXPECT_NE(p.result(), QDialog::Accepted);
+    EXPECT_TRUE(p.ReadOnly->isChecked());
+    EXPECT_EQ(p.Sweep->text(), "9000");
+    header = HeaderPage(server, path);
+    EXPECT_TRUE(HeaderSays(header, "Sweep interval:\\s+9000")) << qPrintable(header);
+    EXPECT_FALSE(HeaderSays(header, "Attributes.*read only")) << qPrintable(header);
+    remote.Close();
+    wb.answers.Clear();
+    QTest::mouseClick(p.OkBtn, Qt::LeftButton);
+    EXPECT_EQ(p.result(), QDialog::Accepted);
+    EXPECT_TRUE(wb.answers.Messages().isEmpty()) << qPrintable(wb.answers.Messages().value(0).Text);
+    EXPECT_TRUE(HeaderSays(HeaderPage(server, path), "Attributes.*read only"));
+
+    // Back to read-write, and the workbench's attachment closed, for the fixture's drop.
+    EXPECT_EQ(applyThroughTheDialog(false, "9000", true), QDialog::Accepted);
+    wb.dbList->Disconnect(0);
+    remote.Open();
+}
+
 TEST_F(ServerWindows, BackupAndStatisticsOfADatabaseRegisteredWithHostAndPort)
 {
     TBackupForm b;
