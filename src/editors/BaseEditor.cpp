@@ -6,6 +6,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolBar>
@@ -19,6 +20,7 @@
 #include "core/Options.h"
 #include "core/SQLUtils.h"
 #include "model/DBObjects.h"
+#include "model/MetadataCache.h"
 #include "model/SQLObject.h"
 #include "windowbase/ImageList.h"
 #include "windowbase/MDIHost.h"
@@ -282,7 +284,12 @@ bool TBaseObjectEditor::CompileShowingErrors()
 {
     // A compile reaches the database at several points (reading the object as it is now, the
     // statements, the reload afterwards); whatever the server answers there is shown, and the editor
-    // keeps its changes for another try.
+    // keeps its changes for another try. Whatever the outcome, the definitions the explorer keeps for
+    // its preview are read again: a compile may have changed the database even when it failed.
+    const auto dropCachedDefinitions = qScopeGuard([this] {
+        if (MetadataCache())
+            MetadataCache()->MarkStale(DBIndex);
+    });
     try {
         return Compile();
     } catch (...) {

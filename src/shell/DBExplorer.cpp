@@ -156,6 +156,14 @@ TDBExplorer::TDBExplorer(TMainForm* mainForm, QWidget* parent) : QWidget(parent)
     ui->TreeSplit->setStretchFactor(0, 0);
     ui->TreeSplit->setStretchFactor(1, 1);
     ui->TreeSplit->setSizes({330, 600});
+    // The preview keeps its height when the window changes size; the user sets it with the splitter,
+    // and that height is what the view settings keep.
+    ui->MetaPreviewSplit->setStretchFactor(0, 1);
+    ui->MetaPreviewSplit->setStretchFactor(1, 0);
+    connect(ui->MetaPreviewSplit, &QSplitter::splitterMoved, this, [this] {
+        if (const int height = ui->MetaPreviewSplit->sizes().value(1); height > 0)
+            m_previewHeight = height;
+    });
 
     for (const auto& ai : ActionImages)
         if (QAction* a = Action(ai.action))
@@ -846,8 +854,8 @@ void TDBExplorer::SaveViewSettings()
     TMemIniFile ini(file);
     ini.WriteBool(QStringLiteral("View"), QStringLiteral("ShowList"), ui->ViewListAction->isChecked());
     ini.WriteBool(QStringLiteral("View"), QStringLiteral("ShowObjectExtras"), ui->ViewMetaAction->isChecked());
-    const int height = ui->PagesMeta->isVisible() ? ui->PagesMeta->height() : m_previewHeight;
-    ini.WriteInteger(QStringLiteral("View"), QStringLiteral("ObjectExtrasPosition"), height > 0 ? height : m_previewHeight);
+    // Not the pages' height of the moment: at the program's end the window is hidden already.
+    ini.WriteInteger(QStringLiteral("View"), QStringLiteral("ObjectExtrasPosition"), m_previewHeight);
     ini.UpdateFile();
 }
 
@@ -931,6 +939,10 @@ void TDBExplorer::ViewRefreshActionExecute()
         return;
     const QString selected = m_selectedName;
     m_dbObjects->SetReloadRequested(true);
+    // Refresh shows the objects as the database holds them now, whoever changed them (an editor's
+    // compile, another attachment): the definitions cached for the preview are read again.
+    if (MetadataCache())
+        MetadataCache()->MarkStale(NodeDatabaseIndex(node) - 1);
     DBTreeChange();
     if (selected.isEmpty())
         return;

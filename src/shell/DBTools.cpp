@@ -333,41 +333,60 @@ void TDBProperties::accept()
         // The user stopped waiting for the server before any change: the dialog stays with them.
         return;
     } catch (const EIBError& e) {
+        // The dialog stays with the user's edits; what was applied before the error is not asked
+        // for again (ApplyChanges remembers it).
         DM()->DBConfig->DetachQuietly();
         MessageDlg(e.Message(), TMsgDlgType::Error, mbOK);
+        return;
     }
     QDialog::accept();
 }
 
+// A read-only database refuses every other change ("attempted update on read-only database"): it
+// leaves read-only mode first and enters it last. Each change that the server took is remembered as
+// the database's value, so that after an error only what is left is applied again.
 void TDBProperties::ApplyChanges()
 {
-    TIBDatabase* db = DBList()->GetDatabase(m_dbIndex);
     TIBConfigService& cfg = *DM()->DBConfig;
     cfg.DetachQuietly();
     SetupRegisteredService(m_dbIndex, cfg);
     cfg.SetDatabaseName(ExtractDatabasePath(DBList()->GetDBPath(m_dbIndex)));
     TWaitCursor wait;
     cfg.Attach();
+    if (m_readOnly && !ReadOnly->isChecked())
+        ApplyReadOnly(cfg, false);
     const int dialect = Dialect->currentIndex() + 1;
-    if (dialect != m_dialect)
+    if (dialect != m_dialect) {
         cfg.SetDBSqlDialect(dialect);
-    const int sweep = Sweep->text().toInt();
-    if (sweep != m_sweep)
-        cfg.SetSweepInterval(sweep);
-    if (Forced->isChecked() != m_forced)
-        cfg.SetAsyncMode(!Forced->isChecked());
-    if (ReadOnly->isChecked() != m_readOnly) {
-        // The mode changes only while no attachment is open: ours closes for the change.
-        db->Close();
-        try {
-            cfg.SetReadOnly(ReadOnly->isChecked());
-        } catch (...) {
-            db->Open();
-            throw;
-        }
-        db->Open();
+        m_dialect = dialect;
     }
+    const int sweep = Sweep->text().toInt();
+    if (sweep != m_sweep) {
+        cfg.SetSweepInterval(sweep);
+        m_sweep = sweep;
+    }
+    if (Forced->isChecked() != m_forced) {
+        cfg.SetAsyncMode(!Forced->isChecked());
+        m_forced = Forced->isChecked();
+    }
+    if (!m_readOnly && ReadOnly->isChecked())
+        ApplyReadOnly(cfg, true);
     cfg.Detach();
+}
+
+void TDBProperties::ApplyReadOnly(TIBConfigService& cfg, bool on)
+{
+    // The mode changes only while no attachment is open: ours closes for the change.
+    TIBDatabase* db = DBList()->GetDatabase(m_dbIndex);
+    db->Close();
+    try {
+        cfg.SetReadOnly(on);
+    } catch (...) {
+        db->Open();
+        throw;
+    }
+    m_readOnly = on;
+    db->Open();
 }
 
 // ---------------------------------------------------------------------------------------------------------

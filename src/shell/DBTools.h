@@ -14,6 +14,7 @@ class QRadioButton;
 class QSpinBox;
 class QTabWidget;
 class TSQLTextPreview;
+class TIBConfigService;
 
 class TShowDBStat : public QDialog {
     Q_OBJECT
@@ -67,6 +68,7 @@ private:
     // True when another window has a transaction open on the connection (it would be cut off).
     bool OtherTransactionsOpen();
     void ApplyChanges();
+    void ApplyReadOnly(TIBConfigService& cfg, bool on);
 
     int m_dbIndex;
     int m_dialect = 3;

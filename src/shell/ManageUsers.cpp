@@ -281,11 +281,24 @@ void TManageUsers::NewUserExecute()
     MT->Append();
     MT->SetValue(QStringLiteral("UserName"), dlg.UName->text());
     PutNames(dlg);
+    // The new user becomes the highlighted row, as it is the table's current record.
+    Grid->setCurrentIndex(MT->index(MT->RecNo() - 1, 0));
+}
+
+bool TManageUsers::GoToHighlightedUser()
+{
+    // Edit and Delete act on the row the user sees highlighted: the table's current record moves with
+    // the highlight only when the highlight changes, and an Add moves the record on its own.
+    const QModelIndex current = Grid->currentIndex();
+    if (!current.isValid() || current.row() >= MT->RecordCount())
+        return false;
+    MT->SetRecNo(current.row() + 1);
+    return true;
 }
 
 void TManageUsers::EditUserExecute()
 {
-    if (!EditUser->isEnabled() || MT->RecNo() == 0)
+    if (!EditUser->isEnabled() || !GoToHighlightedUser())
         return;
     TAddUser dlg(this);
     dlg.SetUser(MT->AsString(QStringLiteral("UserName")), MT->AsString(QStringLiteral("FirstName")),
@@ -306,7 +319,7 @@ void TManageUsers::EditUserExecute()
 
 void TManageUsers::DropUserExecute()
 {
-    if (MT->RecNo() == 0)
+    if (!GoToHighlightedUser())
         return;
     const QString name = MT->AsString(QStringLiteral("UserName"));
     if (MessageDlg(QStringLiteral("Are you sure you want to delete user \"%1\"").arg(name), TMsgDlgType::Warning,

@@ -71,6 +71,8 @@ protected:
 
 private:
     bool RunUserDialog(TAddUser& dlg);
+    // Makes the highlighted row the table's current record; false when no row is highlighted.
+    bool GoToHighlightedUser();
     void SetServiceUser(const TAddUser& dlg, bool withPassword);
     // The three names of the dialog into the current row, posted.
     void PutNames(const TAddUser& dlg);

@@ -519,6 +519,9 @@ void TSQLEditor::ApplyDisplayFormats()
 void TSQLEditor::OptionsChanged()
 {
     TBaseMDIForm::OptionsChanged();
+    // A commit the user asked for and the server refused stays open, for a correction in the same
+    // transaction or Rollback; one made by AutoCommit is rolled back, as no one is deciding it.
+    Tran->SetRollbackOnRefusedCommit(Options().AutoCommit);
     if (TSynKestrinSyn* syn = SharedSyntax(); syn && DBObjects()) {
         try {
             syn->SetLinkwords(DBObjects()->GetRelationsAndProcedures().Names());
@@ -613,7 +616,9 @@ bool TSQLEditor::CommitShowingErrors()
         Tran->Commit();
         return true;
     } catch (const EIBError& e) {
-        // A refused commit keeps the work: the transaction stays open for another try or a rollback.
+        // A refused commit keeps the work: the transaction stays open for another try or a rollback
+        // (unless AutoCommit made it, see OptionsChanged).
+        SetTransactionActions(Tran->Active());
         ShowError(e.Message());
         return false;
     }
@@ -882,6 +887,7 @@ void TSQLEditor::ExecutePathFinished(const QString& error)
             }
             return true;
         } catch (const EIBError& e) {
+            SetTransactionActions(Tran->Active());   // a refused AutoCommit was rolled back
             ShowError(e.Message());
             return false;
         }
@@ -1591,6 +1597,7 @@ bool TSQLEditor::ConfirmTransactionClose()
             DS->Close();
             Tran->Commit();
         } catch (const EIBError& e) {
+            SetTransactionActions(Tran->Active());   // rolled back
             ShowError(e.Message());
             return false;
         }

@@ -1,6 +1,8 @@
 #include "sqltools/TDEditor.h"
 
 #include <QCompleter>
+#include <QTextCursor>
+#include <QTextDocument>
 
 #include "model/DBObjects.h"
 #include "ui_TDEditor.h"
@@ -9,7 +11,6 @@ namespace {
 
 constexpr const char* ObjectTypeCaptions[] = {"Table",     "View",      "Procedure",             "Trigger",  "Domain",
                                               "Generator", "User-Defined Function", "Exception", "NONE"};
-constexpr int MaxText = 255;
 
 // An editable list that completes typed text from its entries.
 void SetEntries(QComboBox* box, const QStringList& entries)
@@ -30,6 +31,9 @@ TTDEditor::TTDEditor(QWidget* parent) : QDialog(parent), ui(new Ui::TTDEditor)
     for (const char* caption : ObjectTypeCaptions)
         ui->ObjectTypeList->addItem(QString::fromLatin1(caption));
     connect(ui->ObjectTypeList, &QComboBox::currentIndexChanged, this, &TTDEditor::ObjectTypeListChange);
+    connect(ui->Memo1->document(), &QTextDocument::contentsChange, this,
+            [this](int position, int, int added) { m_lastChange = {position, added}; });
+    connect(ui->Memo1, &QPlainTextEdit::textChanged, this, &TTDEditor::KeepTextInRecord);
     connect(ui->OKBtn, &QPushButton::clicked, this, &QDialog::accept);
     connect(ui->CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
 }
@@ -81,14 +85,39 @@ void TTDEditor::ObjectTypeListChange()
     ui->ObjectNames->addItems(objects->GetKindList(kind).Names());
 }
 
+void TTDEditor::KeepTextInRecord()
+{
+    // The record keeps at most 255 bytes of UTF-8: what is typed or pasted past that is refused here,
+    // whole characters, so that the text shown is the text kept.
+    const QString text = ui->Memo1->toPlainText();
+    if (text.toUtf8().size() <= ToDoRecord::MaxStringBytes)
+        return;
+    auto [position, added] = m_lastChange;
+    position = qBound(0, position, int(text.size()));
+    added = qBound(0, added, int(text.size()) - position);
+    const QString rest = text.left(position) + text.mid(position + added);
+    const int room = ToDoRecord::MaxStringBytes - int(rest.toUtf8().size());
+    QTextCursor cursor(ui->Memo1->document());
+    if (room < 0) {
+        // Longer already without the insertion: the end goes.
+        cursor.setPosition(int(ToDoRecord::KeptString(text).size()));
+        cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+    } else {
+        const int kept = int(ToDoRecord::KeptString(text.mid(position, added), room).size());
+        cursor.setPosition(position + kept);
+        cursor.setPosition(position + added, QTextCursor::KeepAnchor);
+    }
+    cursor.removeSelectedText();
+}
+
 ToDoItem TTDEditor::Item() const
 {
     ToDoItem item;
     item.Priority = quint8(ui->PREdit->value());
-    item.Owner = ui->OwnerEdit->currentText().left(MaxText);
-    item.Category = ui->CatEdit->currentText().left(MaxText);
-    item.Text = ui->Memo1->toPlainText().left(MaxText);
-    item.ObjectName = ui->ObjectNames->currentText().left(MaxText);
+    item.Owner = ToDoRecord::KeptString(ui->OwnerEdit->currentText());
+    item.Category = ToDoRecord::KeptString(ui->CatEdit->currentText());
+    item.Text = ToDoRecord::KeptString(ui->Memo1->toPlainText());
+    item.ObjectName = ToDoRecord::KeptString(ui->ObjectNames->currentText());
     const int kind = ui->ObjectTypeList->currentIndex();
     item.ObjectType = quint8(kind >= 0 && kind < ToDoNoObject ? kind : ToDoNoObject);
     return item;

@@ -2,6 +2,7 @@
 // TTDEditor: the "To-Do List Item" dialog for a new or an existing item of a to-do list. The object
 // name list is filled from the database's object lists when the database is open.
 #include <QDialog>
+#include <utility>
 
 #include "sqltools/ToDoFile.h"
 #include "core/DBList.h"
@@ -20,7 +21,8 @@ public:
     // Fills the dialog: owner and category lists from the list's items; kind, name, and for an
     // existing item also text, priority, owner and category from the item.
     void Prepare(const TTDObject& list, const ToDoItem& item, bool isNew);
-    // The record the dialog describes, every text cut to 255 characters.
+    // The record the dialog describes, every text cut to what the record keeps (255 bytes of UTF-8,
+    // whole characters).
     ToDoItem Item() const;
 
     QComboBox* ObjectTypeList() const;
@@ -33,7 +35,12 @@ public:
 public slots:
     void ObjectTypeListChange();
 
+private slots:
+    void KeepTextInRecord();
+
 private:
     Ui::TTDEditor* ui;
     TDBRef m_dbIndex;
+    // Where the memo's last change was and how many characters it added.
+    std::pair<int, int> m_lastChange{0, 0};
 };

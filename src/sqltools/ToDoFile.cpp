@@ -17,7 +17,6 @@ namespace {
 // Record layout.
 constexpr int OffObjectType = 0, OffObjectName = 1, OffReserved = 260, OffPriority = 264, OffOwner = 265,
               OffCategory = 521, OffText = 777, OffId = 1036;
-constexpr int MaxStringBytes = 255;
 // How long a save waits for another workbench that holds the lock.
 constexpr int LockWaitMs = 10000;
 
@@ -68,17 +67,22 @@ private:
 
 namespace ToDoRecord {
 
-QByteArray EncodeString(const QString& text)
+QByteArray EncodeString(const QString& text, int maxBytes)
 {
     QByteArray bytes = text.toUtf8();
-    if (bytes.size() <= MaxStringBytes)
+    if (bytes.size() <= maxBytes)
         return bytes;
     // Cut before the character whose bytes would pass the limit: back up over continuation bytes.
-    qsizetype cut = MaxStringBytes;
+    qsizetype cut = qMax(maxBytes, 0);
     while (cut > 0 && (quint8(bytes[cut]) & 0xC0) == 0x80)
         --cut;
     bytes.truncate(cut);
     return bytes;
+}
+
+QString KeptString(const QString& text, int maxBytes)
+{
+    return QString::fromUtf8(EncodeString(text, maxBytes));
 }
 
 QByteArray Encode(const ToDoItem& item, qint32 id)

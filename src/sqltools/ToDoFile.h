@@ -45,8 +45,11 @@ inline constexpr int MaxId = 2147483646;
 // UTF-8, cut on a character boundary; read as UTF-8 when valid, else as Latin-1.
 QByteArray Encode(const ToDoItem& item, qint32 id);
 ToDoItem Decode(const char* record, qint32* id = nullptr);
-// The bytes a text takes in a record (at most 255, whole characters).
-QByteArray EncodeString(const QString& text);
+inline constexpr int MaxStringBytes = 255;
+// The bytes a text takes in a record (at most maxBytes, whole characters).
+QByteArray EncodeString(const QString& text, int maxBytes = MaxStringBytes);
+// The text as a record keeps it: whole characters in at most maxBytes bytes of UTF-8.
+QString KeptString(const QString& text, int maxBytes = MaxStringBytes);
 } // namespace ToDoRecord
 
 class TTDObject {

@@ -2,11 +2,15 @@
 // objects of each folder, a table's fields, triggers, indices and foreign keys, lazy loading, a
 // connection that fails, Close Database, the status panels and the macro-recording command.
 #include <QAction>
+#include <QFile>
 #include <QListWidget>
 #include <QMenu>
+#include <QSplitter>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include "core/Logger.h"
+#include "platform/clx/IniFiles.h"
 #include "platform/ibx/IBSQL.h"
 #include "support/DbFixture.h"
 #include "ShellFixture.h"
@@ -352,6 +356,53 @@ TEST_F(ExplorerGui, ContextMenuFollowsTheLevelOfTheNodeUnderTheMouse)
     auto* folderMenu = wb.explorer->findChild<QMenu*>("FolderPopup");
     ASSERT_EQ(folderMenu->actions().size(), 1);
     EXPECT_EQ(folderMenu->actions()[0]->text(), "&New...");
+}
+
+} // namespace
+
+namespace {
+
+// The preview height the user dragged the splitter to is what the view settings keep at the program's
+// end, when the window is hidden already, and what the next start shows.
+TEST(ExplorerViewSettings, ThePreviewHeightDraggedIsKeptAtTheEnd)
+{
+    Workbench wb;
+    wb.home.Store().Options().General.ConfirmExit = false;
+    wb.Start();
+    wb.main->resize(1024, 768);
+    auto* split = wb.explorer->findChild<QSplitter*>("MetaPreviewSplit");
+    ASSERT_TRUE(split);
+    QWidget* pages = wb.explorer->PagesMeta();
+    QTRY_VERIFY(pages->height() > 100 && split->height() > pages->height() + 150);
+    const int before = pages->height();
+
+    QSplitterHandle* handle = split->handle(1);
+    const QPoint from = handle->rect().center();
+    const QPoint to = from - QPoint(0, 80);
+    QTest::mousePress(handle, Qt::LeftButton, {}, from);
+    QTest::mouseMove(handle, from - QPoint(0, 40));
+    QTest::mouseMove(handle, to);
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, to);
+    const int dragged = pages->height();
+    ASSERT_GT(dragged, before + 40) << "the drag did not move the splitter";
+
+    // The program's end: the main window closes, then the explorer goes.
+    wb.main->close();
+    delete wb.explorer->parentWidget();
+    wb.explorer = nullptr;
+    const QString file = wb.home.UserConfig() + ".database_explorer_settings";
+    ASSERT_TRUE(QFile::exists(file));
+    EXPECT_EQ(TMemIniFile(file).ReadInteger("View", "ObjectExtrasPosition", 0), dragged);
+
+    // The next start shows the preview at that height, also after the window changed its size.
+    wb.main.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    wb.dm.reset();
+    wb.Start();
+    wb.main->resize(1024, 768);
+    QTRY_COMPARE(wb.explorer->PagesMeta()->height(), dragged);
+    wb.main->resize(900, 700);
+    QTRY_COMPARE(wb.explorer->PagesMeta()->height(), dragged);
 }
 
 } // namespace

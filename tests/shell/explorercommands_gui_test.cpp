@@ -3,15 +3,18 @@
 #include <QAction>
 #include <QApplication>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QTest>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 #include "core/Logger.h"
 #include "editors/BaseEditor.h"
+#include "editors/EditException.h"
 #include "editors/ObjectEditors.h"
 #include "core/Options.h"
 #include "core/CustomEvents.h"
@@ -417,6 +420,109 @@ TEST_F(ExplorerCommands, NewObjectEditorsOpenWithTheFocusOnTheName)
         QTRY_COMPARE(QApplication::focusWidget(), editor->NameField());
         editor->CloseWindow();
     }
+}
+
+// Dropping a generator that a trigger uses passes its statement and is refused at the commit; the
+// workbench's transaction must not keep the refused drop, which hid the generator from every other
+// attachment until the database was closed.
+TEST_F(ExplorerCommands, ADropRefusedAtItsCommitLeavesTheObjectToOtherAttachments)
+{
+    db.ExecAll({"create table EMP (ID integer, NAME varchar(10))", "create generator G_EMP",
+                "create trigger EMP_BI for EMP before insert as begin new.ID = gen_id(G_EMP, 1); end"});
+    Start();
+    Folder("Generators");
+    ASSERT_TRUE(SelectItem("G_EMP"));
+    wb.answers.AnswerMessages({mrYes});
+    Action("DropObjectAction")->trigger();
+    ASSERT_EQ(wb.answers.Messages().size(), 2);
+    EXPECT_EQ(wb.answers.Messages()[1].Type, TMsgDlgType::Error);
+    EXPECT_TRUE(wb.answers.Messages()[1].Text.contains("there are 1 dependencies"))
+        << qPrintable(wb.answers.Messages()[1].Text);
+    EXPECT_TRUE(ViewCaptions().contains("G_EMP"));
+    // Another attachment (the fixture's own) goes on using the generator.
+    EXPECT_NO_THROW(db.Exec("insert into EMP (NAME) values ('x')"));
+    EXPECT_EQ(db.Scalar("select ID from EMP"), "1");
+
+    // The workbench goes on too: the trigger dropped first, the generator can go.
+    for (const auto& [folder, object] : {std::pair{"Triggers", "EMP_BI"}, std::pair{"Generators", "G_EMP"}}) {
+        Folder(folder);
+        ASSERT_TRUE(SelectItem(object));
+        wb.answers.Clear();
+        wb.answers.AnswerMessages({mrYes});
+        Action("DropObjectAction")->trigger();
+        EXPECT_EQ(wb.answers.Messages().size(), 1) << qPrintable(wb.answers.Messages().last().Text);
+    }
+    EXPECT_EQ(Count("select count(*) from rdb$generators where rdb$generator_name = 'G_EMP'"), 0);
+}
+
+// Clicks the tool button that shows the action, below root.
+void ClickToolButton(QWidget* root, QAction* action)
+{
+    for (QToolButton* b : root->findChildren<QToolButton*>())
+        if (b->defaultAction() == action && b->isVisible()) {
+            QTest::mouseClick(b, Qt::LeftButton);
+            return;
+        }
+    ADD_FAILURE() << "no visible button for " << qPrintable(action->objectName());
+}
+
+// The Metadata preview shows an object as the database holds it now: after its editor compiled a
+// change (the editor still open), after Refresh when another attachment changed it, and after
+// Compile and Close.
+TEST_F(ExplorerCommands, PreviewShowsTheObjectAsTheDatabaseHoldsItNow)
+{
+    RegisterObjectEditors();
+    struct Unregister {
+        ~Unregister()
+        {
+            for (int kind = 0; kind < 8; ++kind)
+                RegisterObjectEditor(kind, {});
+        }
+    } unregister;
+    db.ExecAll({"create exception E_ONE 'first text'", "create exception E_TWO 'other'"});
+    Start();
+    wb.main->resize(1024, 768);
+    auto* sqlText = wb.explorer->findChild<TSynEditKestrin*>("SQLText");
+    Folder("Exceptions");
+    auto clickItem = [&](const QString& caption) {
+        const auto found = Icons()->findItems(caption, Qt::MatchExactly);
+        ASSERT_EQ(found.size(), 1) << qPrintable(caption);
+        Icons()->scrollToItem(found.first());
+        QTest::mouseClick(Icons()->viewport(), Qt::LeftButton, {}, Icons()->visualItemRect(found.first()).center());
+        ASSERT_EQ(wb.explorer->SelectedObjectName(), caption);
+        QTRY_VERIFY(wb.explorer->PreviewLoaded(0));
+    };
+    clickItem("E_ONE");
+    ASSERT_TRUE(sqlText->Text().contains("first text")) << qPrintable(sqlText->Text());
+
+    // Compile with the editor left open, then the object selected again.
+    Action("EditObjectAction")->trigger();
+    auto* editor = qobject_cast<TExceptionEditor*>(wb.main->ChildWindows().last());
+    ASSERT_TRUE(editor);
+    editor->ExText()->setFocus();
+    QTest::keyClick(editor->ExText(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(editor->ExText(), "compiled text");
+    ClickToolButton(editor, editor->CompileAction());
+    EXPECT_TRUE(wb.answers.Messages().isEmpty()) << qPrintable(wb.answers.Messages().value(0).Text);
+    ASSERT_EQ(db.Scalar("select rdb$message from rdb$exceptions where rdb$exception_name = 'E_ONE'"),
+              "compiled text");
+    clickItem("E_TWO");
+    clickItem("E_ONE");
+    EXPECT_TRUE(sqlText->Text().contains("compiled text")) << qPrintable(sqlText->Text());
+
+    // Changed by another attachment: Refresh shows it.
+    db.Exec("alter exception E_ONE 'changed elsewhere'");
+    ClickToolButton(wb.main.get(), Action("ViewRefreshAction"));
+    EXPECT_EQ(wb.explorer->SelectedObjectName(), "E_ONE");
+    QTRY_VERIFY(wb.explorer->PreviewLoaded(0));
+    EXPECT_TRUE(sqlText->Text().contains("changed elsewhere")) << qPrintable(sqlText->Text());
+
+    // Compile and Close: the preview follows at once.
+    editor->LoadObject();
+    QTest::keyClick(editor->ExText(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(editor->ExText(), "closed text");
+    ClickToolButton(editor, editor->SaveAction());
+    QTRY_VERIFY(sqlText->Text().contains("closed text"));
 }
 
 // ---- Databases ----

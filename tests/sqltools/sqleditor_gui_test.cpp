@@ -385,6 +385,30 @@ TEST_F(SQLEditorTest, RefusedCommitIsShownAndKeepsTheWork)
     EXPECT_FALSE(w->Tran->Active());
 }
 
+// With AutoCommit on, the commit after a statement is the editor's own: one the server refuses is rolled
+// back, as no one decides it, and another attachment goes on using the generator the refused drop named.
+TEST_F(SQLEditorTest, RefusedAutoCommitIsRolledBack)
+{
+    reg.list->GetDatabase(reg.index)->Close();
+    reg.db.Attach();
+    reg.db.ExecAll({"create generator G_EMP",
+                    "create trigger EMP_BI for EMPLOYEE before insert as begin new.SALARY = gen_id(G_EMP, 1); end"});
+    reg.db.Detach();
+    reg.Select();
+    MutableOptions().AutoCommit = true;
+    TSQLEditor* w = Open();
+    Run(w, "drop generator G_EMP");
+    ASSERT_EQ(answers.Messages().size(), 1);
+    EXPECT_TRUE(answers.Messages()[0].Text.contains("there are 1 dependencies")) << answers.Messages()[0].Text.toStdString();
+    EXPECT_FALSE(w->Tran->Active());
+    EXPECT_FALSE(w->CommitAction->isEnabled());
+    EXPECT_FALSE(w->RollbackAction->isEnabled());
+    EXPECT_EQ(Scalar("select gen_id(G_EMP, 1) from rdb$database"), "1");
+    // The editor goes on in a new transaction.
+    Run(w, "insert into employee (id) values (998)");
+    EXPECT_EQ(Scalar("select salary from employee where id = 998"), "2");
+}
+
 TEST_F(SQLEditorTest, PreparedParametersAndSavedValues)
 {
     TSQLEditor* w = Open("select * from employee where id = :ID");

@@ -1,6 +1,7 @@
 // The to-do list window and its item dialog on a temporary HOME and a fresh embedded database: adding
 // with Insert, deleting after the question, editing, Go to object, and the enabling of the commands.
 #include <QAction>
+#include <QClipboard>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -168,6 +169,67 @@ TEST_F(ToDoListWindowTest, RefreshShowsItemsOthersAdded)
     QTest::keyClick(window->TODOItems(), Qt::Key_F5);
     ASSERT_EQ(window->TODOItems()->topLevelItemCount(), 1);
     EXPECT_EQ(window->TODOItems()->topLevelItem(0)->text(tcText), "from elsewhere");
+}
+
+// Types one character as one key event, whatever number of UTF-16 units it takes.
+void TypeCharacter(QWidget* w, const QString& character)
+{
+    QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, character, Qt::NoModifier);
+}
+
+// The record keeps 255 bytes of UTF-8. The item dialog refuses what is typed or pasted past that, whole
+// characters, so that what it shows is what the list keeps: a character across byte 255 was cut in
+// two, or stored while the dialog still showed it.
+TEST_F(ToDoListWindowTest, ItemTextStopsAtWhatTheRecordKeeps)
+{
+    const QString a253(253, QLatin1Char('a')), a254(254, QLatin1Char('a'));
+    const QString e = QString::fromUtf8("\xC3\xA9"), euro = QString::fromUtf8("\xE2\x82\xAC"),
+                  smile = QString::fromUtf8("\xF0\x9F\x98\x80");
+    struct Case {
+        const char* name;
+        QString start;       // typed key by key
+        QStringList then;    // characters typed one by one after it
+        QString pasted;      // then pasted
+        QString kept;
+    } cases[] = {
+        {"a two-byte character across byte 255, then one that fits", a254, {e, "b"}, {}, a254 + "b"},
+        {"a two-byte character ending on byte 255", a253, {e, "c"}, {}, a253 + e},
+        {"a four-byte character across byte 255", a254, {smile}, {}, a254},
+        {"a paste across byte 255 keeps its whole characters that fit", "x", {}, QString(84, euro[0]) + euro + euro,
+         "x" + QString(84, euro[0])},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int before = window->ToDoObject()->Count();
+        QString shown;
+        QTimer::singleShot(0, [&] {
+            auto* d = qobject_cast<TTDEditor*>(QApplication::activeModalWidget());
+            if (!d) {
+                ADD_FAILURE() << "no item dialog";
+                return;
+            }
+            QPlainTextEdit* memo = d->Memo1();
+            memo->setFocus();
+            QTest::keyClicks(memo, c.start);
+            for (const QString& ch : c.then)
+                TypeCharacter(memo, ch);
+            if (!c.pasted.isEmpty()) {
+                QApplication::clipboard()->setText(c.pasted);
+                QTest::keyClick(memo, Qt::Key_V, Qt::ControlModifier);
+            }
+            shown = memo->toPlainText();
+            QTest::mouseClick(d->findChild<QPushButton*>("OKBtn"), Qt::LeftButton);
+        });
+        QTest::keyClick(window->TODOItems(), Qt::Key_Insert);
+        EXPECT_EQ(shown.toStdString(), c.kept.toStdString());
+        ASSERT_EQ(window->ToDoObject()->Count(), before + 1);
+        TTDObject reread(window->ToDoObject()->FileName(), fixture.index);
+        bool found = false;
+        for (int i = 0; i < reread.Count(); ++i)
+            found = found || reread.ItemAt(i).Text == c.kept;
+        EXPECT_TRUE(found) << "the list keeps what the dialog showed";
+        EXPECT_LE(c.kept.toUtf8().size(), 255);
+    }
 }
 
 } // namespace

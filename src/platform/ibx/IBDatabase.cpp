@@ -465,7 +465,27 @@ void TIBTransaction::End(bool commit)
     m_handle = 0;
 }
 
-void TIBTransaction::Commit() { End(true); }
+void TIBTransaction::Commit()
+{
+    try {
+        End(true);
+    } catch (const EIBError&) {
+        if (m_rollbackOnRefusedCommit)
+            RollbackAfterRefusedCommit();
+        throw;
+    }
+}
+
+void TIBTransaction::RollbackAfterRefusedCommit()
+{
+    if (!Active())
+        return;
+    ISC_STATUS_ARRAY status;
+    isc_rollback_transaction(status, &m_handle);
+    // A connection that is gone takes the transaction with it: the handle is no use any more.
+    m_handle = 0;
+}
+
 void TIBTransaction::Rollback() { End(false); }
 
 void TIBTransaction::CommitRetaining()

@@ -127,7 +127,16 @@ public:
     bool InTransaction() const { return Active(); }
     void StartTransaction();
     void Start() { StartTransaction(); }
+    // A commit the server refuses rolls the transaction back before the server's error is raised:
+    // what was refused never stays pending. Firebird keeps refused work (a drop that objects still
+    // depend on) in the transaction, holding its locks and hiding the object from every other
+    // attachment, and the same commit meets the same refusal again; work that runs by itself has no
+    // one to correct it. CommitRetaining leaves that to its caller, who keeps the transaction.
     void Commit();
+    // Off for a transaction whose end a person decides (the SQL editor's): a refused commit leaves it
+    // open, so that the cause can be corrected in the same transaction and committed, or rolled back.
+    void SetRollbackOnRefusedCommit(bool on) { m_rollbackOnRefusedCommit = on; }
+    bool RollbackOnRefusedCommit() const { return m_rollbackOnRefusedCommit; }
     void Rollback();
     void CommitRetaining();
     void RollbackRetaining();
@@ -147,8 +156,10 @@ private:
     QByteArray BuildTPB() const;
     void Detach();
     void End(bool commit);
+    void RollbackAfterRefusedCommit();
 
     TIBDatabase* m_database = nullptr;
     QStringList m_params;
     unsigned int m_handle = 0;
+    bool m_rollbackOnRefusedCommit = true;
 };

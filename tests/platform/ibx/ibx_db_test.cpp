@@ -445,3 +445,87 @@ TEST(Lifetime, StatementsAndTransactionsMayOutliveTheirDatabase)
 }
 
 } // namespace
+
+namespace {
+
+// A commit the server refuses: dropping a generator that a trigger uses passes its statement and is
+// refused at the commit ("there are 1 dependencies").
+class RefusedCommit : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        db.ExecAll({"create table EMP (ID integer, NAME varchar(10))", "create generator G_EMP",
+                    "create trigger EMP_BI for EMP before insert as begin new.ID = gen_id(G_EMP, 1); end"});
+        other.SetDatabaseName(db.Path());
+        other.SetParams(ksntest::EmbeddedParams());
+        other.Open();
+    }
+    // Drops the generator in a transaction of the fixture's attachment and commits; the server's
+    // error text, empty when the commit went through.
+    QString DropGeneratorAndCommit(TIBTransaction& tr)
+    {
+        tr.StartTransaction();
+        TIBSQL q(&db.Db());
+        q.SetTransaction(&tr);
+        q.SetSQL("drop generator G_EMP");
+        q.ExecQuery();
+        try {
+            tr.Commit();
+        } catch (const EIBError& e) {
+            return e.Message();
+        }
+        return QString();
+    }
+    // An insert into EMP (its trigger takes the generator's next value) on the other attachment;
+    // the error text, empty when it worked.
+    QString InsertElsewhere()
+    {
+        TIBTransaction tr(&other);
+        tr.StartTransaction();
+        try {
+            TIBSQL q(&other);
+            q.SetTransaction(&tr);
+            q.SetSQL("insert into EMP (NAME) values ('x')");
+            q.ExecQuery();
+            tr.Commit();
+        } catch (const EIBError& e) {
+            tr.Rollback();
+            return e.Message();
+        }
+        return QString();
+    }
+
+    TempDatabase db;
+    TIBDatabase other;
+};
+
+TEST_F(RefusedCommit, IsRolledBackAndTheServersReasonRaised)
+{
+    TIBTransaction tr(&db.Db());
+    const QString error = DropGeneratorAndCommit(tr);
+    EXPECT_TRUE(error.contains("there are 1 dependencies")) << error.toStdString();
+    EXPECT_FALSE(tr.Active());
+    // Another attachment goes on using the generator, and this one can start again.
+    const QString elsewhere = InsertElsewhere();
+    EXPECT_TRUE(elsewhere.isEmpty()) << elsewhere.toStdString();
+    EXPECT_EQ(db.Scalar("select gen_id(G_EMP, 0) from rdb$database"), "1");
+    tr.StartTransaction();
+    tr.Rollback();
+}
+
+TEST_F(RefusedCommit, StaysOpenWhenItsUserDecides)
+{
+    TIBTransaction tr(&db.Db());
+    tr.SetRollbackOnRefusedCommit(false);
+    EXPECT_TRUE(DropGeneratorAndCommit(tr).contains("there are 1 dependencies"));
+    ASSERT_TRUE(tr.Active());
+    // The cause corrected in the same transaction, the commit goes through.
+    TIBSQL q(&db.Db());
+    q.SetTransaction(&tr);
+    q.SetSQL("drop trigger EMP_BI");
+    q.ExecQuery();
+    tr.Commit();
+    EXPECT_EQ(db.Scalar("select count(*) from rdb$generators where rdb$generator_name = 'G_EMP'"), "0");
+}
+
+} // namespace
