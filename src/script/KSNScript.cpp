@@ -227,7 +227,9 @@ bool TKSNScript::ExecuteNextStatement()
         m_pendingDescription.clear();
         m_fieldComments.clear();
         const QString message = ExceptionMessage(e);
-        if (!IsObjectInUse(message)) {
+        // A refused commit has rolled its work back already: nothing is left to keep, and the run
+        // goes on in a fresh transaction as after any refused commit.
+        if (!IsObjectInUse(message) || (m_committing && !RetryLosesNothing())) {
             HandleStatementError(e);
             return true;
         }

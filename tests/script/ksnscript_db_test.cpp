@@ -202,3 +202,40 @@ TEST_F(InUseTest, NotRepeatedWhenUncommittedWorkWouldBeLost)
     EXPECT_TRUE(h.engine.HasErrors);
     EXPECT_EQ(db.Scalar("select list(a) from (select a from t order by a)"), "1,3");
 }
+
+namespace {
+
+// A COMMIT refused because another attachment uses a table the work drops (autoddl off): the work is
+// rolled back with the refused commit, as every refused commit is, and the script goes on in a fresh
+// transaction instead of failing every statement after it.
+TEST(ScriptEngine, CommitRefusedForAnObjectInUseStartsAFreshTransaction)
+{
+    TempDatabase db;
+    db.ExecAll({"create table T (A integer)", "create table LOG (A integer)", "insert into T values (1)"});
+    TIBDatabase other;
+    other.SetDatabaseName(db.Path());
+    other.SetParams(ksntest::EmbeddedParams());
+    other.Open();
+    TIBTransaction holding(&other);
+    holding.StartTransaction();
+    TIBSQL reader(&other);
+    reader.SetTransaction(&holding);
+    reader.SetSQL("select A from T");
+    reader.ExecQuery();   // T stays in use while this statement and its transaction are open
+
+    ScriptHarness h;
+    h.engine.SetAutoDDL(false);
+    db.Tr().SetParams({"read_committed", "rec_version", "nowait"});   // refused at once, not waited for
+    h.RunOn(db, "insert into LOG values (1);\ndrop table T;\ncommit;\ninsert into LOG values (2);\ncommit;\n");
+    reader.Close();
+    holding.Rollback();
+    other.Close();
+
+    ASSERT_EQ(h.errors.size(), 1) << h.errors.join('\n').toStdString();
+    EXPECT_TRUE(h.errors[0].contains("is in use")) << h.errors[0].toStdString();
+    EXPECT_FALSE(h.errors[0].contains("would have been lost")) << h.errors[0].toStdString();
+    EXPECT_EQ(db.Scalar("select list(A) from LOG"), "2");
+    EXPECT_EQ(db.Scalar("select count(*) from rdb$relations where rdb$relation_name = 'T'"), "1");
+}
+
+} // namespace
