@@ -5,17 +5,21 @@
 #include <QApplication>
 #include <QMdiSubWindow>
 #include <QTest>
+#include <QToolButton>
 #include <QTreeWidgetItem>
+#include <gtest/gtest.h>
 #include <memory>
 
 #include "core/DBList.h"
 #include "core/DataM.h"
+#include "editors/ObjectEditors.h"
 #include "platform/eltree/ElStatusBar.h"
 #include "platform/eltree/ElTree.h"
 #include "shell/DBExplorer.h"
 #include "shell/MainForm.h"
 #include "support/DialogAnswers.h"
 #include "support/TempHome.h"
+#include "windowbase/ObjectEditorRegistry.h"
 
 namespace shelltest {
 
@@ -100,6 +104,27 @@ public:
     std::unique_ptr<TDM> dm;
     std::unique_ptr<TMainForm> main;
     TDBExplorer* explorer = nullptr;
+};
+
+// Clicks the visible tool button that shows the action, below root.
+inline void ClickToolButton(QWidget* root, QAction* action)
+{
+    for (QToolButton* b : root->findChildren<QToolButton*>())
+        if (b->defaultAction() == action && b->isVisible()) {
+            QTest::mouseClick(b, Qt::LeftButton);
+            return;
+        }
+    ADD_FAILURE() << "no visible button for " << qPrintable(action->objectName());
+}
+
+// Registers the object editors for a test and removes them again at its end.
+struct ObjectEditorsRegistered {
+    ObjectEditorsRegistered() { RegisterObjectEditors(); }
+    ~ObjectEditorsRegistered()
+    {
+        for (int kind = 0; kind < 8; ++kind)
+            RegisterObjectEditor(kind, {});
+    }
 };
 
 } // namespace shelltest

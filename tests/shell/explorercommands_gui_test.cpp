@@ -29,6 +29,7 @@
 
 namespace {
 
+using shelltest::ClickToolButton;
 using shelltest::Workbench;
 
 // CHILD with a foreign key and triggers, a procedure, a generator whose name holds a quote, the
@@ -398,14 +399,7 @@ TEST_F(ExplorerCommands, CloseDatabaseAsksTheWindowsWithOpenTransactions)
 // A new object's editor opens with the focus in the field its name is typed into.
 TEST_F(ExplorerCommands, NewObjectEditorsOpenWithTheFocusOnTheName)
 {
-    RegisterObjectEditors();
-    struct Unregister {
-        ~Unregister()
-        {
-            for (int kind = 0; kind < 8; ++kind)
-                RegisterObjectEditor(kind, {});
-        }
-    } unregister;
+    const shelltest::ObjectEditorsRegistered editors;
     Start();
     QApplication::setActiveWindow(wb.main.get());
     for (const char* folder : {"Tables", "Views", "Procedures", "Triggers", "Domains", "Generators",
@@ -455,30 +449,12 @@ TEST_F(ExplorerCommands, ADropRefusedAtItsCommitLeavesTheObjectToOtherAttachment
     EXPECT_EQ(Count("select count(*) from rdb$generators where rdb$generator_name = 'G_EMP'"), 0);
 }
 
-// Clicks the tool button that shows the action, below root.
-void ClickToolButton(QWidget* root, QAction* action)
-{
-    for (QToolButton* b : root->findChildren<QToolButton*>())
-        if (b->defaultAction() == action && b->isVisible()) {
-            QTest::mouseClick(b, Qt::LeftButton);
-            return;
-        }
-    ADD_FAILURE() << "no visible button for " << qPrintable(action->objectName());
-}
-
 // The Metadata preview shows an object as the database holds it now: after its editor compiled a
 // change (the editor still open), after Refresh when another attachment changed it, and after
 // Compile and Close.
 TEST_F(ExplorerCommands, PreviewShowsTheObjectAsTheDatabaseHoldsItNow)
 {
-    RegisterObjectEditors();
-    struct Unregister {
-        ~Unregister()
-        {
-            for (int kind = 0; kind < 8; ++kind)
-                RegisterObjectEditor(kind, {});
-        }
-    } unregister;
+    const shelltest::ObjectEditorsRegistered editors;
     db.ExecAll({"create exception E_ONE 'first text'", "create exception E_TWO 'other'"});
     Start();
     wb.main->resize(1024, 768);

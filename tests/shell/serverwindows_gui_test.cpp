@@ -35,6 +35,7 @@
 
 namespace {
 
+using shelltest::ClickToolButton;
 using shelltest::Workbench;
 
 class ServerWindows : public ::testing::Test {
@@ -224,16 +225,6 @@ void ClickUser(TManageUsers& w, const QString& name)
     const QModelIndex index = w.MT->index(row, 0);
     w.Grid->scrollTo(index);
     QTest::mouseClick(w.Grid->viewport(), Qt::LeftButton, {}, w.Grid->visualRect(index).center());
-}
-
-void ClickToolButton(QWidget* root, QAction* action)
-{
-    for (QToolButton* b : root->findChildren<QToolButton*>())
-        if (b->defaultAction() == action && b->isVisible()) {
-            QTest::mouseClick(b, Qt::LeftButton);
-            return;
-        }
-    ADD_FAILURE() << "no visible button for " << qPrintable(action->objectName());
 }
 
 // SEC$USERS as another attachment reads it: the last name of the user, "<none>" when there is no such
