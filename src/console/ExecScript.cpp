@@ -123,6 +123,7 @@ TConsoleScript::TConsoleScript()
     m_database->OnLogin = AskPassword;
     m_engine->OnProcessStatement = [this](const QByteArray& text, int line) { StatementHandler(text, line); };
     m_engine->OnError = [this](const QString& message) { ErrorHandler(message); };
+    m_engine->ShowStatementPlace = true;
     // Logged and shown like an error; the run goes on and does not count as failed.
     m_engine->OnWarning = [this](const QString& message) { ReportBlock(message); };
 }
@@ -208,7 +209,8 @@ void TConsoleScript::ReportBlock(const QString& message)
 
 void TConsoleScript::ReportFailure(const QString& message)
 {
-    AddLines(message.toUtf8(), QByteArray(), Verbose, true);
+    // A failure that ends the run comes from the statement that was running: its password stays hidden.
+    AddLines(m_engine->MaskSecrets(message).toUtf8(), QByteArray(), Verbose, true);
     FlushLog();
 }
 

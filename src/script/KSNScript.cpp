@@ -132,6 +132,7 @@ void TKSNScript::InitExecution(bool stepByStep)
     HasErrors = false;
     m_reader.Reset(m_script, m_scriptCrLf);
     m_includeStack.clear();
+    m_secrets.clear();
     m_openBlocks = 0;
     // The caller's transaction may hold work of its own.
     m_uncommittedWork = true;
@@ -209,8 +210,10 @@ bool TKSNScript::ExecuteNextStatement()
         if (!TrimBlanks(statement).isEmpty())
             break;
     }
+    m_secrets.clear();
+    const QByteArray shown = MaskPasswords(withEnd, &m_secrets);
     if (OnProcessStatement)
-        OnProcessStatement(MaskPasswords(withEnd), m_reader.LineCounter());
+        OnProcessStatement(shown, m_reader.LineCounter());
 
     try {
         m_committing = false;
@@ -237,7 +240,7 @@ bool TKSNScript::ExecuteNextStatement()
             HasErrors = true;
             if (RaiseErrors)
                 throw;
-            ReportError(QStringLiteral("FAILED - ") + message
+            ReportError(StatementErrorText(e)
                         + QStringLiteral("\nThe statement was not repeated because uncommitted work "
                                          "would have been lost."));
             return true;
@@ -318,15 +321,25 @@ bool TKSNScript::RetryLosesNothing() const
 void TKSNScript::ReportError(const QString& message)
 {
     if (OnError)
-        OnError(message);
+        OnError(MaskSecrets(message));
 }
 
 void TKSNScript::ReportWarning(const QString& message)
 {
     if (OnWarning)
-        OnWarning(message);
+        OnWarning(MaskSecrets(message));
     else
         ReportError(message);
+}
+
+QString TKSNScript::StatementErrorText(const std::exception& e) const
+{
+    QString text = QStringLiteral("FAILED - ") + ExceptionMessage(e);
+    // The server counts lines from the start of the statement it was sent; in a script file, and in
+    // an include above all, the user looks for the line of the file.
+    if (ShowStatementPlace && dynamic_cast<const EIBError*>(&e))
+        text += QStringLiteral("\nThe statement starts at ") + m_reader.StatementPlace() + QLatin1Char('.');
+    return text;
 }
 
 void TKSNScript::HandleStatementError(const std::exception& e)
@@ -346,7 +359,7 @@ void TKSNScript::HandleStatementError(const std::exception& e)
     HasErrors = true;
     if (RaiseErrors)
         std::rethrow_exception(std::current_exception());
-    ReportError(QStringLiteral("FAILED - ") + ExceptionMessage(e));
+    ReportError(StatementErrorText(e));
 }
 
 void TKSNScript::BindVariables()

@@ -98,6 +98,9 @@ public:
     // transaction is rolled back instead of committed at the end of the run.
     std::atomic<bool> StopRequested{false};
     QString IncludePath;        // folders searched by "$include", separated by ":"
+    // A statement's error from the server or the client library ends with the line of the file where
+    // the statement starts ("The statement starts at line 10 of part.sql.").
+    bool ShowStatementPlace = false;
     // Asked for every file "$include" found: a reason the file must not be read, or empty.
     std::function<QString(const QString& path)> RefuseInclude;
 
@@ -165,11 +168,16 @@ public:
     void SetVariable(const QString& name, const QString& value);
     QStringList VariableNames() const;
 
-    // Statement text as it may be shown or logged: the value after PASSWORD in CONNECT and CREATE
-    // DATABASE replaced by '****'. Other statements come back unchanged.
-    QByteArray MaskPasswords(const QByteArray& statement) const;
+    // Statement text as it may be shown or logged: the value after PASSWORD, in any statement,
+    // replaced by '****'. `secrets`, when given, receives the values in the forms a message may quote.
+    QByteArray MaskPasswords(const QByteArray& statement, QList<QByteArray>* secrets = nullptr) const;
+    // A message about the statement being run as it may be shown or logged: the statement's password
+    // values, and the pieces of them the server names as unknown tokens, replaced by ****.
+    QString MaskSecrets(const QString& message) const;
 
 private:
+    // "FAILED - " and the message of a statement's error, with the statement's place when asked for.
+    QString StatementErrorText(const std::exception& e) const;
     TIBDatabase* Db();
     TIBTransaction* Tr();
     void StartTransaction();
@@ -243,6 +251,7 @@ private:
     bool m_bindVariables = false;      // the statement being run binds "$set" variables
     bool m_inSetNamesReconnect = false;
     QByteArray m_stripped;             // the statement without comments
+    QList<QByteArray> m_secrets;       // password values of the statement being run (MaskSecrets)
     // Work done since the last commit that a rollback would lose (for the in-use retry).
     bool m_uncommittedWork = false;
     QStringList m_includeStack;

@@ -114,7 +114,9 @@ namespace {
 
 using Span = QPair<qsizetype, qsizetype>;
 
-bool IsWhite(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+// Blanks and control bytes (NUL, form feed, vertical tab, ...): none of them is part of a value a
+// reader sees, so none may keep a value after PASSWORD from being recognised.
+bool IsGap(char c) { return uchar(c) <= ' '; }
 
 // The end of a quoted value that begins at `at`: after its closing quote (a doubled quote does not
 // close it), or the end of the text.
@@ -134,14 +136,14 @@ qsizetype QuotedEnd(const QByteArray& text, qsizetype at)
     }
 }
 
-// The value after each PASSWORD as a reader sees it: the next token after blanks of any kind and
-// comments, a quoted one to its closing quote, another to a blank, comment, quote or the terminator.
+// The value after each PASSWORD as a reader sees it: the next token after gaps and comments, a quoted
+// one to its closing quote, another to a gap, comment, quote or the terminator.
 void PasswordValuesAsWritten(const QByteArray& text, const QByteArray& terminator, QList<Span>& spans)
 {
     const qsizetype n = text.size();
     auto skipGaps = [&](qsizetype i) {
         for (;;) {
-            while (i < n && IsWhite(text[i]))
+            while (i < n && IsGap(text[i]))
                 ++i;
             if (text.mid(i, 2) == "/*") {
                 const qsizetype close = text.indexOf("*/", i + 2);
@@ -156,7 +158,7 @@ void PasswordValuesAsWritten(const QByteArray& text, const QByteArray& terminato
     };
     const QByteArray term = terminator.toLower();
     auto endsToken = [&](qsizetype i) {
-        return IsWhite(text[i]) || text[i] == '\'' || text[i] == '"' || text.mid(i, 2) == "/*"
+        return IsGap(text[i]) || text[i] == '\'' || text[i] == '"' || text.mid(i, 2) == "/*"
                || text.mid(i, 2) == "--" || (!term.isEmpty() && text.mid(i, term.size()).toLower() == term);
     };
     auto tokenEnd = [&](qsizetype i) {
@@ -179,18 +181,59 @@ void PasswordValuesAsWritten(const QByteArray& text, const QByteArray& terminato
 }
 
 // The value after each PASSWORD as the engine reads it (comments removed, words split as the client
-// commands split them), which may run through a comment or past a quote.
-void PasswordValuesAsRead(const QByteArray& text, QList<Span>& spans)
+// commands split them), which may run through a comment or past a quote. `values` receives each value
+// as read, without its comments.
+void PasswordValuesAsRead(const QByteArray& text, QList<Span>& spans, QList<QByteArray>& values)
 {
     QList<qsizetype> lineOrigin, blockOrigin;
     const QByteArray withoutLine = TScriptReader::WithoutLineComments(text, &lineOrigin);
     const QByteArray plain = TKSNScript::WithoutBlockComments(withoutLine, &blockOrigin);
     const QList<Span> words = TKSNScript::WordSpans(plain);
-    for (qsizetype k = 1; k + 1 < words.size(); ++k) {
+    for (qsizetype k = 0; k + 1 < words.size(); ++k) {
         if (!SameText(plain.mid(words[k].first, words[k].second - words[k].first), "password"))
             continue;
         const Span value = words[k + 1];
         spans.append({lineOrigin[blockOrigin[value.first]], lineOrigin[blockOrigin[value.second - 1]] + 1});
+        values.append(plain.mid(value.first, value.second - value.first));
+    }
+}
+
+// A statement names PASSWORD somewhere (in any letter case); most statements are told apart here.
+bool NamesPassword(const QByteArray& statement)
+{
+    static constexpr char kWord[] = "password";
+    const qsizetype n = statement.size() - qsizetype(sizeof kWord - 1);
+    for (qsizetype i = 0; i <= n; ++i)
+        if ((statement[i] | 0x20) == 'p' && qstrnicmp(statement.constData() + i, kWord, sizeof kWord - 1) == 0)
+            return true;
+    return false;
+}
+
+// The forms in which a message may quote a value: as written, without its quotes, and undoubled.
+void AddSecretForms(const QByteArray& value, QList<QByteArray>& secrets)
+{
+    QByteArray inner = value;
+    if (value.startsWith('\'') || value.startsWith('"')) {
+        inner = value.mid(1);
+        if (inner.endsWith(value[0]))
+            inner.chop(1);
+    }
+    for (const QByteArray& form : {value, inner, TKSNScript::Unquote(value)})
+        if (!form.trimmed().isEmpty() && !secrets.contains(form))
+            secrets.append(form);
+}
+
+// Replaces each occurrence of value in text that stands apart from letters and digits: a password
+// "a" is masked where a message quotes it, not inside every word of the message.
+void MaskWhereAlone(QString& text, const QString& value)
+{
+    const QString mask = QStringLiteral("****");
+    for (qsizetype at = text.indexOf(value, 0, Qt::CaseInsensitive); at >= 0;) {
+        const qsizetype end = at + value.size();
+        const bool alone = (at == 0 || !text[at - 1].isLetterOrNumber()) && (end >= text.size() || !text[end].isLetterOrNumber());
+        if (alone)
+            text.replace(at, value.size(), mask);
+        at = text.indexOf(value, alone ? at + mask.size() : at + 1, Qt::CaseInsensitive);
     }
 }
 
@@ -204,16 +247,9 @@ bool TKSNScript::IsConnectCommand(const QByteArray& statement)
            || (SameText(w1, "create") && SameText(ExtractQuotedWord(2, plain, kWhite), "database"));
 }
 
-QByteArray TKSNScript::MaskPasswords(const QByteArray& statement) const
+QByteArray TKSNScript::MaskPasswords(const QByteArray& statement, QList<QByteArray>* secrets) const
 {
-    // Every statement passes here: most are told apart by their first letters.
-    qsizetype first = 0;
-    while (first < statement.size() && uchar(statement[first]) <= 32)
-        ++first;
-    const QByteArray head = statement.mid(first, 7).toLower();
-    if (!head.startsWith("connect") && !head.startsWith("create"))
-        return statement;
-    if (!IsConnectCommand(statement))
+    if (!NamesPassword(statement))
         return statement;
     // The engine reads the statement without its end mark.
     const QByteArray term = m_reader.Terminator();
@@ -221,10 +257,18 @@ QByteArray TKSNScript::MaskPasswords(const QByteArray& statement) const
     if (!term.isEmpty() && read.toLower().endsWith(term.toLower()))
         read.chop(term.size());
     // Both readings are masked: what the engine takes as the password, and what a reader of the text
-    // takes for it (a TAB before it, which the engine does not split at).
+    // (or the server) takes for it (a value after a TAB or a form feed, which the engine does not
+    // split at).
     QList<Span> spans;
-    PasswordValuesAsRead(read, spans);
+    QList<QByteArray> readValues;
+    PasswordValuesAsRead(read, spans, readValues);
     PasswordValuesAsWritten(statement, term, spans);
+    if (secrets) {
+        for (const QByteArray& value : readValues)
+            AddSecretForms(value, *secrets);
+        for (const Span& s : spans)
+            AddSecretForms(statement.mid(s.first, s.second - s.first), *secrets);
+    }
     std::sort(spans.begin(), spans.end());
     QList<Span> merged;
     for (const Span& s : spans) {
@@ -238,6 +282,38 @@ QByteArray TKSNScript::MaskPasswords(const QByteArray& statement) const
     for (qsizetype k = merged.size() - 1; k >= 0; --k)
         out.replace(merged[k].first, merged[k].second - merged[k].first, "'****'");
     return out;
+}
+
+QString TKSNScript::MaskSecrets(const QString& message) const
+{
+    if (m_secrets.isEmpty())
+        return message;
+    QStringList values;
+    for (const QByteArray& s : m_secrets)
+        values.append(QString::fromUtf8(s));
+    // The longest first: a shorter form inside a longer one would leave the rest of the longer.
+    std::sort(values.begin(), values.end(), [](const QString& a, const QString& b) { return a.size() > b.size(); });
+    QString masked = message;
+    for (const QString& v : values)
+        MaskWhereAlone(masked, v);
+    // The server names the token it could not parse on the line after "Token unknown", cut where its
+    // own reading ends a token: a part of a value written without quotes ("abc" of abc-def).
+    QStringList lines = masked.split(QLatin1Char('\n'));
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        if (!lines[i - 1].contains(QLatin1String("Token unknown"), Qt::CaseInsensitive))
+            continue;
+        QString token = lines[i].trimmed();
+        if (token.startsWith(QLatin1Char('-')))
+            token.remove(0, 1);
+        if (token.isEmpty())
+            continue;
+        for (const QString& v : values)
+            if (v.contains(token, Qt::CaseInsensitive)) {
+                lines[i].replace(token, QStringLiteral("****"));
+                break;
+            }
+    }
+    return lines.join(QLatin1Char('\n'));
 }
 
 void TKSNScript::ReportParamLine(const QString& line)

@@ -121,7 +121,6 @@ void TExtractMetadata::SetDBIndex(int index)
     s.ConnectionString = list->GetDBPath(index);
     s.UserName = list->GetUserName(index);
     s.Charset = list->GetCharset(index);
-    s.SQLDialect = list->GetSQLDialect(index);
     SetSource(list->GetDatabase(index), s);
 }
 
@@ -460,8 +459,11 @@ void TExtractMetadata::WriteHeader()
     const QString charset = m_source.Charset.trimmed();
     if (!charset.isEmpty() && charset.compare(QLatin1String("NONE"), Qt::CaseInsensitive) != 0)
         WriteLine(QStringLiteral("SET NAMES ") + charset + T());
-    if (m_source.SQLDialect == 3)
-        WriteLine(QStringLiteral("SET SQL DIALECT 3") + T());
+    // The script names the dialect it is written in, 1 as well as 3: a tool that runs it takes dialect 3
+    // when it is not told, and would make a dialect-1 DATE (a date and a time) a date alone, store
+    // NUMERIC(15,2) differently and refuse the rows whose DATE holds a time of day.
+    if (m_dialect == 1 || m_dialect == 3)
+        WriteLine(QStringLiteral("SET SQL DIALECT ") + QString::number(m_dialect) + T());
 
     QString text;
     auto quoted = [](const QString& s) { return QStringLiteral(" '") + QString(s).replace(QLatin1Char('\''), QStringLiteral("''")) + QStringLiteral("' "); };

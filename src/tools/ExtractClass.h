@@ -58,7 +58,6 @@ struct TExtractSource {
     QString ConnectionString;
     QString UserName;
     QString Charset;      // the registration's connection character set
-    int SQLDialect = 3;
 };
 
 class TExtractMetadata {
@@ -92,7 +91,8 @@ public:
     bool AnySelected(int kind) const;
 
     // Writes the script from the output's current position; on return the position is 0.
-    // `terminator` is ";" unless a single terminator is chosen; `dialect` decides the quoting.
+    // `terminator` is ";" unless a single terminator is chosen; `dialect` is the connection's: the one the
+    // script is written in (its SET SQL DIALECT line, the quoting and the type names).
     void Extract(const QString& terminator, int dialect, const TKeywords& keywords);
 
     void WriteLine(const QString& text = QString());

@@ -416,3 +416,88 @@ TEST(Ksnscript, RefusedConnectFailsTheRunWithIgnore)
         EXPECT_EQ(target.Rows(), "");
     }
 }
+
+// No value that follows PASSWORD, in any statement, reaches the screen, standard error or the log, nor
+// does it in the messages the run reports about that statement ("Token unknown" and the value for a
+// value the server cannot parse). The run is a plain user's, so no statement can make a user.
+TEST(Ksnscript, NoPasswordOfAnyStatementIsShownOrLogged)
+{
+    struct Case {
+        const char* name;
+        QByteArray statement;   // %1: a database file the statement may name
+        bool onTarget;          // run with -d on the fixture (else the script connects itself)
+    };
+    const QByteArray nul(1, '\0');
+    const Case cases[] = {
+        {"create user", "CREATE USER KSN_PW_USER PASSWORD 'Zq7pw9X';", true},
+        {"create user, unquoted value", "CREATE USER KSN_PW_USER PASSWORD Zq7pw9X;", true},
+        {"alter user", "ALTER USER KSN_PW_USER PASSWORD 'Zq7pw9X';", true},
+        {"alter user set password", "alter user KSN_PW_USER set password 'Zq7pw9X' firstname 'A';", true},
+        {"create schema", "CREATE SCHEMA %1 USER 'SYSDBA' PASSWORD 'Zq7pw9X';", true},
+        {"create database, unquoted value", "CREATE DATABASE %1 USER 'SYSDBA' PASSWORD Zq7pw9X;", false},
+        {"NUL before the value", "CREATE USER KSN_PW_USER PASSWORD" + nul + "'Zq7pw9X';", true},
+        {"form feed before the value", "CREATE USER KSN_PW_USER PASSWORD\f'Zq7pw9X';", true},
+        {"vertical tab before the value", "ALTER USER KSN_PW_USER PASSWORD\v'Zq7pw9X';", true},
+        {"control byte before an unquoted value", "CREATE USER KSN_PW_USER PASSWORD\x01Zq7pw9X;", true},
+    };
+    // The statements change nothing in it, so one database serves every case.
+    Target target;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QByteArray statement = QByteArray(c.statement).replace("%1", Quoted(dir.filePath("made.fdb")));
+        // The statement stands between two that run, as in a script that creates its users.
+        const QByteArray other = "select count(*) from rdb$database;\n";
+        const QString script = WriteFile(dir.filePath("s.sql"), other + statement + "\n" + other);
+        const QString log = dir.filePath("run.log");
+        QStringList args{"-v", "-i", "-l", log, script};
+        if (c.onTarget)
+            args = QStringList{"-d", target.db.Path(), "-u", "KSN_PLAIN", "-p", "x"} + args;
+        const Result r = Ksnscript(args);
+        const QByteArray logText = ReadFile(log);
+        // The statement was reported: the check below looks at a run that showed it.
+        EXPECT_TRUE(logText.toUpper().contains("PASSWORD")) << logText.constData();
+        for (const QByteArray& part : {QByteArray("Zq7"), QByteArray("pw9X")}) {
+            EXPECT_FALSE(r.out.contains(part)) << r.out.constData();
+            EXPECT_FALSE(r.err.contains(part)) << r.err.constData();
+            EXPECT_FALSE(logText.contains(part)) << logText.constData();
+        }
+    }
+}
+
+// An error the server reports names the line within its statement; the run adds the line of the file
+// where the statement starts, and the file when it is an include.
+TEST(Ksnscript, ServerErrorsNameTheStatementsLineInItsFile)
+{
+    struct Case {
+        const char* name;
+        QByteArray part;       // the included file
+        QByteArray script;     // may include part.sql
+        const char* place;     // %1: the include's path
+    };
+    const QByteArray nine = "insert into t values (1);\n\n-- a comment\n\n\n\ninsert into t values (2);\n\n\n";
+    const QByteArray failing = "select a,\n  b\n  from nosuch;\n";
+    const Case cases[] = {
+        {"statement on line 10 of the script", QByteArray(), nine + failing, "line 10"},
+        {"statement in an include", "insert into t values (3);\n\n\n" + failing,
+         "insert into t values (4);\n/*$include part.sql*/\n", "line 4 of %1"},
+        {"statement after an include", "insert into t values (3);\n\n\n\n",
+         "/*$include part.sql*/\n\n\n\n\n\n\n\n\n" + failing, "line 10"},
+    };
+    Target target;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString part = WriteFile(dir.filePath("part.sql"), c.part);
+        const QString script = WriteFile(dir.filePath("main.sql"), c.script);
+        const QString log = dir.filePath("run.log");
+        const Result r = Ksnscript({"-d", target.db.Path(), "-l", log, script});
+        EXPECT_EQ(r.exitCode, 1) << r.err.constData();
+        const QByteArray logText = ReadFile(log);
+        const QByteArray place = QByteArray(c.place).replace("%1", QFile::encodeName(part));
+        // The server's own message comes first, unchanged; the place follows it within the error block.
+        const QByteArray block = "//Table unknown\n//NOSUCH\n//At line 3, column 8\n//The statement starts at "
+                                 + place + ".\n//\n";
+        EXPECT_TRUE(logText.contains(block)) << logText.constData();
+    }
+}

@@ -88,6 +88,13 @@ TEST(Engine, MaskPasswordsBesideComments)
          "CREATE /* new */ DATABASE 'x' PASSWORD -- c\n'****' USER 'U';"},
         {"comment naming a password", "insert into t values (1) /* password 'x' */;",
          "insert into t values (1) /* password 'x' */;"},
+        {"create user", "CREATE USER U PASSWORD 'pw';", "CREATE USER U PASSWORD '****';"},
+        {"alter user", "alter user U set password pw firstname 'A';", "alter user U set password '****' firstname 'A';"},
+        {"create schema", "CREATE SCHEMA 'x' USER 'U' PASSWORD 'pw';", "CREATE SCHEMA 'x' USER 'U' PASSWORD '****';"},
+        {"form feed before the value", "CREATE USER U PASSWORD\f'pw';", "CREATE USER U PASSWORD\f'****';"},
+        {"control byte before the value", "CREATE USER U PASSWORD\x01pw;", "CREATE USER U PASSWORD\x01'****';"},
+        {"NUL before the value", QByteArray("CREATE USER U PASSWORD\0'pw';", 28),
+         QByteArray("CREATE USER U PASSWORD\0'****';", 30)},
     };
     TKSNScript engine;
     for (const Case& c : cases)

@@ -55,7 +55,6 @@ TExtractSource SourceOf(TIBDatabase& db, const QString& charset = QStringLiteral
     s.ConnectionString = db.DatabaseName();
     s.UserName = QStringLiteral("SYSDBA");
     s.Charset = charset;
-    s.SQLDialect = 3;
     return s;
 }
 
@@ -753,6 +752,54 @@ TEST(ExtractMetadataDoubles, RowsComeBackBitForBit)
         EXPECT_EQ(after[i], before[i]);
     // What a user typed comes back as typed.
     EXPECT_TRUE(script.contains("VALUES(0,1.5e-300,1.5e-30);")) << script.left(3000).constData();
+}
+
+} // namespace
+
+namespace {
+
+// The script of a dialect-1 database says so: Firebird's own isql, which takes dialect 3 when it is
+// not told, rebuilds from it a dialect-1 database with the same column types (a DATE that holds a time
+// of day, NUMERIC(15,2) stored as a double) and every row.
+TEST(ExtractDialect1, IsqlRebuildsTheSameTypesAndRows)
+{
+    ksntest::TempDatabase a(ksntest::DbOptions{1, QStringLiteral("UTF8"), QStringLiteral("UTF8"), 8192});
+    ASSERT_EQ(a.Db().SQLDialect(), 1);
+    a.Exec(QStringLiteral("create table T (ID integer not null primary key, D date, N numeric(15,2))"));
+    a.Exec(QStringLiteral("insert into T values (1, '2024-02-03 10:11:12', 12345.67)"));
+    a.Exec(QStringLiteral("insert into T values (2, '1999-12-31', -0.05)"));
+    a.Exec(QStringLiteral("insert into T values (3, null, null)"));
+
+    const QString rebuilt = a.Folder() + QStringLiteral("/rebuilt.fdb");
+    QBuffer out;
+    out.open(QIODevice::ReadWrite);
+    TExtractMetadata e(&out);
+    e.ExtractOptions = eoCreate | eoPasswords | eoIndices | eoKeys | eoMetadataAndData;
+    TExtractSource source = SourceOf(a.Db());
+    source.ConnectionString = rebuilt;
+    e.SetSource(&a.Db(), source);
+    e.LoadObjectList();
+    e.Extract(QStringLiteral(";"), a.Db().SQLDialect(), TKeywords());
+    const QByteArray script = out.data();
+    EXPECT_TRUE(script.startsWith("SET NAMES UTF8;\r\nSET SQL DIALECT 1;\r\n")) << script.left(300).constData();
+
+    const QString file = a.Folder() + QStringLiteral("/a.sql");
+    WriteFile(file, script);
+    const RunResult r = RunProgram(QStringLiteral("isql-fb"), {"-q", "-user", "SYSDBA", "-i", file});
+    EXPECT_EQ(r.exitCode, 0) << r.out.constData();
+    // isql warns that a dialect-1 DATE is a TIMESTAMP; nothing of the script may fail.
+    EXPECT_FALSE(r.out.contains("Statement failed")) << "isql reported:\n" << r.out.constData() << "\nscript:\n" << script.constData();
+
+    const QString dialect = QStringLiteral("select mon$sql_dialect from mon$database");
+    const QString types = QStringLiteral(
+        "select list(name || ' ' || ftype || ' ' || scale, ', ') from (select trim(rf.rdb$field_name) name,"
+        " f.rdb$field_type ftype, f.rdb$field_scale scale from rdb$relation_fields rf join rdb$fields f"
+        " on f.rdb$field_name = rf.rdb$field_source where rf.rdb$relation_name = 'T' order by rf.rdb$field_position)");
+    const QString rows = QStringLiteral("select list(ID || '|' || coalesce(D, '-') || '|' || coalesce(N, '-'), ', ')"
+                                        " from (select * from T order by ID)");
+    EXPECT_EQ(ksntest::ScalarIn(rebuilt, dialect).toStdString(), "1");
+    EXPECT_EQ(ksntest::ScalarIn(rebuilt, types).toStdString(), a.Scalar(types).toStdString());
+    EXPECT_EQ(ksntest::ScalarIn(rebuilt, rows).toStdString(), a.Scalar(rows).toStdString());
 }
 
 } // namespace
