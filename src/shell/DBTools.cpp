@@ -308,9 +308,17 @@ bool TDBProperties::OtherTransactionsOpen()
     return count > 0;
 }
 
+bool TDBProperties::OptionsChanged() const
+{
+    return Dialect->currentIndex() + 1 != m_dialect || Sweep->text().toLongLong() != m_sweep
+        || Forced->isChecked() != m_forced || ReadOnly->isChecked() != m_readOnly;
+}
+
 void TDBProperties::accept()
 {
-    if (!m_options || Pages->currentWidget() != OptionsPage) {
+    // The options are applied whatever page is shown: what was changed on the Options page and left
+    // for the summary is not dropped without a word.
+    if (!m_options) {
         QDialog::accept();
         return;
     }
@@ -318,7 +326,12 @@ void TDBProperties::accept()
     const qint64 sweep = Sweep->text().toLongLong(&ok);
     if (!ok || sweep < 0 || sweep > 2147483647) {
         MessageDlg(QStringLiteral("The sweep interval must be a whole number from 0 to 2147483647."), TMsgDlgType::Error, mbOK);
+        Pages->setCurrentWidget(OptionsPage);
         Sweep->setFocus();
+        return;
+    }
+    if (!OptionsChanged()) {
+        QDialog::accept();
         return;
     }
     try {

@@ -65,6 +65,8 @@ public:
 
 private:
     void FillSummary();
+    // True when an option differs from the database's value.
+    bool OptionsChanged() const;
     // True when another window has a transaction open on the connection (it would be cut off).
     bool OtherTransactionsOpen();
     void ApplyChanges();

@@ -90,6 +90,24 @@ public:
         if (HoldsChange(editor, index, &value))
             m_view->PostValue(index.row(), index.column(), value);
     }
+    // A press on a part of the window that takes no focus itself (a tool bar, the navigator, the title
+    // bar with its close button) gives the focus to the child window's frame around this window, and a
+    // control losing it would write its value before the pressed command runs: Cancel and close would
+    // commit the edit they are meant to throw away. The focus stays with the control instead; the
+    // command finds the edit open and settles it (Post writes it, Cancel and close drop it).
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        if (event->type() == QEvent::FocusOut && object->isWidgetType()
+            && static_cast<QFocusEvent*>(event)->reason() == Qt::MouseFocusReason) {
+            auto* control = static_cast<QWidget*>(object);
+            const QWidget* taker = QApplication::focusWidget();
+            if (taker && taker != control && (taker == m_view || taker->isAncestorOf(m_view)) && control->isVisible()) {
+                control->setFocus(Qt::OtherFocusReason);
+                return true;
+            }
+        }
+        return TGridFormatDelegate::eventFilter(object, event);
+    }
     // True when the control holds another value than the row's: the value an edit would write, which
     // it gives in `value` (an emptied control is NULL).
     bool HoldsChange(QWidget* editor, const QModelIndex& index, QVariant* value = nullptr) const

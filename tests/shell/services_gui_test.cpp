@@ -2,6 +2,7 @@
 // message boxes, file requests and logins answered: round trips, verbose logs, aliases, refusals, and
 // what the explorer's service commands open.
 #include <QAction>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -11,8 +12,10 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -393,6 +396,77 @@ TEST_F(ServiceDialogs, PropertiesChangeOnlyWhatDiffers)
     EXPECT_EQ(info.DBSQLDialect(), 1);
     EXPECT_EQ(info.SweepInterval(), 5000);
     EXPECT_TRUE(MessageTexts(wb.answers).isEmpty()) << MessageTexts(wb.answers).join("|").toStdString();
+}
+
+// What is changed on the Options page is applied by OK whatever page is shown when it is pressed, as
+// the server's own record of the database (another attachment) shows; OK with nothing changed asks
+// the server for nothing, and a sweep interval that is no number is shown where it is typed.
+TEST_F(ServiceDialogs, PropertiesOkAppliesTheOptionsWhateverPageIsShown)
+{
+    wb.Expand(wb.DatabaseNode("Work"));
+    int requests = 0;
+    DM()->DBConfig->OnServiceStart = [&](const QByteArray&) { ++requests; };
+    const auto sweepAndReadOnly = [&] {
+        return ksntest::ScalarIn(db.Path(), "select mon$sweep_interval || ':' || mon$read_only from mon$database");
+    };
+    ASSERT_EQ(sweepAndReadOnly(), "20000:0");
+    const auto showPage = [](TDBProperties& p, QWidget* page) {
+        QTabBar* tabs = p.Pages->tabBar();
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(p.Pages->indexOf(page)).center());
+        ASSERT_EQ(p.Pages->currentWidget(), page);
+    };
+    // Edits the options, then shows the summary again and presses OK there.
+    const auto editThenOkOnSummary = [&](TDBProperties& p, const QString& sweep, bool readOnly) {
+        p.show();
+        p.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&p));
+        showPage(p, p.OptionsPage);
+        QTest::mouseClick(p.Sweep, Qt::LeftButton);
+        QTest::keyClick(p.Sweep, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(p.Sweep, Qt::Key_Delete);
+        QTest::keyClicks(p.Sweep, sweep);
+        ASSERT_EQ(p.Sweep->text(), sweep);
+        if (p.ReadOnly->isChecked() != readOnly)
+            QTest::mouseClick(p.ReadOnly, Qt::LeftButton, {}, QPoint(6, p.ReadOnly->height() / 2));
+        ASSERT_EQ(p.ReadOnly->isChecked(), readOnly);
+        showPage(p, p.SummaryPage);
+        QTest::mouseClick(p.OkBtn, Qt::LeftButton);
+    };
+
+    {
+        TDBProperties p(0);
+        editThenOkOnSummary(p, "6000", true);
+        EXPECT_EQ(p.result(), QDialog::Accepted);
+    }
+    EXPECT_EQ(sweepAndReadOnly(), "6000:1");
+    EXPECT_EQ(requests, 2);
+    {
+        TDBProperties p(0);
+        EXPECT_EQ(p.SweepInt->text(), "6000");
+        editThenOkOnSummary(p, "6000", false);
+        EXPECT_EQ(p.result(), QDialog::Accepted);
+    }
+    EXPECT_EQ(sweepAndReadOnly(), "6000:0");
+    EXPECT_TRUE(MessageTexts(wb.answers).isEmpty()) << MessageTexts(wb.answers).join("|").toStdString();
+
+    requests = 0;
+    {
+        TDBProperties p(0);
+        editThenOkOnSummary(p, "6000", false);
+        EXPECT_EQ(p.result(), QDialog::Accepted);
+    }
+    EXPECT_EQ(requests, 0) << "nothing changed";
+    {
+        TDBProperties p(0);
+        editThenOkOnSummary(p, "", false);
+        EXPECT_EQ(MessageTexts(wb.answers), QStringList({"The sweep interval must be a whole number from 0 to 2147483647."}));
+        EXPECT_TRUE(p.isVisible());
+        EXPECT_EQ(p.Pages->currentWidget(), p.OptionsPage);
+        EXPECT_EQ(QApplication::focusWidget(), p.Sweep);
+    }
+    EXPECT_EQ(requests, 0);
+    DM()->DBConfig->OnServiceStart = {};
+    EXPECT_EQ(sweepAndReadOnly(), "6000:0");
 }
 
 bool CanAttachAs(const QString& path, const QString& user)

@@ -9,13 +9,19 @@
 #include <QTabWidget>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMouseEvent>
 #include <QPointer>
+#include <QStyle>
+#include <QStyleOptionTitleBar>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <gtest/gtest.h>
+#include <memory>
 
 #include "sqltools/DBImage.h"
 #include "sqltools/Data_View.h"
@@ -173,6 +179,44 @@ protected:
         view->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(view));
     }
+    // Shows the window as the main window shows its child windows: in a sub-window of an MDI area,
+    // whose frame takes the focus from a press that no control inside the window takes (the tool
+    // bars, the navigator, the title bar). Active, with the sub-window's title bar and close button.
+    void OpenInArea(const QString& table)
+    {
+        area = std::make_unique<QMdiArea>();
+        area->resize(900, 620);
+        view = new TDataView;
+        view->DBIndex = reg.index;
+        view->TableName = table;
+        view->OpenTable();
+        sub = area->addSubWindow(view);
+        sub->setAttribute(Qt::WA_DeleteOnClose);
+        sub->resize(860, 580);
+        area->show();
+        sub->show();
+        area->setActiveSubWindow(sub);
+        area->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(area.get()));
+        ASSERT_EQ(area->activeSubWindow(), sub.data());
+    }
+    // The sub-window's close button on its title bar, as a user clicks it: the pointer comes over the
+    // button (the sub-window presses the control it hovers), then presses and releases there.
+    void ClickCloseButton()
+    {
+        ASSERT_FALSE(sub.isNull());
+        QStyleOptionTitleBar opt;
+        opt.initFrom(sub);
+        opt.subControls = QStyle::SC_All;
+        opt.titleBarFlags = sub->windowFlags();
+        opt.titleBarState = sub->windowState() | QStyle::State_Active;
+        opt.state |= QStyle::State_Active;
+        opt.rect = QRect(0, 0, sub->width(), sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, &opt, sub));
+        const QPoint at = sub->style()->subControlRect(QStyle::CC_TitleBar, &opt, QStyle::SC_TitleBarCloseButton, sub).center();
+        QMouseEvent move(QEvent::MouseMove, at, sub->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(sub, &move);
+        QTest::mouseClick(sub, Qt::LeftButton, {}, at);
+    }
     void ClickNavigator(const char* name)
     {
         auto* nav = view->findChild<QToolBar*>("Navigator");
@@ -195,6 +239,8 @@ protected:
     sqltoolstest::RegisteredDatabase reg;
     ksntest::DialogAnswers answers;
     QPointer<TDataView> view;
+    std::unique_ptr<QMdiArea> area;
+    QPointer<QMdiSubWindow> sub;
 };
 
 TEST_F(DataViewTest, CountsAndSortsOnTheServer)
@@ -296,29 +342,33 @@ TEST_F(DataViewTest, EscapeCancelsAnEditThenCloses)
 }
 
 // What is typed into a cell of the grid or a control of the form page, then thrown away by the
-// navigator's Cancel button or by Escape: nothing reaches the database, neither then nor when the
-// focus moves on or the window closes; the window stays open, and the next Escape closes it.
+// navigator's Cancel button, by Escape or by the window's close button, each used as a user does in
+// the main window: nothing reaches the database, neither then nor when the focus moves on or the
+// window closes; the window stays open, and the next close closes it.
 struct CancelCase {
+    enum How { Escape, CancelButton, CloseButton };
     const char* name;
-    int page;      // 0 grid, 1 form
-    bool escape;   // Escape, else the Cancel button
+    int page;   // 0 grid, 1 form
+    How how;
 };
 
 const CancelCase CancelCases[] = {
-    {"grid cell, Cancel button", 0, false},
-    {"grid cell, Escape", 0, true},
-    {"form control, Cancel button", 1, false},
-    {"form control, Escape", 1, true},
+    {"grid cell, Cancel button", 0, CancelCase::CancelButton},
+    {"grid cell, Escape", 0, CancelCase::Escape},
+    {"grid cell, close button", 0, CancelCase::CloseButton},
+    {"form control, Cancel button", 1, CancelCase::CancelButton},
+    {"form control, Escape", 1, CancelCase::Escape},
+    {"form control, close button", 1, CancelCase::CloseButton},
 };
 
 class DataViewCancelTest : public DataViewTest, public ::testing::WithParamInterface<CancelCase> {};
 
-TEST_P(DataViewCancelTest, DiscardsTheEditAndTheNextEscapeCloses)
+TEST_P(DataViewCancelTest, DiscardsTheEditAndTheNextCloseCloses)
 {
     const CancelCase& c = GetParam();
     const QString typed = c.page == 0 ? "zz2" : "cancelme";
     const auto nameInDatabase = [&] { return ksntest::ScalarIn(reg.db.Path(), "select NAME from PEOPLE where ID = 3"); };
-    OpenActive("PEOPLE");
+    OpenInArea("PEOPLE");
     ClickCell(2, Col("NAME"));
     QLineEdit* edit = nullptr;
     if (c.page == 0) {
@@ -339,10 +389,21 @@ TEST_P(DataViewCancelTest, DiscardsTheEditAndTheNextEscapeCloses)
     ASSERT_EQ(edit->text(), typed);
     EXPECT_TRUE(view->Editing());
 
-    if (c.escape)
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-    else
-        ClickNavigator("nbCancel");
+    const auto close = [&] {
+        switch (c.how) {
+        case CancelCase::Escape:
+            ASSERT_NE(QApplication::focusWidget(), nullptr);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            break;
+        case CancelCase::CancelButton:
+            ClickNavigator("nbCancel");
+            break;
+        case CancelCase::CloseButton:
+            ClickCloseButton();
+            break;
+        }
+    };
+    close();
     ASSERT_FALSE(view.isNull());
     EXPECT_FALSE(view->IsClosed());
     EXPECT_FALSE(view->Editing());
@@ -358,8 +419,13 @@ TEST_P(DataViewCancelTest, DiscardsTheEditAndTheNextEscapeCloses)
         QTest::mouseClick(view->findChild<QWidget*>("SB1")->findChildren<QLineEdit*>().value(0), Qt::LeftButton);
     EXPECT_EQ(nameInDatabase(), "n8");
 
-    ASSERT_NE(QApplication::focusWidget(), nullptr);
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    // Nothing is edited now: Escape and the close button close the window (Cancel has nothing to do).
+    if (c.how == CancelCase::CancelButton) {
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    } else {
+        close();
+    }
     QTRY_VERIFY(view.isNull());
     EXPECT_EQ(nameInDatabase(), "n8");
     EXPECT_EQ(ksntest::ScalarIn(reg.db.Path(), "select count(*) from PEOPLE where NAME in ('zz2', 'cancelme')"), "0");
@@ -367,6 +433,36 @@ TEST_P(DataViewCancelTest, DiscardsTheEditAndTheNextEscapeCloses)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DataViewCancelTest, ::testing::ValuesIn(CancelCases), ksntest::CaseName());
+
+// In the main window the navigator's check mark still writes what the open cell or the form's
+// control holds, although its press would take the focus from them.
+TEST_F(DataViewTest, PostButtonWritesTheOpenEditOfGridAndForm)
+{
+    OpenInArea("PEOPLE");
+    ClickCell(3, Col("NAME"));
+    QTest::keyClick(view->Grid(), Qt::Key_F2);
+    QLineEdit* edit = nullptr;
+    QTRY_VERIFY((edit = qobject_cast<QLineEdit*>(QApplication::focusWidget())) != nullptr);
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(edit, "posted");
+    ClickNavigator("nbPost");
+    EXPECT_FALSE(view->Editing());
+    EXPECT_EQ(ksntest::ScalarIn(reg.db.Path(), "select NAME from PEOPLE where ID = 4"), "posted");
+
+    ShowPage(1);
+    edit = nullptr;
+    for (QLineEdit* e : view->findChild<QWidget*>("SB1")->findChildren<QLineEdit*>())
+        if (e->text() == "posted")
+            edit = e;
+    ASSERT_NE(edit, nullptr);
+    QTest::mouseClick(edit, Qt::LeftButton);
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(edit, "on the form");
+    ClickNavigator("nbPost");
+    EXPECT_FALSE(view->Editing());
+    EXPECT_EQ(ksntest::ScalarIn(reg.db.Path(), "select NAME from PEOPLE where ID = 4"), "on the form");
+    EXPECT_TRUE(answers.Messages().isEmpty());
+}
 
 TEST_F(DataViewTest, InsertKeyStartsANewRowThatPostsWhenLeftAndRefusalKeepsItsValues)
 {
