@@ -334,7 +334,8 @@ void TTableCompilationWizard::ScriptFinished(const TTableCompileSteps::TRunResul
     if (result.Errors > 0 || result.Stopped) {
         // A run with errors is no success: only Cancel stays live. The user learns what ran.
         ResultStrL->setText("Script executed with errors !\nSections executed:" +
-                            (result.SectionsRun.isEmpty() ? QStringLiteral(" none") : "\n- " + result.SectionsRun.join("\n- ")));
+                            (result.SectionsRun.isEmpty() ? QStringLiteral(" none") : "\n- " + result.SectionsRun.join("\n- ")) +
+                            (result.Note.isEmpty() ? QString() : "\n" + QString(result.Note).remove('\r')));
         NextBtn->setEnabled(false);
         CancelBtn->setEnabled(true);
         return;
