@@ -1044,6 +1044,8 @@ QStringList TMigrator::UnrecreatableObjects() const
     // The server compiles each definition only when it is created: the dropped objects are created on
     // the new columns in a transaction that is rolled back, before anything changes. The data is not
     // copied; no definition depends on it.
+    if (Sections.isEmpty())
+        return {};   // no script: nothing is dropped
     TIBDatabase* db = DM()->Query->Database();
     TIBTransaction tr(db);   // never committed: its destructor rolls the trial back
     tr.SetParams({QStringLiteral("nowait")});
