@@ -307,6 +307,8 @@ bool TTableCompilationWizard::RunStep(int Step)
         migrator.Sections = m_sections;
         // What puts the table back when the run stops before the old columns are dropped.
         migrator.Recovery = m_recovery;
+        // What gives the fields their old definitions back when a dependent cannot come back on the new.
+        migrator.Revert = m_revert;
         migrator.Header = m_header;
         Steps.OnScriptStatement = [this](const QString&, int lineNumber) {
             PB->setValue(lineNumber);
@@ -334,7 +336,8 @@ void TTableCompilationWizard::ScriptFinished(const TTableCompileSteps::TRunResul
     if (result.Errors > 0 || result.Stopped) {
         // A run with errors is no success: only Cancel stays live. The user learns what ran.
         ResultStrL->setText("Script executed with errors !\nSections executed:" +
-                            (result.SectionsRun.isEmpty() ? QStringLiteral(" none") : "\n- " + result.SectionsRun.join("\n- ")));
+                            (result.SectionsRun.isEmpty() ? QStringLiteral(" none") : "\n- " + result.SectionsRun.join("\n- ")) +
+                            (result.Note.isEmpty() ? QString() : "\n" + QString(result.Note).remove('\r')));
         NextBtn->setEnabled(false);
         CancelBtn->setEnabled(true);
         return;
@@ -424,6 +427,7 @@ void TTableCompilationWizard::PrepareScriptBtnClick()
     MigrationScript = migrator.Script;
     m_sections = migrator.Sections;
     m_recovery = migrator.Recovery;
+    m_revert = migrator.Revert;
     m_header = migrator.Header;
     if (migrator.RenamedFieldsFound) {
         ScriptAttL->setText("Renamed fields are found in script. You must open script and change it manually !");

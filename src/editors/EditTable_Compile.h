@@ -98,6 +98,7 @@ private:
     QList<QLabel*> m_stepLabels;
     QList<TMigrator::TSection> m_sections;
     QList<TMigrator::TSection> m_recovery;
+    QList<TMigrator::TTable> m_revert;
     QString m_header;
     bool m_started = false;
 };

@@ -5,6 +5,7 @@
 
 #include "core/DataM.h"
 #include "core/SQLUtils.h"
+#include "editors/TableCompileBuilder.h"
 #include "model/ModelSupport.h"
 #include "model/SQLConstraints.h"
 #include "model/SQLDomainList.h"
@@ -13,6 +14,7 @@
 #include "model/SQLTrigger.h"
 #include "model/SQLView.h"
 #include "platform/ibx/IBError.h"
+#include "script/ScriptReader.h"
 
 using model::Q;
 
@@ -99,6 +101,17 @@ bool IsTextOfKind(const TSQLObject* o, int kind)
 QString KindCaption(int kind)
 {
     switch (kind) {
+    case mkView: return QStringLiteral("view");
+    case mkTrigger: return QStringLiteral("trigger");
+    case mkComputedField: return QStringLiteral("computed field");
+    case mkProcedure: return QStringLiteral("procedure");
+    case mkIndex: return QStringLiteral("index");
+    case mkCheck:
+    case mkCheckConstraint:
+        return QStringLiteral("check");
+    case mkPrimaryKey: return QStringLiteral("primary key");
+    case mkForeignKey: return QStringLiteral("foreign key");
+    case mkUnique: return QStringLiteral("unique constraint");
     case mkExpressionIndex: return QStringLiteral("expression index");
     case mkFunction: return QStringLiteral("function");
     case mkPackageHeader: return QStringLiteral("package");
@@ -121,6 +134,35 @@ QString NewNameText(const TMigrator::TField& f)
 
 // Clauses joined with ",\r\n"; empty when there are none.
 QString Clauses(const QStringList& list) { return list.join(QStringLiteral(",\r\n")); }
+
+const QString kCopySection = QStringLiteral("Moving data to the new fields");
+const QString kRestoreSection = QStringLiteral("Restoring depended objects");
+
+// The statements of a text of the script (terminator "^"), without its comments and COMMIT WORK.
+QStringList ScriptStatements(const QString& text)
+{
+    TScriptReader reader;
+    reader.Reset(TScriptReader::SplitLines(text.toUtf8()));
+    reader.SetTerminator("^");
+    QStringList out;
+    for (;;) {
+        QByteArray withEnd, statement;
+        reader.GetNextStatement(withEnd, statement);
+        if (withEnd.isEmpty() && statement.isEmpty())
+            return out;
+        const QString s = QString::fromUtf8(statement).trimmed();
+        if (!s.isEmpty() && !s.startsWith("/*") && !s.startsWith(QStringLiteral("COMMIT"), Qt::CaseInsensitive))
+            out.append(s);
+    }
+}
+
+// Another attachment holds what the statement needs: that says nothing about the statement itself.
+bool IsLockConflict(const QString& message)
+{
+    return message.contains(QStringLiteral("lock conflict"), Qt::CaseInsensitive) ||
+           message.contains(QStringLiteral("deadlock"), Qt::CaseInsensitive) ||
+           message.contains(QStringLiteral("in use"), Qt::CaseInsensitive);
+}
 
 } // namespace
 
@@ -765,7 +807,7 @@ QString TMigrator::TempDefinition(const TTable& Table, const TField& Field) cons
     return StripNotNullAndCheck(d);
 }
 
-void TMigrator::AddSection(const QString& Title, const QString& Text) { Sections.append(TSection{Title, Text}); }
+void TMigrator::AddSection(const QString& Title, const QString& Text) { Sections.append(TSection{Title, Text, {}}); }
 
 QString TMigrator::DropText(TSQLItem* Item) const
 {
@@ -877,7 +919,7 @@ void TMigrator::BuildCopy()
         if (!clauses.isEmpty())
             s += "UPDATE " + Q(t.Name) + "\r\n   SET \r\n" + Clauses(clauses) + "\r\n ^\r\n";
     }
-    AddSection(QStringLiteral("Moving data to the new fields"), s + COMMIT);
+    AddSection(kCopySection, s + COMMIT);
 }
 
 void TMigrator::BuildDropOld()
@@ -955,9 +997,32 @@ void TMigrator::BuildMoveBack(int Dialect)
 void TMigrator::BuildRestore()
 {
     QString s = "/*  Restoring depended objects */\r\n";
-    for (int i = Dependents.Count() - 1; i >= 0; --i)
-        s += RestoreText(Dependents[i]);
-    AddSection(QStringLiteral("Restoring depended objects"), s);
+    QList<TRestorePart> parts;
+    for (int i = Dependents.Count() - 1; i >= 0; --i) {
+        TSQLItem* item = Dependents[i];
+        const QString text = RestoreText(item);
+        s += text;
+        if (!text.isEmpty())
+            parts.append(TRestorePart{item->Name + " (" + KindCaption(item->DependencyType) + ")", text});
+    }
+    AddSection(kRestoreSection, s);
+    Sections.last().Parts = parts;
+}
+
+void TMigrator::BuildRevert()
+{
+    Revert.clear();
+    for (const TTable& t : m_tables) {
+        const TSQLTable* loaded = LoadedTable(t.Name);
+        TTable back{t.Name, {}};
+        for (const TField& f : t.Fields)
+            if (f.Definition != ComputedFieldMarker() && loaded && loaded->Fields.IndexOfName(f.OldName) >= 0) {
+                const QString now = f.NewName == f.OldName ? f.OldName : TTableCompileBuilder::StoredName(f.NewName);
+                back.Fields.append(TField{now, f.OldName, LoadedDefinition(t, f)});
+            }
+        if (!back.Fields.isEmpty())
+            Revert.append(back);
+    }
 }
 
 void TMigrator::BuildRecovery()
@@ -968,10 +1033,73 @@ void TMigrator::BuildRecovery()
         for (const TField& f : t.Fields)
             if (f.Definition != ComputedFieldMarker())
                 s += "ALTER TABLE " + Q(t.Name) + " DROP " + Q(TempName(f.OldName)) + TERM;
-    Recovery.append(TSection{QStringLiteral("Dropping temporary fields"), s + COMMIT});
+    Recovery.append(TSection{QStringLiteral("Dropping temporary fields"), s + COMMIT, {}});
     // Then the script's own last section, committed on its own.
     const TSection& restore = Sections.last();
-    Recovery.append(TSection{restore.Title, restore.Text + COMMIT});
+    Recovery.append(TSection{restore.Title, restore.Text + COMMIT, {}});
+}
+
+QStringList TMigrator::UnrecreatableObjects() const
+{
+    // The server compiles each definition only when it is created: the dropped objects are created on
+    // the new columns in a transaction that is rolled back, before anything changes. The data is not
+    // copied; no definition depends on it.
+    if (Sections.isEmpty())
+        return {};   // no script: nothing is dropped
+    TIBDatabase* db = DM()->Query->Database();
+    TIBTransaction tr(db);   // never committed: its destructor rolls the trial back
+    tr.SetParams({QStringLiteral("nowait")});
+    tr.StartTransaction();
+    auto run = [&](const QString& sql, QString& error) {
+        TIBSQL q(db);
+        q.SetTransaction(&tr);
+        q.SetParamCheck(false);
+        q.SetSQL(sql);
+        try {
+            q.ExecQuery();
+            q.Close();
+            return true;
+        } catch (const EIBError& e) {
+            error = e.Message();
+            return false;
+        }
+    };
+    for (const TSection& s : Sections) {
+        if (s.Title == kRestoreSection)
+            break;
+        if (s.Title == kCopySection)
+            continue;
+        for (const QString& sql : ScriptStatements(s.Text)) {
+            QString error;
+            if (!sql.startsWith(QStringLiteral("UPDATE "), Qt::CaseInsensitive) && !run(sql, error))
+                return {};   // the change itself fails: the run stops there and puts the table back
+        }
+    }
+    QStringList refused;
+    for (int i = Dependents.Count() - 1; i >= 0; --i) {
+        TSQLItem* item = Dependents[i];
+        QString error;
+        for (const QString& sql : ScriptStatements(RestoreText(item)))
+            if (!run(sql, error))
+                break;
+        if (error.isEmpty())
+            continue;
+        if (IsLockConflict(error))
+            return {};   // no verdict while another attachment holds the objects
+        refused.append(item->Name + " (" + KindCaption(item->DependencyType) + "): " +
+                       error.split('\n', Qt::SkipEmptyParts).join(QStringLiteral(" ")));
+    }
+    tr.Rollback();
+    return refused;
+}
+
+void TMigrator::RefuseUnrecreatable() const
+{
+    const QStringList refused = UnrecreatableObjects();
+    if (!refused.isEmpty())
+        throw EMigrationError("The update script cannot be prepared: these objects depend on the changed "
+                              "fields and cannot be recreated on their new definitions:\r\n" +
+                              refused.join(CRLF) + "\r\nChange or drop them first. Nothing was changed.");
 }
 
 void TMigrator::MarkRenamedFields()
@@ -998,6 +1126,7 @@ void TMigrator::BuildScript()
 {
     Sections.clear();
     Recovery.clear();
+    Revert.clear();
     RenamedFieldsFound = false;
     DM()->SelectDatabase(DBIndex);
     const int dialect = DM()->Query->Database() ? DM()->Query->Database()->SQLDialect() : CurrentSQLDialect;
@@ -1024,6 +1153,7 @@ void TMigrator::BuildScript()
     BuildMoveBack(dialect);
     BuildRestore();
     BuildRecovery();
+    BuildRevert();
     for (const TSection& s : Sections)
         Script += s.Text;
     MarkRenamedFields();

@@ -20,7 +20,8 @@ class TSQLObject;
 class TSQLTable;
 
 // A dependent object the script cannot take away and recreate (an expression index, a function, a
-// package): preparing the script is refused with a message that names them.
+// package), or one the server refuses on the new definitions of the columns: preparing the script is
+// refused with a message that names them.
 class EMigrationError : public EMessageError {
 public:
     using EMessageError::EMessageError;
@@ -90,19 +91,42 @@ public:
     TMigrator(const TMigrator&) = delete;
     TMigrator& operator=(const TMigrator&) = delete;
 
+    // A table with the columns to migrate.
+    struct TField {
+        QString OldName;
+        QString NewName;
+        QString Definition;     // the computed-column marker for a computed column of the table
+    };
+    struct TTable {
+        QString Name;
+        QList<TField> Fields;
+    };
+
+    // One dependent's statements in the restore section: "name (kind)" and its text.
+    struct TRestorePart {
+        QString Object;
+        QString Text;
+    };
+    struct TSection {
+        QString Title;
+        QString Text;
+        // The restore section object by object: one the server refuses leaves the others to come back.
+        QList<TRestorePart> Parts;
+    };
+
     // The script being built.
     QString Script;
     // Sections of the script in order (title, text); the script is the header and these texts joined.
     // The runner stops before the section that drops the old columns when anything failed before it.
-    struct TSection {
-        QString Title;
-        QString Text;
-    };
     QList<TSection> Sections;
     // Run instead of the rest when a run stops before the old columns are dropped: the temporary
     // columns go and the dropped dependents come back, so the table is as it was before the run.
     QList<TSection> Recovery;
     QString Header;
+    // The migrated columns the other way round, for giving them their old definitions back when a
+    // dependent cannot be recreated on the new ones: OldName the column's name after the script,
+    // NewName its name before it, Definition its definition before it.
+    QList<TTable> Revert;
     TSQLItems Dependents;
     int DBIndex = -1;
     QStringList RenamedFields;
@@ -120,17 +144,14 @@ public:
     void LoadDependentObjects();
     void LoadTables();
     void BuildScript();
+    // The dependents that the server refuses to create on the new definitions of the columns, each with
+    // its kind and the server's message; found in a transaction that is rolled back. Empty when all of
+    // them can be created, and when the trial cannot tell (the change itself fails, a lock conflict).
+    QStringList UnrecreatableObjects() const;
+    // Raises EMigrationError naming them when there are any.
+    void RefuseUnrecreatable() const;
 
-    // The registered tables in order, with the columns to migrate.
-    struct TField {
-        QString OldName;
-        QString NewName;
-        QString Definition;     // the computed-column marker for a computed column of the table
-    };
-    struct TTable {
-        QString Name;
-        QList<TField> Fields;
-    };
+    // The registered tables in order.
     const QList<TTable>& Tables() const { return m_tables; }
 
     static QString ComputedFieldMarker() { return QStringLiteral("$$$COMPUTED_FIELD$$$"); }
@@ -166,6 +187,7 @@ private:
     void BuildMoveBack(int Dialect);
     void BuildRestore();
     void BuildRecovery();
+    void BuildRevert();
     void MarkRenamedFields();
 
     QList<TTable> m_tables;

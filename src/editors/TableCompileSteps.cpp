@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 #include <algorithm>
+#include <utility>
 
 #include "core/DataM.h"
 #include "core/Logger.h"
@@ -556,6 +557,9 @@ void TTableCompileSteps::PrepareScript(TMigrator& Migrator)
         MT->SetRecNo(keep);
     Pump(ProcessEvents);
     Migrator.BuildScript();
+    // A renamed field still named in the definitions is the user's to correct (the attention block).
+    if (!Migrator.RenamedFieldsFound)
+        Migrator.RefuseUnrecreatable();
 }
 
 TTableCompileSteps::TRunResult TTableCompileSteps::RunMigration(const TMigrator& Migrator)
@@ -605,39 +609,85 @@ TTableCompileSteps::TRunResult TTableCompileSteps::RunMigration(const TMigrator&
         result.Stopped = true;
         return result;
     }
-    auto runSection = [&](const TMigrator::TSection& s) {
-        script.SetScriptText((Migrator.Header + s.Text).toUtf8());
+    // Runs a text of a migrator's script; gives the number of errors it met.
+    auto runText = [&](const QString& header, const QString& text) {
+        const int before = result.Errors;
+        script.Terminated = false;
+        script.SetScriptText((header + text).toUtf8());
         script.InitExecution(false);
         script.ExecuteScript();
-        result.SectionsRun.append(s.Title);
-        offset += int(s.Text.count("\r\n"));
+        offset += int(text.count("\r\n"));
         Pump(ProcessEvents);
+        return result.Errors - before;
     };
-    int next = 0;
-    for (; next < Migrator.Sections.size(); ++next) {
-        const TMigrator::TSection& s = Migrator.Sections[next];
-        // After a failed copy, dropping the old columns would destroy the only copy of the data.
-        if (result.Stopped || (result.Errors > 0 && s.Title == kDropOldFields)) {
-            result.Stopped = true;
-            break;
+    TLostObjects lost;
+    auto runSection = [&](const TMigrator& mig, const TMigrator::TSection& s, int base) {
+        if (s.Parts.isEmpty()) {
+            runText(mig.Header, s.Text);
+        } else {
+            // Every dropped object must come back whatever became of the one before it: a Stop ends
+            // the questions, not the restoring.
+            lost.ChangeDone = result.Errors == base;
+            for (const TMigrator::TRestorePart& part : s.Parts) {
+                if (runText(mig.Header, part.Text) > 0)
+                    lost.Parts.append(part);
+                recovering = recovering || result.Stopped;
+            }
         }
-        runSection(s);
-    }
-    // Stopped after the old columns were dropped: their data lives in the new ones now, and what the
-    // script dropped must come back, so the sections left still run; their errors are only logged.
-    if (result.Stopped && result.SectionsRun.contains(kDropOldFields)) {
+        result.SectionsRun.append(s.Title);
+    };
+    // All sections of a migrator; false when it stopped before the old columns were dropped. A Stop
+    // of an earlier run does not keep this one from running.
+    auto runAll = [&](const TMigrator& mig) {
+        const int base = result.Errors;
+        const bool stoppedBefore = std::exchange(result.Stopped, false);
+        bool dropped = false;
+        bool done = true;
+        int next = 0;
+        for (; next < mig.Sections.size(); ++next) {
+            const TMigrator::TSection& s = mig.Sections[next];
+            // After a failed copy, dropping the old columns would destroy the only copy of the data.
+            if (result.Stopped || (result.Errors > base && s.Title == kDropOldFields)) {
+                result.Stopped = true;
+                break;
+            }
+            runSection(mig, s, base);
+            dropped = dropped || s.Title == kDropOldFields;
+        }
+        if (next < mig.Sections.size()) {
+            recovering = true;
+            if (dropped) {
+                // Stopped after the old columns were dropped: their data lives in the new ones now,
+                // and what the script dropped must come back, so the sections left still run; their
+                // errors are only logged.
+                for (; next < mig.Sections.size(); ++next)
+                    runSection(mig, mig.Sections[next], base);
+            } else {
+                // Stopped while the old columns still hold the data: undo the run rather than leave
+                // the table with temporary columns and without the views and triggers that were dropped.
+                for (int i = 0; next > 0 && i < mig.Recovery.size(); ++i)
+                    runSection(mig, mig.Recovery[i], base);
+                done = false;
+            }
+        }
+        result.Stopped = result.Stopped || stoppedBefore;
+        return done;
+    };
+    runAll(Migrator);
+    if (!lost.Parts.isEmpty()) {
         recovering = true;
-        script.Terminated = false;
-        for (; next < Migrator.Sections.size(); ++next)
-            runSection(Migrator.Sections[next]);
-    }
-    // Stopped while the old columns still hold the data: undo the run rather than leave the table
-    // with temporary columns and without the views and triggers that were dropped.
-    if (result.Stopped && !result.SectionsRun.isEmpty() && !result.SectionsRun.contains(kDropOldFields)) {
-        recovering = true;
-        script.Terminated = false;
-        for (const TMigrator::TSection& s : Migrator.Recovery)
-            runSection(s);
+        const TLostObjects refused = lost;
+        auto runBack = [&](const TMigrator& back, QStringList& lostAgain) {
+            const int before = result.Errors;
+            lost.Parts.clear();
+            const bool done = runAll(back);
+            for (const TMigrator::TRestorePart& p : lost.Parts)
+                lostAgain.append(p.Object);
+            return done && result.Errors == before;
+        };
+        auto runPart = [&](const QString& header, const QString& text) { return runText(header, text) == 0; };
+        result.Note = RestoreLostObjects(Migrator, refused, runBack, runPart);
+        result.Log += "\r\n/*\r\n" + QString(result.Note).replace("*/", "* /") + "\r\n*/";
     }
     if (dm->IBTran->Active()) {
         try {
@@ -650,6 +700,51 @@ TTableCompileSteps::TRunResult TTableCompileSteps::RunMigration(const TMigrator&
         }
     }
     return result;
+}
+
+QString TTableCompileSteps::RestoreLostObjects(const TMigrator& Migrator, const TLostObjects& Lost,
+                                               const std::function<bool(const TMigrator&, QStringList&)>& RunAll,
+                                               const std::function<bool(const QString&, const QString&)>& RunText)
+{
+    QStringList names;
+    for (const TMigrator::TRestorePart& p : Lost.Parts)
+        names.append("- " + p.Object);
+    const QString note = "These objects could not be recreated on the new definitions of the fields:\r\n" +
+                         names.join("\r\n") + "\r\n";
+    const QString missingNow = QStringLiteral("They are missing now; their statements are in the results.");
+    if (!Lost.ChangeDone || Migrator.Revert.isEmpty())
+        return note + missingNow;
+    // The objects were made for the old definitions: the fields get those back, and the objects come
+    // back on them.
+    TMigrator back;
+    back.DBIndex = DBIndex;
+    back.ProcessEvents = ProcessEvents;
+    QStringList fields;
+    for (const TMigrator::TTable& t : Migrator.Revert)
+        for (const TMigrator::TField& f : t.Fields) {
+            back.AddField(t.Name, f.OldName, f.Definition, f.NewName);
+            fields.append(t.Name + "." + f.NewName);
+        }
+    QStringList missing;
+    try {
+        back.BuildScript();
+    } catch (const std::exception& e) {
+        const auto* m = dynamic_cast<const EMessageError*>(&e);
+        const auto* ib = dynamic_cast<const EIBError*>(&e);
+        return note + "The fields could not be given their old definitions back (" +
+               (m ? m->Message() : ib ? ib->Message() : QString::fromUtf8(e.what())) + "). " + missingNow;
+    }
+    if (!RunAll(back, missing))
+        return note + "The fields could not be given their old definitions back. " + missingNow;
+    for (const TMigrator::TRestorePart& p : Lost.Parts)
+        if (!RunText(Migrator.Header, p.Text))
+            missing.append(p.Object);
+    QString text = note + "The fields " + fields.join(", ") + " got their old definitions back: the change was "
+                          "not made.\r\n";
+    if (missing.isEmpty())
+        return text + "The objects were recreated as they were.";
+    return text + "These objects could not be recreated even so and are missing now (their statements are in "
+                  "the results):\r\n- " + missing.join("\r\n- ");
 }
 
 void TTableCompileSteps::MarkMigrationApplied()

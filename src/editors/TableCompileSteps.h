@@ -13,6 +13,8 @@
 #include <QStringList>
 #include <functional>
 
+#include "editors/MigrationTools.h"
+
 class TdxMemData;
 class TSQLTable;
 class TSQLFieldList;
@@ -77,6 +79,8 @@ public:
         bool Stopped = false;           // the user said Stop, or an error came before the drop
         QStringList SectionsRun;        // titles of the sections that were executed
         QString Log;
+        // What was done about dependents the server refused to recreate; empty when there were none.
+        QString Note;
     };
     std::function<void(const QString& line, int lineNumber)> OnScriptStatement;
     std::function<bool(const QString& errorText)> OnScriptError;
@@ -94,6 +98,17 @@ public:
     QString CreateStatement(const QString& Type, const QString& Name, QStringList* After = nullptr);
 
 private:
+    // Dependents whose restore failed; ChangeDone: every section before the restore went without error.
+    struct TLostObjects {
+        QList<TMigrator::TRestorePart> Parts;
+        bool ChangeDone = false;
+    };
+    // Gives the fields their old definitions back (RunAll runs a migrator's sections, true when it
+    // went without error, and names the objects it could not restore) and recreates the lost
+    // dependents on them (RunText, true without error); the text says what was done.
+    QString RestoreLostObjects(const TMigrator& Migrator, const TLostObjects& Lost,
+                               const std::function<bool(const TMigrator&, QStringList&)>& RunAll,
+                               const std::function<bool(const QString&, const QString&)>& RunText);
     bool Execute(const QString& Sql, const QString& Caption);
     void MarkDropApplied(const QString& Type, const QString& Name);
     void ApplyColumnRows();

@@ -257,6 +257,80 @@ TEST(MigrationScript, AnExpressionIndexOnTheColumnIsRefusedByName)
     EXPECT_EQ(rdb.Scalar("select count(*) from rdb$indices where rdb$index_name = 'IX_E'"), "1");
 }
 
+// A computed field, a check and a view over a field whose type changes; the computed field cannot be
+// computed from the new type.
+const QStringList kQuantity = {
+    "CREATE TABLE EMP (ID INTEGER NOT NULL, QTY INTEGER, TOTAL COMPUTED BY (QTY * 2), "
+    "CONSTRAINT EMP_QTY CHECK (QTY >= 0))",
+    "CREATE VIEW EMP_V AS SELECT ID, QTY, TOTAL FROM EMP",
+    "INSERT INTO EMP (ID, QTY) VALUES (1, 5)",
+};
+
+// What a second attachment sees of the fixture: the fields with their types, the computed values
+// through the view, the check.
+QString QuantityState(RegisteredDatabase& rdb)
+{
+    const QString path = rdb.db.Path();
+    return ksntest::ScalarIn(path, "select list(n, ',') from (select trim(r.rdb$field_name) || ':' || f.rdb$field_type n "
+                                   "from rdb$relation_fields r join rdb$fields f on f.rdb$field_name = r.rdb$field_source "
+                                   "where r.rdb$relation_name = 'EMP' order by r.rdb$field_position)") +
+           " view:" + ksntest::ScalarIn(path, "select list(QTY || '/' || TOTAL) from EMP_V") +
+           " check:" + ksntest::ScalarIn(path, "select count(*) from rdb$relation_constraints "
+                                               "where rdb$constraint_name = 'EMP_QTY' and rdb$constraint_type = 'CHECK'");
+}
+
+const char* const kQuantityBefore = "ID:8,QTY:8,TOTAL:16 view:5/10 check:1";
+
+TEST(MigrationScript, ADependentTheNewTypeCannotTakeIsRefusedByNameBeforeAnythingChanges)
+{
+    RegisteredDatabase rdb(kQuantity);
+    ASSERT_EQ(QuantityState(rdb).toStdString(), kQuantityBefore);
+    Migration m(rdb, "EMP");
+    m.Keep("QTY", "INTEGER", "VARCHAR(20)", false);
+    try {
+        m.steps.PrepareScript(m.migrator);
+        FAIL() << "prepared " << m.migrator.Script.toStdString();
+    } catch (const EMigrationError& e) {
+        const QString text = e.Message();
+        EXPECT_TRUE(text.contains("TOTAL (computed field)")) << text.toStdString();
+        EXPECT_TRUE(text.contains("Strings cannot be multiplied")) << text.toStdString();
+        // The view shows the computed field; the check takes the new type and is not named.
+        EXPECT_TRUE(text.contains("EMP_V (view)")) << text.toStdString();
+        EXPECT_FALSE(text.contains("EMP_QTY (")) << text.toStdString();
+    }
+    EXPECT_EQ(QuantityState(rdb).toStdString(), kQuantityBefore);
+    // The trial left nothing behind on the connection the editor goes on with.
+    EXPECT_EQ(rdb.Column("select QTY || '/' || TOTAL from EMP_V"), QStringList({"5/10"}));
+}
+
+// A renamed field keeps the attention block instead of the trial, so here the objects that name the
+// old field fail when the script recreates them: they come back all the same, on the field as it was,
+// whether the user stops at the first error or goes on.
+class MigrationLostObjects : public ::testing::TestWithParam<bool> {};
+
+TEST_P(MigrationLostObjects, ComeBackWithTheOldFieldWhenTheyCannotBeRecreatedOnTheNewOne)
+{
+    RegisteredDatabase rdb(kQuantity);
+    Migration m(rdb, "EMP");
+    m.answer = GetParam();
+    m.Keep("QTY", "INTEGER", "BIGINT", false, "AMOUNT");
+    const auto result = m.Run();
+
+    EXPECT_GT(result.Errors, 0);
+    EXPECT_EQ(QuantityState(rdb).toStdString(), kQuantityBefore) << result.Log.toStdString();
+    for (const char* name : {"TOTAL (computed field)", "EMP_QTY (check)", "EMP_V (view)"})
+        EXPECT_TRUE(result.Note.contains(name)) << name << "\n" << result.Note.toStdString();
+    EXPECT_TRUE(result.Note.contains("The fields EMP.QTY got their old definitions back")) << result.Note.toStdString();
+    EXPECT_TRUE(result.Note.contains("The objects were recreated as they were.")) << result.Note.toStdString();
+    EXPECT_TRUE(result.Log.contains(result.Note.left(40)));
+    EXPECT_EQ(ksntest::ScalarIn(rdb.db.Path(), "select count(*) from rdb$relation_fields where rdb$relation_name = 'EMP' "
+                                               "and (rdb$field_name starting with 'TEMP$' or rdb$field_name = 'AMOUNT')"),
+              "0");
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, MigrationLostObjects, ::testing::Values(false, true),
+                         ksntest::CaseName([](bool goOn) { return std::string(goOn ? "Continue" : "Stop"); }));
+
 // The whole text for a small table: a key, an index on the column and a description.
 TEST(MigrationScript, GoldenTextDialect3)
 {
