@@ -88,8 +88,9 @@ public:
     QString ErrorExceptionName;
     bool ErrorPending() const { return ErrorSQLCode != 0 || ErrorGDSCode != 0; }
     // ROW_COUNT as the procedure sees it: the rows of its last INSERT, UPDATE, DELETE or singleton
-    // SELECT, or the rows its latest loop has fetched so far; 0 at the start. Every statement runs on its own (directly or in a helper procedure, where
-    // the server's count starts again), so the session carries it and puts it into the statements.
+    // SELECT, or the rows its latest loop has fetched so far; 0 at the start. Every statement runs on
+    // its own (directly or in a helper procedure, where the server's count starts again), so the
+    // session carries it and puts it into the statements that read the count of an earlier one.
     qint64 RowCount = 0;
 
     TSQLText Nodes;

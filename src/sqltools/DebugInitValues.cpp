@@ -151,12 +151,13 @@ bool TDebugInitValues::Take(TInOutVar& vars) const
         v.IsNull = true;
     for (const TInitRow& row : Rows) {
         TSQLVar* v = vars.Lookup(row.Name);
-        if (!v)
+        // A NULL row's editor text means nothing, readable or not.
+        if (!v || row.IsNull)
             continue;
         try {
             const QString value = ValueOf(row);
             v->Value = value;
-            v->IsNull = row.IsNull;
+            v->IsNull = false;
         } catch (const EDebugConvertError&) {
             MessageDlg(QStringLiteral("Error input data for variable ") + row.Name, TMsgDlgType::Error, mbOK);
             v->IsNull = true;

@@ -117,6 +117,11 @@ TEST(DebugInitValues, TakeSetsVariablesAndReportsUnreadableDates)
     ASSERT_EQ(answers.Messages().size(), 1);
     EXPECT_EQ(answers.Messages()[0].Text, "Error input data for variable D");
 
+    // Checked NULL, the same text is no value at all: nothing to refuse.
+    iv.Rows[2].IsNull = true;
+    EXPECT_TRUE(iv.Take(vars));
+    EXPECT_TRUE(vars.Lookup("D")->IsNull);
+    iv.Rows[2].IsNull = false;
     iv.Rows[2].DateText = "29.02.2004";
     EXPECT_TRUE(iv.Take(vars));
     EXPECT_FALSE(vars.Lookup("X")->IsNull);
