@@ -194,6 +194,14 @@ bool TDebugEngine::SetsRowCount(const QString& firstWord)
     return words.contains(firstWord);
 }
 
+// Inside an INSERT, UPDATE, DELETE, MERGE or SELECT (a loop's too) ROW_COUNT is the statement's own:
+// 0 before its first row, then the rows done so far. Such a statement leaves it to the server.
+bool TDebugEngine::CountsOwnRows(const QString& firstWord, const QString& text)
+{
+    return (SetsRowCount(firstWord) || firstWord == QLatin1String("for"))
+           && FindWord(text, QStringLiteral("row_count"), 1) > 0;
+}
+
 // Each ROW_COUNT outside quotes and comments becomes the count as a number, padded with blanks to the
 // word's length so that every other character keeps its place (the server's error positions in a
 // helper are mapped back to the editor by place).
@@ -361,12 +369,16 @@ int TDebugEngine::ExecuteStatement(int i, bool trace)
         ++node.ExecCount;
         return Nodes.LastIndex + 1;
     }
-    // The statement as the server is to see it: ROW_COUNT carried over from the statement before.
-    const QString text = WithRowCount(node.Text);
+    // The statement as the server is to see it: ROW_COUNT carried over from the statement before,
+    // except where the statement counts its own rows.
+    const bool ownCount = CountsOwnRows(f, node.Text);
+    const QString text = ownCount ? node.Text : WithRowCount(node.Text);
     if (f == QLatin1String("for"))
         return ExecForSelect(node, text, i);
 
-    const bool direct = (ExecMode == emFast || ExecMode == emAutomatic) && node.DirectOK;
+    // A query on its own knows no ROW_COUNT: only a procedure (the temporary one) counts as the
+    // statement goes.
+    const bool direct = (ExecMode == emFast || ExecMode == emAutomatic) && node.DirectOK && !ownCount;
     if (direct || (trace && f == QLatin1String("execute"))) {
         // A server error on a direct path: Fast reports it; Automatic switches the node to the temporary
         // procedure for good and runs it there in this same step.
@@ -593,8 +605,10 @@ int TDebugEngine::ExecForSelect(TSQLString& node, const QString& statement, int 
             const bool row = node.Cursor->Next();
             TakeCountersAfter();
             RecordFull(node);
-            // Every fetch of the loop is the procedure's last DML: one row, or none at the end.
-            RowCount = row ? 1 : 0;
+            // The loop's count started at its open and grows by each row fetched; the fetch that
+            // ends the loop adds nothing, so the count outlives the loop.
+            if (row)
+                ++RowCount;
             if (!row) {
                 ReleaseCursor(node, i);
                 return node.JumpIndex;
@@ -612,6 +626,8 @@ int TDebugEngine::ExecForSelect(TSQLString& node, const QString& statement, int 
     TIBSQL& cursor = *node.Cursor;
     cursor.SetTransaction(m_transaction);
     cursor.SetSQL(select);
+    if (CountsOwnRows(QStringLiteral("for"), select))
+        node.DirectOK = false;   // its ROW_COUNT is counted by the fallback procedure's own loop
     if (node.DirectOK) {
         try {
             cursor.Prepare();
@@ -791,7 +807,7 @@ void TDebugEngine::AddResultRow(bool final)
         OnResultRow(row);
 }
 
-void TDebugEngine::TakeInitialValues()
+bool TDebugEngine::TakeInitialValues()
 {
     for (TSQLVar& v : Vars) {
         v.IsNull = true;
@@ -801,8 +817,7 @@ void TDebugEngine::TakeInitialValues()
                 v.IsNull = iv.IsNull;
             }
     }
-    if (OnTakeInitialValues)
-        OnTakeInitialValues(*this);
+    return !OnTakeInitialValues || OnTakeInitialValues(*this);
 }
 
 void TDebugEngine::TakeArguments()
@@ -879,8 +894,8 @@ bool TDebugEngine::StartSession()
     }
     if (ParentDebugger)
         TakeArguments();
-    else
-        TakeInitialValues();
+    else if (!TakeInitialValues())
+        return false;
     SessionActive = true;
     if (!m_transaction->Active())
         m_transaction->StartTransaction();

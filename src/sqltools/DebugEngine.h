@@ -87,9 +87,10 @@ public:
     long ErrorGDSCode = 0;
     QString ErrorExceptionName;
     bool ErrorPending() const { return ErrorSQLCode != 0 || ErrorGDSCode != 0; }
-    // ROW_COUNT as the procedure sees it: the rows of its last INSERT, UPDATE, DELETE, singleton SELECT
-    // or FETCH, 0 at the start. Every statement runs on its own (directly or in a helper procedure, where
-    // the server's count starts again), so the session carries it and puts it into the statements.
+    // ROW_COUNT as the procedure sees it: the rows of its last INSERT, UPDATE, DELETE or singleton
+    // SELECT, or the rows its latest loop has fetched so far; 0 at the start. Every statement runs on
+    // its own (directly or in a helper procedure, where the server's count starts again), so the
+    // session carries it and puts it into the statements that read the count of an earlier one.
     qint64 RowCount = 0;
 
     TSQLText Nodes;
@@ -111,8 +112,9 @@ public:
     std::function<bool(TDebugEngine& caller, const TTraceRequest&)> OnTraceInto;
     // A traced call ran to its end: the caller has its outputs and moved on; the child's window closes.
     std::function<void(TDebugEngine& child)> OnTraceFinished;
-    // The variables of the initial-values page into the store, in place of SetInitialValue's values.
-    std::function<void(TDebugEngine&)> OnTakeInitialValues;
+    // The variables of the initial-values page into the store, in place of SetInitialValue's values;
+    // false (after telling the user) when a value does not read: the session does not start.
+    std::function<bool(TDebugEngine&)> OnTakeInitialValues;
 
     // The parser; after an Error no session starts.
     TParseResult ParseProcedureBody(const QStringList& lines);
@@ -155,6 +157,7 @@ private:
     TDebugEngine* Root();
     void ClearPendingError();
     static bool SetsRowCount(const QString& firstWord);
+    static bool CountsOwnRows(const QString& firstWord, const QString& text);
     QString WithRowCount(const QString& text) const;
     int ReportError(const EIBError& e, int i, const QString& shown = QString());
     QString HelperMessage(const EIBError& e, int i, const QString& helperName, const QString& helperText,
@@ -168,7 +171,7 @@ private:
     void RecordTimeOnly(TSQLString& node);
     void RunQuery(TIBSQL& query, const QString& sql);
     void AddResultRow(bool final);
-    void TakeInitialValues();
+    bool TakeInitialValues();
     void EvaluateStartExpressions();
     void ReleaseCursor(TSQLString& node, int i);
     void ReleaseSessionObjects(QStringList& dropList);

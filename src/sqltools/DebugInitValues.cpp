@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QTimeZone>
 
 #include "DebugVars.h"
 #include "core/Dialogs.h"
@@ -17,11 +16,7 @@ namespace {
 const QString kNull = QStringLiteral("null");
 const QString kFileName = QStringLiteral(".kestrin_debugs");
 const QString kDateFormat = QStringLiteral("dd.MM.yyyy");
-const QString kTimeFormat = QStringLiteral("HH:mm:ss");
-
-// Only the day of a date-and-time day number; the fraction is the time of day.
-QDate DateOfDays(double days) { return DaysToWallClock(days).date(); }
-QTime TimeOfDays(double days) { return DaysToWallClock(days).time(); }
+const qint64 kNoon = 12 * 3600 * kTicksPerSecond;
 
 }  // namespace
 
@@ -40,7 +35,7 @@ TInitEditor InitEditorFor(const QString& varType, int dialect)
 }
 
 QString DateEditText(const QDate& date) { return date.toString(kDateFormat); }
-QString TimeEditText(const QTime& time) { return time.toString(kTimeFormat); }
+QString TimeEditText(qint64 ticks) { return TicksText(ticks); }
 
 std::optional<QDate> ReadDateText(const QString& text)
 {
@@ -54,16 +49,7 @@ std::optional<QDate> ReadDateText(const QString& text)
     return std::nullopt;
 }
 
-std::optional<QTime> ReadTimeText(const QString& text)
-{
-    const QString t = text.trimmed();
-    for (const QString& f : {kTimeFormat, QStringLiteral("H:mm:ss"), QStringLiteral("H:mm"), QStringLiteral("HH:mm:ss.zzz")}) {
-        const QTime v = QTime::fromString(t, f);
-        if (v.isValid())
-            return v;
-    }
-    return std::nullopt;
-}
+std::optional<qint64> ReadTimeText(const QString& text) { return ReadTimeOfDay(text); }
 
 QString CheckDateText(const QString& text)
 {
@@ -115,7 +101,7 @@ void TDebugInitValues::Build(const TInOutVar& vars, int dialect, const TMemIniFi
         row.VarType = v.VarType;
         row.Editor = InitEditorFor(v.VarType, dialect);
         row.DateText = DateEditText(QDate::currentDate());
-        row.TimeText = TimeEditText(QTime(12, 0));
+        row.TimeText = TimeEditText(kNoon);
         const QString saved = file.ReadString(section, v.Name, kNull);
         row.IsNull = saved.compare(kNull, Qt::CaseInsensitive) == 0;
         if (!row.IsNull && !saved.isEmpty()) {
@@ -124,9 +110,9 @@ void TDebugInitValues::Build(const TInOutVar& vars, int dialect, const TMemIniFi
             case TInitEditor::Number: row.Text = saved; break;
             default:
                 try {
-                    const double days = ValueToDays(saved);
-                    row.DateText = DateEditText(DateOfDays(days));
-                    row.TimeText = TimeEditText(TimeOfDays(days));
+                    const TDayParts parts = SplitDays(ValueToDays(saved));
+                    row.DateText = DateEditText(parts.Date);
+                    row.TimeText = TimeEditText(parts.Ticks);
                 } catch (const EDebugConvertError& e) {
                     LoadErrors << e.Message();
                 }
@@ -143,7 +129,7 @@ QString TDebugInitValues::ValueOf(const TInitRow& row) const
     if (row.Editor == TInitEditor::Text || row.Editor == TInitEditor::Number)
         return row.Text;
     QDate date(1899, 12, 30);
-    QTime time(0, 0);
+    qint64 ticks = 0;
     if (row.Editor != TInitEditor::Time) {
         const auto d = ReadDateText(row.DateText);
         if (!d)
@@ -154,28 +140,31 @@ QString TDebugInitValues::ValueOf(const TInitRow& row) const
         const auto t = ReadTimeText(row.TimeText);
         if (!t)
             throw EDebugConvertError(row.TimeText + QStringLiteral(" not a valid time"));
-        time = *t;
+        ticks = *t;
     }
-    return DaysText(WallClockToDays(QDateTime(date, time, QTimeZone::utc())));
+    return DaysText(JoinDays(date, ticks));
 }
 
-void TDebugInitValues::Take(TInOutVar& vars) const
+bool TDebugInitValues::Take(TInOutVar& vars) const
 {
     for (TSQLVar& v : vars)
         v.IsNull = true;
     for (const TInitRow& row : Rows) {
         TSQLVar* v = vars.Lookup(row.Name);
-        if (!v)
+        // A NULL row's editor text means nothing, readable or not.
+        if (!v || row.IsNull)
             continue;
         try {
             const QString value = ValueOf(row);
             v->Value = value;
-            v->IsNull = row.IsNull;
+            v->IsNull = false;
         } catch (const EDebugConvertError&) {
             MessageDlg(QStringLiteral("Error input data for variable ") + row.Name, TMsgDlgType::Error, mbOK);
             v->IsNull = true;
+            return false;
         }
     }
+    return true;
 }
 
 void TDebugInitValues::Save(const QString& alias, const QString& procedureName) const

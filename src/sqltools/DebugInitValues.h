@@ -14,7 +14,6 @@
 #include <QDate>
 #include <QList>
 #include <QString>
-#include <QTime>
 #include <optional>
 
 class TInOutVar;
@@ -43,9 +42,9 @@ TInitEditor InitEditorFor(const QString& varType, int dialect);
 
 // The texts the date and time editors show and read: four-digit years.
 QString DateEditText(const QDate& date);
-QString TimeEditText(const QTime& time);
+QString TimeEditText(qint64 ticks);   // the server's 1/10,000 s: a fraction when there is one
 std::optional<QDate> ReadDateText(const QString& text);
-std::optional<QTime> ReadTimeText(const QString& text);
+std::optional<qint64> ReadTimeText(const QString& text);
 // The message shown when leaving an editor with a text that is no date or no time; empty when it reads.
 QString CheckDateText(const QString& text);
 QString CheckTimeText(const QString& text);
@@ -75,8 +74,9 @@ public:
     QString ValueOf(const TInitRow& row) const;
 
     // Every variable NULL, then each row's variable from the row. A row whose date or time does not
-    // read gives "Error input data for variable " + name (error box) and stays NULL.
-    void Take(TInOutVar& vars) const;
+    // read gives "Error input data for variable " + name (error box) and false: no session may start
+    // on a value the user did not mean.
+    bool Take(TInOutVar& vars) const;
 
     // Writes every row under the section and the whole file. Raises EIniFileError when it cannot.
     void Save(const QString& alias, const QString& procedureName) const;

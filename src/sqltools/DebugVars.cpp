@@ -55,6 +55,33 @@ qint64 MatchedTicks(const QRegularExpressionMatch& m, int first)
     return ((h * 60 + mi) * 60 + sec) * kTicksPerSecond + qMin(fraction, kTicksPerSecond - 1);
 }
 
+// A locale's format without its time zone ("t" ... "tttt") and the blank before it: the debugger's
+// values are wall-clock values of no zone, and a time of day shown as "UTC" would claim one.
+QString WithoutTimeZone(const QString& format)
+{
+    QString f;
+    bool quoted = false;
+    for (int i = 0; i < format.size(); ++i) {
+        const QChar c = format[i];
+        if (c == QLatin1Char('\''))
+            quoted = !quoted;
+        if (quoted || c != QLatin1Char('t')) {
+            f += c;
+            continue;
+        }
+        while (i + 1 < format.size() && format[i + 1] == QLatin1Char('t'))
+            ++i;
+        if (!f.isEmpty() && f.back().isSpace())
+            f.chop(1);
+        else if (f.isEmpty())
+            while (i + 1 < format.size() && format[i + 1].isSpace())
+                ++i;
+    }
+    return f;
+}
+
+QString ShortDateTimeFormat() { return WithoutTimeZone(QLocale().dateTimeFormat(QLocale::ShortFormat)); }
+
 // A Qt date-time format with the seconds shown: after the last minutes when it has none.
 QString FormatWithSeconds(const QString& format, int* secondsEnd)
 {
@@ -170,6 +197,18 @@ QDateTime DaysToWallClock(double days)
 
 QString DaysText(double days) { return QString::number(days, 'g', QLocale::FloatingPointShortest); }
 
+std::optional<qint64> ReadTimeOfDay(const QString& text)
+{
+    static const QRegularExpression timeOnly(QStringLiteral("^(\\d{1,2}):(\\d{2})(?::(\\d{2})(?:\\.(\\d+))?)?$"));
+    const QRegularExpressionMatch m = timeOnly.match(text.trimmed());
+    if (!m.hasMatch())
+        return std::nullopt;
+    const qint64 ticks = MatchedTicks(m, 1);
+    if (ticks < 0)
+        return std::nullopt;
+    return ticks;
+}
+
 double ValueToDays(const QString& value)
 {
     const QString v = value.trimmed();
@@ -180,7 +219,6 @@ double ValueToDays(const QString& value)
     // Text as the server writes dates: "2004-01-01", "2004-01-01 10:30:00.5000", "10:30:00".
     static const QRegularExpression dateTime(QStringLiteral(
         "^(\\d{4})-(\\d{1,2})-(\\d{1,2})(?:[ T](\\d{1,2}):(\\d{2})(?::(\\d{2})(?:\\.(\\d+))?)?)?$"));
-    static const QRegularExpression timeOnly(QStringLiteral("^(\\d{1,2}):(\\d{2})(?::(\\d{2})(?:\\.(\\d+))?)?$"));
     QRegularExpressionMatch m = dateTime.match(v);
     if (m.hasMatch()) {
         const QDate d(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
@@ -188,12 +226,8 @@ double ValueToDays(const QString& value)
         if (d.isValid() && ticks >= 0)
             return JoinDays(d, ticks);
     }
-    m = timeOnly.match(v);
-    if (m.hasMatch()) {
-        const qint64 ticks = MatchedTicks(m, 1);
-        if (ticks >= 0)
-            return JoinDays(kDayZero, ticks);
-    }
+    if (const auto ticks = ReadTimeOfDay(v))
+        return JoinDays(kDayZero, *ticks);
     throw EDebugConvertError(QStringLiteral("'%1' is not a valid date").arg(value));
 }
 
@@ -235,15 +269,15 @@ QString ServerDateText(const QString& value, const QString& varType, int dialect
     return text;
 }
 
-QString LocalDateTimeText(double days) { return LocalText(days, QLocale().dateTimeFormat(QLocale::ShortFormat), false); }
+QString LocalDateTimeText(double days) { return LocalText(days, ShortDateTimeFormat(), false); }
 
-QString LocalTimeText(double days) { return LocalText(days, QLocale().timeFormat(QLocale::LongFormat), true); }
+QString LocalTimeText(double days) { return LocalText(days, WithoutTimeZone(QLocale().timeFormat(QLocale::LongFormat)), true); }
 
 double ReadLocalDateTime(const QString& text)
 {
     const QString t = text.trimmed();
     const QLocale locale;
-    const QString format = locale.dateTimeFormat(QLocale::ShortFormat);
+    const QString format = ShortDateTimeFormat();
     const QDateTime plain = locale.toDateTime(t, format);
     if (plain.isValid())
         return WallClockToDays(plain);

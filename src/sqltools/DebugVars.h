@@ -11,6 +11,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 #include "platform/clx/MessageError.h"
 
@@ -62,6 +63,9 @@ struct TDayParts {
 };
 TDayParts SplitDays(double days);
 double JoinDays(const QDate& date, qint64 ticks);
+// The ticks of a time of day written "h:mm[:ss[.f...]]" (digits past the fourth of the fraction round);
+// none when the text is no such time.
+std::optional<qint64> ReadTimeOfDay(const QString& text);
 // "hh:mm:ss" and, with `fraction` (or when the time has a fraction of a second), ".ffff".
 QString TicksText(qint64 ticks, bool fraction = false);
 

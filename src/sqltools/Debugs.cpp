@@ -242,7 +242,7 @@ void Ts_debug::WireEngine()
     };
     Engine.OnTakeInitialValues = [this](TDebugEngine& e) {
         ReadInitialValueEditors();
-        InitValues.Take(e.Vars);
+        return InitValues.Take(e.Vars);
     };
     Engine.OnTraceInto = [this](TDebugEngine& caller, const TTraceRequest& r) { return TraceInto(caller, r); };
     Engine.OnTraceFinished = [this](TDebugEngine&) { TraceFinished(); };

@@ -398,6 +398,58 @@ const SessionCase kSessionCases[] = {
       "  step = 'after a call'; rc = row_count + n; suspend;\n"
       "end"},
      "", true},
+    // A loop's cursor starts the count at its open and adds each row it fetches; the fetch that finds
+    // no row adds nothing, so the count outlives the loop. One count serves nested loops.
+    {"row_count_counts_the_fetches_of_a_loop",
+     {"P", "", "STEP varchar(30), RC integer", {"N integer", "M integer", "K integer = 0"},
+      "begin\n"
+      "  for select ID from T order by ID into :n do\n"
+      "  begin\n"
+      "    k = k + 1;\n"
+      "    step = 'fetch ' || k; rc = row_count; suspend;\n"
+      "  end\n"
+      "  step = 'after the loop'; rc = row_count; suspend;\n"
+      "  for select ID from T where ID < 3 order by ID into :n do\n"
+      "  begin\n"
+      "    step = 'outer'; rc = row_count; suspend;\n"
+      "    for select ID from T where ID > 1 order by ID into :m do\n"
+      "    begin\n"
+      "      step = 'inner'; rc = row_count; suspend;\n"
+      "    end\n"
+      "    step = 'after inner'; rc = row_count; suspend;\n"
+      "  end\n"
+      "  step = 'after outer'; rc = row_count; suspend;\n"
+      "  update T set NAME = NAME where ID < 3;\n"
+      "  for select ID from T where ID > 100 into :n do\n"
+      "    k = 0;\n"
+      "  step = 'after a loop of no rows'; rc = row_count; suspend;\n"
+      "  for select ID from T where ID = 1 into :n do\n"
+      "    update T set NAME = NAME where ID > 0;\n"
+      "  step = 'after a loop that updates'; rc = row_count; suspend;\n"
+      "end"},
+     "", true},
+    // Inside an INSERT, UPDATE, DELETE or SELECT the count is the statement's own: 0 before its first
+    // row, then the rows it has done so far; never the count of the statement before.
+    {"row_count_read_inside_a_statement_is_its_own",
+     {"P", "", "A integer, B integer, C integer", {"N integer"},
+      "begin\n"
+      "  update T set NAME = 'x' where ID < 3;\n"
+      "  update T set NAME = row_count where ID = 3;\n"
+      "  update T set NAME = row_count + 10 where ID > 0;\n"
+      "  insert into LOG values (row_count, 'values');\n"
+      "  update T set NAME = NAME where ID < 3;\n"
+      "  insert into LOG select ID, row_count from T;\n"
+      "  update T set NAME = NAME where ID < 3;\n"
+      "  select row_count from rdb$database into :a;\n"
+      "  update T set NAME = NAME where ID < 3;\n"
+      "  select max(ID) + row_count from T into :b;\n"
+      "  update T set NAME = NAME where ID < 3;\n"
+      "  delete from LOG where A = 1 + row_count;\n"
+      "  c = 0;\n"
+      "  for select ID * 100 + row_count from T order by ID into :n do\n"
+      "    c = c + n;\n"
+      "end"},
+     "", false},
 };
 
 struct ModeCase {

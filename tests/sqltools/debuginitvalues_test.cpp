@@ -111,15 +111,55 @@ TEST(DebugInitValues, TakeSetsVariablesAndReportsUnreadableDates)
     iv.Rows[2].DateText = "abc";
     iv.Rows[4].IsNull = false;
     iv.Rows[4].TimeText = "10:30:15";
-    iv.Take(vars);
+    // The unreadable date refuses the values: the session that asked for them does not start.
+    EXPECT_FALSE(iv.Take(vars));
+    EXPECT_TRUE(vars.Lookup("D")->IsNull);
+    ASSERT_EQ(answers.Messages().size(), 1);
+    EXPECT_EQ(answers.Messages()[0].Text, "Error input data for variable D");
+
+    // Checked NULL, the same text is no value at all: nothing to refuse.
+    iv.Rows[2].IsNull = true;
+    EXPECT_TRUE(iv.Take(vars));
+    EXPECT_TRUE(vars.Lookup("D")->IsNull);
+    iv.Rows[2].IsNull = false;
+    iv.Rows[2].DateText = "29.02.2004";
+    EXPECT_TRUE(iv.Take(vars));
     EXPECT_FALSE(vars.Lookup("X")->IsNull);
     EXPECT_EQ(vars.Lookup("X")->Value, "5");
     EXPECT_TRUE(vars.Lookup("S")->IsNull);
-    EXPECT_TRUE(vars.Lookup("D")->IsNull);
+    EXPECT_EQ(FormatDateLiteral(vars.Lookup("D")->Value, false), "29-FEB-2004");
     EXPECT_TRUE(vars.Lookup("R")->IsNull);   // every variable starts NULL
     EXPECT_NEAR(vars.Lookup("T")->Value.toDouble(), (10 * 3600 + 30 * 60 + 15) / 86400.0, 1e-9);
-    ASSERT_EQ(answers.Messages().size(), 1);
-    EXPECT_EQ(answers.Messages()[0].Text, "Error input data for variable D");
+    EXPECT_EQ(answers.Messages().size(), 1);
+}
+
+// The server keeps times to 1/10,000 s: the page reads, saves and shows them to that unit.
+TEST(DebugInitValues, TimesToTheServersFractionOfASecond)
+{
+    ksntest::TempHome home;
+    ksntest::DialogAnswers answers;
+    TInOutVar vars = Inputs(3);
+    TDebugInitValues iv;
+    iv.Build(vars, 3, "A", "P");
+    iv.Rows[3].IsNull = false;
+    iv.Rows[3].DateText = "31.12.1999";
+    iv.Rows[3].TimeText = "23:59:59.9999";
+    iv.Rows[4].IsNull = false;
+    iv.Rows[4].TimeText = "01:02:03.0004";
+    EXPECT_EQ(CheckTimeText("01:02:03.0004"), "");
+    EXPECT_EQ(CheckTimeText("01:02:03.5"), "");
+    iv.Take(vars);
+    EXPECT_TRUE(answers.Messages().isEmpty());
+    EXPECT_EQ(FormatDateLiteral(vars.Lookup("TS")->Value, false), "31-DEC-1999 23:59:59.9999");
+    EXPECT_EQ(FormatDateLiteral(vars.Lookup("T")->Value, true), "01:02:03.0004");
+
+    iv.Save("A", "P");
+    TDebugInitValues again;
+    again.Build(vars, 3, "A", "P");
+    EXPECT_EQ(again.Rows[3].DateText, "31.12.1999");
+    EXPECT_EQ(again.Rows[3].TimeText, "23:59:59.9999");
+    EXPECT_EQ(again.Rows[4].TimeText, "01:02:03.0004");
+    EXPECT_TRUE(again.LoadErrors.isEmpty());
 }
 
 TEST(DebugInitValues, EditorChecks)

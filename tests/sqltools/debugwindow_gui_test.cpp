@@ -66,6 +66,11 @@ const QStringList kDdl = {
     "  d = '2004-01-02';\n"
     "end",
     "create procedure TYPES (I integer, S varchar(10), D date, TS timestamp, T time) as begin end",
+    "create table TIMES (PT time, PTS timestamp)",
+    "create procedure TI (PT time, PTS timestamp) as\n"
+    "begin\n"
+    "  insert into TIMES values (:pt, :pts);\n"
+    "end",
     "create procedure F returns (TM time, TS timestamp) as\n"
     "begin\n"
     "  tm = time '13:14:15.1234';\n"
@@ -125,6 +130,14 @@ protected:
         q.Close();
         tr.Commit();
         return n;
+    }
+    void Exec(const QString& sql)
+    {
+        TIBDatabase* db = r->list->GetDatabase(r->index);
+        TIBTransaction tr(db);
+        tr.StartTransaction();
+        TIBSQL::ExecuteImmediate(db, &tr, sql.toUtf8());
+        tr.Commit();
     }
     void SetInput(Ts_debug& w, int row, const QString& text)
     {
@@ -405,6 +418,9 @@ TEST_F(DebugWindowTest, VariablesShowFractionsOfASecond)
     }
     EXPECT_EQ(FormatDateLiteral(w->Engine.Vars.Lookup("TS")->Value, false), "31-DEC-1999 23:59:59.9999");
     EXPECT_EQ(FormatDateLiteral(w->Engine.Vars.Lookup("TM")->Value, true), "13:14:15.1234");
+    // A time is a wall-clock time of day: no time zone after it.
+    for (const char* zone : {"UTC", "GMT", "+00"})
+        EXPECT_FALSE(Value(*w, "TM").contains(zone)) << Value(*w, "TM").toStdString();
     EXPECT_TRUE(answers.Errors().isEmpty()) << answers.Errors().join("\n").toStdString();
 }
 
@@ -478,6 +494,70 @@ TEST_F(DebugWindowTest, InitialValuesPageEditorsAndFile)
     EXPECT_EQ(again->Engine.Vars.Lookup("S")->Value, "x\r\ny");
     EXPECT_EQ(DaysToWallClock(again->Engine.Vars.Lookup("TS")->Value.toDouble()),
               QDateTime(QDate(2004, 1, 3), QTime(10, 30), QTimeZone::utc()));
+}
+
+// Times typed on the initial values page reach the run to the server's 1/10,000 s; a time the page
+// cannot read stops the run before anything runs.
+TEST_F(DebugWindowTest, InitialTimesWithFractionsAndRefusedTimes)
+{
+    struct Case {
+        const char* name;
+        const char* time;
+        const char* timestampTime;
+        const char* stored;   // the row a second attachment reads; empty: no row, nothing ran
+    } cases[] = {
+        {"fractions of a second", "01:02:03.0004", "23:59:59.9999", "01:02:03.0004|2004-01-03 23:59:59.9999"},
+        {"whole seconds", "01:02:03", "10:30", "01:02:03.0000|2004-01-03 10:30:00.0000"},
+        {"an hour past the day", "25:02:03", "10:30", ""},
+        {"no time at all", "noon", "10:30", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Exec("delete from TIMES");
+        answers.Messages.clear();
+        auto w = Open("TI", emSlow);
+        w->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+        auto* date = qobject_cast<QLineEdit*>(w->InitRowWidgets[1].Editor);
+        date->setFocus();
+        date->selectAll();
+        QTest::keyClicks(date, "03.01.2004");
+        auto* timestampTime = qobject_cast<QLineEdit*>(w->InitRowWidgets[1].Editor2);
+        timestampTime->setFocus();
+        timestampTime->selectAll();
+        QTest::keyClicks(timestampTime, c.timestampTime);
+        auto* time = qobject_cast<QLineEdit*>(w->InitRowWidgets[0].Editor);
+        time->setFocus();
+        time->selectAll();
+        QTest::keyClicks(time, c.time);
+        ASSERT_TRUE(time->hasFocus());
+        QTest::keyClick(time, Qt::Key_F9);   // Run, the focus still in the time editor
+
+        TIBDatabase other;
+        other.SetDatabaseName(r->db.Path());
+        other.SetParams(ksntest::EmbeddedParams());
+        other.Open();
+        TIBTransaction tr(&other);
+        tr.StartTransaction();
+        TIBSQL q(&other);
+        q.SetTransaction(&tr);
+        q.SetSQL("select cast(PT as varchar(30)), cast(PTS as varchar(30)) from TIMES");
+        QStringList rows;
+        for (q.ExecQuery(); !q.Eof(); q.Next())
+            rows << q.Field(0).AsString() + "|" + q.Field(1).AsString();
+        q.Close();
+        tr.Commit();
+        other.Close();
+        EXPECT_FALSE(w->Engine.SessionActive);
+        if (*c.stored) {
+            EXPECT_EQ(rows, QStringList{c.stored});
+            EXPECT_TRUE(answers.Errors().isEmpty()) << answers.Errors().join("\n").toStdString();
+        } else {
+            EXPECT_EQ(rows, QStringList());
+            EXPECT_EQ(answers.Count("Error input data for variable "), 1) << answers.Errors().join("\n").toStdString();
+            EXPECT_EQ(w->Engine.Nodes.CurrentIndex, -1);
+        }
+    }
 }
 
 TEST_F(DebugWindowTest, ResetAndCloseDuringARun)
