@@ -12,10 +12,12 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 
 class TdxMemData;
 class TSQLTable;
 class TSQLFieldList;
+class TSQLForeignKey;
 class TMigrator;
 
 class TTableCompileSteps {
@@ -60,11 +62,18 @@ public:
     bool NeedsMigration() const;
 
     // Reads the rows, changing nothing, for what the work would have the server refuse halfway: a new
-    // primary key over NULL or repeated values (CreatesKey: the work creates one), data of a column
+    // primary key over NULL or repeated values (CreatesKey: the work creates one), a foreign key to
+    // create over values its parent table does not have, data of a column
     // changed with "Keep data" that its new definition cannot take, a temporary column name the table
     // already uses. One sentence per problem; empty when the data fits. Raises what the server raises.
     QStringList CheckData(bool CreatesKey);
     QStringList CheckMigrationData();
+
+    // The work stops before its end (Cancel, a failed statement): the keys this compile dropped to
+    // create them anew, and has not created yet, are put back under their old names. One sentence
+    // per key: put back, or why not and what is left to do; empty when no key waited. AllPutBack:
+    // every key came back.
+    QString PutBackDroppedKeys(bool* AllPutBack = nullptr);
 
     // The migration script of the state-4 columns; raises what the migrator raises.
     void PrepareScript(TMigrator& Migrator);
@@ -105,17 +114,25 @@ private:
     QString FieldList(const QStringList& Names) const;
     void SavePositions();
     bool RunStatement(const QString& Sql, QString& Error);
-    void RememberDroppedKey(const QString& Name);
+    QStringList CheckForeignKeyData();
+    void RememberDroppedKey(const QString& Type, const QString& Name, const QString& NewName);
+    void KeyCreated(const QString& Type, const QString& Name);
     void FollowRenamedKeyColumn(int Row, const QString& NewName);
-    QString RestoreDroppedKey();
     QStringList RowKey() const;
     QString StoredColumnOf(const QString& FieldName, bool* IsNewColumn = nullptr) const;
     bool m_createdHere = false;
-    // The primary key this compile dropped to create another one: put back when a later statement
-    // fails before the new key exists (the server refused the new key, or a step before it).
+    // A primary or foreign key this compile dropped to create it anew (moved, changed or renamed):
+    // put back while the new one does not exist yet.
     struct TDroppedKey {
-        QString Name;
+        QString Type;           // "PRIMARY KEY" or "FOREIGN KEY"
+        QString Name;           // stored name
+        QString NewName;        // the key that replaces it
         QStringList Fields;     // stored names, following renames of step 1
-        bool Pending = false;
-    } m_droppedKey;
+        QStringList RefFields;  // a foreign key's parent columns, following renames when it is this table
+        std::shared_ptr<const TSQLForeignKey> Loaded;   // the rest of a foreign key, as loaded
+        QString Lost;           // why it cannot come back
+    };
+    QString RestoreStatement(const TDroppedKey& Key) const;
+    bool PutBack(const TDroppedKey& Key, QString& Said);
+    QList<TDroppedKey> m_droppedKeys;
 };
