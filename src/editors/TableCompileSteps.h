@@ -8,6 +8,8 @@
 // As each statement succeeds the editor's rows it applied return to the unchanged state (a dropped
 // constraint as soon as its own drop committed), so a compile that stops halfway resumes with what is
 // left. A failing statement is reported through OnStepError with its text and the server's message.
+// A primary or foreign key dropped to be created anew is the one thing such a stop would lose for
+// good: it is put back under its old name when the work stops before the new key exists.
 #include <QList>
 #include <QString>
 #include <QStringList>
