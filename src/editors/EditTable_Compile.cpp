@@ -409,6 +409,23 @@ void TTableCompilationWizard::StepError(const QString& Caption, const QString& T
     reject();
 }
 
+void TTableCompilationWizard::reject()
+{
+    QString said;
+    bool allBack = false;
+    try {
+        said = Steps.PutBackDroppedKeys(&allBack);
+    } catch (const std::exception& e) {
+        // Closing must not fail: the user learns that the keys could not be put back.
+        const auto* ib = dynamic_cast<const EIBError*>(&e);
+        said = "The keys dropped before could not be put back:\r\n" + (ib ? ib->Message() : QString::fromUtf8(e.what()));
+    }
+    if (!said.isEmpty())
+        MessageBox("The table changes were cancelled.\r\n\r\n" + said, windowTitle(),
+                   allBack ? TMsgDlgType::Information : TMsgDlgType::Warning, mbOK);
+    QDialog::reject();
+}
+
 void TTableCompilationWizard::PrepareScriptBtnClick()
 {
     AniTimer->start();

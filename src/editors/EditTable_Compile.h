@@ -81,6 +81,11 @@ public:
     // Tests show the previews through this hook instead of a modal window.
     static void SetPreviewHook(std::function<void(const QString& caption, const QString& text)> hook);
 
+public slots:
+    // Cancel, Esc, closing the window, a failed step: keys dropped for new ones that do not exist yet
+    // are put back before the window closes, and the user is told what is left.
+    void reject() override;
+
 protected:
     void showEvent(QShowEvent* e) override;
     bool event(QEvent* e) override;

@@ -109,16 +109,26 @@ QString TTableDataCheck::RowText(const QStringList& keyValues) const
     return parts.join(QStringLiteral(", "));
 }
 
-QString TTableDataCheck::NullRows(const QString& Condition, int& Count)
+QString TTableDataCheck::NullRows(const QString& Condition, int& Count) { return RowsWhere(Condition, {}, Count); }
+
+QString TTableDataCheck::RowsWhere(const QString& Condition, const QStringList& Shown, int& Count)
 {
     TRowReader reader;
     Count = reader.Count("SELECT COUNT(*) FROM " + Q(m_table) + " WHERE " + Condition);
-    if (Count == 0 || m_rowKey.isEmpty())
+    if (Count == 0 || (m_rowKey.isEmpty() && Shown.isEmpty()))
         return QString();
+    QStringList selected;
+    for (const QString& c : m_rowKey + Shown)
+        selected.append(Q(m_table) + "." + Q(c));
     QStringList rows;
     for (const QStringList& r :
-         reader.Read("SELECT " + RowKeyList() + " FROM " + Q(m_table) + " WHERE " + Condition, RowsShown))
-        rows.append(RowText(r));
+         reader.Read("SELECT " + selected.join(", ") + " FROM " + Q(m_table) + " WHERE " + Condition, RowsShown)) {
+        QStringList values;
+        for (int i = 0; i < Shown.size(); ++i)
+            values.append(Shown[i] + "=" + r.value(m_rowKey.size() + i));
+        const QString key = RowText(r);
+        rows.append(values.isEmpty() ? key : key.isEmpty() ? values.join(", ") : key + " (" + values.join(", ") + ")");
+    }
     return JoinShown(rows, Count > RowsShown);
 }
 
@@ -206,5 +216,29 @@ QStringList TTableDataCheck::CheckKey(const QString& KeyName, const QStringList&
     }
     problems.append(head + "these values occur more than once: " + JoinShown(values, repeated.size() > RowsShown) +
                     ".");
+    return problems;
+}
+
+QStringList TTableDataCheck::CheckForeignKey(const QString& KeyName, const QStringList& Columns,
+                                             const QString& RefTable, const QStringList& RefColumns)
+{
+    QStringList problems;
+    if (Columns.isEmpty() || Columns.size() != RefColumns.size())
+        return problems;   // the server says what is wrong with the key itself
+    // The parent is looked up under an alias of its own: the key may reference its own table.
+    QStringList notNull, match;
+    for (int i = 0; i < Columns.size(); ++i) {
+        const QString child = Q(m_table) + "." + Q(Columns[i]);
+        notNull.append(child + " IS NOT NULL");
+        match.append("P$." + Q(RefColumns[i]) + " = " + child);
+    }
+    const QString orphan = notNull.join(" AND ") + " AND NOT EXISTS (SELECT 1 FROM " + Q(RefTable) + " P$ WHERE " +
+                           match.join(" AND ") + ")";
+    int count = 0;
+    const QString rows = RowsWhere(orphan, Columns, count);
+    if (count > 0)
+        problems.append("The foreign key " + KeyName + " (" + Columns.join(", ") + ") cannot be created: " +
+                        QString::number(count) + " row(s) have no parent row in " + RefTable + " (" +
+                        RefColumns.join(", ") + ")" + (rows.isEmpty() ? QString() : " (" + rows + ")") + ".");
     return problems;
 }

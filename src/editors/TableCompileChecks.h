@@ -3,8 +3,9 @@
 // that are committed one by one (constraints dropped, the table altered, constraints created, the
 // migration script section by section); a step the server refuses for the data would leave the steps
 // before it done. So the data is read first, with nothing changed: a new primary key must find no
-// NULL and no repeated values, a column changed with "Keep data" must take every value of the old one
-// (conversion, length, NOT NULL). Each problem is one sentence for the user that names the rows (by
+// NULL and no repeated values, a new foreign key a parent row for every row that has no NULL in it,
+// a column changed with "Keep data" must take every value of the old one (conversion, length, NOT
+// NULL). Each problem is one sentence for the user that names the rows (by
 // the table's primary key when it has one, else by the values) with the first few of them.
 //
 // Runs on the data module's current database and transaction; raises what the server raises.
@@ -22,6 +23,10 @@ public:
     QStringList CheckColumn(const QString& Column, const QString& Shown, const QString& NewType, bool NotNull);
     // A primary key KeyName over Columns (stored names): no NULL, no value twice.
     QStringList CheckKey(const QString& KeyName, const QStringList& Columns);
+    // A foreign key KeyName over Columns referencing RefColumns of RefTable (stored names): every row
+    // without a NULL in Columns has its parent, as the server checks when it creates the key.
+    QStringList CheckForeignKey(const QString& KeyName, const QStringList& Columns, const QString& RefTable,
+                                const QStringList& RefColumns);
 
     // The columns of the table's primary key now (stored names, in key order); empty when it has none.
     static QStringList PrimaryKeyColumns(const QString& Table);
@@ -34,6 +39,9 @@ private:
     QString RowKeyList() const;
     QString RowText(const QStringList& keyValues) const;
     QString NullRows(const QString& Condition, int& Count);
+    // The rows that meet Condition: their number, and the first ones named by the row key, with the
+    // values of Shown (stored column names) after it.
+    QString RowsWhere(const QString& Condition, const QStringList& Shown, int& Count);
 
     QString m_table;
     QStringList m_rowKey;

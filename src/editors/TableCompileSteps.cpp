@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 #include "core/DataM.h"
@@ -10,6 +11,7 @@
 #include "editors/MigrationTools.h"
 #include "editors/TableCompileChecks.h"
 #include "editors/TableCompileBuilder.h"
+#include "model/SQLConstraints.h"
 #include "model/SQLTable.h"
 #include "platform/ibx/IBError.h"
 #include "platform/memdata/MemData.h"
@@ -150,7 +152,7 @@ bool TTableCompileSteps::Execute(const QString& Sql, const QString& Caption)
     if (RunStatement(Sql, error))
         return true;
     QString text = "Error Message:" + error + "\r\n\r\n" + "DDL Statement:" + "\r\n" + Sql;
-    const QString restored = RestoreDroppedKey();
+    const QString restored = PutBackDroppedKeys();
     if (!restored.isEmpty())
         text += "\r\n\r\n" + restored;
     if (OnStepError)
@@ -158,47 +160,113 @@ bool TTableCompileSteps::Execute(const QString& Sql, const QString& Caption)
     return false;
 }
 
-void TTableCompileSteps::RememberDroppedKey(const QString& Name)
+void TTableCompileSteps::RememberDroppedKey(const QString& Type, const QString& Name, const QString& NewName)
 {
-    bool keyCreated = false;
-    for (int row = 0; MT3 && row < MT3->RecordCount(); ++row)
-        keyCreated = keyCreated || TextOf(MT3, row, "CType") == "PRIMARY KEY";
-    if (!keyCreated)
-        return;   // the key was removed on purpose
-    m_droppedKey.Name = Name;
-    m_droppedKey.Fields = Loaded ? Loaded->PrimaryKeyFields : Table ? Table->Old_PrimaryKeyFields : QStringList();
-    m_droppedKey.Pending = !m_droppedKey.Fields.isEmpty();
+    TDroppedKey key{Type, Name, NewName, {}, {}, nullptr, {}};
+    const TSQLTable* loaded = Loaded ? Loaded : Table;
+    if (Type == "PRIMARY KEY") {
+        key.Fields = Loaded ? Loaded->PrimaryKeyFields : Table ? Table->Old_PrimaryKeyFields : QStringList();
+    } else if (const int i = loaded ? loaded->ForeignKeys.IndexOfName(Name) : -1; i >= 0) {
+        auto fk = std::make_shared<TSQLForeignKey>();
+        fk->Assign(loaded->ForeignKeys[i]);
+        key.Fields = fk->Fields;
+        key.RefFields = RefFieldList(fk->RefFields);
+        key.Loaded = std::move(fk);
+    }
+    if (!key.Fields.isEmpty())
+        m_droppedKeys.append(key);
+}
+
+void TTableCompileSteps::KeyCreated(const QString& Type, const QString& Name)
+{
+    // A primary key has one replacement whatever its name; a foreign key the one it was changed into.
+    m_droppedKeys.removeIf([&](const TDroppedKey& k) {
+        return k.Type == Type && (Type == "PRIMARY KEY" || k.NewName == Name);
+    });
 }
 
 void TTableCompileSteps::FollowRenamedKeyColumn(int Row, const QString& NewName)
 {
-    if (!m_droppedKey.Pending)
-        return;
-    const int i = m_droppedKey.Fields.indexOf(TextOf(MT, Row, "OldFieldName"));
-    if (i < 0)
-        return;
-    if (StateOf(MT, Row) == 3)
-        m_droppedKey.Pending = false;   // its column is gone: that key cannot come back
-    else
-        m_droppedKey.Fields[i] = NewName;
+    const QString old = TextOf(MT, Row, "OldFieldName");
+    const bool dropped = StateOf(MT, Row) == 3;
+    const QString table = StoredTableName();
+    for (TDroppedKey& k : m_droppedKeys) {
+        QList<QStringList*> lists{&k.Fields};
+        if (k.Loaded && k.Loaded->ReferencedTable == table)
+            lists.append(&k.RefFields);
+        for (QStringList* list : lists) {
+            const int i = list->indexOf(old);
+            if (i < 0)
+                continue;
+            if (dropped && k.Lost.isEmpty())
+                k.Lost = "its field " + old + " was dropped";
+            else if (!dropped)
+                (*list)[i] = NewName;
+        }
+    }
 }
 
-QString TTableCompileSteps::RestoreDroppedKey()
+QString TTableCompileSteps::RestoreStatement(const TDroppedKey& Key) const
 {
-    if (!m_droppedKey.Pending)
-        return QString();
-    m_droppedKey.Pending = false;
-    const QString sql = "ALTER TABLE " + Stored(StoredTableName()) + "\r\n" + "   ADD CONSTRAINT " +
-                        Stored(m_droppedKey.Name) + " PRIMARY KEY (" +
-                        JoinQuotedNames(m_droppedKey.Fields, TNameKind::Stored) + ")";
+    if (!Key.Loaded)
+        return "ALTER TABLE " + Stored(StoredTableName()) + "\r\n" + "   ADD CONSTRAINT " + Stored(Key.Name) +
+               " PRIMARY KEY (" + JoinQuotedNames(Key.Fields, TNameKind::Stored) + ")";
+    TSQLForeignKey fk;
+    fk.Assign(Key.Loaded.get());
+    fk.Fields = Key.Fields;
+    fk.RefFields = Key.RefFields.join(',');
+    return ForeignKeyText(fk, StoredTableName(), false);
+}
+
+bool TTableCompileSteps::PutBack(const TDroppedKey& Key, QString& Said)
+{
+    const QString kind = Key.Type == "PRIMARY KEY" ? QStringLiteral("primary key") : QStringLiteral("foreign key");
+    const QString left = "\r\nThe table is without it now; compile again to create the new key " + Key.NewName + ".";
+    if (!Key.Lost.isEmpty()) {
+        Said = "The " + kind + " " + Key.Name + " dropped before cannot be put back: " + Key.Lost + "." + left;
+        return false;
+    }
     QString error;
-    if (!RunStatement(sql, error))
-        return "The primary key " + m_droppedKey.Name + " dropped before could not be put back:\r\n" + error;
-    HadNoPrimaryKey = false;
-    if (OnPrimaryKeyState)
-        OnPrimaryKeyState(false);
-    return "The primary key " + m_droppedKey.Name + " (" + m_droppedKey.Fields.join(", ") +
-           ") was put back as it was.";
+    if (!RunStatement(RestoreStatement(Key), error)) {
+        Said = "The " + kind + " " + Key.Name + " dropped before could not be put back:\r\n" + error + left;
+        return false;
+    }
+    if (Key.Type == "PRIMARY KEY") {
+        HadNoPrimaryKey = false;
+        if (OnPrimaryKeyState)
+            OnPrimaryKeyState(false);
+    } else if (FKTable) {
+        // The editor's row is a change again: the next compile drops the old key before it creates the new.
+        for (int row = 0; row < FKTable->RecordCount(); ++row)
+            if (StateOf(FKTable, row) == 1 && TextOf(FKTable, row, "OldName") == Key.Name &&
+                TextOf(FKTable, row, "Name") == Key.NewName) {
+                SetRecordValue(FKTable, row, "State", 2);
+                break;
+            }
+    }
+    Said = "The " + kind + " " + Key.Name + " (" + Key.Fields.join(", ") + ") was put back as it was.";
+    return true;
+}
+
+QString TTableCompileSteps::PutBackDroppedKeys(bool* AllPutBack)
+{
+    if (AllPutBack)
+        *AllPutBack = true;
+    if (m_droppedKeys.isEmpty())
+        return QString();
+    DM()->SelectDatabase(DBIndex);
+    // Last dropped first: a key that another one needs is dropped after it and comes back before it.
+    QStringList said;
+    const QList<TDroppedKey> keys = m_droppedKeys;
+    m_droppedKeys.clear();
+    for (auto k = keys.crbegin(); k != keys.crend(); ++k) {
+        QString text;
+        const bool back = PutBack(*k, text);
+        if (AllPutBack)
+            *AllPutBack = *AllPutBack && back;
+        said.append(text);
+    }
+    return said.join("\r\n");
 }
 
 void TTableCompileSteps::MarkConstraintApplied(const QString& Name, TdxMemData* Dataset, int State,
@@ -223,7 +291,10 @@ void TTableCompileSteps::MarkDropApplied(const QString& Type, const QString& Nam
         HadNoPrimaryKey = true;
         if (OnPrimaryKeyState)
             OnPrimaryKeyState(true);
-        RememberDroppedKey(Name);
+        // A key removed on purpose is not put back.
+        for (int row = 0; MT3 && row < MT3->RecordCount(); ++row)
+            if (TextOf(MT3, row, "CType") == "PRIMARY KEY")
+                RememberDroppedKey(Type, Name, TextOf(MT3, row, "CName"));
         return;
     }
     // A dropped row goes; a changed row now has to be created only.
@@ -241,6 +312,8 @@ void TTableCompileSteps::MarkDropApplied(const QString& Type, const QString& Nam
         if (state == 2) {
             // OldName stays: an unchanged name is still the stored one.
             SetRecordValue(d, row, "State", 1);
+            if (Type == "FOREIGN KEY")
+                RememberDroppedKey(Type, Name, TextOf(d, row, "Name"));
             return;
         }
     }
@@ -367,8 +440,8 @@ bool TTableCompileSteps::RunStep(int Step)
             for (const QString& s : after)
                 if (!Execute(s, "Unable to create constraint " + name))
                     return false;
+            KeyCreated(type, name);
             if (type == "PRIMARY KEY") {
-                m_droppedKey.Pending = false;
                 if (Table) {
                     Table->Old_PrimaryKeyFields = Table->PrimaryKeyFields;
                     Table->Old_PrimaryKeyName = TTableCompileBuilder::StoredName(Table->PrimaryKeyName);
@@ -389,7 +462,7 @@ bool TTableCompileSteps::RunStep(int Step)
             }
             Pump(ProcessEvents);
         }
-        m_droppedKey.Pending = false;
+        m_droppedKeys.clear();
         return true;
     case 4:
     case 5:
@@ -505,7 +578,47 @@ QStringList TTableCompileSteps::CheckData(bool CreatesKey)
         if (!anyNew)
             problems += check.CheckKey(Table->PrimaryKeyName, columns);
     }
+    problems += CheckForeignKeyData();
     problems += CheckMigrationData();
+    return problems;
+}
+
+QStringList TTableCompileSteps::CheckForeignKeyData()
+{
+    QStringList problems;
+    if (!FKTable || !MT3)
+        return problems;
+    const QString table = StoredTableName();
+    std::optional<TTableDataCheck> check;   // the row key is read only when a key is to be checked
+    for (int work = 0; work < MT3->RecordCount(); ++work) {
+        if (TextOf(MT3, work, "CType") != "FOREIGN KEY")
+            continue;
+        const QString name = TextOf(MT3, work, "CName");
+        for (int row = 0; row < FKTable->RecordCount(); ++row) {
+            if (TextOf(FKTable, row, "Name") != name || StateOf(FKTable, row) == 3)
+                continue;
+            const QString refTable = TextOf(FKTable, row, "RefTable");
+            QStringList columns, refColumns;
+            bool anyNew = false;
+            for (const QString& f : SplitNames(TextOf(FKTable, row, "FKFields"))) {
+                bool isNew = false;
+                columns.append(StoredColumnOf(f, &isNew));
+                anyNew = anyNew || isNew;
+            }
+            for (const QString& f : SplitNames(TextOf(FKTable, row, "RefFields"))) {
+                bool isNew = false;
+                refColumns.append(refTable == table ? StoredColumnOf(f, &isNew) : f);
+                anyNew = anyNew || isNew;
+            }
+            // A column added by this compile has no values yet to read; a refusal then puts the old key back.
+            if (anyNew)
+                break;
+            if (!check)
+                check.emplace(table, TTableDataCheck::PrimaryKeyColumns(table));
+            problems += check->CheckForeignKey(name, columns, refTable, refColumns);
+            break;
+        }
+    }
     return problems;
 }
 

@@ -8,16 +8,20 @@
 // As each statement succeeds the editor's rows it applied return to the unchanged state (a dropped
 // constraint as soon as its own drop committed), so a compile that stops halfway resumes with what is
 // left. A failing statement is reported through OnStepError with its text and the server's message.
+// A primary or foreign key dropped to be created anew is the one thing such a stop would lose for
+// good: it is put back under its old name when the work stops before the new key exists.
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 
 #include "editors/MigrationTools.h"
 
 class TdxMemData;
 class TSQLTable;
 class TSQLFieldList;
+class TSQLForeignKey;
 class TMigrator;
 
 class TTableCompileSteps {
@@ -62,11 +66,18 @@ public:
     bool NeedsMigration() const;
 
     // Reads the rows, changing nothing, for what the work would have the server refuse halfway: a new
-    // primary key over NULL or repeated values (CreatesKey: the work creates one), data of a column
+    // primary key over NULL or repeated values (CreatesKey: the work creates one), a foreign key to
+    // create over values its parent table does not have, data of a column
     // changed with "Keep data" that its new definition cannot take, a temporary column name the table
     // already uses. One sentence per problem; empty when the data fits. Raises what the server raises.
     QStringList CheckData(bool CreatesKey);
     QStringList CheckMigrationData();
+
+    // The work stops before its end (Cancel, a failed statement): the keys this compile dropped to
+    // create them anew, and has not created yet, are put back under their old names. One sentence
+    // per key: put back, or why not and what is left to do; empty when no key waited. AllPutBack:
+    // every key came back.
+    QString PutBackDroppedKeys(bool* AllPutBack = nullptr);
 
     // The migration script of the state-4 columns; raises what the migrator raises.
     void PrepareScript(TMigrator& Migrator);
@@ -120,17 +131,25 @@ private:
     QString FieldList(const QStringList& Names) const;
     void SavePositions();
     bool RunStatement(const QString& Sql, QString& Error);
-    void RememberDroppedKey(const QString& Name);
+    QStringList CheckForeignKeyData();
+    void RememberDroppedKey(const QString& Type, const QString& Name, const QString& NewName);
+    void KeyCreated(const QString& Type, const QString& Name);
     void FollowRenamedKeyColumn(int Row, const QString& NewName);
-    QString RestoreDroppedKey();
     QStringList RowKey() const;
     QString StoredColumnOf(const QString& FieldName, bool* IsNewColumn = nullptr) const;
     bool m_createdHere = false;
-    // The primary key this compile dropped to create another one: put back when a later statement
-    // fails before the new key exists (the server refused the new key, or a step before it).
+    // A primary or foreign key this compile dropped to create it anew (moved, changed or renamed):
+    // put back while the new one does not exist yet.
     struct TDroppedKey {
-        QString Name;
+        QString Type;           // "PRIMARY KEY" or "FOREIGN KEY"
+        QString Name;           // stored name
+        QString NewName;        // the key that replaces it
         QStringList Fields;     // stored names, following renames of step 1
-        bool Pending = false;
-    } m_droppedKey;
+        QStringList RefFields;  // a foreign key's parent columns, following renames when it is this table
+        std::shared_ptr<const TSQLForeignKey> Loaded;   // the rest of a foreign key, as loaded
+        QString Lost;           // why it cannot come back
+    };
+    QString RestoreStatement(const TDroppedKey& Key) const;
+    bool PutBack(const TDroppedKey& Key, QString& Said);
+    QList<TDroppedKey> m_droppedKeys;
 };

@@ -1,6 +1,10 @@
-// Table editor compiles that the server would refuse, or refuses, halfway: the database must stay as it
-// was (view, index, keys, columns, character sets, rows), checked on a connection of its own after the
-// compile. And plain column changes of a UTF8 database that must stay plain ALTER clauses.
+// Table editor compiles that the server would refuse, or refuses, halfway, or that the user cancels
+// between the wizard's pages: the database must stay as it was (view, index, keys, columns, character
+// sets, rows), checked on a connection of its own after the compile. And plain column changes of a UTF8
+// database that must stay plain ALTER clauses.
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include "EditorsFixture.h"
@@ -109,8 +113,48 @@ protected:
         EXPECT_EQ(Scalar("select count(*) from V_EMP"), "3");
         EXPECT_EQ(Scalar("select count(*) from rdb$indices where rdb$index_name = 'IX_EMP_CODE'"), "1");
         EXPECT_EQ(PrimaryKey(), "PK_EMP(ID,EXTRA)");
-        EXPECT_EQ(Scalar("select count(*) from rdb$relation_constraints where rdb$constraint_name = 'FK_EMP_DEPT'"), "1");
+        EXPECT_EQ(ForeignKey(), "FK_EMP_DEPT(DEPT_ID)");
         EXPECT_EQ(CharsetOf("CODE"), "4:10");
+    }
+    // The foreign keys of EMP: name(columns), one per key.
+    QString ForeignKey()
+    {
+        return Scalar("select list(k, ' ') from (select trim(c.rdb$constraint_name) || '(' || "
+                      "list(trim(s.rdb$field_name), ',') || ')' k from rdb$relation_constraints c "
+                      "join rdb$index_segments s on s.rdb$index_name = c.rdb$index_name "
+                      "where c.rdb$relation_name = 'EMP' and c.rdb$constraint_type = 'FOREIGN KEY' "
+                      "group by c.rdb$constraint_name)");
+    }
+    void EditForeignKey(const QString& name, const QString& newName, const QStringList& fields,
+                        const QString& deleteAction = QString())
+    {
+        ASSERT_TRUE(Changes()->FKTable->Locate("Name", name));
+        TForeignKeyValues v = Changes()->ForeignKeyValues();
+        // What the dialog gives back: it offers no RESTRICT and shows its first action, NO ACTION, for it.
+        for (QString* action : {&v.UpdateAction, &v.DeleteAction})
+            if (*action == "RESTRICT")
+                *action = "NO ACTION";
+        v.Name = newName;
+        v.Fields = fields;
+        if (!deleteAction.isEmpty())
+            v.DeleteAction = deleteAction;
+        Changes()->EditForeignKey(v, "EMP");
+    }
+    void AddColumnK(int defaultValue)
+    {
+        TFieldValues k;
+        k.FieldName = "K";
+        k.DataType = "INTEGER";
+        k.DefaultString = QString::number(defaultValue);
+        k.IsNull = false;
+        Changes()->NewField(k);
+    }
+    void ExecOnEditorsConnection(const QStringList& statements)
+    {
+        dbs.dm->SelectDatabase(0);
+        TStatementSteps steps(0);
+        for (const QString& sql : statements)
+            ASSERT_TRUE(steps.Run(TEditorStatement{sql})) << sql.toStdString();
     }
     std::string Said() { return (MessageTexts(dbs.answers).join("\n") + "\n" + stepErrors + scriptErrors).toStdString(); }
 
@@ -267,6 +311,160 @@ const PlainChangeCase kPlainChanges[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cases, UTF8ColumnChange, ::testing::ValuesIn(kPlainChanges),
                          ksntest::CaseName([](const PlainChangeCase& c) { return std::string(c.name); }));
+
+// A foreign key moved to a column whose values DEPT does not have: refused before the old key is
+// dropped, naming the rows without a parent.
+struct ForeignKeyCase {
+    const char* name;
+    const char* newName;
+};
+
+void PrintTo(const ForeignKeyCase& c, std::ostream* os) { *os << c.name; }
+
+class ForeignKeyDataRefused : public TableCompileRefusals, public ::testing::WithParamInterface<ForeignKeyCase> {};
+
+TEST_P(ForeignKeyDataRefused, LeavesTheOldKeyAndNamesTheRows)
+{
+    const ForeignKeyCase& c = GetParam();
+    EditForeignKey("FK_EMP_DEPT", c.newName, {"QTY"});
+
+    EXPECT_FALSE(Compile());
+    EXPECT_TRUE(editor->Modified);
+    const QString said = MessageTexts(dbs.answers).join("\n");
+    EXPECT_TRUE(said.contains(QString(c.newName) + " (QTY) cannot be created: 3 row(s) have no parent row in DEPT (ID)"))
+        << Said();
+    EXPECT_TRUE(said.contains("ID=1, EXTRA=1 (QTY=5); ID=2, EXTRA=1 (QTY=6); ID=3, EXTRA=2 (QTY=7)")) << Said();
+    EXPECT_TRUE(said.contains("Nothing was changed.")) << Said();
+    EXPECT_TRUE(stepErrors.isEmpty()) << Said();
+    ExpectFixtureKept();
+}
+
+const ForeignKeyCase kForeignKeyCases[] = {
+    {"SameName", "FK_EMP_DEPT"},
+    {"Renamed", "FK_EMP_QTY"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, ForeignKeyDataRefused, ::testing::ValuesIn(kForeignKeyCases),
+                         ksntest::CaseName([](const ForeignKeyCase& c) { return std::string(c.name); }));
+
+// Values that all have a parent, and NULLs (which the server does not check), pass.
+TEST_F(TableCompileRefusals, AForeignKeyOverParentsAndNullsIsCreated)
+{
+    ExecOnEditorsConnection({"INSERT INTO DEPT VALUES (5)", "INSERT INTO DEPT VALUES (6)",
+                             "UPDATE EMP SET QTY = NULL WHERE ID = 3"});
+    EditForeignKey("FK_EMP_DEPT", "FK_EMP_DEPT", {"QTY"});
+
+    EXPECT_TRUE(Compile()) << Said();
+    EXPECT_EQ(ForeignKey(), "FK_EMP_DEPT(QTY)");
+}
+
+// The server refuses the new key (a column added by the same compile has no values to check before):
+// the old key is put back under its name, and the next compile, once the data fits, moves it.
+TEST_F(TableCompileRefusals, AForeignKeyTheServerRefusesPutsTheOldOneBack)
+{
+    AddColumnK(99);
+    EditForeignKey("FK_EMP_DEPT", "FK_EMP_K", {"K"});
+
+    EXPECT_FALSE(Compile());
+    EXPECT_TRUE(stepErrors.contains("violation of FOREIGN KEY constraint")) << Said();
+    EXPECT_TRUE(stepErrors.contains("The foreign key FK_EMP_DEPT (DEPT_ID) was put back as it was.")) << Said();
+    EXPECT_EQ(ForeignKey(), "FK_EMP_DEPT(DEPT_ID)");
+    EXPECT_EQ(Scalar(kRows), kRowsAsLoaded);
+    EXPECT_TRUE(editor->Modified);
+
+    ExecOnEditorsConnection({"INSERT INTO DEPT VALUES (99)"});
+    EXPECT_TRUE(Compile()) << Said();
+    EXPECT_EQ(ForeignKey(), "FK_EMP_K(K)");
+}
+
+// Cancel between the wizard's pages after the old primary key was dropped for a new one: the key comes
+// back (or the user is told that it cannot and what to do), and the next compile does the whole move.
+struct CancelCase {
+    const char* name;
+    int cancelOnPage;           // 1: after the drop; 2: also after the table statement
+    const char* dropField;      // dropped in the same compile; empty: none
+    const char* keyAfterCancel;
+    const char* said;
+};
+
+void PrintTo(const CancelCase& c, std::ostream* os) { *os << c.name; }
+
+// Next until the page, then Cancel, pressed on the shown, active wizard.
+int CancelOnPage(TTableCompilationWizard& w, int page)
+{
+    w.show();
+    w.activateWindow();
+    if (!QTest::qWaitForWindowActive(&w) || !QTest::qWaitFor([&] { return w.Started(); }))
+        return w.result();
+    while (w.isVisible() && w.Pages->currentIndex() < page) {
+        const int from = w.Pages->currentIndex();
+        QTest::mouseClick(w.NextBtn, Qt::LeftButton);
+        if (!QTest::qWaitFor([&] { return !w.isVisible() || w.Pages->currentIndex() != from; }))
+            return w.result();
+    }
+    EXPECT_EQ(w.Pages->currentIndex(), page);
+    if (w.isVisible())
+        QTest::mouseClick(w.CancelBtn, Qt::LeftButton);
+    return w.result();
+}
+
+class CancelledKeyMove : public TableCompileRefusals, public ::testing::WithParamInterface<CancelCase> {};
+
+TEST_P(CancelledKeyMove, PutsTheOldKeyBackOrSaysWhatIsLeft)
+{
+    const CancelCase& c = GetParam();
+    TogglePk("ID");
+    TogglePk("EXTRA");
+    TogglePk("DEPT_ID");
+    TFieldValues v = Field("DEPT_ID");
+    v.IsNull = false;
+    Edit(v);
+    if (*c.dropField) {
+        ASSERT_TRUE(Changes()->MT->Locate("FieldName", c.dropField));
+        Changes()->DropField();
+    }
+    SetCompileWizardExecHook([&](TTableCompilationWizard& w) { return CancelOnPage(w, c.cancelOnPage); });
+
+    EXPECT_FALSE(Compile());
+    EXPECT_TRUE(editor->Modified);
+    EXPECT_EQ(PrimaryKey(), c.keyAfterCancel);
+    EXPECT_TRUE(MessageTexts(dbs.answers).join("\n").contains(c.said)) << Said();
+    EXPECT_EQ(Scalar("select count(*) from EMP"), "3");
+
+    SetCompileWizardExecHook([](TTableCompilationWizard& w) { return compiletest::DriveWizard(w); });
+    EXPECT_TRUE(Compile()) << Said();
+    EXPECT_EQ(PrimaryKey(), "EMP_PK(DEPT_ID)");
+    EXPECT_EQ(Scalar("select list(DEPT_ID, ',') from (select DEPT_ID from EMP order by ID)"), "10,20,30");
+}
+
+const CancelCase kCancelCases[] = {
+    {"AfterTheDrop", 1, "", "PK_EMP(ID,EXTRA)", "The primary key PK_EMP (ID, EXTRA) was put back as it was."},
+    {"AfterTheTableStatement", 2, "", "PK_EMP(ID,EXTRA)", "The primary key PK_EMP (ID, EXTRA) was put back as it was."},
+    {"AfterItsFieldWasDropped", 2, "EXTRA", "",
+     "The primary key PK_EMP dropped before cannot be put back: its field EXTRA was dropped."},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, CancelledKeyMove, ::testing::ValuesIn(kCancelCases),
+                         ksntest::CaseName([](const CancelCase& c) { return std::string(c.name); }));
+
+// Cancel after a changed foreign key was dropped: the key comes back as it was.
+TEST_F(TableCompileRefusals, CancelAfterAForeignKeyWasDroppedPutsItBack)
+{
+    EditForeignKey("FK_EMP_DEPT", "FK_EMP_DEPT", {"DEPT_ID"}, "CASCADE");
+    SetCompileWizardExecHook([](TTableCompilationWizard& w) { return CancelOnPage(w, 2); });
+    const QString rule = "select trim(rdb$delete_rule) from rdb$ref_constraints where rdb$constraint_name = 'FK_EMP_DEPT'";
+
+    EXPECT_FALSE(Compile());
+    EXPECT_TRUE(MessageTexts(dbs.answers).join("\n").contains("The foreign key FK_EMP_DEPT (DEPT_ID) was put back"))
+        << Said();
+    EXPECT_EQ(ForeignKey(), "FK_EMP_DEPT(DEPT_ID)");
+    EXPECT_EQ(Scalar(rule), "RESTRICT");
+
+    SetCompileWizardExecHook([](TTableCompilationWizard& w) { return compiletest::DriveWizard(w); });
+    EXPECT_TRUE(Compile()) << Said();
+    EXPECT_EQ(ForeignKey(), "FK_EMP_DEPT(DEPT_ID)");
+    EXPECT_EQ(Scalar(rule), "CASCADE");
+}
 
 // A number column becoming text with "Database Default": the server's ALTER ... TYPE would make it
 // CHARACTER SET NONE, so the data is kept through the script and the column gets the database's set.

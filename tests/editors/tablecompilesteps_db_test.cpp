@@ -4,8 +4,10 @@
 
 #include "CompileFixture.h"
 #include "editors/TableCompileBuilder.h"
+#include "editors/TableCompileChecks.h"
 #include "editors/TableCompileSteps.h"
 #include "model/SQLTable.h"
+#include "platform/ibx/IBError.h"
 #include "support/DialogAnswers.h"
 
 using compiletest::EditorData;
@@ -269,4 +271,57 @@ TEST(TableCompileSteps, AChangedConstraintKeepsItsStoredMixedCaseName)
     EXPECT_EQ(rdb.Scalar("select count(*) from rdb$relation_constraints where rdb$constraint_name = 'Ck_b'"), "1");
     EXPECT_ANY_THROW(rdb.Exec("INSERT INTO T VALUES (1)"));
     rdb.Exec("INSERT INTO T VALUES (2)");
+}
+
+// The rows a new foreign key would find without a parent, compared with what the server itself says
+// when it creates the key: refused exactly when rows are named.
+TEST(TableDataCheck, AForeignKeyFindsTheRowsTheServerRefuses)
+{
+    RegisteredDatabase rdb({
+        "CREATE TABLE P (A INTEGER NOT NULL, B INTEGER NOT NULL, PRIMARY KEY (A, B))",
+        "INSERT INTO P VALUES (1, 1)",
+        "INSERT INTO P VALUES (1, 2)",
+        "CREATE TABLE C (ID INTEGER NOT NULL PRIMARY KEY, A INTEGER, B INTEGER, PARENT INTEGER)",
+        "INSERT INTO C VALUES (1, 1, 1, NULL)",
+        "INSERT INTO C VALUES (2, 1, 3, 1)",
+        "INSERT INTO C VALUES (3, NULL, 9, 7)",
+        "INSERT INTO C VALUES (4, 2, 2, 1)",
+        "CREATE TABLE N (X INTEGER)",
+        "INSERT INTO N VALUES (5)",
+        "INSERT INTO N VALUES (NULL)",
+        "CREATE TABLE U (V INTEGER NOT NULL UNIQUE)",
+        "INSERT INTO U VALUES (1)",
+    });
+    struct Case {
+        const char* name;
+        const char* table;
+        QStringList columns;
+        const char* refTable;
+        QStringList refColumns;
+        const char* said;   // empty: no problem
+    };
+    const Case cases[] = {
+        {"two columns, a row with a NULL in them is not checked", "C", {"A", "B"}, "P", {"A", "B"},
+         "FK (A, B) cannot be created: 2 row(s) have no parent row in P (A, B) (ID=2 (A=1, B=3); ID=4 (A=2, B=2))."},
+        {"a key over its own table", "C", {"PARENT"}, "C", {"ID"},
+         "FK (PARENT) cannot be created: 1 row(s) have no parent row in C (ID) (ID=3 (PARENT=7))."},
+        {"a table without a primary key names the rows by the values", "N", {"X"}, "U", {"V"},
+         "FK (X) cannot be created: 1 row(s) have no parent row in U (V) (X=5)."},
+        {"every row has its parent", "C", {"ID"}, "C", {"ID"}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TTableDataCheck check(c.table, TTableDataCheck::PrimaryKeyColumns(c.table));
+        const QStringList problems = check.CheckForeignKey("FK", c.columns, c.refTable, c.refColumns);
+        EXPECT_EQ(problems.join("\n").toStdString(), std::string(*c.said ? "The foreign key " : "") + c.said);
+        bool refused = false;
+        try {
+            rdb.Exec(QString("ALTER TABLE %1 ADD CONSTRAINT FK FOREIGN KEY (%2) REFERENCES %3 (%4)")
+                         .arg(c.table, c.columns.join(','), c.refTable, c.refColumns.join(',')));
+            rdb.Exec(QString("ALTER TABLE %1 DROP CONSTRAINT FK").arg(c.table));
+        } catch (const EIBError&) {
+            refused = true;
+        }
+        EXPECT_EQ(refused, !problems.isEmpty());
+    }
 }
