@@ -1,7 +1,8 @@
 // Kestrin4: the workbench. The process-wide objects are built here in start-up order and freed in
 // reverse at the end: options store, quoting dialect, registries, start-up log; then the main window,
 // the data module and the database explorer. Connects the user cancelled may still wait inside the
-// client library at the end: the process then ends at once, without the library's shutdown.
+// client library at the end, and an end on a signal may race with the library's own end on it: the
+// process then ends at once, without the library's shutdown.
 #include <QApplication>
 #include <QDir>
 #include <memory>
@@ -23,6 +24,7 @@
 #include "windowbase/ImageList.h"
 #include "windowbase/StartLog.h"
 #include "platform/ibx/IBServices.h"
+#include "platform/clx/SignalPipe.h"
 #include "platform/ibx/IBWait.h"
 #include "platform/synedit/SynEdit.h"
 #include "sqltools/CodeTemplatesStorage.h"
@@ -116,5 +118,8 @@ int main(int argc, char* argv[])
     // cancelled may still wait inside the client library, whose shutdown would wait for them: the
     // program then ends without it.
     IBWait::EndProcessIfAbandoned(result);
+    // An end on a signal does not run the client library's exit handlers either: its own end on the
+    // signal may still run on a thread of its own.
+    SignalPipe::EndProcessIfRequested(result);
     return result;
 }

@@ -1296,9 +1296,11 @@ bool TDBExplorer::CloseDatabaseWindows(int dbIndex)
 {
     // Closing the connection would roll back, unasked, what these windows have not committed yet: each
     // closes first through its own close, which asks as it always does, and a window that stays open
-    // (Cancel) keeps the database open too.
+    // (Cancel) keeps the database open too. Statements still running on the connection are broken off
+    // before the first question: an answer's commit or rollback would wait behind them.
     if (!m_mainForm)
         return true;
+    m_mainForm->BreakOffRunsForClose(dbIndex);
     for (QWidget* w : m_mainForm->ChildWindows()) {
         auto* window = qobject_cast<TBaseMDIForm*>(w);
         if (!window || window->IsClosed() || !window->WorksOnDatabase(dbIndex))

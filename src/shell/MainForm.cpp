@@ -447,6 +447,7 @@ bool TMainForm::FormClose()
     // The child windows go with the main window, unasked.
     if (m_closingWithoutQuestions)
         return true;
+    BreakOffRunsForClose(-1);
     // Each child window is asked once, the last opened first; one that refuses (an editor whose user
     // chose Cancel) keeps the main window open.
     QList<QPointer<QMdiSubWindow>> windows;
@@ -456,15 +457,44 @@ bool TMainForm::FormClose()
     for (const auto& w : windows) {
         if (!w)
             continue;
-        if (!w->close())
+        if (!w->close()) {
+            if (auto* form = qobject_cast<TBaseMDIForm*>(w->widget()); form && form->ClosesAfterRun())
+                ResumeCloseAfter(form);
             return false;
+        }
     }
     return true;
 }
 
+void TMainForm::BreakOffRunsForClose(int dbIndex)
+{
+    for (QWidget* w : ChildWindows())
+        if (auto* window = qobject_cast<TBaseMDIForm*>(w); window && (dbIndex < 0 || window->WorksOnDatabase(dbIndex)))
+            window->BreakOffRunForClose();
+}
+
+void TMainForm::ResumeCloseAfter(TBaseMDIForm* window)
+{
+    // The run the window waits for goes on below this close (Exit came from its pending events), so
+    // the close can only go on after it, from the event loop.
+    m_exitConfirmed = true;
+    connect(window, &QObject::destroyed, this, &TMainForm::ResumeClose,
+            Qt::ConnectionType(Qt::QueuedConnection | Qt::UniqueConnection));
+}
+
+void TMainForm::ResumeClose()
+{
+    if (m_exitConfirmed)
+        close();
+}
+
 void TMainForm::closeEvent(QCloseEvent* event)
 {
-    if ((!m_closingWithoutQuestions && !FormCloseQuery()) || !FormClose()) {
+    // A close that goes on after a window's run was confirmed before it; it is confirmed again only
+    // when it has to wait for a run once more.
+    const bool ask = !m_closingWithoutQuestions && !m_exitConfirmed;
+    m_exitConfirmed = false;
+    if ((ask && !FormCloseQuery()) || !FormClose()) {
         event->ignore();
         return;
     }

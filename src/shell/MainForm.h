@@ -76,6 +76,10 @@ public:
     // Closes the main window as Exit does, without a question: neither the confirmation nor the child
     // windows are asked (a signal asked the program to end).
     void CloseWithoutQuestions();
+    // Breaks off the statements the child windows run on workers, as their Stop does: those of every
+    // window that works on the registered database `dbIndex`, or of every window for -1. A close calls
+    // this before any window asks its questions or ends a transaction.
+    void BreakOffRunsForClose(int dbIndex);
 
 public slots:
     void ExitActionExecute();
@@ -104,6 +108,9 @@ private:
     void FormShow();
     bool FormCloseQuery();
     bool FormClose();
+    // The close of the program goes on once `window`, which winds a run down, has closed itself.
+    void ResumeCloseAfter(TBaseMDIForm* window);
+    void ResumeClose();
     void SubWindowActivated(QMdiSubWindow* window);
     void UpdateMergedMenus();
     void RemoveChildMenus();
@@ -128,6 +135,8 @@ private:
     QList<QPair<QPointer<TBaseMDIForm>, QToolButton*>> m_tabs;
     bool m_shown = false;
     bool m_closingWithoutQuestions = false;
+    // The user confirmed the end already; a close resumed after a run is not asked about again.
+    bool m_exitConfirmed = false;
 };
 
 // The main window of the process; nullptr when none exists.

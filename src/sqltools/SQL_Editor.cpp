@@ -1626,6 +1626,8 @@ void TSQLEditor::BreakOffRunForClose()
     // The user asked to close: a statement that may run for minutes is not waited for. It is broken off
     // as Stop does (the server undoes its work) and the window stands as after a failed run, so that
     // the questions of the close find the transaction as the user left it.
+    if (!IsRunning())
+        return;
     BreakOffWork();
     SetRunning(false);
     SetTransactionActions(Tran->Active());
@@ -1635,8 +1637,7 @@ void TSQLEditor::BreakOffRunForClose()
 
 bool TSQLEditor::FormCloseQuery()
 {
-    if (IsRunning())
-        BreakOffRunForClose();
+    BreakOffRunForClose();
     // A read of the rest of the result ends with the window: the questions below close the result,
     // and the read, between two chunks, ends with it.
     if (m_counting)

@@ -93,6 +93,7 @@ public:
     QString GetTabCaption() const override { return QStringLiteral("SQL Editor"); }
     bool WorksOnDatabase(int index) const override { return index == DBIndex; }
     void BreakOffWork() override;
+    void BreakOffRunForClose() override;
     int GetTabImageIndex() const override { return 54; }
 
     // Commands.
@@ -236,8 +237,6 @@ private:
     void FillTextView();
     void UpdateHistoryActions(bool prev, bool next);
     bool ConfirmTransactionClose();
-    // Breaks off the statement the worker runs when the window is asked to close.
-    void BreakOffRunForClose();
 
     QList<TParamRow> m_paramRows;
     QList<QWidget*> m_procInputs;

@@ -61,6 +61,14 @@ public:
     // The program is ending: breaks off what the window runs on a worker (as its Stop does) and waits
     // for the worker to end, so that nothing uses a connection while it is detached. Nothing is shown.
     virtual void BreakOffWork() {}
+    // The window's database or the program is about to close: breaks off a statement the window runs
+    // on a worker, as its Stop does, and leaves the window as after a failed run. Closing asks every
+    // window first: a window's commit or rollback on a connection would wait there behind another's
+    // statement, with the program frozen meanwhile.
+    virtual void BreakOffRunForClose() {}
+    // True while a close asked for during a run waits for that run: the run goes on below the close (on
+    // this thread) and cannot be broken off from here; the window closes itself once it is over.
+    virtual bool ClosesAfterRun() const { return false; }
     // Gives the window bar's button the caption GetTabCaption returns now (after the first show).
     void UpdateWindowTab();
 

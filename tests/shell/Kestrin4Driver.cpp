@@ -8,13 +8,16 @@
 //   long-select        connect, open an SQL editor on the database and run the statement KSN_SQL
 //                      there; "running" once the editor's worker runs it
 //   idle               nothing; "ready" once the explorer shows the database
+//   connected          connect and do nothing more; "connected" then
 //   extract            connect, open the metadata extractor on the database and generate a script of
 //                      its metadata and data; "extracting" while its worker runs
 //   compare            open the database comparer on the script files KSN_SOURCE and KSN_TARGET and
 //                      start it; "comparing" while its worker runs
 //   debug              connect, open the debugger on the procedure KSN_PROC and step twice;
 //                      "debugging <helper procedures in the database>" then
-// Every message box the program shows is said too: "message <its text>".
+// Every message box the program shows is said too: "message <its text>". With a database connected,
+// KSN_SIGNAL_AT_EXIT=<number> sends that signal to the program from its exit handlers, as a signal that
+// comes while the process exits.
 #include <QApplication>
 #include <QCoreApplication>
 #include <QLineEdit>
@@ -24,7 +27,10 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidgetItem>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
 #include <functional>
 
 #include "core/DBList.h"
@@ -112,12 +118,24 @@ void DriveCancelledConnect()
     });
 }
 
+// KSN_SIGNAL_AT_EXIT: registered once the client library has attached (and set up its own exit
+// handlers), so that it runs before them.
+void SignalAtExit()
+{
+    static const int signal = qEnvironmentVariableIntValue("KSN_SIGNAL_AT_EXIT");
+    if (signal > 0)
+        std::atexit([] { ::kill(::getpid(), signal); });
+}
+
 // Connects the first database and then calls `step`.
 void WhenConnected(std::function<void()> step)
 {
     When([] { return FirstDatabaseNode() != nullptr; }, [step = std::move(step)] {
         Connect(FirstDatabaseNode());
-        When([] { return DBList()->GetDatabase(0) && DBList()->GetDatabase(0)->Connected(); }, step);
+        When([] { return DBList()->GetDatabase(0) && DBList()->GetDatabase(0)->Connected(); }, [step] {
+            SignalAtExit();
+            step();
+        });
     });
 }
 
@@ -147,6 +165,11 @@ template <class Widget> Widget* Named(QWidget* parent, const char* name)
 void DriveIdle()
 {
     When([] { return FirstDatabaseNode() != nullptr; }, [] { Say("ready"); });
+}
+
+void DriveConnected()
+{
+    WhenConnected([] { Say("connected"); });
 }
 
 // The dialogs are modal: each is opened from a step of its own, and the steps that work it run from
@@ -238,6 +261,8 @@ void StartDriver()
             DriveLongSelect();
         else if (drive == "idle")
             DriveIdle();
+        else if (drive == "connected")
+            DriveConnected();
         else if (drive == "extract")
             DriveExtract();
         else if (drive == "compare")

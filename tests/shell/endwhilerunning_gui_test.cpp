@@ -8,6 +8,7 @@
 
 #include "ShellFixture.h"
 #include "model/DBObjects.h"
+#include "sqltools/Debugs.h"
 #include "sqltools/SQL_Editor.h"
 #include "sqltools/SynEditKestrin.h"
 #include "support/DbFixture.h"
@@ -26,6 +27,13 @@ protected:
     void SetUp() override
     {
         db.Exec("create table T (A integer)");
+        db.Exec("create table LOG (N integer)");
+        db.Exec("create procedure P returns (R integer) as\n"
+                "begin\n"
+                "  insert into LOG values (1);\n"
+                "  r = 1;\n"
+                "  insert into LOG values (2);\n"
+                "end");
         db.Detach();
         wb.Register(QStringLiteral("Work"), db.Path());
         wb.home.Store().Options().General.ConfirmExit = true;
@@ -35,19 +43,48 @@ protected:
         wb.Tree()->setCurrentItem(node);
     }
 
-    // Opens an SQL editor on the database with the explorer's command and runs `sql` there.
-    QPointer<TSQLEditor> RunInEditor(const QString& sql)
+    // Opens an SQL editor on the database with the explorer's command.
+    QPointer<TSQLEditor> OpenEditor()
     {
+        wb.Tree()->setCurrentItem(node);
         wb.explorer->Action("OpenSQLEditorAction")->trigger();
         QPointer<TSQLEditor> editor;
         for (QWidget* w : wb.main->ChildWindows())
             if (auto* e = qobject_cast<TSQLEditor*>(w); e && !e->IsClosed())
                 editor = e;
-        if (!editor)
-            return editor;
+        return editor;
+    }
+
+    static void Run(TSQLEditor* editor, const QString& sql)
+    {
         editor->SQLText->SetText(sql);
         editor->ExecQueryActionExecute();
+    }
+
+    // Opens an SQL editor on the database and runs `sql` there.
+    QPointer<TSQLEditor> RunInEditor(const QString& sql)
+    {
+        QPointer<TSQLEditor> editor = OpenEditor();
+        if (editor)
+            Run(editor, sql);
         return editor;
+    }
+
+    // Two editors on the database: `holder` with an inserted row not yet committed, `runner` running
+    // the long SELECT. The holder is opened first or last, so that it is asked first by a close that
+    // asks in the order of opening (Close Database) or in the reverse one (Exit).
+    void HoldAndRun(bool holderFirst, QPointer<TSQLEditor>& holder, QPointer<TSQLEditor>& runner)
+    {
+        holder = holderFirst ? OpenEditor() : nullptr;
+        runner = OpenEditor();
+        if (!holderFirst)
+            holder = OpenEditor();
+        ASSERT_TRUE(holder && runner);
+        // The insert ends before the SELECT starts: the connection serves one call at a time.
+        Run(holder, QStringLiteral("insert into T values (1)"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !holder->IsRunning(); }));
+        Run(runner, LongSelect);
+        ASSERT_TRUE(runner->IsRunning());
     }
 
     QStringList Questions() const
@@ -58,7 +95,8 @@ protected:
         return texts;
     }
 
-    QString Rows() { return ksntest::ScalarIn(db.Path(), QStringLiteral("select count(*) from T")); }
+    QString Rows() { return Scalar(QStringLiteral("select count(*) from T")); }
+    QString Scalar(const QString& sql) { return ksntest::ScalarIn(db.Path(), sql); }
 
     ksntest::TempDatabase db;
     Workbench wb;
@@ -110,6 +148,80 @@ TEST_F(EndWhileRunning, CloseDatabaseBreaksTheStatementOffAndCloses)
         QTRY_VERIFY(!editor);
     }
     EXPECT_EQ(Rows(), "0");
+}
+
+// A close that asks the editor holding uncommitted work first, while the other editor's SELECT still
+// runs on the same connection: the SELECT is broken off before any question, so that the answer's
+// commit does not wait behind it (the program froze). Yes commits the held row, and only that.
+TEST_F(EndWhileRunning, ClosingWithTwoEditorsBreaksOffBeforeTheFirstQuestion)
+{
+    // Exit comes last: it ends the workbench. Yes for the holder, No for the SELECT's editor.
+    const struct {
+        const char* name;
+        bool holderFirst;
+        std::function<void(Workbench&)> close;
+        QList<int> answers;
+        QStringList questions;
+    } cases[] = {
+        {"Close Database", true, [](Workbench& w) { w.explorer->Action("DatabaseCloseAction")->trigger(); },
+         {mrYes, mrNo}, {"Commit Work ?", "Commit Work ?"}},
+        {"Exit", false, [](Workbench& w) { w.main->Action("ExitAction")->trigger(); },
+         {mrYes, mrYes, mrNo}, {"Do you want to quit Kestrin ?", "Commit Work ?", "Commit Work ?"}},
+    };
+    int committed = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        wb.Expand(node);
+        QPointer<TSQLEditor> holder, runner;
+        HoldAndRun(c.holderFirst, holder, runner);
+        if (HasFatalFailure())
+            return;
+        wb.answers.Clear();
+        wb.answers.AnswerMessages(c.answers);
+        wb.Tree()->setCurrentItem(node);
+        c.close(wb);
+        EXPECT_EQ(Questions(), c.questions);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !holder && !runner; }));
+        EXPECT_EQ(Rows(), QString::number(++committed));
+    }
+    EXPECT_FALSE(wb.main->isVisible());
+}
+
+// Exit while the debugger runs the procedure: the session ends (its work rolled back, its helper
+// procedure dropped), the debugger closes and the Exit goes on from there with the other windows'
+// questions; the quit is not asked again.
+TEST_F(EndWhileRunning, ExitDuringADebugRunGoesOnOnceTheSessionHasEnded)
+{
+    QPointer<TSQLEditor> editor = RunInEditor(QStringLiteral("insert into T values (1)"));
+    ASSERT_TRUE(editor);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->IsRunning(); }));
+    TIBDatabase* conn = wb.dbList->GetDatabase(0);
+    QPointer<Ts_debug> debugger = new Ts_debug;
+    debugger->SetDatabase(0, conn, conn->SQLDialect());
+    Ts_debug::InitTraceTarget(0, QStringLiteral("P"), debugger);
+    debugger->ShowAsChild();
+    debugger->StepOver1Click();   // the session holds the first insert
+    ASSERT_TRUE(debugger->Engine.SessionActive);
+    // The user's Exit comes in the run's first pause for events.
+    const std::function<void()> pump = debugger->Engine.ProcessEvents;
+    bool exited = false;
+    debugger->Engine.ProcessEvents = [&] {
+        if (!exited && debugger->Engine.Running) {
+            exited = true;
+            wb.main->Action("ExitAction")->trigger();
+        }
+        pump();
+    };
+    wb.answers.AnswerMessages({mrYes, mrYes});
+    debugger->Run2Click();
+    ASSERT_TRUE(exited);
+    // QTRY_VERIFY would not fail a GoogleTest test: the waits are checked.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !wb.main->isVisible(); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !debugger && !editor; }));
+    EXPECT_EQ(Questions(), QStringList({"Do you want to quit Kestrin ?", "Commit Work ?"}));
+    EXPECT_EQ(Rows(), "1");
+    EXPECT_EQ(Scalar(QStringLiteral("select count(*) from LOG")), "0");
+    EXPECT_EQ(Scalar(QStringLiteral("select count(*) from rdb$procedures where rdb$procedure_name starting with 'MMM$'")), "0");
 }
 
 } // namespace

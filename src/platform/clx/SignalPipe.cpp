@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <fcntl.h>
 #include <initializer_list>
 #include <time.h>
@@ -34,6 +35,14 @@ bool LateRepeat()
     if (g_firstRequestMs.compare_exchange_strong(first, now))
         return false;
     return now - first >= SignalPipe::RepeatGraceMs;
+}
+
+// The status a signal ends the process with once the program has saved everything.
+volatile sig_atomic_t g_endStatus = 0;
+
+void EndNow(int)
+{
+    ::_exit(g_endStatus);
 }
 
 void Notify(int signal)
@@ -82,6 +91,21 @@ void Wake()
 {
     if (g_pipe[1] >= 0)
         Notify(0);
+}
+
+void EndProcessIfRequested(int status)
+{
+    // Our handler replaces the client library's as well: no shutdown of its own starts from now on.
+    g_endStatus = status;
+    struct sigaction action {};
+    action.sa_handler = EndNow;
+    sigemptyset(&action.sa_mask);
+    for (int s : {SIGTERM, SIGINT, SIGHUP})
+        ::sigaction(s, &action, nullptr);
+    if (g_firstRequestMs.load() == 0)
+        return;
+    std::fflush(nullptr);
+    ::_exit(status);
 }
 
 const char* SignalName(int signal)

@@ -20,4 +20,12 @@ void Wake();
 // Name of a signal number ("SIGTERM").
 const char* SignalName(int signal);
 
+// The last call of a program that ended on one of these signals, once everything is saved and every
+// database detached: the process then ends at once with `status`, without exit handlers and static
+// destructors. The client library catches the same signals (on the first attach it puts its handler
+// before ours) and answers each with its own shutdown on a thread of its own; exit handlers that run
+// while that thread still works crashed the process in about one end in four after two signals.
+// Returns when no signal came; a signal that comes from now on ends the process at once with `status`.
+void EndProcessIfRequested(int status);
+
 } // namespace SignalPipe
