@@ -30,6 +30,7 @@
 #include "sqltools/CodeTemplatesStorage.h"
 #include "sqltools/SynKestrinSyn.h"
 #include "tools/ModelKestrin.h"
+#include "tools/ToolThread.h"
 
 namespace {
 
@@ -87,7 +88,19 @@ int RunWorkbench(int argc, char* argv[])
         mainForm.SetExplorer(explorer);
         explorer->parentWidget()->show();
         InstallSignalExit(mainForm);
+        // A tool's worker that does not wind down at the end keeps the program from returning here:
+        // what the end below saves is saved there, and the process ends without the rest.
+        SetAbandonedToolWorkEnd([explorer] {
+            try {
+                explorer->SaveViewSettings();
+                DestroyCodeTemplates();
+            } catch (const std::exception& e) {
+                qWarning("%s", e.what());
+            }
+            CloseStartLog();
+        });
         result = app.exec();
+        SetAbandonedToolWorkEnd({});
         // Windows closed in the last moments of the loop are freed before what they use goes.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         // The explorer saves its view settings and frees the object lists while the data module and

@@ -20,9 +20,8 @@ namespace {
 
 // How long the end on a signal waits for each detach.
 constexpr int DetachWaitMs = 3000;
-// How long it waits for the tools' workers to wind down once broken off (they stop at their next
+// It waits ToolWorkWaitMs for the tools' workers to wind down once broken off (they stop at their next
 // progress report, within milliseconds; one stuck in a server call is not waited for beyond this).
-constexpr int ToolWorkWaitMs = 5000;
 // How often it looks whether they have.
 constexpr int ToolWorkPollMs = 20;
 
@@ -99,8 +98,7 @@ void EndOnSignal(TMainForm& mainForm)
     QObject::connect(poll, &QTimer::timeout, poll, [poll, form, deadline] {
         if (ToolWorkRunning() && !deadline.hasExpired())
             return;
-        if (ToolWorkRunning())
-            qWarning("A tool's work still runs %d ms after it was broken off; the program ends without it", ToolWorkWaitMs);
+        // Work that still runs is left to RunAndWait, which ends the program once the loops end.
         poll->stop();
         poll->deleteLater();
         FinishEnd(form);

@@ -31,9 +31,6 @@ const char* const GroupCaptions[] = {"Tables", "Views", "Procedures", "Triggers"
                                      "Exceptions"};
 constexpr int FirstGroupImage = 68;
 constexpr int LineRole = Qt::UserRole;
-// Pending events are processed at most this often while statements run: often enough for Stop and
-// repainting, rarely enough that a script of many short statements is not slowed by the event loop.
-constexpr qint64 EventIntervalMs = 40;
 
 class SqlWaitCursor {
 public:

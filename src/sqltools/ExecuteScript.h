@@ -27,6 +27,10 @@ class TSynEdit;
 class TScriptExecutor : public TBaseMDIForm {
     Q_OBJECT
 public:
+    // Pending events are processed at most this often while statements run: often enough for Stop and
+    // repainting, rarely enough that a script of many short statements is not slowed by the event loop.
+    static constexpr qint64 EventIntervalMs = 40;
+
     // dbIndex: the registered database selected in the explorer (-1 for none).
     explicit TScriptExecutor(int dbIndex = -1, QWidget* parent = nullptr);
     ~TScriptExecutor() override;

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QTimer>
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QDateTimeEdit>
@@ -56,7 +57,7 @@ const QString kErrorInQuery = QStringLiteral("Error in query !");
 const QString kPlanHead = QStringLiteral("PLAN:");
 // The text view shows at most this many rows.
 constexpr int TextViewRows = 1000;
-// How often the end of the program asks again to break off a statement that still runs.
+// How often Stop and the end of the program ask again to break off a statement that still runs.
 constexpr int CancelRepeatMs = 100;
 
 // Field types of the system tables.
@@ -136,6 +137,9 @@ TSQLEditor::TSQLEditor(QWidget* parent) : TBaseMDIForm(parent)
     DS->SetFetchOnDemand(true);
     MT = new TdxMemData(this);
     m_reader = new TResultReader(this);
+    m_stopRepeat = new QTimer(this);
+    m_stopRepeat->setInterval(CancelRepeatMs);
+    connect(m_stopRepeat, &QTimer::timeout, this, &TSQLEditor::CancelRunningStatement);
     CreateWidgets();
     CreateActions();
     CreateKeyActions();
@@ -823,6 +827,8 @@ void TSQLEditor::WorkerFinished(void (TSQLEditor::*done)(const QString& error))
     TExecThread* thread = m_thread;
     if (!thread)
         return;
+    // A Stop's repeated cancel must not reach the next statement.
+    m_stopRepeat->stop();
     thread->wait();
     const QString error = thread->ErrorText;
     m_thread = nullptr;
@@ -848,6 +854,7 @@ void TSQLEditor::BreakOffWork()
     } while (!m_thread->wait(CancelRepeatMs));
     delete m_thread;
     m_thread = nullptr;
+    m_stopRepeat->stop();
 }
 
 void TSQLEditor::StopActionExecute()
@@ -855,6 +862,19 @@ void TSQLEditor::StopActionExecute()
     m_reader->Stop();   // a read of the rest of the result ends after its current chunk
     if (!IsRunning())
         return;
+    // A cancel finds nothing to break off while the worker is between two calls of the client library
+    // (the statement not sent yet, or executed and not yet fetched): it is asked again until the
+    // worker has ended.
+    CancelRunningStatement();
+    m_stopRepeat->start();
+}
+
+void TSQLEditor::CancelRunningStatement()
+{
+    if (!m_thread || m_thread->isFinished()) {
+        m_stopRepeat->stop();
+        return;
+    }
     if (TIBDatabase* db = Database())
         db->CancelOperation();
 }

@@ -57,6 +57,8 @@ TSQLEditor* OpenProcedureExecutor(int dbIndex, const QString& procedureName);
 // Runs the window's statement off the graphical thread. It touches nothing but the statement (and so
 // the window's connection and transaction); any error becomes ErrorText. finished() ends the wait.
 // A SELECT gives Work instead: the execution and the first rows of the result data set.
+class QTimer;
+
 class TExecThread : public QThread {
     Q_OBJECT
 public:
@@ -237,6 +239,7 @@ private:
     void FillTextView();
     void UpdateHistoryActions(bool prev, bool next);
     bool ConfirmTransactionClose();
+    void CancelRunningStatement();
 
     QList<TParamRow> m_paramRows;
     QList<QWidget*> m_procInputs;
@@ -251,6 +254,7 @@ private:
     QString m_runText;
     QObject* m_gridSource = nullptr;
     QPointer<TExecThread> m_thread;
+    QTimer* m_stopRepeat = nullptr;   // repeats Stop's cancel until the worker has ended
     TRestingActions m_restingActions;   // tool bar actions disabled while the worker runs
     bool m_counting = false;
     TResultReader* m_reader = nullptr;

@@ -167,6 +167,8 @@ TExtractMetadata::TRows TExtractMetadata::Read(const QString& sql, const QString
     return rows;
 }
 
+std::function<void(const QString&, qint64)> TExtractMetadata::RowWrittenHook;
+
 bool TExtractMetadata::Progress(int max, int position)
 {
     if (OnProgress)
@@ -1800,10 +1802,10 @@ void TExtractMetadata::WriteData()
             m_tableColumns[col.S(c, "RDB$RELATION_NAME")].append(f);
         }
     }
+    m_dataTables = t.Count();
     for (int i = 0; i < t.Count(); ++i) {
-        if (OnProgress)
-            OnProgress(t.Count(), i, Abort);
-        if (Abort)
+        m_dataTable = i;
+        if (!Progress(m_dataTables, m_dataTable))
             return;
         const QString table = t.S(i, "RDB$RELATION_NAME");
         if (IsSelected(table, ekTable))
@@ -1839,9 +1841,12 @@ void TExtractMetadata::WriteTableData(const QString& table)
         return;
     }
     const QString null = K(QStringLiteral("NULL"));
+    qint64 rows = 0;
     try {
         while (!q.Eof()) {
-            if (Abort)
+            // A table may hold millions of rows: Stop is looked at every row, not at the next table.
+            // The position is the same as the table's, so the window is not called for it.
+            if (!Progress(m_dataTables, m_dataTable))
                 return;
             QStringList values;
             for (int c = 0; c < names.size(); ++c) {
@@ -1885,6 +1890,8 @@ void TExtractMetadata::WriteTableData(const QString& table)
                 }
             }
             WriteLine(head + values.join(QLatin1Char(',')) + QLatin1Char(')') + T());
+            if (RowWrittenHook)
+                RowWrittenHook(table, ++rows);
             q.Next();
         }
     } catch (const EIBError&) {

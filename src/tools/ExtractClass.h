@@ -78,6 +78,9 @@ public:
     TProgressEvent OnProgress;
     QString DBCharset;
     int DBCharsetID = 0;
+    // Tests hold the worker at a known row: called on the extracting thread after each row of a
+    // table's data is written, with the rows of that table written so far.
+    static std::function<void(const QString& table, qint64 rows)> RowWrittenHook;
 
     // The database to read and the registration facts of the header.
     void SetSource(TIBDatabase* db, const TExtractSource& source);
@@ -188,6 +191,9 @@ private:
         bool Identity = false;
     };
     QHash<QString, QList<TColumnFacts>> m_tableColumns;
+    // The data's progress (tables, the table being written), reported again at every row.
+    int m_dataTables = 0;
+    int m_dataTable = 0;
     mutable QStringList m_lateComments;   // COMMENT ON statements written after the objects
     bool m_whole = false;                 // every object of the database is selected
     bool m_inlineColumnComments = true;   // the table's statement carries its columns' comments

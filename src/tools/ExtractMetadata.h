@@ -33,6 +33,8 @@ public:
     quint16 ExtractOptions() const { return m_options; }
     QString TerminatorText() const { return m_terminator; }
     bool Extracting() const { return m_extracting; }
+    // Stop was pressed, or the work broken off, during this extraction; safe on any thread.
+    bool StopRequested() const { return m_stop; }
 
     // Handlers.
     void FormShow();

@@ -1,12 +1,15 @@
 #include "tools/ToolThread.h"
 
+#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QList>
 #include <QScopeGuard>
 #include <QSet>
 #include <condition_variable>
 #include <memory>
+#include <cstdio>
 #include <mutex>
+#include <unistd.h>
 
 #include "platform/clx/MessageError.h"
 #include "platform/ibx/IBError.h"
@@ -61,11 +64,16 @@ private:
 struct TToolWork {
     QThread* thread;
     std::function<void()> breakOff;
+    // From the first break-off: how long the work may still take to wind down.
+    QDeadlineTimer windDown = QDeadlineTimer::Forever;
 };
 QList<TToolWork*> runningWork;
+std::function<void()> abandonedWorkEnd;
 
 void BreakOff(TToolWork& work)
 {
+    if (work.windDown.isForever())
+        work.windDown.setRemainingTime(ToolWorkWaitMs);
     if (work.breakOff)
         work.breakOff();
     {
@@ -130,7 +138,19 @@ void RunAndWait(QThread& thread, std::function<void()> breakOff)
     // so that the wait below never waits for a call this thread will not answer.
     if (!thread.isFinished())
         BreakOff(work);
-    thread.wait();
+    if (thread.wait(work.windDown))
+        return;
+    // Returning would free what the worker still uses: the program ends here instead.
+    qWarning("A tool's work still runs %d ms after it was broken off; the program ends without it", ToolWorkWaitMs);
+    if (abandonedWorkEnd)
+        abandonedWorkEnd();
+    std::fflush(nullptr);
+    ::_exit(0);
+}
+
+void SetAbandonedToolWorkEnd(std::function<void()> end)
+{
+    abandonedWorkEnd = std::move(end);
 }
 
 void BreakOffToolWork()

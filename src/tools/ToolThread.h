@@ -44,5 +44,11 @@ void RunAndWait(QThread& thread, std::function<void()> breakOff = {});
 // The program ends: every work RunAndWait runs now is broken off. Does not wait; ToolWorkRunning says
 // when it has ended.
 void BreakOffToolWork();
+// How long work broken off at the program's end is waited for, from the break-off. A worker can be
+// stuck in the client library for good (a fetch waiting on a lock), and nothing unwinds past a thread
+// that still runs work on the caller's data: RunAndWait then calls the abandoned-work end, which must
+// save what the program keeps and end the process. Without one it ends the process with status 0.
+constexpr int ToolWorkWaitMs = 5000;
+void SetAbandonedToolWorkEnd(std::function<void()> end);
 // True while a thread started by RunAndWait has not finished.
 bool ToolWorkRunning();

@@ -10,9 +10,13 @@
 //   idle               nothing; "ready" once the explorer shows the database
 //   connected          connect and do nothing more; "connected" then
 //   extract            connect, open the metadata extractor on the database and generate a script of
-//                      its metadata and data; "extracting" while its worker runs
+//                      all its metadata and data; "extracting" once its worker has written the first row
+//                      of a table, where the worker is then held until its work is broken off
+//   extract-stuck      as extract, but the worker stays held for good, as one stuck in the client
+//                      library would
 //   compare            open the database comparer on the script files KSN_SOURCE and KSN_TARGET and
-//                      start it; "comparing" while its worker runs
+//                      start it; "comparing" from the first progress step the window shows, which the
+//                      worker waits for: the step lasts until the work is broken off
 //   debug              connect, open the debugger on the procedure KSN_PROC and step twice;
 //                      "debugging <helper procedures in the database>" then
 // Every message box the program shows is said too: "message <its text>". With a database connected,
@@ -22,9 +26,11 @@
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QTreeWidgetItem>
 #include <csignal>
@@ -32,9 +38,11 @@
 #include <cstdlib>
 #include <unistd.h>
 #include <functional>
+#include <memory>
 
 #include "core/DBList.h"
 #include "core/gui/BusyWait.h"
+#include "model/CompareShared.h"
 #include "platform/eltree/ElTree.h"
 #include "platform/ibx/IBDatabase.h"
 #include "platform/ibx/IBSQL.h"
@@ -45,6 +53,7 @@
 #include "sqltools/Debugs.h"
 #include "sqltools/SQL_Editor.h"
 #include "tools/DBComparer.h"
+#include "tools/ExtractClass.h"
 #include "tools/ExtractMetadata.h"
 
 namespace {
@@ -172,17 +181,31 @@ void DriveConnected()
     WhenConnected([] { Say("connected"); });
 }
 
+// Holds the extractor's worker at the first row it writes, so that the program's end always finds
+// it at work however fast the machine; held until the work is broken off, or for good.
+void HoldExtractorAtFirstRow(TMetadataExtractor* dialog, bool forGood)
+{
+    TExtractMetadata::RowWrittenHook = [dialog, forGood](const QString&, qint64 rows) {
+        if (rows != 1)
+            return;
+        Say("extracting");
+        while (forGood || !dialog->StopRequested())
+            QThread::msleep(5);
+    };
+}
+
 // The dialogs are modal: each is opened from a step of its own, and the steps that work it run from
 // the dialog's event loop.
-void DriveExtract()
+void DriveExtract(bool heldForGood)
 {
-    WhenConnected([] {
+    WhenConnected([heldForGood] {
         QTimer::singleShot(0, qApp, [] { ShowMetadataExtractor(MainForm()->Explorer()); });
-        When([] { return ShownDialog<TMetadataExtractor>() != nullptr; }, [] {
+        When([] { return ShownDialog<TMetadataExtractor>() != nullptr; }, [heldForGood] {
             TMetadataExtractor* dialog = ShownDialog<TMetadataExtractor>();
             Named<QRadioButton>(dialog, "ExtractWhat1")->click();
-            When([] { return ShownDialog<TMetadataExtractor>() && ShownDialog<TMetadataExtractor>()->Extracting(); },
-                 [] { Say("extracting"); });
+            // Everything, the tables and their rows included.
+            dialog->Tree()->topLevelItem(0)->setCheckState(0, Qt::Checked);
+            HoldExtractorAtFirstRow(dialog, heldForGood);
             QTest::mouseClick(Named<QPushButton>(dialog, "GenerateBtn"), Qt::LeftButton);
         });
     });
@@ -198,8 +221,17 @@ void DriveCompare()
             Named<QLineEdit>(dialog, "SourceFile")->setText(QString::fromLocal8Bit(qgetenv("KSN_SOURCE")));
             Named<QRadioButton>(dialog, "TargetGroup1")->click();
             Named<QLineEdit>(dialog, "TargetFile")->setText(QString::fromLocal8Bit(qgetenv("KSN_TARGET")));
-            When([] { return ShownDialog<TDBComparer>() && ShownDialog<TDBComparer>()->Comparing(); },
-                 [] { Say("comparing"); });
+            auto* progress = Named<QProgressBar>(dialog, "PB");
+            auto said = std::make_shared<bool>(false);
+            QObject::connect(progress, &QProgressBar::valueChanged, progress, [said](int value) {
+                if (value <= 0 || *said)
+                    return;
+                *said = true;
+                Say("comparing");
+                // The end on a signal is handled from here: it breaks the work off.
+                while (!CompareStopRequested.load())
+                    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            });
             QTest::mouseClick(Named<QPushButton>(dialog, "StartCompare"), Qt::LeftButton);
         });
     });
@@ -263,8 +295,8 @@ void StartDriver()
             DriveIdle();
         else if (drive == "connected")
             DriveConnected();
-        else if (drive == "extract")
-            DriveExtract();
+        else if (drive == "extract" || drive == "extract-stuck")
+            DriveExtract(drive == "extract-stuck");
         else if (drive == "compare")
             DriveCompare();
         else if (drive == "debug")

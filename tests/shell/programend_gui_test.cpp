@@ -174,8 +174,10 @@ TEST_F(ProgramEnd, SignalsThatComeTogetherEndAsOneDoes)
     }
 }
 
-// SIGTERM while the metadata extractor's worker writes the rows of a large table: the work is broken
-// off as Stop does, though the worker waits for the window at every row it reports.
+// SIGTERM while the metadata extractor's worker writes the rows of a large table (held there by the
+// driver until the signal has come): the work is broken off as Stop does, in the middle of the table,
+// though the worker waits for the window at every row it reports. A worker that never comes back (as
+// one stuck in the client library) keeps the program from ending only for a bounded time.
 TEST_F(ProgramEnd, TheExtractorsWorkIsBrokenOffAtTheEnd)
 {
     ksntest::TempDatabase db;
@@ -184,9 +186,12 @@ TEST_F(ProgramEnd, TheExtractorsWorkIsBrokenOffAtTheEnd)
             "insert into BIG values (:i, 'row ' || :i); i = i + 1; end end");
     db.Detach();
     Register(db.Path());
-    ASSERT_FALSE(StartAndWaitFor("extract", "extracting").isEmpty());
-    TerminateAndExpectTheEnd();
-    EXPECT_EQ(ksntest::ScalarIn(db.Path(), QStringLiteral("select count(*) from BIG")), QStringLiteral("200000"));
+    for (const char* drive : {"extract", "extract-stuck"}) {
+        SCOPED_TRACE(drive);
+        ASSERT_FALSE(StartAndWaitFor(drive, "extracting").isEmpty());
+        TerminateAndExpectTheEnd();
+        EXPECT_EQ(ksntest::ScalarIn(db.Path(), QStringLiteral("select count(*) from BIG")), QStringLiteral("200000"));
+    }
 }
 
 // SIGTERM while the comparer's worker compares two large scripts, reporting its progress to the window.

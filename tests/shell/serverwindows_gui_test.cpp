@@ -43,8 +43,10 @@ protected:
     void SetUp() override
     {
         server = ksntest::RequireServer();
+        // Fatal here: a skip after the failure above would not count, and the body would run on an empty
+        // fixture.
         if (!server.valid())
-            GTEST_SKIP();
+            GTEST_FAIL() << "no loopback server";
         path = dir.filePath("remote.fdb");
         remote.SetDatabaseName(server.ConnectionString(path));
         remote.SetParams({"user_name=" + server.user, "password=" + server.password});

@@ -10,11 +10,14 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QTreeWidget>
+#include <functional>
 #include <gtest/gtest.h>
 
 #include "platform/clx/IniFiles.h"
+#include "platform/ibx/IBSQL.h"
 #include "platform/synedit/SynEdit.h"
 #include "sqltools/ExecuteScript.h"
 #include "sqltools/ScriptFiles.h"
@@ -42,7 +45,20 @@ protected:
         window = new TScriptExecutor(-1);
         window->show();
     }
-    void TearDown() override { delete window.data(); }
+    void TearDown() override
+    {
+        TIBSQL::BeforeExecuteHook = nullptr;
+        delete window.data();
+    }
+    // Makes the given INSERTs of the run outlast the executor's event interval: the run then pauses for
+    // events right after each of them, however fast the machine runs the rest.
+    static void SlowInserts(std::function<bool(int insert)> slow)
+    {
+        TIBSQL::BeforeExecuteHook = [slow = std::move(slow), inserts = 0](TIBSQL& q) mutable {
+            if (q.SQL().trimmed().startsWith(QStringLiteral("INSERT"), Qt::CaseInsensitive) && slow(++inserts))
+                QThread::msleep(TScriptExecutor::EventIntervalMs + 1);
+        };
+    }
 
     void Run(const QString& script)
     {
@@ -109,6 +125,7 @@ TEST_F(ExecutorTest, ResultFollowsTheEndDuringARunAndKeepsEveryStatement)
     TSynEdit* result = window->ResText();
     int seenRunning = 0;
     QStringList notAtEnd;
+    SlowInserts([](int insert) { return insert % 1000 == 0; });
     auto* poll = new QTimer(window);
     QObject::connect(poll, &QTimer::timeout, window, [&] {
         if (!window->Running() || result->lines() < 10)
@@ -118,7 +135,7 @@ TEST_F(ExecutorTest, ResultFollowsTheEndDuringARunAndKeepsEveryStatement)
         if (result->firstVisibleLine() + onScreen < result->lines())
             notAtEnd << QStringLiteral("%1 + %2 < %3").arg(result->firstVisibleLine()).arg(onScreen).arg(result->lines());
     });
-    poll->start(1);
+    poll->start(0);
     Run(script);
     ASSERT_EQ(Messages(), QStringList{"Script Executed Successfully !"});
     ASSERT_GT(seenRunning, 0) << "the run never paused for events";
@@ -300,7 +317,9 @@ TEST_F(ExecutorTest, CloseDuringARunStopsAndClosesWhenTheEngineReturns)
         script += QStringLiteral("INSERT INTO T VALUES (%1);\n").arg(i);
     window->SQLText()->setText(script);
     bool closeAnswered = false;
-    // Ask to close once the run is under way (the window processes events between statements).
+    // Ask to close once the run is under way (the window processes events between statements; the
+    // 200th row's INSERT makes sure it does then).
+    SlowInserts([](int insert) { return insert == 200; });
     auto* poll = new QTimer(window);
     QObject::connect(poll, &QTimer::timeout, window, [&] {
         // Once the database exists and rows are going in.
@@ -310,7 +329,7 @@ TEST_F(ExecutorTest, CloseDuringARunStopsAndClosesWhenTheEngineReturns)
             EXPECT_TRUE(window) << "closed while the engine still runs";
         }
     });
-    poll->start(5);
+    poll->start(0);
     window->Action("RunScript")->trigger();
     ASSERT_TRUE(closeAnswered);
     QTRY_VERIFY(window.isNull());

@@ -10,6 +10,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QPointer>
+#include <QScopeGuard>
+#include <QThread>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QTableView>
@@ -17,6 +19,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <atomic>
 #include <gtest/gtest.h>
 
 #include "SqlToolsFixture.h"
@@ -25,6 +28,7 @@
 #include "sqltools/GridDisplayFormats.h"
 #include "platform/ibx/IBDataSet.h"
 #include "platform/ibx/IBDatabase.h"
+#include "platform/ibx/IBSQL.h"
 #include "platform/memdata/MemData.h"
 #include "platform/synedit/SynEdit.h"
 #include "sqltools/QClxChart.h"
@@ -617,11 +621,24 @@ TEST_F(SQLEditorTest, CloseBreaksTheRunningStatementOff)
 }
 
 // A SELECT that runs for minutes runs on the worker: the window keeps answering, Stop breaks it off
-// through the server, and the window is ready for the next query.
+// through the server, and the window is ready for the next query. The worker is held just before it
+// sends the statement until Stop has been pressed: a Stop that comes before the statement reaches the
+// server (or between its execution and its fetch) still breaks it off.
 TEST_F(SQLEditorTest, ALongSelectLeavesTheWindowAnsweringAndStopEndsIt)
 {
     TSQLEditor* w = Open();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
     w->SQLText->SetText("select count(*) from rdb$types a, rdb$types b, rdb$types c, rdb$types d");
+    std::atomic<bool> held{false}, stopPressed{false};
+    TIBSQL::BeforeExecuteHook = [&](TIBSQL&) {
+        if (QThread::currentThread() == qApp->thread())
+            return;
+        held = true;
+        while (!stopPressed)
+            QThread::msleep(1);
+    };
+    const auto unhook = qScopeGuard([] { TIBSQL::BeforeExecuteHook = nullptr; });
     w->ExecQueryActionExecute();
     ASSERT_TRUE(w->IsRunning());
     EXPECT_TRUE(w->StopAction->isEnabled());
@@ -630,12 +647,13 @@ TEST_F(SQLEditorTest, ALongSelectLeavesTheWindowAnsweringAndStopEndsIt)
     QTimer ticker;
     QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
     ticker.start(10);
-    QTRY_VERIFY(ticks >= 5);
+    QTRY_VERIFY(held && ticks >= 5);
     w->Pages->setCurrentIndex(3);
     EXPECT_EQ(w->Pages->currentIndex(), 3);
     EXPECT_TRUE(w->IsRunning());
-    w->StopAction->trigger();
-    QTRY_VERIFY(!w->IsRunning());
+    QTest::mouseClick(w->ToolBar()->widgetForAction(w->StopAction), Qt::LeftButton);
+    stopPressed = true;
+    QTRY_VERIFY_WITH_TIMEOUT(!w->IsRunning(), 20000);
     EXPECT_EQ(w->StatusText(), "Error in query !");
     ASSERT_EQ(answers.Messages().size(), 1);
     EXPECT_TRUE(answers.Messages()[0].Text.contains("cancelled")) << answers.Messages()[0].Text.toStdString();

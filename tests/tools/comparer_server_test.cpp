@@ -14,8 +14,10 @@ protected:
     void SetUp() override
     {
         server = ksntest::RequireServer();
+        // Fatal here: a skip after the failure above would not count, and the body would run on an empty
+        // fixture.
         if (!server.valid())
-            GTEST_SKIP();
+            GTEST_FAIL() << "no loopback server";
         path = server.ConnectionString(dir.filePath("cmp.fdb"));
         TIBDatabase db;
         db.SetDatabaseName(path);

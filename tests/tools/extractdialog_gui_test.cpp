@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QThread>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -17,6 +18,7 @@
 #include "platform/ibx/IBSQL.h"
 #include "sqltools/ShowProcText.h"
 #include "sqltools/SynEditKestrin.h"
+#include "tools/ExtractClass.h"
 #include "tools/ExtractMetadata.h"
 #include "tools/ExtractMetadataOptions.h"
 #include "tools/ExtractSettings.h"
@@ -283,6 +285,42 @@ TEST_F(ExtractDialog, StopEndsTheExtractionWithoutAPreviewAndCloseWaits)
     // A later run is whole again.
     const QString script = Generate(*dlg);
     EXPECT_TRUE(script.contains("CREATE EXCEPTION E1")) << script.toStdString();
+    EXPECT_TRUE(world.answers.Messages().isEmpty());
+}
+
+// Stop pressed while the worker writes a table's rows ends the extraction at the next row, not when the
+// whole table is written. The worker is held at a known row until the click has been taken.
+TEST_F(ExtractDialog, StopInTheMiddleOfATablesRowsEndsTheExtractionThere)
+{
+    const int big = world.AddDatabase(QStringLiteral("rows"),
+                                      {"create table BIG (ID integer)",
+                                       "execute block as declare i integer = 0; begin while (i < 300) do begin "
+                                       "insert into BIG values (:i); i = i + 1; end end"});
+    ASSERT_TRUE(world.objects->OpenDatabase(big));
+    db = big;
+    auto dlg = Open(QStringLiteral("BIG"), 68);
+    Find<QRadioButton>(*dlg, "ExtractWhat2")->click();
+    dlg->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dlg.get()));
+    auto* stop = Find<QPushButton>(*dlg, "StopBtn");
+    TExtractMetadata::RowWrittenHook = [&](const QString&, qint64 rows) {
+        if (rows != 100)
+            return;
+        QMetaObject::invokeMethod(stop, [stop] { QTest::mouseClick(stop, Qt::LeftButton); }, Qt::QueuedConnection);
+        while (!dlg->StopRequested())
+            QThread::msleep(1);
+    };
+    bool previewShown = false;
+    auto watch = toolstest::OnNextModal<TSQLTextPreview>([&](TSQLTextPreview* p) {
+        previewShown = true;
+        p->reject();
+    });
+    Find<QPushButton>(*dlg, "GenerateBtn")->click();
+    TExtractMetadata::RowWrittenHook = {};
+    watch.reset();
+    EXPECT_FALSE(previewShown);
+    EXPECT_FALSE(dlg->Extracting());
+    EXPECT_EQ(dlg->ScriptText().count(QStringLiteral("INSERT INTO BIG")), 100);
     EXPECT_TRUE(world.answers.Messages().isEmpty());
 }
 

@@ -16,8 +16,10 @@ class GrantEngine : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // Fatal here: a skip after the world's failure would not count, and the body would run on an
+        // empty world.
         if (!world.Valid())
-            GTEST_SKIP() << "no loopback server";
+            GTEST_FAIL() << "no loopback server";
         engine.DatabaseIndex = world.dbIndex;
     }
     bool Load()
