@@ -54,6 +54,8 @@ function(ksn_tests prefix dir)
     # GCC 12 no longer sees the blocker GoogleTest puts in front of the else of its assertions, so
     # "if (x) EXPECT_...;" (written that way on purpose) would warn of an else that is not ambiguous.
     target_compile_options(${exe} PRIVATE ${KSN_WARNING_FLAGS} -Wno-dangling-else)
+    # QtTest's QTRY_ assertions become GoogleTest failures in every test file (see the header).
+    target_compile_options(${exe} PRIVATE -include "${PROJECT_SOURCE_DIR}/tests/support/QtTestAssertions.h")
     target_link_libraries(${exe} PRIVATE ${ARG_LIBS} ksn_testsupport GTest::gtest GTest::gmock)
     if(label STREQUAL gui)
       target_link_libraries(${exe} PRIVATE ksn_testmain_gui Qt6::Widgets Qt6::Test)

@@ -637,7 +637,7 @@ TEST_F(DataViewTest, DisplayFormatsShowOnGridAndFormAndUnchangedTextsWriteNothin
 {
     MutableOptions().DateFormat = "dd.mm.yyyy";
     MutableOptions().FloatFormat = "#,##0.00";
-    Open("PAY");
+    OpenActive("PAY");
     QTableView* grid = view->Grid();
     auto shown = [&](int column) {
         const QModelIndex cell = view->Table()->index(0, column);
@@ -659,6 +659,7 @@ TEST_F(DataViewTest, DisplayFormatsShowOnGridAndFormAndUnchangedTextsWriteNothin
     // reaches the server exactly (no rounding to an editor's own decimals).
     MutableOptions().FloatFormat.clear();
     view->OptionsChanged();
+    view->findChild<QTabWidget*>("Pages")->setCurrentIndex(0);
     const QModelIndex rate = view->Table()->index(0, Col("RATE"));
     grid->setCurrentIndex(rate);
     grid->edit(rate);
