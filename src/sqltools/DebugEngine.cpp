@@ -184,22 +184,71 @@ void TDebugEngine::ClearPendingError()
     ErrorExceptionName.clear();
 }
 
-// The statements after which the server's ROW_COUNT tells how many rows they touched or fetched; every
-// other statement (an assignment, a condition, EXECUTE PROCEDURE, EXECUTE STATEMENT ...) leaves it as
-// it was. A FOR SELECT's fetches set it too (ExecForSelect).
-bool TDebugEngine::SetsRowCount(const QString& firstWord)
+namespace {
+
+// The n-th word of a statement, lower-cased; a "(" ends a word as a blank does.
+QString StatementWord(int n, const QString& text)
+{
+    static const TCharSet delims{'\r', '\n', ' ', '('};
+    return ExtractQuotedWord(n, text, delims).toLower();
+}
+
+// The first word of what a statement does: that of the statement an IN AUTONOMOUS TRANSACTION runs,
+// which is what the server counts; the statement's own first word otherwise.
+QString WorkingWord(const QString& firstWord, const QString& text)
+{
+    if (firstWord != QLatin1String("in"))
+        return firstWord;
+    const int at = FindWord(text, QStringLiteral("do"), 1);
+    return at > 0 ? TrimNonPrintable(FirstWordOf(TrimLeftNonPrintable(text.mid(at + 1)))).toLower() : firstWord;
+}
+
+bool IsDataStatement(const QString& firstWord)
+{
+    return firstWord == QLatin1String("insert") || firstWord == QLatin1String("update")
+           || firstWord == QLatin1String("delete");
+}
+
+} // namespace
+
+// The statements after which the server's ROW_COUNT tells how many rows they touched or fetched (also
+// when run IN AUTONOMOUS TRANSACTION); every other statement (an assignment, a condition, EXECUTE
+// PROCEDURE, EXECUTE STATEMENT ...) leaves it as it was. A FOR SELECT's fetches set it too
+// (ExecForSelect).
+bool TDebugEngine::SetsRowCount(const QString& firstWord, const QString& text)
 {
     static const QStringList words{QStringLiteral("insert"), QStringLiteral("update"), QStringLiteral("delete"),
                                    QStringLiteral("merge"), QStringLiteral("select")};
-    return words.contains(firstWord);
+    return words.contains(WorkingWord(firstWord, text));
 }
 
 // Inside an INSERT, UPDATE, DELETE, MERGE or SELECT (a loop's too) ROW_COUNT is the statement's own:
 // 0 before its first row, then the rows done so far. Such a statement leaves it to the server.
 bool TDebugEngine::CountsOwnRows(const QString& firstWord, const QString& text)
 {
-    return (SetsRowCount(firstWord) || firstWord == QLatin1String("for"))
+    return (SetsRowCount(firstWord, text) || firstWord == QLatin1String("for"))
            && FindWord(text, QStringLiteral("row_count"), 1) > 0;
+}
+
+// EXECUTE PROCEDURE, the one EXECUTE that the direct path and Trace Into take.
+bool TDebugEngine::IsProcedureCall(const QString& firstWord, const QString& text)
+{
+    return firstWord == QLatin1String("execute") && StatementWord(2, text) == QLatin1String("procedure");
+}
+
+// Statements that only a procedure runs as written, in every mode: EXECUTE STATEMENT (a query cannot
+// hold it), RETURNING ... INTO (a query has no variables to put the values in), UPDATE OR INSERT (a
+// query's row count holds its inserts only), and those that count their own rows.
+bool TDebugEngine::NeedsProcedure(const QString& firstWord, const QString& text)
+{
+    if (CountsOwnRows(firstWord, text))
+        return true;
+    if (firstWord == QLatin1String("execute"))
+        return !IsProcedureCall(firstWord, text);
+    if (!IsDataStatement(firstWord))
+        return false;
+    return (firstWord == QLatin1String("update") && StatementWord(2, text) == QLatin1String("or"))
+           || FindWord(text, QStringLiteral("returning"), 1) > 0;
 }
 
 // Each ROW_COUNT outside quotes and comments becomes the count as a number, padded with blanks to the
@@ -376,10 +425,11 @@ int TDebugEngine::ExecuteStatement(int i, bool trace)
     if (f == QLatin1String("for"))
         return ExecForSelect(node, text, i);
 
-    // A query on its own knows no ROW_COUNT: only a procedure (the temporary one) counts as the
-    // statement goes.
-    const bool direct = (ExecMode == emFast || ExecMode == emAutomatic) && node.DirectOK && !ownCount;
-    if (direct || (trace && f == QLatin1String("execute"))) {
+    // A query on its own knows no ROW_COUNT and no PSQL: only a procedure (the temporary one) counts
+    // as the statement goes, or runs what exists only inside a procedure.
+    const bool direct = (ExecMode == emFast || ExecMode == emAutomatic) && node.DirectOK && !NeedsProcedure(f, node.Text);
+    const bool call = IsProcedureCall(f, node.Text);
+    if (direct || (trace && call)) {
         // A server error on a direct path: Fast reports it; Automatic switches the node to the temporary
         // procedure for good and runs it there in this same step.
         try {
@@ -388,13 +438,13 @@ int TDebugEngine::ExecuteStatement(int i, bool trace)
                 return ExecAssignment(node, text, *target, firstWord);
             if (direct && f == QLatin1String("select"))
                 return ExecSingletonSelect(node, text, i);
-            if (f == QLatin1String("execute")) {
+            if (call) {
                 bool handled = false;
                 const int next = ExecProcedure(node, text, i, trace, direct, handled);
                 if (handled)
                     return next;
             }
-            if (direct && (f == QLatin1String("insert") || f == QLatin1String("update") || f == QLatin1String("delete")))
+            if (direct && IsDataStatement(f))
                 return ExecDataStatement(node, text);
             if (direct && (f == QLatin1String("if") || f == QLatin1String("while")))
                 return ExecCondition(node, text, f);
@@ -598,6 +648,8 @@ int TDebugEngine::ExecForSelect(TSQLString& node, const QString& statement, int 
     const QString select = into > 0 ? header.mid(4, into - 1 - 4) : header.mid(4);
     const QString intoList = into > 0 ? TrimRight(WithoutLineBreaks(header.mid(into + 3))) : QString();
     const QString storeList = WithoutColons(intoList);
+    // A FOR EXECUTE STATEMENT loop leaves ROW_COUNT as it was; a FOR SELECT counts its fetches.
+    const bool countsFetches = StatementWord(1, select) != QLatin1String("execute");
 
     if (node.Cursor) {
         try {
@@ -607,7 +659,7 @@ int TDebugEngine::ExecForSelect(TSQLString& node, const QString& statement, int 
             RecordFull(node);
             // The loop's count started at its open and grows by each row fetched; the fetch that
             // ends the loop adds nothing, so the count outlives the loop.
-            if (row)
+            if (row && countsFetches)
                 ++RowCount;
             if (!row) {
                 ReleaseCursor(node, i);
@@ -656,7 +708,8 @@ int TDebugEngine::ExecForSelect(TSQLString& node, const QString& statement, int 
         return ReportError(e, i, shown);
     }
     RecordDirect(node);
-    RowCount = cursor.Eof() ? 0 : 1;
+    if (countsFetches)
+        RowCount = cursor.Eof() ? 0 : 1;
     if (!cursor.Eof()) {
         Vars.StoreColumnValues(storeList, cursor);
         return node.NextIndex;
@@ -701,7 +754,7 @@ QString TDebugEngine::TempProcedureText(const QString& text, const QString& f, Q
     }
     // ROW_COUNT starts again in every helper: the count of a statement that sets it comes out in the
     // tag output, read right after the statement.
-    if (SetsRowCount(f)) {
+    if (SetsRowCount(f, t)) {
         out << ResultTag + QStringLiteral(" integer");
         assignments.prepend(ResultTag + QStringLiteral(" = row_count;"));
     }
@@ -780,7 +833,7 @@ int TDebugEngine::ExecTempProcedure(TSQLString& node, const QString& statement, 
         next = m_select.FieldByName(ResultTag).AsInteger() == 0 ? node.NextIndex : node.JumpIndex;
     else
         Vars.StoreOutputsByName(m_select, true);
-    if (SetsRowCount(f))
+    if (SetsRowCount(f, statement))
         RowCount = m_select.FieldByName(ResultTag).AsInt64();
     m_select.Close();
     return next;

@@ -156,8 +156,10 @@ private:
     template <class Command> void RunCommand(Command command);
     TDebugEngine* Root();
     void ClearPendingError();
-    static bool SetsRowCount(const QString& firstWord);
+    static bool SetsRowCount(const QString& firstWord, const QString& text);
     static bool CountsOwnRows(const QString& firstWord, const QString& text);
+    static bool IsProcedureCall(const QString& firstWord, const QString& text);
+    static bool NeedsProcedure(const QString& firstWord, const QString& text);
     QString WithRowCount(const QString& text) const;
     int ReportError(const EIBError& e, int i, const QString& shown = QString());
     QString HelperMessage(const EIBError& e, int i, const QString& helperName, const QString& helperText,

@@ -450,6 +450,62 @@ const SessionCase kSessionCases[] = {
       "    c = c + n;\n"
       "end"},
      "", false},
+    // Statements that exist only inside a procedure: EXECUTE STATEMENT (which leaves ROW_COUNT as it
+    // was, in a loop too) and RETURNING ... INTO, whatever the mode.
+    {"execute_statement_and_returning_into",
+     {"P", "", "STEP varchar(30), RC integer, RES varchar(20), N integer", {},
+      "begin\n"
+      "  update T set NAME = NAME where ID > 0;\n"
+      "  EXECUTE STATEMENT 'UPDATE T SET NAME = NAME || ''e'' WHERE ID < 3';\n"
+      "  step = 'execute statement'; rc = row_count; suspend;\n"
+      "  execute statement 'select count(*) from T' into :n;\n"
+      "  step = 'execute statement into'; rc = row_count; suspend;\n"
+      "  execute statement ('select NAME from T where ID = ?') (2) into :res;\n"
+      "  step = 'with a parameter'; rc = row_count; suspend;\n"
+      "  UPDATE T SET NAME = NAME || '+' WHERE ID = 1 RETURNING NAME INTO :RES;\n"
+      "  step = 'update returning'; rc = row_count; suspend;\n"
+      "  insert into LOG values (7, 'r') returning A into :n;\n"
+      "  step = 'insert returning'; rc = row_count; suspend;\n"
+      "  update T set NAME = NAME where ID > 0;\n"
+      "  delete from LOG where A = 99 returning B into :res;\n"
+      "  step = 'delete returning no row'; rc = row_count; suspend;\n"
+      "  delete from LOG where A = 7 returning B into :res;\n"
+      "  step = 'delete returning a row'; rc = row_count; suspend;\n"
+      "  update T set NAME = NAME where ID < 3;\n"
+      "  for execute statement 'select ID from T order by ID' into :n do\n"
+      "  begin\n"
+      "    step = 'execute statement loop'; rc = row_count; suspend;\n"
+      "  end\n"
+      "  step = 'after the loop'; rc = row_count; suspend;\n"
+      "  execute statement ('insert into LOG values (:a, :b)') (a := 5, b := 'named');\n"
+      "  step = 'named parameters'; rc = row_count; suspend;\n"
+      "end"},
+     "", true},
+    // The count of a statement that may update or insert is the rows it touched either way; one run
+    // in an autonomous transaction counts as the statement inside it.
+    {"update_or_insert_merge_and_autonomous_row_count",
+     {"P", "", "STEP varchar(30), RC integer, RES varchar(20)", {},
+      "begin\n"
+      "  update T set NAME = NAME where ID > 0;\n"
+      "  UPDATE OR INSERT INTO T (ID, NAME) VALUES (1, 'uoi') MATCHING (ID);\n"
+      "  step = 'update or insert, updated'; rc = row_count; suspend;\n"
+      "  update T set NAME = NAME where ID > 0;\n"
+      "  update or insert into T (ID, NAME) values (4, 'new') matching (ID);\n"
+      "  step = 'update or insert, inserted'; rc = row_count; suspend;\n"
+      "  update or insert into T (ID, NAME) values (2, 'uoi2') matching (ID) returning NAME into :res;\n"
+      "  step = 'update or insert returning'; rc = row_count; suspend;\n"
+      "  update T set NAME = NAME where ID > 0;\n"
+      "  merge into T using (select 3 as ID from rdb$database) S on T.ID = S.ID\n"
+      "    when matched then update set NAME = 'merged';\n"
+      "  step = 'merge'; rc = row_count; suspend;\n"
+      "  update T set NAME = NAME where ID > 0;\n"
+      "  in autonomous transaction do insert into LOG values (8, 'autonomous');\n"
+      "  step = 'autonomous insert'; rc = row_count; suspend;\n"
+      "  update T set NAME = NAME where ID > 0;\n"
+      "  in autonomous transaction do delete from LOG where A = 99;\n"
+      "  step = 'autonomous delete'; rc = row_count; suspend;\n"
+      "end"},
+     "", true},
 };
 
 struct ModeCase {
@@ -724,6 +780,33 @@ TEST_F(DebugDb, TraceIntoRunsTheCalledProcedureInAChildAndReturnsItsOutputs)
     e.Run();
     EXPECT_EQ(e.Vars.Lookup("R")->Value, "31");
     EXPECT_EQ(CommittedLogRows(), 1);
+}
+
+// Trace Into opens a child window only for a call of a procedure: an EXECUTE STATEMENT runs as a step.
+TEST_F(DebugDb, TraceIntoAnExecuteStatementRunsItAsAStep)
+{
+    const Procedure p{"P", "", "N integer", {},
+                      "begin\n  execute statement 'select count(*) from T' into :n;\n  n = n + 1;\nend"};
+    for (int mode : {emSlow, emFast, emAutomatic}) {
+        SCOPED_TRACE(mode);
+        TDebugEngine e(&db.Db());
+        p.Prepare(e, mode, "");
+        QStringList traced;
+        e.OnTraceInto = [&traced](TDebugEngine&, const TTraceRequest& r) {
+            traced << r.ProcedureName;
+            return false;
+        };
+        e.Step();
+        e.Step(true);
+        EXPECT_EQ(traced, QStringList());
+        EXPECT_EQ(e.Nodes.CurrentIndex, 1);
+        EXPECT_EQ(e.Vars.Lookup("N")->Value, "3");
+        e.Run();
+        EXPECT_FALSE(e.SessionActive);
+        EXPECT_EQ(e.Vars.Lookup("N")->Value, "4");
+        EXPECT_TRUE(answers.Errors().isEmpty()) << answers.Errors().join("\n").toStdString();
+        EXPECT_EQ(LeftoverProcedures(db), QStringList());
+    }
 }
 
 } // namespace
