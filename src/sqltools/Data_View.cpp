@@ -202,12 +202,12 @@ void TDataView::BuildNavigator()
     }
     auto find = [nav](const char* name) { return nav->findChild<QAction*>(QLatin1String(name)); };
     auto row = [this] { return CurrentRow(); };
-    connect(find("nbFirst"), &QAction::triggered, this, [this] { SelectRow(0); });
-    connect(find("nbPrior"), &QAction::triggered, this, [this, row] { SelectRow(qMax(0, row() - 1)); });
-    connect(find("nbNext"), &QAction::triggered, this, [this, row] { SelectRow(row() + 1); });
+    connect(find("nbFirst"), &QAction::triggered, this, [this] { MoveToRow(0); });
+    connect(find("nbPrior"), &QAction::triggered, this, [this, row] { MoveToRow(qMax(0, row() - 1)); });
+    connect(find("nbNext"), &QAction::triggered, this, [this, row] { MoveToRow(row() + 1); });
     connect(find("nbLast"), &QAction::triggered, this, [this] {
         if (m_table && ReadRestOfTable() == TResultReader::TOutcome::AllRead)
-            SelectRow(m_table->rowCount() - 1);
+            MoveToRow(m_table->rowCount() - 1);
     });
     connect(find("nbInsert"), &QAction::triggered, this, [this] { InsertRecord(); });
     connect(find("nbDelete"), &QAction::triggered, this, [this] { DeleteRecord(); });
@@ -381,15 +381,31 @@ void TDataView::ShowRefusal(const QString& message)
 
 int TDataView::CurrentRow() const { return ui->Grid->currentIndex().row(); }
 
+int TDataView::ExistingRow(int row)
+{
+    while (row >= m_table->rowCount() && m_table->canFetchMore())
+        m_table->fetchMore();
+    return qBound(0, row, m_table->rowCount() - 1);
+}
+
 void TDataView::SelectRow(int row)
 {
     if (!m_table || m_table->rowCount() == 0)
         return;
-    while (row >= m_table->rowCount() && m_table->canFetchMore())
-        m_table->fetchMore();
-    row = qBound(0, row, m_table->rowCount() - 1);
     const int column = qMax(0, ui->Grid->currentIndex().column());
-    ShowGridRow(ui->Grid, m_table->index(row, column));
+    ShowGridRow(ui->Grid, m_table->index(ExistingRow(row), column));
+}
+
+void TDataView::MoveToRow(int row)
+{
+    if (!m_table || m_table->rowCount() == 0)
+        return;
+    // The grid writes its open cell as its current row changes; a control of the form page keeps what
+    // it holds while a navigator button is pressed, and the form would show the next row over it.
+    row = ExistingRow(row);
+    if (row != CurrentRow())
+        CommitCellEditor();
+    SelectRow(row);
 }
 
 TResultReader::TOutcome TDataView::ReadRestOfTable()

@@ -84,7 +84,12 @@ private:
     void BuildFormView();
     void CurrentRowChanged(int current, int previous);
     int CurrentRow() const;
+    // The row, fetching rows up to it, or the last row when the table has fewer; the table has rows.
+    int ExistingRow(int row);
     void SelectRow(int row);
+    // The navigator's moves (First, Prior, Next, Last): what the open cell or a control of the form
+    // page holds is written first, on either page, when the move leaves the row.
+    void MoveToRow(int row);
     // Reads the rest of the table for Last: the window answers, Stop ends the read, the record count
     // box shows the rows read. Gone when the window went away meanwhile.
     TResultReader::TOutcome ReadRestOfTable();

@@ -22,6 +22,20 @@ const QString UnableToIssueText = QStringLiteral("Unable to issue GRANT/REVOKE c
 // rdb$user_type of the grantees that are database objects.
 constexpr int UserTypeView = 1, UserTypeTrigger = 2, UserTypeProcedure = 5;
 
+// The columns of a privilege row as StorePrivilegeRow reads them, in this order, from
+// rdb$user_privileges named priv.
+const QString PrivilegeRowColumns = QStringLiteral(
+    "priv.rdb$user, priv.rdb$relation_name, priv.rdb$privilege, priv.rdb$grant_option, priv.rdb$field_name, "
+    "priv.rdb$user_type");
+
+// A view, trigger or procedure that holds a privilege is told apart from a user or role of the same
+// name by the grantee's type (a privilege row's column 5).
+bool IsObjectGranteeRow(TIBSQL& q)
+{
+    const int userType = q.Field(5).IsNull() ? 8 : q.Field(5).AsInteger();
+    return userType == UserTypeView || userType == UserTypeTrigger || userType == UserTypeProcedure;
+}
+
 // The bits of the five table privileges (SELECT, UPDATE, INSERT, DELETE, REFERENCES).
 constexpr int TableCodes[] = {pcSelect, pcUpdate, pcInsert, pcDelete, pcReferences};
 
@@ -389,11 +403,11 @@ void TGrantManagerEngine::LoadPrivileges(const std::function<void(int, int)>& pr
         total = q.Field(0).AsInteger();
         q.Close();
     }
-    q.SetSQL(QStringLiteral(
-        "select priv.rdb$user, priv.rdb$relation_name, priv.rdb$privilege, priv.rdb$grant_option, "
-        "priv.rdb$field_name, priv.rdb$user_type from rdb$user_privileges priv "
-        "left join rdb$relations rl on rl.rdb$relation_name = priv.rdb$relation_name "
-        "where (rl.rdb$system_flag = 0 or rl.rdb$system_flag is null) and priv.rdb$privilege <> 'M'"));
+    q.SetSQL(QStringLiteral("select ") + PrivilegeRowColumns
+             + QStringLiteral(" from rdb$user_privileges priv "
+                              "left join rdb$relations rl on rl.rdb$relation_name = priv.rdb$relation_name "
+                              "where (rl.rdb$system_flag = 0 or rl.rdb$system_flag is null) "
+                              "and priv.rdb$privilege <> 'M'"));
     int row = 0, reported = 80;
     for (q.ExecQuery(); !q.Eof(); q.Next()) {
         if (total > 0) {
@@ -401,29 +415,75 @@ void TGrantManagerEngine::LoadPrivileges(const std::function<void(int, int)>& pr
             if (position > reported && position < 100)
                 progress(reported = position, 100);
         }
-        const QString user = model::TrimRight(q.Field(0).AsString());
-        const int object = Objects.IndexOf(model::TrimRight(q.Field(1).AsString()));
-        if (object < 0)
-            continue;
-        // A view, trigger or procedure that holds a privilege is told apart from a user or role of the
-        // same name by the grantee's type.
-        const int userType = q.Field(5).IsNull() ? 8 : q.Field(5).AsInteger();
-        const bool objectGrantee =
-            userType == UserTypeView || userType == UserTypeTrigger || userType == UserTypeProcedure;
-        TPrivilegeArray& array = objectGrantee ? ObjectPrivileges : UserPrivileges;
-        const int grantee = objectGrantee ? GranteeObjects.IndexOf(user) : Grantees.IndexOf(user);
-        if (grantee < 0)
-            continue;
-        const quint16 bits = PrivilegeBit(model::TrimRight(q.Field(2).AsString()),
-                                          !q.Field(3).IsNull() && q.Field(3).AsInteger() != 0);
-        TPrivilegeClass* record = Record(array, grantee, object, true);
-        if (q.Field(4).IsNull())
-            record->Privileges |= bits;
-        else
-            record->Column(model::TrimRight(q.Field(4).AsString()), true)->Privileges |= bits;
+        StorePrivilegeRow(q);
     }
     q.Close();
     tr.Commit();
+}
+
+void TGrantManagerEngine::StorePrivilegeRow(TIBSQL& q)
+{
+    const QString user = model::TrimRight(q.Field(0).AsString());
+    const int object = Objects.IndexOf(model::TrimRight(q.Field(1).AsString()));
+    if (object < 0)
+        return;
+    const bool objectGrantee = IsObjectGranteeRow(q);
+    TPrivilegeArray& array = objectGrantee ? ObjectPrivileges : UserPrivileges;
+    const int grantee = objectGrantee ? GranteeObjects.IndexOf(user) : Grantees.IndexOf(user);
+    if (grantee < 0)
+        return;
+    const quint16 bits = PrivilegeBit(model::TrimRight(q.Field(2).AsString()),
+                                      !q.Field(3).IsNull() && q.Field(3).AsInteger() != 0);
+    TPrivilegeClass* record = Record(array, grantee, object, true);
+    if (q.Field(4).IsNull())
+        record->Privileges |= bits;
+    else
+        record->Column(model::TrimRight(q.Field(4).AsString()), true)->Privileges |= bits;
+}
+
+void TGrantManagerEngine::ReadBack(bool userGrantee, const QList<QPair<QString, QString>>& pairs)
+{
+    TIBDatabase* db = RegisteredDatabase();
+    TIBTransaction tr(db);
+    tr.SetParams({QStringLiteral("read"), QStringLiteral("read_committed"), QStringLiteral("rec_version")});
+    tr.StartTransaction();
+    TIBSQL q(db);
+    q.SetTransaction(&tr);
+    q.SetSQL(QStringLiteral("select ") + PrivilegeRowColumns
+             + QStringLiteral(" from rdb$user_privileges priv where priv.rdb$user = :grantee "
+                              "and priv.rdb$relation_name = :object and priv.rdb$privilege <> 'M'"));
+    for (const auto& [grantee, object] : pairs) {
+        // The pair's words start empty: what the server holds is all that is left of them.
+        TPrivilegeArray& array = userGrantee ? UserPrivileges : ObjectPrivileges;
+        const int row = userGrantee ? GranteeIndex(grantee) : GranteeObjectIndex(grantee);
+        if (TPrivilegeClass* record = Record(array, row, ObjectIndex(object), false)) {
+            record->Privileges = 0;
+            record->Columns.clear();
+        }
+        q.ParamByName(QStringLiteral("grantee")).SetAsString(grantee);
+        q.ParamByName(QStringLiteral("object")).SetAsString(object);
+        for (q.ExecQuery(); !q.Eof(); q.Next())
+            if (IsObjectGranteeRow(q) != userGrantee)
+                StorePrivilegeRow(q);
+        q.Close();
+    }
+    tr.Commit();
+}
+
+void TGrantManagerEngine::RecordAndReadBack(bool userGrantee, const QList<QPair<QString, QString>>& pairs,
+                                            const std::function<void(const QString&, const QString&)>& record)
+{
+    for (const auto& [grantee, object] : pairs)
+        record(grantee, object);
+    Busy busy(SetBusyCursor);
+    try {
+        ReadBack(userGrantee, pairs);
+    } catch (const EIBError&) {
+        // The statements were committed and the model records what they name; only what the server did
+        // beyond that (a column grant a table's REVOKE took along) shows when the window is opened again.
+    } catch (const EMessageError&) {
+        // As above: the database went away after the commit.
+    }
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -623,7 +683,10 @@ bool TGrantManagerEngine::Grant(int code, const QString& object, int granteeKind
     CheckPair(granteeKind == gkUser, grantee, object);
     if (!ExecuteStatement(BuildGrantStatement(code, object, granteeKind, grantee, column)))
         return false;
-    RecordGrant(granteeKind == gkUser, grantee, object, column, code);
+    const bool userGrantee = granteeKind == gkUser;
+    RecordAndReadBack(userGrantee, {{grantee, object}}, [&](const QString& g, const QString& o) {
+        RecordGrant(userGrantee, g, o, column, code);
+    });
     return true;
 }
 
@@ -636,7 +699,10 @@ bool TGrantManagerEngine::Revoke(int code, const QString& object, int granteeKin
     CheckPair(granteeKind == gkUser, grantee, object);
     if (!ExecuteStatement(BuildRevokeStatement(code, object, granteeKind, grantee, column)))
         return false;
-    RecordRevoke(granteeKind == gkUser, grantee, object, column, code);
+    const bool userGrantee = granteeKind == gkUser;
+    RecordAndReadBack(userGrantee, {{grantee, object}}, [&](const QString& g, const QString& o) {
+        RecordRevoke(userGrantee, g, o, column, code);
+    });
     return true;
 }
 
@@ -724,9 +790,11 @@ bool TGrantManagerEngine::ChangeAllOnObject(bool grant, const QString& grantee, 
         s += QStringLiteral(" WITH GRANT OPTION");
     if (!ExecuteStatement(s))
         return false;
-    for (int code : AllCodes(procedure))
-        grant ? RecordGrant(toUser, grantee, object, QString(), withGrantOption ? code + pcGrantOption : code)
-              : RecordRevoke(toUser, grantee, object, QString(), code);
+    RecordAndReadBack(toUser, {{grantee, object}}, [&](const QString& g, const QString& o) {
+        for (int code : AllCodes(procedure))
+            grant ? RecordGrant(toUser, g, o, QString(), withGrantOption ? code + pcGrantOption : code)
+                  : RecordRevoke(toUser, g, o, QString(), code);
+    });
     return true;
 }
 
@@ -771,9 +839,9 @@ bool TGrantManagerEngine::ChangeForAll(bool grant, int code, const QString& gran
     }
     if (!ExecuteStatements(statements))
         return false;
-    for (const auto& p : pairs)
-        grant ? RecordGrant(userGrantee, p.first, p.second, QString(), code)
-              : RecordRevoke(userGrantee, p.first, p.second, QString(), code);
+    RecordAndReadBack(userGrantee, pairs, [&](const QString& g, const QString& o) {
+        grant ? RecordGrant(userGrantee, g, o, QString(), code) : RecordRevoke(userGrantee, g, o, QString(), code);
+    });
     return true;
 }
 
@@ -789,6 +857,15 @@ bool TGrantManagerEngine::RevokeFromAll(int code, const QString& grantee, bool f
 
 // ---------------------------------------------------------------------------------------------------
 
+TIBDatabase* TGrantManagerEngine::RegisteredDatabase() const
+{
+    TDBList* list = DBList();
+    TIBDatabase* db = list && list->GetInfo(DatabaseIndex) ? list->GetDatabase(DatabaseIndex) : nullptr;
+    if (!db || !db->Connected())
+        throw EMessageError(QStringLiteral("The database is not connected."));
+    return db;
+}
+
 bool TGrantManagerEngine::ExecuteStatement(const QString& text)
 {
     return ExecuteStatements({text});
@@ -802,10 +879,7 @@ bool TGrantManagerEngine::ExecuteStatements(const QStringList& statements)
     Busy busy(SetBusyCursor);
     QString error;
     try {
-        TDBList* list = DBList();
-        TIBDatabase* db = list && list->GetInfo(DatabaseIndex) ? list->GetDatabase(DatabaseIndex) : nullptr;
-        if (!db || !db->Connected())
-            throw EMessageError(QStringLiteral("The database is not connected."));
+        TIBDatabase* db = RegisteredDatabase();
         // The engine's own transaction: what the server accepted is committed at once, whatever the
         // data module's transaction is doing; leaving the scope without Commit rolls the series back.
         TIBTransaction tr(db);

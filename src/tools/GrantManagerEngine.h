@@ -4,7 +4,8 @@
 // triggers that hold privileges themselves), the objects privileges are granted on, the privilege word
 // of every grantee on every object (and on each column of a table) and the role memberships. It reads
 // all of it from the server, builds the GRANT and REVOKE statements of the user's commands, runs them
-// in a transaction of its own and records in its model what the server accepted.
+// in a transaction of its own and, once the server accepted them, reads back what the server then holds
+// for the grantees and objects they name.
 //
 // Privilege word: bit c (1 << c) for type code c. Codes 0..5 are SELECT, UPDATE, INSERT, DELETE,
 // REFERENCES, EXECUTE; 6..11 the same privileges held with grant option. A privilege held with grant
@@ -13,6 +14,8 @@
 // Users come through a TGrantUsersSource (the security service's list); messages go through core's
 // dialog functions and the busy cursor through the SetBusyCursor hook.
 #include <QHash>
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -21,6 +24,9 @@
 
 #include "platform/clx/MessageError.h"
 #include "core/DBList.h"
+
+class TIBDatabase;
+class TIBSQL;
 
 // Privilege type codes.
 enum TPrivilegeCode : int {
@@ -203,6 +209,19 @@ private:
     TPrivilegeClass* Record(TPrivilegeArray& array, int row, int object, bool create);
     quint16 Word(const TPrivilegeArray& array, int row, int object, const QString& column) const;
     void Store(TPrivilegeArray& array, int row, int object, const QString& column, quint16 value);
+    // Adds the bits of one row of rdb$user_privileges, selected as PrivilegeRowColumns, to the model;
+    // rows of grantees or objects not listed are left out.
+    void StorePrivilegeRow(TIBSQL& q);
+    // Reads from the server what each (grantee, object) pair holds now and makes it the pair's words, of
+    // the object and of its columns: a statement can change more than it names (a REVOKE on a table
+    // takes the grantee's column grants of that privilege with it).
+    void ReadBack(bool userGrantee, const QList<QPair<QString, QString>>& pairs);
+    // After statements the server accepted: `record` applies to each pair what the statements name, then
+    // the pairs are read back from the server. When the read fails, the recorded change stays.
+    void RecordAndReadBack(bool userGrantee, const QList<QPair<QString, QString>>& pairs,
+                           const std::function<void(const QString& grantee, const QString& object)>& record);
+    // The registered database's connection; raises EMessageError when it is not connected.
+    TIBDatabase* RegisteredDatabase() const;
     // Applies a granted or revoked code to the word of a pair.
     void RecordGrant(bool userGrantee, const QString& grantee, const QString& object, const QString& column,
                      int code);

@@ -99,7 +99,7 @@ TGrantManager::TGrantManager(QWidget* parent)
         });
     for (TElTreeStringGrid* grid : {ui->TreeObjects1, ui->TreeUsers2, ui->TreeObjects4}) {
         connect(grid, &TElTreeStringGrid::CellDoubleClicked, this,
-                [this, grid](QTreeWidgetItem* item, int column) { ToggleCell(grid, item, column, false); });
+                [this](QTreeWidgetItem* item, int column) { ToggleCell(item, column, false); });
         connect(grid, &TElTreeStringGrid::CellContextMenu, this,
                 [this, grid](QTreeWidgetItem*, int, const QPoint& pos) { GridContextPopup(grid, m_popupGrids, pos); });
     }
@@ -634,7 +634,7 @@ bool TGrantManager::IsCellActive(QTreeWidgetItem* item, int column) const
     return item && TElTreeStringGrid::CellColor(item, column) != GreyedColor();
 }
 
-void TGrantManager::ToggleCell(TElTreeStringGrid* grid, QTreeWidgetItem* item, int column, bool withGrantOption)
+void TGrantManager::ToggleCell(QTreeWidgetItem* item, int column, bool withGrantOption)
 {
     const int page = ui->Pages->currentIndex();
     const int code = ColumnPrivilegeCode(column);
@@ -643,13 +643,17 @@ void TGrantManager::ToggleCell(TElTreeStringGrid* grid, QTreeWidgetItem* item, i
         UpdateActions();
         return;
     }
+    bool done = false;
     if (TElTreeStringGrid::CellImage(item, column) < 0) {
         const int granted = withGrantOption ? code + pcGrantOption : code;
-        if (Guarded([&] { return m_engine->Grant(granted, t.object, t.granteeKind, t.grantee, t.field); }))
-            grid->SetCellImage(item, column, withGrantOption ? ImgHeldWithOption : ImgHeld);
-    } else if (Guarded([&] { return m_engine->Revoke(code, t.object, t.granteeKind, t.grantee, t.field); })) {
-        grid->SetCellImage(item, column, -1);
+        done = Guarded([&] { return m_engine->Grant(granted, t.object, t.granteeKind, t.grantee, t.field); });
+    } else {
+        done = Guarded([&] { return m_engine->Revoke(code, t.object, t.granteeKind, t.grantee, t.field); });
     }
+    // The engine read back what the server holds for the grantee, which can be more than this cell
+    // (a table's REVOKE takes the column grants of that privilege along): every row shows it again.
+    if (done)
+        ShowCurrent();
     UpdateActions();
 }
 
@@ -657,14 +661,14 @@ void TGrantManager::GrantActionExecute()
 {
     TElTreeStringGrid* grid = PageGrid(ui->Pages->currentIndex());
     if (grid && grid != ui->RolesGrid)
-        ToggleCell(grid, grid->SelectedRow(), grid->SelectedColumn(), false);
+        ToggleCell(grid->SelectedRow(), grid->SelectedColumn(), false);
 }
 
 void TGrantManager::GrantWithGOActionExecute()
 {
     TElTreeStringGrid* grid = PageGrid(ui->Pages->currentIndex());
     if (grid && grid != ui->RolesGrid)
-        ToggleCell(grid, grid->SelectedRow(), grid->SelectedColumn(), true);
+        ToggleCell(grid->SelectedRow(), grid->SelectedColumn(), true);
 }
 
 void TGrantManager::RevokeActionExecute()

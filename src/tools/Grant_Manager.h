@@ -105,7 +105,7 @@ private:
     QTreeWidgetItem* SelectedGranteeObject() const;   // page 2
     TCellTarget TargetOf(int page, QTreeWidgetItem* row) const;
 
-    void ToggleCell(TElTreeStringGrid* grid, QTreeWidgetItem* item, int column, bool withGrantOption);
+    void ToggleCell(QTreeWidgetItem* item, int column, bool withGrantOption);
     void ToggleRole(QTreeWidgetItem* item, int column, bool adminOption);
     void ChangeColumnForAll(bool grant);
     void ChangeRowAll(bool grant);

@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QBuffer>
+#include <QDataWidgetMapper>
 #include <QImage>
 #include <QTabBar>
 #include <QTabWidget>
@@ -463,6 +464,75 @@ TEST_F(DataViewTest, PostButtonWritesTheOpenEditOfGridAndForm)
     EXPECT_EQ(ksntest::ScalarIn(reg.db.Path(), "select NAME from PEOPLE where ID = 4"), "on the form");
     EXPECT_TRUE(answers.Messages().isEmpty());
 }
+
+// What is typed into a control of the form page is written when the navigator moves to another row,
+// as a move does on the grid page: the value reaches the database and the form shows the row moved to.
+// Cancel on that row still throws away what is typed there, then and on the next move.
+struct FormMoveCase {
+    const char* name;
+    const char* button;
+    int targetRow;   // the row the view shows after the move, from row 2
+};
+
+const FormMoveCase FormMoveCases[] = {
+    {"Next", "nbNext", 3},
+    {"Prior", "nbPrior", 1},
+    {"First", "nbFirst", 0},
+    {"Last", "nbLast", 119},
+};
+
+class DataViewFormMoveTest : public DataViewTest, public ::testing::WithParamInterface<FormMoveCase> {
+protected:
+    // The form page's control of a column, given the focus with a click and its text replaced by typing.
+    QLineEdit* TypeIntoFormControl(const QString& column, const QString& text)
+    {
+        auto* mapper = view->findChild<QDataWidgetMapper*>();
+        auto* edit = mapper ? qobject_cast<QLineEdit*>(mapper->mappedWidgetAt(Col(column))) : nullptr;
+        if (!edit)
+            return nullptr;
+        QTest::mouseClick(edit, Qt::LeftButton);
+        if (QApplication::focusWidget() != edit)
+            return nullptr;
+        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(edit, text);
+        return edit;
+    }
+};
+
+TEST_P(DataViewFormMoveTest, WritesTheTypedValueAndCancelStillDiscards)
+{
+    const FormMoveCase& c = GetParam();
+    const auto nameOf = [&](int id) {
+        return ksntest::ScalarIn(reg.db.Path(), QStringLiteral("select NAME from PEOPLE where ID = %1").arg(id));
+    };
+    OpenInArea("PEOPLE");
+    ClickCell(2, Col("NAME"));
+    ShowPage(1);
+    QLineEdit* edit = TypeIntoFormControl("NAME", "moved on");
+    ASSERT_NE(edit, nullptr);
+    ASSERT_TRUE(view->Editing());
+
+    ClickNavigator(c.button);
+    EXPECT_EQ(nameOf(3), "moved on");
+    EXPECT_EQ(view->Table()->Text(2, Col("NAME")), "moved on");
+    ASSERT_EQ(view->Grid()->currentIndex().row(), c.targetRow);
+    const QString targetName = view->Table()->Text(c.targetRow, Col("NAME"));
+    EXPECT_EQ(edit->text(), targetName) << "the form shows the row moved to";
+    EXPECT_FALSE(view->Editing());
+
+    // Typed on the row moved to, then thrown away by Cancel: nothing is written, neither then nor on
+    // the next move.
+    edit = TypeIntoFormControl("NAME", "dropped");
+    ASSERT_NE(edit, nullptr);
+    ClickNavigator("nbCancel");
+    EXPECT_EQ(edit->text(), targetName);
+    ClickNavigator(c.targetRow == 0 ? "nbNext" : "nbFirst");
+    EXPECT_EQ(nameOf(c.targetRow + 1), targetName);
+    EXPECT_EQ(ksntest::ScalarIn(reg.db.Path(), "select count(*) from PEOPLE where NAME = 'dropped'"), "0");
+    EXPECT_TRUE(answers.Messages().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DataViewFormMoveTest, ::testing::ValuesIn(FormMoveCases), ksntest::CaseName());
 
 TEST_F(DataViewTest, InsertKeyStartsANewRowThatPostsWhenLeftAndRefusalKeepsItsValues)
 {

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "GrantFixture.h"
+#include "support/CaseName.h"
 #include "platform/eltree/ElTreeStringGrid.h"
 #include "tools/Grant_Manager.h"
 
@@ -249,6 +250,58 @@ TEST_F(GrantWindow, GrantToAllOnTheObjectPageMarksEveryActiveCellOfTheColumn)
     EXPECT_TRUE(world.Rows(ServerUsers::U2(), "T9").isEmpty());
     EXPECT_EQ(TElTreeStringGrid::CellImage(Row(grid, "R1"), 2), 99);
 }
+
+// Revoking a table's UPDATE or REFERENCES with a double-click on its cell also takes the grantee's
+// column grants of that kind on the server: the column rows shown under the table lose their pictures
+// too, and every cell of the table and its columns shows what the server holds for the grantee.
+struct TableRevokeCase {
+    const char* name;
+    bool user;        // the first test user, else the role R1
+    const char* privilege;
+    int cell;
+    bool withGrantOption;
+};
+
+const TableRevokeCase TableRevokeCases[] = {
+    {"UPDATE of a role", false, "update", 3, false},
+    {"UPDATE of a user", true, "update", 3, false},
+    {"REFERENCES with grant option of a user", true, "references", 5, true},
+};
+
+class GrantWindowTableRevoke : public GrantWindow, public ::testing::WithParamInterface<TableRevokeCase> {};
+
+TEST_P(GrantWindowTableRevoke, ColumnRowsShowWhatTheServerHolds)
+{
+    const TableRevokeCase& c = GetParam();
+    const QString grantee = c.user ? ServerUsers::U1() : QStringLiteral("R1");
+    const QString option = c.withGrantOption ? " with grant option" : "";
+    world.Exec(QString("grant %1 (B) on T1 to %2%3").arg(c.privilege, grantee, option));
+    world.Exec(QString("grant %1 on T1 to %2%3").arg(c.privilege, grantee, option));
+    world.Exec("grant select on T1 to " + grantee);
+    Open();
+    SelectGrantee(grantee);
+    TElTreeStringGrid* grid = Grid("TreeObjects1");
+    QTreeWidgetItem* t1 = Row(grid, "T1");
+    ASSERT_TRUE(t1);
+    t1->setExpanded(true);
+    QTreeWidgetItem* b = Row(grid, "B", t1);
+    ASSERT_TRUE(b);
+    const int held = c.withGrantOption ? 100 : 99;
+    ASSERT_EQ(TElTreeStringGrid::CellImage(t1, c.cell), held);
+    ASSERT_EQ(TElTreeStringGrid::CellImage(b, c.cell), held);
+
+    DoubleClick(grid, t1, c.cell);
+    EXPECT_TRUE(world.answers.Messages().isEmpty());
+    EXPECT_EQ(world.Rows(grantee, "T1"), QSet<QString>({"S 0 - " + QString::number(c.user ? 8 : 13)}));
+    // The server holds SELECT on the table and nothing on its columns now: so does the grid.
+    for (QTreeWidgetItem* row : {t1, t1->child(0), t1->child(1)})
+        for (int cell = 1; cell <= 6; ++cell)
+            EXPECT_EQ(TElTreeStringGrid::CellImage(row, cell), row == t1 && cell == 1 ? 99 : -1)
+                << row->text(0).toStdString() << " cell " << cell;
+    EXPECT_TRUE(Action("GrantAction")->isEnabled()) << "the cell is empty: it can be granted again";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, GrantWindowTableRevoke, ::testing::ValuesIn(TableRevokeCases), ksntest::CaseName());
 
 TEST_F(GrantWindow, RolesPageShowsAdminMembershipAndARevokeClearsIt)
 {

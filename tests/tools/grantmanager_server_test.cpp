@@ -1,6 +1,8 @@
 // The grant manager's engine against the loopback server: what it loads, the statements it writes, what
 // the server stores for them (read on a second connection) and what the model records.
+#include <QMap>
 #include <gtest/gtest.h>
+#include <functional>
 
 #include "GrantFixture.h"
 #include "tools/GrantManagerEngine.h"
@@ -252,6 +254,86 @@ TEST_F(GrantEngine, GrantAllAndRevokeAllOnATableAndAProcedure)
     EXPECT_EQ(engine.GetUserPrivileges(u1, "P1"), 32);
     // A privilege that does not fit the object sends nothing.
     EXPECT_FALSE(engine.GrantToAll(pcSelect, QString(), true, "P1"));
+}
+
+// The words the server's rows (as GrantWorld::Rows gives them) make for a grantee on an object: the
+// object's own word under an empty name, each column's under its name.
+QMap<QString, quint16> ServerWords(const QSet<QString>& rows)
+{
+    QMap<QString, quint16> words;
+    for (const QString& row : rows) {
+        const QStringList parts = row.split(' ');
+        const QString column = parts.value(2) == "-" ? QString() : parts.value(2);
+        words[column] |= PrivilegeBit(parts.value(0), parts.value(1) != "0");
+    }
+    return words;
+}
+
+// "table 1, B 2": the words for a failure message.
+std::string WordsText(const QMap<QString, quint16>& words)
+{
+    QStringList parts;
+    for (auto i = words.begin(); i != words.end(); ++i)
+        parts << (i.key().isEmpty() ? QStringLiteral("table") : i.key()) + ' ' + QString::number(i.value());
+    return parts.join(", ").toStdString();
+}
+
+// REVOKE of a table's UPDATE or REFERENCES takes the grantee's column grants of that kind with it on the
+// server (also when the table-level privilege was held with grant option, for a role, PUBLIC and by
+// REVOKE ALL or a revoke on every object). The model holds afterwards what the server holds, column by
+// column; the other privileges stay.
+TEST_F(GrantEngine, ATableRevokeLeavesTheModelAsTheServerHoldsItColumnsIncluded)
+{
+    const QString u1 = ServerUsers::U1(), u2 = ServerUsers::U2();
+    struct Case {
+        const char* name;
+        QStringList setup;
+        std::function<bool()> act;
+        QString grantee, object;
+        QStringList columns;
+        QSet<QString> rowsAfter;
+    };
+    const Case cases[] = {
+        {"UPDATE from a role",
+         {"grant update (B) on T1 to R1", "grant update on T1 to R1"},
+         [&] { return engine.Revoke(pcUpdate, "T1", gkUser, "R1"); }, "R1", "T1", {"A", "B"}, {}},
+        {"UPDATE from a user with two column grants and SELECT",
+         {"grant update (A, B) on T1 to " + u1, "grant update on T1 to " + u1, "grant select on T1 to " + u1},
+         [&] { return engine.Revoke(pcUpdate, "T1", gkUser, u1); }, u1, "T1", {"A", "B"}, {"S 0 - 8"}},
+        {"REFERENCES held with grant option",
+         {"grant references (B) on T1 to " + u2 + " with grant option",
+          "grant references on T1 to " + u2 + " with grant option", "grant update (B) on T1 to " + u2},
+         [&] { return engine.Revoke(pcReferences, "T1", gkUser, u2); }, u2, "T1", {"A", "B"}, {"U 0 B 8"}},
+        {"REVOKE ALL from PUBLIC", {"grant update (\"Col\") on \"Mixed\" to PUBLIC", "grant select on \"Mixed\" to PUBLIC"},
+         [&] { return engine.RevokeAll("PUBLIC", "Mixed", true); }, "PUBLIC", "Mixed", {"Col", "C2"}, {}},
+        {"UPDATE from a role on every object",
+         {"grant update (C2) on \"Mixed\" to \"Sales Team\"", "grant update on \"Mixed\" to \"Sales Team\""},
+         [&] { return engine.RevokeFromAll(pcUpdate, "Sales Team", true, QString()); }, "Sales Team", "Mixed",
+         {"Col", "C2"}, {}},
+        {"REFERENCES on one object from every grantee",
+         {"grant references (X) on T9 to " + u1, "grant references on T9 to " + u1},
+         [&] { return engine.RevokeFromAll(pcReferences, QString(), true, "T9"); }, u1, "T9", {"X"}, {}},
+    };
+    for (const Case& c : cases)
+        for (const QString& sql : c.setup)
+            world.Exec(sql);
+    ASSERT_TRUE(Load());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto modelWords = [&] {
+            QMap<QString, quint16> words;
+            for (const QString& column : QStringList{QString()} + c.columns)
+                if (const quint16 w = engine.GetUserPrivileges(c.grantee, c.object, column))
+                    words[column] = w;
+            return words;
+        };
+        ASSERT_EQ(WordsText(modelWords()), WordsText(ServerWords(world.Rows(c.grantee, c.object)))) << "before";
+        world.answers.Clear();
+        ASSERT_TRUE(c.act());
+        EXPECT_TRUE(world.answers.Messages().isEmpty());
+        EXPECT_EQ(world.Rows(c.grantee, c.object), c.rowsAfter);
+        EXPECT_EQ(WordsText(modelWords()), WordsText(ServerWords(world.Rows(c.grantee, c.object))));
+    }
 }
 
 TEST_F(GrantEngine, AWrongRegisteredPasswordIsReportedAndLoadsNothing)
