@@ -723,7 +723,8 @@ void TMigrator::LoadUpdateTriggers()
         for (const QStringList& r :
              Rows("select t.rdb$trigger_name, t.rdb$trigger_type from rdb$triggers t where t.rdb$relation_name = :P0 "
                   "and coalesce(t.rdb$trigger_inactive, 0) = 0 and coalesce(t.rdb$system_flag, 0) = 0 "
-                  "and not exists (select 1 from rdb$check_constraints c where c.rdb$trigger_name = t.rdb$trigger_name) "
+                  "and not exists (select 1 from rdb$check_constraints c "
+                  "where c.rdb$trigger_name = t.rdb$trigger_name) "
                   "order by t.rdb$trigger_sequence, t.rdb$trigger_name",
                   {t.Name}))
             if (FiresOnUpdate(r[1].toLongLong()) && Dependents.IndexOf(r[0], mkTrigger) < 0 &&

@@ -283,11 +283,12 @@ QStringList TTableDataCheck::CheckConvertedKeys(const QMap<QString, TConversion>
     return problems;
 }
 
-QStringList TTableDataCheck::ConvertedKeyProblem(const QString& Key, const QStringList& Columns,
-                                                 const QMap<QString, TConversion>& Converted)
+QString TTableDataCheck::CollidingRowsBlock(const QStringList& Columns,
+                                            const QMap<QString, TConversion>& Converted) const
 {
     // The first groups of converted values that occur more than once, and the rows of each: a row
-    // with NULL in the key is never a duplicate.
+    // with NULL in the key is never a duplicate. Per row: the row key (K), then per key column its
+    // value (V) and what it becomes (N).
     QStringList returns, rowColumns, rowInto, groupExpr, groupInto, notNull, match;
     for (int i = 0; i < m_rowKey.size(); ++i) {
         returns.append(QStringLiteral("K%1 TYPE OF COLUMN %2.%3").arg(i).arg(Q(m_table), Q(m_rowKey[i])));
@@ -313,37 +314,42 @@ QStringList TTableDataCheck::ConvertedKeyProblem(const QString& Key, const QStri
         match.append(value + QStringLiteral(" = :N%1").arg(i));
     }
     const QString where = notNull.join(" AND ");
-    const QString block = "EXECUTE BLOCK RETURNS (" + returns.join(", ") + ") AS\r\n"
-                          "BEGIN\r\n"
-                          "  FOR SELECT FIRST " + QString::number(RowsShown + 1) + " " + groupExpr.join(", ") +
-                          " FROM " + Q(m_table) + " WHERE " + where + " GROUP BY " + groupExpr.join(", ") +
-                          " HAVING COUNT(*) > 1 INTO " + groupInto.join(", ") + " DO\r\n"
-                          "    FOR SELECT " + rowColumns.join(", ") + " FROM " + Q(m_table) + " WHERE " + where +
-                          " AND " + match.join(" AND ") + " INTO " + rowInto.join(", ") + " DO SUSPEND;\r\n"
-                          "END";
+    return "EXECUTE BLOCK RETURNS (" + returns.join(", ") + ") AS\r\n"
+           "BEGIN\r\n"
+           "  FOR SELECT FIRST " + QString::number(RowsShown + 1) + " " + groupExpr.join(", ") + " FROM " + Q(m_table) +
+           " WHERE " + where + " GROUP BY " + groupExpr.join(", ") + " HAVING COUNT(*) > 1 INTO " +
+           groupInto.join(", ") + " DO\r\n"
+           "    FOR SELECT " + rowColumns.join(", ") + " FROM " + Q(m_table) + " WHERE " + where + " AND " +
+           match.join(" AND ") + " INTO " + rowInto.join(", ") + " DO SUSPEND;\r\n"
+           "END";
+}
+
+QStringList TTableDataCheck::ConvertedKeyProblem(const QString& Key, const QStringList& Columns,
+                                                 const QMap<QString, TConversion>& Converted)
+{
+    constexpr int kRowsRead = 1000;
     TRowReader reader;
-    const QList<QStringList> rows = reader.Read(block, 1000);
+    const QList<QStringList> rows = reader.Read(CollidingRowsBlock(Columns, Converted), kRowsRead);
     if (rows.isEmpty())
         return {};
     // Rows come group by group; each group: its rows (at most RowsShown) and what they all become.
     const int keyCount = int(m_rowKey.size());
-    const int count = int(Columns.size());
-    QStringList groups;
-    QStringList current, names;
+    QStringList groups, names;
     QString becomes;
-    int groupCount = 0;
+    int groupCount = 0, groupRows = 0;
     auto flush = [&]() {
-        if (current.isEmpty())
+        if (groupRows == 0)
             return;
         if (groups.size() < RowsShown)
-            groups.append(names.join(" and ") + (current.size() > RowsShown ? " and more" : "") + " all become " + becomes);
+            groups.append(names.join(" and ") + (groupRows > RowsShown ? " and more" : "") + " all become " +
+                          becomes);
         ++groupCount;
-        current.clear();
+        groupRows = 0;
         names.clear();
     };
     for (const QStringList& r : rows) {
         QStringList newValues, shown;
-        for (int i = 0; i < count; ++i) {
+        for (int i = 0; i < Columns.size(); ++i) {
             newValues.append(Columns[i] + "=" + r.value(keyCount + 2 * i + 1));
             if (!m_rowKey.contains(Columns[i]))
                 shown.append(Columns[i] + "=" + r.value(keyCount + 2 * i));
@@ -352,16 +358,15 @@ QStringList TTableDataCheck::ConvertedKeyProblem(const QString& Key, const QStri
         if (group != becomes)
             flush();
         becomes = group;
-        current.append(group);
-        if (names.size() < RowsShown) {
+        if (++groupRows <= RowsShown) {
             const QString rowKey = RowText(r);
-            names.append(rowKey.isEmpty()     ? shown.join(", ")
-                         : shown.isEmpty()    ? rowKey
-                                              : rowKey + " (" + shown.join(", ") + ")");
+            names.append(rowKey.isEmpty()  ? shown.join(", ")
+                         : shown.isEmpty() ? rowKey
+                                           : rowKey + " (" + shown.join(", ") + ")");
         }
     }
     flush();
     return {"The " + Key + " (" + Columns.join(", ") + ") would not hold on the new definitions: these rows would "
             "get the same values in it: " + groups.join(QStringLiteral("; ")) +
-            (groupCount > RowsShown || rows.size() >= 1000 ? QStringLiteral("; ...") : QString()) + "."};
+            (groupCount > RowsShown || rows.size() >= kRowsRead ? QStringLiteral("; ...") : QString()) + "."};
 }

@@ -5,8 +5,9 @@
 // before it done. So the data is read first, with nothing changed: a new primary key must find no
 // NULL and no repeated values, a new foreign key a parent row for every row that has no NULL in it,
 // a column changed with "Keep data" must take every value of the old one (conversion, length, NOT
-// NULL), and the keys over it must still hold when its values are converted. Each problem is one sentence for the user that names the rows (by
-// the table's primary key when it has one, else by the values) with the first few of them.
+// NULL), and the keys over it must still hold when its values are converted. Each problem is one
+// sentence for the user that names the rows (by the table's primary key when it has one, else by the
+// values) with the first few of them.
 //
 // Runs on the data module's current database and transaction; raises what the server raises.
 #include <QMap>
@@ -53,6 +54,8 @@ private:
     // The rows that meet Condition: their number, and the first ones named by the row key, with the
     // values of Shown (stored column names) after it.
     QString RowsWhere(const QString& Condition, const QStringList& Shown, int& Count);
+    // The query of the rows whose values collide in a key over Columns once converted.
+    QString CollidingRowsBlock(const QStringList& Columns, const QMap<QString, TConversion>& Converted) const;
     // One key of CheckConvertedKeys: the sentence naming its colliding rows; empty when none collide.
     QStringList ConvertedKeyProblem(const QString& Key, const QStringList& Columns,
                                     const QMap<QString, TConversion>& Converted);
