@@ -310,6 +310,7 @@ bool TTableCompilationWizard::RunStep(int Step)
         // What gives the fields their old definitions back when a dependent cannot come back on the new.
         migrator.Revert = m_revert;
         migrator.Header = m_header;
+        migrator.TriggersBack = m_triggersBack;
         Steps.OnScriptStatement = [this](const QString&, int lineNumber) {
             PB->setValue(lineNumber);
             ProcessPendingEvents();
@@ -446,6 +447,7 @@ void TTableCompilationWizard::PrepareScriptBtnClick()
     m_recovery = migrator.Recovery;
     m_revert = migrator.Revert;
     m_header = migrator.Header;
+    m_triggersBack = migrator.TriggersBack;
     if (migrator.RenamedFieldsFound) {
         ScriptAttL->setText("Renamed fields are found in script. You must open script and change it manually !");
         ScriptAttL->show();

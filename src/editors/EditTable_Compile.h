@@ -105,5 +105,6 @@ private:
     QList<TMigrator::TSection> m_recovery;
     QList<TMigrator::TTable> m_revert;
     QString m_header;
+    QString m_triggersBack;
     bool m_started = false;
 };

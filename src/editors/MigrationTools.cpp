@@ -136,6 +136,7 @@ QString NewNameText(const TMigrator::TField& f)
 QString Clauses(const QStringList& list) { return list.join(QStringLiteral(",\r\n")); }
 
 const QString kCopySection = QStringLiteral("Moving data to the new fields");
+const QString kTriggersOffSection = QStringLiteral("Making update triggers inactive");
 const QString kRestoreSection = QStringLiteral("Restoring depended objects");
 
 // The statements of a text of the script (terminator "^"), without its comments and COMMIT WORK.
@@ -688,6 +689,7 @@ void TMigrator::LoadDependentObjects()
 void TMigrator::LoadTables()
 {
     m_loaded.clear();
+    m_ownNotNull.clear();
     DM()->SelectDatabase(DBIndex);
     StepTransaction tr;
     for (const TTable& t : m_tables) {
@@ -695,9 +697,48 @@ void TMigrator::LoadTables()
         table->CallerOwnsTransaction = true;
         table->LoadFromDB();
         m_loaded.append(table);
+        for (const QStringList& r : Rows("select rdb$field_name from rdb$relation_fields where rdb$relation_name = :P0 "
+                                         "and rdb$null_flag = 1", {t.Name}))
+            m_ownNotNull.insert(t.Name + "." + r[0]);
         Pump(ProcessEvents);
     }
+    LoadUpdateTriggers();
     tr.Commit();
+}
+
+bool TMigrator::FiresOnUpdate(qint64 TriggerType)
+{
+    // Up to three actions in two bits each (1 insert, 2 update, 3 delete) above the before/after bit.
+    for (int slot = 1; slot <= 3; ++slot)
+        if ((((TriggerType + 1) >> (slot * 2 - 1)) & 3) == 2)
+            return true;
+    return false;
+}
+
+void TMigrator::LoadUpdateTriggers()
+{
+    // The triggers of constraints are the server's own: it never lets them be switched off.
+    m_updateTriggers.clear();
+    for (const TTable& t : m_tables)
+        for (const QStringList& r :
+             Rows("select t.rdb$trigger_name, t.rdb$trigger_type from rdb$triggers t where t.rdb$relation_name = :P0 "
+                  "and coalesce(t.rdb$trigger_inactive, 0) = 0 and coalesce(t.rdb$system_flag, 0) = 0 "
+                  "and not exists (select 1 from rdb$check_constraints c "
+                  "where c.rdb$trigger_name = t.rdb$trigger_name) "
+                  "order by t.rdb$trigger_sequence, t.rdb$trigger_name",
+                  {t.Name}))
+            if (FiresOnUpdate(r[1].toLongLong()) && Dependents.IndexOf(r[0], mkTrigger) < 0 &&
+                !m_updateTriggers.contains(r[0]))
+                m_updateTriggers.append(r[0]);
+}
+
+QString TMigrator::TriggerStatements(const QString& State) const
+{
+    // Committed at once: a trigger's state counts for the statements of later transactions.
+    QString s;
+    for (const QString& name : m_updateTriggers)
+        s += "ALTER TRIGGER " + Q(name) + " " + State + TERM;
+    return s.isEmpty() ? s : s + COMMIT;
 }
 
 const TSQLTable* TMigrator::LoadedTable(const QString& Name) const
@@ -791,8 +832,22 @@ QString TMigrator::LoadedDefinition(const TTable& Table, const TField& Field) co
     const int i = loaded ? loaded->Fields.IndexOfName(Field.OldName) : -1;
     if (i < 0)
         return QString();
+    const TSQLField* f = loaded->Fields[i];
+    if (f->IsDomainBased && f->ComputedSource.isEmpty()) {
+        // The column on its domain (which keeps its own default, check and NOT NULL), with what the
+        // column itself adds to it.
+        const int shown = f->DataType.indexOf('<');
+        QString text = Q(shown < 0 ? f->DataType.trimmed() : f->DataType.left(shown).trimmed());
+        if (!f->DefaultSource.isEmpty())
+            text += model::DefaultClause(f->StoredDefault, f->DefaultSource);
+        if (m_ownNotNull.contains(Table.Name + "." + f->FieldName))
+            text += " NOT NULL";
+        if (!f->CollationName.isEmpty())
+            text += " COLLATE " + f->CollationName;
+        return text;
+    }
     QString text;
-    BuildFieldDomainDDL(loaded->Fields[i], text);
+    BuildFieldDomainDDL(f, text);
     const int check = FindWordOutsideComments(QStringLiteral("CHECK"), text);
     if (check > 0)
         text = text.left(check - 1);
@@ -908,8 +963,13 @@ void TMigrator::BuildAddTemporary()
     AddSection(QStringLiteral("Adding temporary fields"), s + COMMIT);
 }
 
-void TMigrator::BuildCopy()
+void TMigrator::BuildCopy(int Dialect)
 {
+    // The copy must change no other column and no other table: the update triggers are off for it. A
+    // section of their own, so that no copy runs when one of them could not be switched off.
+    const QString off = TriggerStatements(QStringLiteral("INACTIVE"));
+    if (!off.isEmpty())
+        AddSection(kTriggersOffSection, "/*  The update triggers do not run for the copy */\r\n" + off);
     QString s = "/*  Moving data to the new fields !!!!*/\r\n";
     for (const TTable& t : m_tables) {
         QStringList clauses;
@@ -919,7 +979,11 @@ void TMigrator::BuildCopy()
         if (!clauses.isEmpty())
             s += "UPDATE " + Q(t.Name) + "\r\n   SET \r\n" + Clauses(clauses) + "\r\n ^\r\n";
     }
-    AddSection(kCopySection, s + COMMIT);
+    s += COMMIT;
+    // Dialect 1 copies the data back with another UPDATE.
+    if (Dialect == 3)
+        s += TriggerStatements(QStringLiteral("ACTIVE"));
+    AddSection(kCopySection, s);
 }
 
 void TMigrator::BuildDropOld()
@@ -991,7 +1055,10 @@ void TMigrator::BuildMoveBack(int Dialect)
             }
         }
     }
-    AddSection(QStringLiteral("Moving back to the old field names"), s + COMMIT);
+    s += COMMIT;
+    if (Dialect != 3)
+        s += TriggerStatements(QStringLiteral("ACTIVE"));
+    AddSection(QStringLiteral("Moving back to the old field names"), s);
 }
 
 void TMigrator::BuildRestore()
@@ -1071,7 +1138,9 @@ QStringList TMigrator::UnrecreatableObjects() const
             continue;
         for (const QString& sql : ScriptStatements(s.Text)) {
             QString error;
-            if (!sql.startsWith(QStringLiteral("UPDATE "), Qt::CaseInsensitive) && !run(sql, error))
+            // Neither the data nor the triggers' states tell whether the objects can be created.
+            if (!sql.startsWith(QStringLiteral("UPDATE "), Qt::CaseInsensitive) &&
+                !sql.startsWith(QStringLiteral("ALTER TRIGGER "), Qt::CaseInsensitive) && !run(sql, error))
                 return {};   // the change itself fails: the run stops there and puts the table back
         }
     }
@@ -1127,6 +1196,7 @@ void TMigrator::BuildScript()
     Sections.clear();
     Recovery.clear();
     Revert.clear();
+    TriggersBack.clear();
     RenamedFieldsFound = false;
     DM()->SelectDatabase(DBIndex);
     const int dialect = DM()->Query->Database() ? DM()->Query->Database()->SQLDialect() : CurrentSQLDialect;
@@ -1148,12 +1218,13 @@ void TMigrator::BuildScript()
     std::sort(m_tables.begin(), m_tables.end(),
               [](const TTable& a, const TTable& b) { return a.Name.compare(b.Name, Qt::CaseInsensitive) < 0; });
     BuildAddTemporary();
-    BuildCopy();
+    BuildCopy(dialect);
     BuildDropOld();
     BuildMoveBack(dialect);
     BuildRestore();
     BuildRecovery();
     BuildRevert();
+    TriggersBack = TriggerStatements(QStringLiteral("ACTIVE"));
     for (const TSection& s : Sections)
         Script += s.Text;
     MarkRenamedFields();

@@ -9,6 +9,7 @@
 // TMigrator reads the database current in the data module (the caller selects it); it holds the data
 // module's transaction only inside each of its steps. The script is reviewed by the user before it runs.
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -127,6 +128,10 @@ public:
     // dependent cannot be recreated on the new ones: OldName the column's name after the script,
     // NewName its name before it, Definition its definition before it.
     QList<TTable> Revert;
+    // Makes the migrated tables' update triggers active again. The script makes them inactive for the
+    // copy (it must change no other column and no other table) and active right after it; the runner
+    // runs this whenever a run ended otherwise, so that they never stay off.
+    QString TriggersBack;
     TSQLItems Dependents;
     int DBIndex = -1;
     QStringList RenamedFields;
@@ -144,6 +149,8 @@ public:
     void LoadDependentObjects();
     void LoadTables();
     void BuildScript();
+    // Whether a trigger of that rdb$trigger_type fires on UPDATE (alone or with other actions).
+    static bool FiresOnUpdate(qint64 TriggerType);
     // The dependents that the server refuses to create on the new definitions of the columns, each with
     // its kind and the server's message; found in a transaction that is rolled back. Empty when all of
     // them can be created, and when the trial cannot tell (the change itself fails, a lock conflict).
@@ -172,6 +179,8 @@ private:
     void AddViewDependents();
     void ComputedFieldsLast();
     void RefuseUnsupported(const QList<QPair<QString, int>>& Found);
+    void LoadUpdateTriggers();
+    QString TriggerStatements(const QString& State) const;
     void LoadGrants(TSQLItem* Item);
     void LoadComment(TSQLItem* Item);
     const TSQLTable* LoadedTable(const QString& Name) const;
@@ -182,7 +191,7 @@ private:
     QString LoadedDefinition(const TTable& Table, const TField& Field) const;
     void AddSection(const QString& Title, const QString& Text);
     void BuildAddTemporary();
-    void BuildCopy();
+    void BuildCopy(int Dialect);
     void BuildDropOld();
     void BuildMoveBack(int Dialect);
     void BuildRestore();
@@ -192,6 +201,12 @@ private:
 
     QList<TTable> m_tables;
     QList<std::shared_ptr<TSQLTable>> m_loaded;
+    // Per migrated table, "table.column" of the columns that are NOT NULL themselves (a domain-based
+    // column's loaded definition merges its domain's NOT NULL in).
+    QSet<QString> m_ownNotNull;
+    // The active triggers of the migrated tables that fire on UPDATE and stay during the copy (a
+    // trigger that depends on a migrated column is dropped before it), in firing order.
+    QStringList m_updateTriggers;
 };
 
 // The definition text of a column without NOT NULL and without its CHECK clause: what the temporary

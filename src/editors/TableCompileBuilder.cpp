@@ -120,10 +120,23 @@ QString TTableCompileBuilder::BuildFieldDefinition(const TFieldRow& Row, const T
             t += " NOT NULL";
         if (!Row.CheckString.isEmpty())
             t += " CHECK (" + Row.CheckString + ")";
-        if (text && Row.CharsetName.compare("NONE", Qt::CaseInsensitive) != 0 && !Row.CollationName.isEmpty())
-            t += " COLLATE " + Row.CollationName;
+        const QString collation = Collation(Row, Domains);
+        if (!collation.isEmpty())
+            t += " COLLATE " + collation;
     }
     return t;
+}
+
+QString TTableCompileBuilder::Collation(const TFieldRow& Row, const TSQLFieldList* Domains)
+{
+    QSet<QString> names;
+    if (Domains)
+        for (const TSQLField* f : *Domains)
+            names.insert(f->FieldName);
+    // A domain carries its own.
+    const bool text = Row.ComputedBy.isEmpty() && DomainOf(Row.DataType, names).isEmpty() &&
+                      IsBuiltInTextType(Row.DataType);
+    return text && Row.CharsetName.compare("NONE", Qt::CaseInsensitive) != 0 ? Row.CollationName : QString();
 }
 
 QString TTableCompileBuilder::BaseType(const QString& TypeText) const

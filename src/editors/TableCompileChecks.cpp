@@ -242,3 +242,131 @@ QStringList TTableDataCheck::CheckForeignKey(const QString& KeyName, const QStri
                         RefColumns.join(", ") + ")" + (rows.isEmpty() ? QString() : " (" + rows + ")") + ".");
     return problems;
 }
+
+QStringList TTableDataCheck::CheckConvertedKeys(const QMap<QString, TConversion>& Converted)
+{
+    QStringList problems;
+    if (Converted.isEmpty())
+        return problems;
+    // Every index the server keeps unique, whichever constraint it backs; an expression index over
+    // the column is refused before this.
+    struct TKey {
+        QString Index, Constraint, Type;
+        QStringList Columns;
+    };
+    QList<TKey> keys;
+    {
+        TRowReader reader;
+        for (const QStringList& r :
+             reader.Read("select trim(i.rdb$index_name), trim(coalesce(c.rdb$constraint_name, '')), "
+                         "trim(coalesce(c.rdb$constraint_type, '')), trim(s.rdb$field_name) from rdb$indices i "
+                         "join rdb$index_segments s on s.rdb$index_name = i.rdb$index_name "
+                         "left join rdb$relation_constraints c on c.rdb$index_name = i.rdb$index_name "
+                         "where i.rdb$relation_name = :P0 and i.rdb$unique_flag = 1 and i.rdb$expression_blr is null "
+                         "order by i.rdb$index_name, s.rdb$field_position",
+                         1 << 20, {m_table})) {
+            if (keys.isEmpty() || keys.last().Index != r.value(0))
+                keys.append(TKey{r.value(0), r.value(1), r.value(2), {}});
+            keys.last().Columns.append(r.value(3));
+        }
+    }
+    for (const TKey& key : keys) {
+        bool converted = false;
+        for (const QString& c : key.Columns)
+            converted = converted || Converted.contains(c);
+        if (converted)
+            problems += ConvertedKeyProblem(key.Type == "PRIMARY KEY" ? "primary key " + key.Constraint
+                                            : key.Type == "UNIQUE"    ? "unique constraint " + key.Constraint
+                                                                      : "unique index " + key.Index,
+                                            key.Columns, Converted);
+    }
+    return problems;
+}
+
+QString TTableDataCheck::CollidingRowsBlock(const QStringList& Columns,
+                                            const QMap<QString, TConversion>& Converted) const
+{
+    // The first groups of converted values that occur more than once, and the rows of each: a row
+    // with NULL in the key is never a duplicate. Per row: the row key (K), then per key column its
+    // value (V) and what it becomes (N).
+    QStringList returns, rowColumns, rowInto, groupExpr, groupInto, notNull, match;
+    for (int i = 0; i < m_rowKey.size(); ++i) {
+        returns.append(QStringLiteral("K%1 TYPE OF COLUMN %2.%3").arg(i).arg(Q(m_table), Q(m_rowKey[i])));
+        rowColumns.append(Q(m_rowKey[i]));
+        rowInto.append(QStringLiteral(":K%1").arg(i));
+    }
+    for (int i = 0; i < Columns.size(); ++i) {
+        const QString column = Q(Columns[i]);
+        const QString ofColumn = "TYPE OF COLUMN " + Q(m_table) + "." + column;
+        returns.append(QStringLiteral("V%1 ").arg(i) + ofColumn);
+        rowColumns.append(column);
+        rowInto.append(QStringLiteral(":V%1").arg(i));
+        QString value = column, type = ofColumn;
+        if (const auto c = Converted.constFind(Columns[i]); c != Converted.constEnd()) {
+            const QString collate = c->Collation.isEmpty() ? QString() : " COLLATE " + c->Collation;
+            value = "CAST(" + column + " AS " + c->Type + ")" + collate;
+            type = c->Type + collate;
+        }
+        returns.append(QStringLiteral("N%1 ").arg(i) + type);
+        groupExpr.append(value);
+        groupInto.append(QStringLiteral(":N%1").arg(i));
+        notNull.append(column + " IS NOT NULL");
+        match.append(value + QStringLiteral(" = :N%1").arg(i));
+    }
+    const QString where = notNull.join(" AND ");
+    return "EXECUTE BLOCK RETURNS (" + returns.join(", ") + ") AS\r\n"
+           "BEGIN\r\n"
+           "  FOR SELECT FIRST " + QString::number(RowsShown + 1) + " " + groupExpr.join(", ") + " FROM " + Q(m_table) +
+           " WHERE " + where + " GROUP BY " + groupExpr.join(", ") + " HAVING COUNT(*) > 1 INTO " +
+           groupInto.join(", ") + " DO\r\n"
+           "    FOR SELECT " + rowColumns.join(", ") + " FROM " + Q(m_table) + " WHERE " + where + " AND " +
+           match.join(" AND ") + " INTO " + rowInto.join(", ") + " DO SUSPEND;\r\n"
+           "END";
+}
+
+QStringList TTableDataCheck::ConvertedKeyProblem(const QString& Key, const QStringList& Columns,
+                                                 const QMap<QString, TConversion>& Converted)
+{
+    constexpr int kRowsRead = 1000;
+    TRowReader reader;
+    const QList<QStringList> rows = reader.Read(CollidingRowsBlock(Columns, Converted), kRowsRead);
+    if (rows.isEmpty())
+        return {};
+    // Rows come group by group; each group: its rows (at most RowsShown) and what they all become.
+    const int keyCount = int(m_rowKey.size());
+    QStringList groups, names;
+    QString becomes;
+    int groupCount = 0, groupRows = 0;
+    auto flush = [&]() {
+        if (groupRows == 0)
+            return;
+        if (groups.size() < RowsShown)
+            groups.append(names.join(" and ") + (groupRows > RowsShown ? " and more" : "") + " all become " +
+                          becomes);
+        ++groupCount;
+        groupRows = 0;
+        names.clear();
+    };
+    for (const QStringList& r : rows) {
+        QStringList newValues, shown;
+        for (int i = 0; i < Columns.size(); ++i) {
+            newValues.append(Columns[i] + "=" + r.value(keyCount + 2 * i + 1));
+            if (!m_rowKey.contains(Columns[i]))
+                shown.append(Columns[i] + "=" + r.value(keyCount + 2 * i));
+        }
+        const QString group = newValues.join(", ");
+        if (group != becomes)
+            flush();
+        becomes = group;
+        if (++groupRows <= RowsShown) {
+            const QString rowKey = RowText(r);
+            names.append(rowKey.isEmpty()  ? shown.join(", ")
+                         : shown.isEmpty() ? rowKey
+                                           : rowKey + " (" + shown.join(", ") + ")");
+        }
+    }
+    flush();
+    return {"The " + Key + " (" + Columns.join(", ") + ") would not hold on the new definitions: these rows would "
+            "get the same values in it: " + groups.join(QStringLiteral("; ")) +
+            (groupCount > RowsShown || rows.size() >= kRowsRead ? QStringLiteral("; ...") : QString()) + "."};
+}

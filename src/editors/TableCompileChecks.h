@@ -5,10 +5,12 @@
 // before it done. So the data is read first, with nothing changed: a new primary key must find no
 // NULL and no repeated values, a new foreign key a parent row for every row that has no NULL in it,
 // a column changed with "Keep data" must take every value of the old one (conversion, length, NOT
-// NULL). Each problem is one sentence for the user that names the rows (by
-// the table's primary key when it has one, else by the values) with the first few of them.
+// NULL), and the keys over it must still hold when its values are converted. Each problem is one
+// sentence for the user that names the rows (by the table's primary key when it has one, else by the
+// values) with the first few of them.
 //
 // Runs on the data module's current database and transaction; raises what the server raises.
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
@@ -28,6 +30,16 @@ public:
     QStringList CheckForeignKey(const QString& KeyName, const QStringList& Columns, const QString& RefTable,
                                 const QStringList& RefColumns);
 
+    // How the values of a column are converted: the new type (type text with character set, or a
+    // domain) and the collation that compares them after it (empty: the type's own).
+    struct TConversion {
+        QString Type;
+        QString Collation;
+    };
+    // The primary key, unique constraints and unique indices of the table over a column of Converted
+    // (stored name and its conversion): the rows whose values the conversion makes equal in one of them.
+    QStringList CheckConvertedKeys(const QMap<QString, TConversion>& Converted);
+
     // The columns of the table's primary key now (stored names, in key order); empty when it has none.
     static QStringList PrimaryKeyColumns(const QString& Table);
     bool HasColumn(const QString& Column);
@@ -42,6 +54,11 @@ private:
     // The rows that meet Condition: their number, and the first ones named by the row key, with the
     // values of Shown (stored column names) after it.
     QString RowsWhere(const QString& Condition, const QStringList& Shown, int& Count);
+    // The query of the rows whose values collide in a key over Columns once converted.
+    QString CollidingRowsBlock(const QStringList& Columns, const QMap<QString, TConversion>& Converted) const;
+    // One key of CheckConvertedKeys: the sentence naming its colliding rows; empty when none collide.
+    QStringList ConvertedKeyProblem(const QString& Key, const QStringList& Columns,
+                                    const QMap<QString, TConversion>& Converted);
 
     QString m_table;
     QStringList m_rowKey;

@@ -65,6 +65,7 @@ void Pump(const std::function<void()>& f)
 }
 
 const QString kDropOldFields = QStringLiteral("Dropping the old fields");
+const QString kCopy = QStringLiteral("Moving data to the new fields");
 
 } // namespace
 
@@ -630,6 +631,7 @@ QStringList TTableCompileSteps::CheckMigrationData()
     DM()->SelectDatabase(DBIndex);
     const QString table = StoredTableName();
     TTableDataCheck check(table, TTableDataCheck::PrimaryKeyColumns(table));
+    QMap<QString, TTableDataCheck::TConversion> converted;
     const int keep = MT->RecNo();
     for (int row = 1; row <= MT->RecordCount(); ++row) {
         MT->SetRecNo(row);
@@ -644,9 +646,14 @@ QStringList TTableCompileSteps::CheckMigrationData()
         const QString type =
             r.ArrayString.isEmpty() ? TTableCompileBuilder::BuildFieldDefinition(r, Domains, false) : QString();
         problems += check.CheckColumn(r.OldFieldName, r.FieldName, type, !r.IsNull);
+        if (!type.isEmpty())
+            converted.insert(r.OldFieldName, {type, TTableCompileBuilder::Collation(r, Domains)});
     }
     if (keep > 0)
         MT->SetRecNo(keep);
+    // Values that do not convert at all are named above; the keys are read on values that do.
+    if (problems.isEmpty())
+        problems += check.CheckConvertedKeys(converted);
     return problems;
 }
 
@@ -759,8 +766,9 @@ TTableCompileSteps::TRunResult TTableCompileSteps::RunMigration(const TMigrator&
         int next = 0;
         for (; next < mig.Sections.size(); ++next) {
             const TMigrator::TSection& s = mig.Sections[next];
-            // After a failed copy, dropping the old columns would destroy the only copy of the data.
-            if (result.Stopped || (result.Errors > base && s.Title == kDropOldFields)) {
+            // After a failed copy, dropping the old columns would destroy the only copy of the data; after
+            // any failure before it (an update trigger left on among them) the copy is not made.
+            if (result.Stopped || (result.Errors > base && (s.Title == kDropOldFields || s.Title == kCopy))) {
                 result.Stopped = true;
                 break;
             }
@@ -782,6 +790,13 @@ TTableCompileSteps::TRunResult TTableCompileSteps::RunMigration(const TMigrator&
                     runSection(mig, mig.Recovery[i], base);
                 done = false;
             }
+        }
+        if (result.Errors > base && !mig.TriggersBack.isEmpty()) {
+            // The update triggers the script switched off for the copy are on again, whatever stopped
+            // it before it switched them on itself.
+            const bool keep = std::exchange(recovering, true);
+            runText(mig.Header, mig.TriggersBack);
+            recovering = keep;
         }
         result.Stopped = result.Stopped || stoppedBefore;
         return done;
@@ -852,8 +867,10 @@ QString TTableCompileSteps::RestoreLostObjects(const TMigrator& Migrator, const 
     for (const TMigrator::TRestorePart& p : Lost.Parts)
         if (!RunText(Migrator.Header, p.Text))
             missing.append(p.Object);
-    QString text = note + "The fields " + fields.join(", ") + " got their old definitions back: the change was "
-                          "not made.\r\n";
+    // The data went into the new definitions and back: what they could not hold as it was stays changed.
+    QString text = note + "The fields " + fields.join(", ") + " got their old definitions back. Their values "
+                          "went through the new definitions and back: a value they could not hold as it was "
+                          "(decimals, length, precision) keeps what it became.\r\n";
     if (missing.isEmpty())
         return text + "The objects were recreated as they were.";
     return text + "These objects could not be recreated even so and are missing now (their statements are in "

@@ -67,9 +67,10 @@ public:
 
     // Reads the rows, changing nothing, for what the work would have the server refuse halfway: a new
     // primary key over NULL or repeated values (CreatesKey: the work creates one), a foreign key to
-    // create over values its parent table does not have, data of a column
-    // changed with "Keep data" that its new definition cannot take, a temporary column name the table
-    // already uses. One sentence per problem; empty when the data fits. Raises what the server raises.
+    // create over values its parent table does not have, data of a column changed with "Keep data"
+    // that its new definition cannot take or makes equal in a primary key, unique constraint or
+    // unique index, a temporary column name the table already uses. One sentence per problem; empty
+    // when the data fits. Raises what the server raises.
     QStringList CheckData(bool CreatesKey);
     QStringList CheckMigrationData();
 

@@ -149,12 +149,12 @@ TEST(MigrationScript, ARenamedColumnGetsTheAttentionBlock)
     EXPECT_TRUE(m.migrator.Script.contains("ALTER COLUMN TEMP$B TO BB"));
 }
 
-// A table whose rows cannot be updated: the script's copy fails, whatever the data is.
+// A table whose rows cannot be updated (a check on another column that its row breaks, added after
+// the row, which the server does not check then): the script's copy fails, whatever the data is.
 const QStringList kReadOnlyRows = {
     "CREATE TABLE T (ID INTEGER NOT NULL, V VARCHAR(10))",
     "INSERT INTO T VALUES (1, 'abc')",
-    "CREATE EXCEPTION E_READ_ONLY 'read only'",
-    "CREATE TRIGGER T_BU FOR T BEFORE UPDATE AS BEGIN EXCEPTION E_READ_ONLY; END",
+    "ALTER TABLE T ADD CONSTRAINT T_READ_ONLY CHECK (ID < 0)",
 };
 
 TEST(MigrationScript, AFailedCopyStopsBeforeTheOldColumnIsDroppedEvenWhenTheUserGoesOn)
@@ -266,17 +266,25 @@ const QStringList kQuantity = {
     "INSERT INTO EMP (ID, QTY) VALUES (1, 5)",
 };
 
+// What a second attachment reads: each query's value after its label ("label:value", blank-separated).
+QString StateIn(RegisteredDatabase& rdb, const QList<QPair<QString, QString>>& labelledQueries)
+{
+    QStringList parts;
+    for (const auto& [label, sql] : labelledQueries)
+        parts.append((label.isEmpty() ? QString() : label + ":") + ksntest::ScalarIn(rdb.db.Path(), sql));
+    return parts.join(' ');
+}
+
 // What a second attachment sees of the fixture: the fields with their types, the computed values
 // through the view, the check.
 QString QuantityState(RegisteredDatabase& rdb)
 {
-    const QString path = rdb.db.Path();
-    return ksntest::ScalarIn(path, "select list(n, ',') from (select trim(r.rdb$field_name) || ':' || f.rdb$field_type n "
-                                   "from rdb$relation_fields r join rdb$fields f on f.rdb$field_name = r.rdb$field_source "
-                                   "where r.rdb$relation_name = 'EMP' order by r.rdb$field_position)") +
-           " view:" + ksntest::ScalarIn(path, "select list(QTY || '/' || TOTAL) from EMP_V") +
-           " check:" + ksntest::ScalarIn(path, "select count(*) from rdb$relation_constraints "
-                                               "where rdb$constraint_name = 'EMP_QTY' and rdb$constraint_type = 'CHECK'");
+    return StateIn(rdb, {{"", "select list(n, ',') from (select trim(r.rdb$field_name) || ':' || f.rdb$field_type n "
+                              "from rdb$relation_fields r join rdb$fields f on f.rdb$field_name = r.rdb$field_source "
+                              "where r.rdb$relation_name = 'EMP' order by r.rdb$field_position)"},
+                         {"view", "select list(QTY || '/' || TOTAL) from EMP_V"},
+                         {"check", "select count(*) from rdb$relation_constraints "
+                                   "where rdb$constraint_name = 'EMP_QTY' and rdb$constraint_type = 'CHECK'"}});
 }
 
 const char* const kQuantityBefore = "ID:8,QTY:8,TOTAL:16 view:5/10 check:1";
@@ -404,8 +412,10 @@ TEST_P(MigrationDialect, KeepsRowsNullabilityAndPosition)
 {
     ksntest::DbOptions options;
     options.dialect = GetParam();
+    // Dialect 1 copies the data twice: the update trigger runs for neither copy.
     RegisteredDatabase rdb({"CREATE TABLE T (ID INTEGER NOT NULL, B SMALLINT NOT NULL, Z INTEGER)",
-                            "INSERT INTO T VALUES (1, 5, 0)", "INSERT INTO T VALUES (2, 6, 0)"},
+                            "INSERT INTO T VALUES (1, 5, 0)", "INSERT INTO T VALUES (2, 6, 0)",
+                            "CREATE TRIGGER T_BU FOR T BEFORE UPDATE AS BEGIN NEW.Z = OLD.Z + 1; END"},
                            options);
     Migration m(rdb, "T");
     m.Keep("B", "SMALLINT", "INTEGER", true);
@@ -413,7 +423,8 @@ TEST_P(MigrationDialect, KeepsRowsNullabilityAndPosition)
 
     EXPECT_EQ(result.Errors, 0) << m.errors.join("\n").toStdString() << m.migrator.Script.toStdString();
     EXPECT_EQ(m.migrator.Script.contains("/*  Moving data back */"), GetParam() == 1);
-    EXPECT_EQ(rdb.Column("select B from T order by ID"), QStringList({"5", "6"}));
+    EXPECT_EQ(rdb.Column("select B || '/' || Z from T order by ID"), QStringList({"5/0", "6/0"}));
+    EXPECT_EQ(rdb.Scalar("select coalesce(rdb$trigger_inactive, 0) from rdb$triggers where rdb$trigger_name = 'T_BU'"), "0");
     EXPECT_EQ(rdb.Column("select trim(rdb$field_name) || ':' || coalesce(rdb$null_flag, 0) from rdb$relation_fields "
                          "where rdb$relation_name = 'T' order by rdb$field_position"),
               QStringList({"ID:1", "B:1", "Z:0"}));
@@ -421,3 +432,206 @@ TEST_P(MigrationDialect, KeepsRowsNullabilityAndPosition)
 
 INSTANTIATE_TEST_SUITE_P(Dialects, MigrationDialect, ::testing::Values(1, 3),
                          ksntest::CaseName([](int dialect) { return "Dialect" + std::to_string(dialect); }));
+
+// ---------------------------------------------------------------------------------------------------
+// Keys over a converted column: values that the new type makes equal are found before anything runs.
+
+const char* const kAmountDomain = "CREATE DOMAIN D_AMOUNT AS NUMERIC(9,2) DEFAULT 0 CHECK (VALUE >= 0)";
+
+struct CollidingKeyCase {
+    const char* name;
+    QStringList ddl;          // after the domain: the table PRICE with its key over P
+    const char* keyCount;     // what counts the key in the system tables
+    bool notNull;             // P is NOT NULL (a primary key column)
+};
+
+const CollidingKeyCase kCollidingKeys[] = {
+    {"UniqueConstraint",
+     {"CREATE TABLE PRICE (ID INTEGER NOT NULL PRIMARY KEY, K CHAR(1), P D_AMOUNT, UNIQUE (P))"},
+     "select count(*) from rdb$relation_constraints where rdb$relation_name = 'PRICE' and rdb$constraint_type = 'UNIQUE'",
+     false},
+    {"UniqueIndex",
+     {"CREATE TABLE PRICE (ID INTEGER NOT NULL PRIMARY KEY, K CHAR(1), P D_AMOUNT)",
+      "CREATE UNIQUE INDEX PRICE_P ON PRICE (P)"},
+     "select count(*) from rdb$indices where rdb$index_name = 'PRICE_P'", false},
+    {"PrimaryKeyWithAnotherColumn",
+     {"CREATE TABLE PRICE (ID INTEGER NOT NULL, K CHAR(1) NOT NULL, P D_AMOUNT NOT NULL, "
+      "CONSTRAINT PRICE_PK PRIMARY KEY (K, P))"},
+     "select count(*) from rdb$relation_constraints where rdb$constraint_name = 'PRICE_PK'", true},
+};
+
+class MigrationCollidingKey : public ::testing::TestWithParam<CollidingKeyCase> {};
+
+TEST_P(MigrationCollidingKey, IsRefusedNamingTheRowsBeforeAnythingChanges)
+{
+    QStringList ddl{kAmountDomain};
+    ddl << GetParam().ddl
+        // 1.10 and 1.20 both become 1; 2.60 becomes 3 and 2.00 stays 2.
+        << "INSERT INTO PRICE (ID, K, P) VALUES (1, 'a', 1.10)" << "INSERT INTO PRICE (ID, K, P) VALUES (2, 'a', 1.20)"
+        << "INSERT INTO PRICE (ID, K, P) VALUES (3, 'a', 2.60)" << "INSERT INTO PRICE (ID, K, P) VALUES (4, 'a', 2.00)";
+    RegisteredDatabase rdb(ddl);
+    Migration m(rdb, "PRICE");
+    m.Keep("P", "D_AMOUNT", "INTEGER", GetParam().notNull);
+
+    // The compile's own check, before the wizard starts, names the rows.
+    const QString checked = m.steps.CheckData(false).join("\n");
+    EXPECT_TRUE(checked.contains("P=1.10") && checked.contains("P=1.20")) << checked.toStdString();
+    EXPECT_FALSE(checked.contains("P=2.60") || checked.contains("P=2.00")) << checked.toStdString();
+
+    const auto result = m.Run();
+    EXPECT_TRUE(result.Stopped);
+    EXPECT_TRUE(result.SectionsRun.isEmpty()) << result.Log.toStdString();
+    ASSERT_EQ(m.errors.size(), 1) << m.errors.join("\n").toStdString();
+    EXPECT_TRUE(m.errors[0].contains("P=1.10") && m.errors[0].contains("P=1.20")) << m.errors[0].toStdString();
+    EXPECT_TRUE(m.errors[0].contains("Nothing was changed.")) << m.errors[0].toStdString();
+    const QString path = rdb.db.Path();
+    EXPECT_EQ(ksntest::ScalarIn(path, "select list(P, ',') from (select P from PRICE order by ID)"), "1.10,1.20,2.60,2.00");
+    EXPECT_EQ(ksntest::ScalarIn(path, GetParam().keyCount), "1");
+    EXPECT_EQ(ksntest::ScalarIn(path, "select trim(rdb$field_source) from rdb$relation_fields "
+                                      "where rdb$relation_name = 'PRICE' and rdb$field_name = 'P'"),
+              "D_AMOUNT");
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, MigrationCollidingKey, ::testing::ValuesIn(kCollidingKeys),
+                         ksntest::CaseName([](const CollidingKeyCase& c) { return std::string(c.name); }));
+
+// A foreign key the converted values no longer meet fails only when the script recreates it: the
+// columns go back, on their domains with their own default, NOT NULL and collation, and the result
+// says that their values went through the new types and back.
+const QStringList kDomainColumns = {
+    kAmountDomain,
+    "CREATE DOMAIN D_NAME AS VARCHAR(20) CHARACTER SET UTF8",
+    "CREATE TABLE PRICE (P NUMERIC(9,2) NOT NULL PRIMARY KEY)",
+    "CREATE TABLE LINE (ID INTEGER NOT NULL PRIMARY KEY, PID D_AMOUNT DEFAULT 5 NOT NULL, "
+    "N D_NAME COLLATE UNICODE_CI, CONSTRAINT LINE_FK FOREIGN KEY (PID) REFERENCES PRICE (P), "
+    "CONSTRAINT LINE_U UNIQUE (PID))",
+    "INSERT INTO PRICE VALUES (1.10)",
+    "INSERT INTO PRICE VALUES (2.00)",
+    "INSERT INTO LINE VALUES (1, 1.10, 'a')",
+    "INSERT INTO LINE VALUES (2, 2.00, 'b')",
+};
+
+class MigrationRevert : public ::testing::TestWithParam<bool> {};
+
+TEST_P(MigrationRevert, BringsDomainColumnsBackAsTheyWereAndSaysTheValuesWentThroughTheNewTypes)
+{
+    RegisteredDatabase rdb(kDomainColumns);
+    Migration m(rdb, "LINE");
+    m.answer = GetParam();
+    m.Keep("PID", "D_AMOUNT", "INTEGER", true);
+    m.Keep("N", "D_NAME", "VARCHAR(30)", false);
+    const auto result = m.Run();
+
+    EXPECT_GT(result.Errors, 0);
+    const std::string note = result.Note.toStdString();
+    EXPECT_TRUE(result.Note.contains("LINE_FK (foreign key)")) << note;
+    EXPECT_FALSE(result.Note.contains("not made")) << note;
+    EXPECT_TRUE(result.Note.contains("LINE.PID, LINE.N")) << note;
+    EXPECT_TRUE(result.Note.contains("went through")) << note;
+    const QString path = rdb.db.Path();
+    // Each column on its domain, with what the column itself had.
+    EXPECT_EQ(ksntest::ScalarIn(path, "select list(n, ' ') from (select trim(r.rdb$field_name) || ':' || "
+                                      "trim(r.rdb$field_source) || ':' || coalesce(r.rdb$null_flag, 0) || ':' || "
+                                      "coalesce(r.rdb$default_source, '') || ':' || coalesce(trim(c.rdb$collation_name), '') n "
+                                      "from rdb$relation_fields r left join rdb$fields f on f.rdb$field_name = r.rdb$field_source "
+                                      "left join rdb$collations c on c.rdb$collation_id = r.rdb$collation_id "
+                                      "and c.rdb$character_set_id = f.rdb$character_set_id "
+                                      "where r.rdb$relation_name = 'LINE' and r.rdb$field_name <> 'ID' "
+                                      "order by r.rdb$field_position)"),
+              "PID:D_AMOUNT:1:DEFAULT 5: N:D_NAME:0::UNICODE_CI")
+        << result.Log.toStdString();
+    EXPECT_EQ(ksntest::ScalarIn(path, "select list(PID || '/' || N, ',') from (select PID, N from LINE order by ID)"),
+              "1.00/a,2.00/b");
+    // The unique key came back with the columns; the domain's check holds again.
+    EXPECT_EQ(ksntest::ScalarIn(path, "select count(*) from rdb$relation_constraints where rdb$constraint_name = 'LINE_U'"),
+              "1")
+        << result.Log.toStdString();
+    EXPECT_ANY_THROW(rdb.Exec("INSERT INTO LINE (ID, PID) VALUES (3, -1)"));
+    EXPECT_EQ(rdb.Scalar("select count(*) from LINE where N = 'A'"), "1");
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, MigrationRevert, ::testing::Values(false, true),
+                         ksntest::CaseName([](bool goOn) { return std::string(goOn ? "Continue" : "Stop"); }));
+
+// ---------------------------------------------------------------------------------------------------
+// The copy changes no other column and no other table: the table's update triggers do not run for it.
+
+const QStringList kAudited = {
+    "CREATE TABLE LOG_T (ID INTEGER)",
+    "CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, Q INTEGER, UPD_COUNT INTEGER DEFAULT 0)",
+    "CREATE TRIGGER T_BU FOR T BEFORE UPDATE AS BEGIN NEW.UPD_COUNT = OLD.UPD_COUNT + 1; "
+    "INSERT INTO LOG_T (ID) VALUES (OLD.ID); END",
+    "CREATE TRIGGER T_AIU FOR T AFTER INSERT OR UPDATE AS BEGIN INSERT INTO LOG_T (ID) VALUES (-NEW.ID); END",
+    "CREATE TRIGGER T_OFF FOR T INACTIVE BEFORE UPDATE AS BEGIN NEW.UPD_COUNT = 100; END",
+    "INSERT INTO T (ID, Q) VALUES (1, 10)",
+    "INSERT INTO T (ID, Q) VALUES (2, 20)",
+    "DELETE FROM LOG_T",
+};
+
+// What a second attachment sees: the rows, the audit table, which triggers are active.
+QString AuditedState(RegisteredDatabase& rdb)
+{
+    return StateIn(rdb, {{"rows", "select list(n, ',') from (select ID || '/' || Q || '/' || UPD_COUNT n from T order by ID)"},
+                         {"log", "select count(*) from LOG_T"},
+                         {"triggers", "select list(n, ',') from (select trim(rdb$trigger_name) || '=' || "
+                                      "coalesce(rdb$trigger_inactive, 0) n from rdb$triggers where rdb$relation_name = 'T' "
+                                      "and coalesce(rdb$system_flag, 0) = 0 order by rdb$trigger_name)"}});
+}
+
+const char* const kAuditedBefore = "rows:1/10/0,2/20/0 log:0 triggers:T_AIU=0,T_BU=0,T_OFF=1";
+
+TEST(MigrationTriggers, TheCopyRunsNoUpdateTriggerAndLeavesThemActive)
+{
+    RegisteredDatabase rdb(kAudited);
+    ASSERT_EQ(AuditedState(rdb).toStdString(), kAuditedBefore);
+    Migration m(rdb, "T");
+    m.Keep("Q", "INTEGER", "BIGINT", false);
+    const auto result = m.Run();
+
+    EXPECT_EQ(result.Errors, 0) << m.errors.join("\n").toStdString() << result.Log.toStdString();
+    EXPECT_EQ(AuditedState(rdb).toStdString(), kAuditedBefore) << m.migrator.Script.toStdString();
+    EXPECT_EQ(ksntest::ScalarIn(rdb.db.Path(), "select f.rdb$field_type from rdb$relation_fields r join rdb$fields f "
+                                               "on f.rdb$field_name = r.rdb$field_source where r.rdb$relation_name = 'T' "
+                                               "and r.rdb$field_name = 'Q'"),
+              "16");
+    // The user sees it in the script: made inactive before the copy, active again after it.
+    const QString s = m.migrator.Script;
+    const int off = s.indexOf("ALTER TRIGGER T_BU INACTIVE");
+    EXPECT_GE(off, 0) << s.toStdString();
+    EXPECT_LT(off, s.indexOf("SET \r\n   TEMP$Q=Q"));
+    EXPECT_GT(s.indexOf("ALTER TRIGGER T_BU ACTIVE"), s.indexOf("SET \r\n   TEMP$Q=Q"));
+    EXPECT_TRUE(s.contains("ALTER TRIGGER T_AIU INACTIVE"));
+    EXPECT_FALSE(s.contains("ALTER TRIGGER T_OFF")) << s.toStdString();
+    // The triggers work again.
+    rdb.Exec("UPDATE T SET Q = 11 WHERE ID = 1");
+    EXPECT_EQ(rdb.Scalar("select UPD_COUNT from T where ID = 1"), "1");
+}
+
+// The copy fails (a check on another column refuses every update of row 2) after the triggers have
+// run for row 1, one of them writing in a transaction of its own: nothing of theirs stays, and they are
+// active again whether the user stops or goes on.
+class MigrationTriggersFailedCopy : public ::testing::TestWithParam<bool> {};
+
+TEST_P(MigrationTriggersFailedCopy, LeavesNothingOfTheTriggersAndThemActive)
+{
+    RegisteredDatabase rdb(QStringList(kAudited)
+                           << "CREATE TRIGGER T_AUDIT FOR T BEFORE UPDATE POSITION 5 AS BEGIN "
+                              "IN AUTONOMOUS TRANSACTION DO INSERT INTO LOG_T (ID) VALUES (OLD.ID); END"
+                           << "ALTER TABLE T ADD CONSTRAINT T_ONLY_1 CHECK (ID < 2)");
+    const QString before = AuditedState(rdb);
+    ASSERT_TRUE(before.contains("T_AUDIT=0")) << before.toStdString();
+    Migration m(rdb, "T");
+    m.answer = GetParam();
+    m.Keep("Q", "INTEGER", "BIGINT", false);
+    const auto result = m.Run();
+
+    EXPECT_GT(result.Errors, 0);
+    EXPECT_TRUE(result.Log.contains("T_ONLY_1")) << result.Log.toStdString();
+    EXPECT_EQ(AuditedState(rdb).toStdString(), before.toStdString()) << result.Log.toStdString();
+    EXPECT_EQ(ksntest::ScalarIn(rdb.db.Path(), "select count(*) from rdb$relation_fields where rdb$relation_name = 'T' "
+                                               "and rdb$field_name starting with 'TEMP$'"),
+              "0");
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, MigrationTriggersFailedCopy, ::testing::Values(false, true),
+                         ksntest::CaseName([](bool goOn) { return std::string(goOn ? "Continue" : "Stop"); }));

@@ -203,16 +203,14 @@ const MigrationCase kMigrationCases[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, MigrationDataRefused, ::testing::ValuesIn(kMigrationCases),
                          ksntest::CaseName([](const MigrationCase& c) { return std::string(c.name); }));
 
-// A step the check cannot foresee fails (here a trigger that refuses every update, so the copy
-// fails): the temporary column goes, the dropped view and index come back.
+// A step the check cannot foresee fails (here a check on another column that every row breaks, added
+// after the rows, so the copy fails): the temporary column goes, the dropped view and index come back.
 TEST_F(TableCompileRefusals, AFailedMigrationStepPutsBackWhatTheScriptDropped)
 {
     dbs.dm->SelectDatabase(0);
     {
         TStatementSteps steps(0);
-        ASSERT_TRUE(steps.Run(TEditorStatement{"CREATE EXCEPTION E_READ_ONLY 'read only'"}));
-        ASSERT_TRUE(steps.Run(TEditorStatement{"CREATE TRIGGER EMP_BU FOR EMP BEFORE UPDATE AS BEGIN "
-                                               "EXCEPTION E_READ_ONLY; END", false}));
+        ASSERT_TRUE(steps.Run(TEditorStatement{"ALTER TABLE EMP ADD CONSTRAINT EMP_READ_ONLY CHECK (ID < 0)"}));
     }
     TFieldValues v = Field("CODE");
     v.DataType = "VARCHAR(20)";
@@ -220,7 +218,7 @@ TEST_F(TableCompileRefusals, AFailedMigrationStepPutsBackWhatTheScriptDropped)
     Edit(v);
 
     EXPECT_FALSE(Compile());
-    EXPECT_TRUE(scriptErrors.contains("E_READ_ONLY")) << Said();
+    EXPECT_TRUE(scriptErrors.contains("EMP_READ_ONLY")) << Said();
     EXPECT_EQ(Scalar("select count(*) from rdb$relation_fields where rdb$field_name starting with 'TEMP$'"), "0");
     ExpectFixtureKept();
 }
