@@ -88,10 +88,14 @@ int RunWorkbench(int argc, char* argv[])
         mainForm.SetExplorer(explorer);
         explorer->parentWidget()->show();
         InstallSignalExit(mainForm);
-        // A tool's worker that does not wind down at the end keeps the program from returning here:
-        // what the end below saves is saved there, and the process ends without the rest.
+        // A worker that does not wind down at the end (a tool's, a statement's) keeps the program from
+        // returning here, and so does a graphical thread stuck when a late second signal comes: what
+        // the end saves (closing the main window and below) is saved there, and the process ends
+        // without the rest.
         SetAbandonedToolWorkEnd([explorer] {
             try {
+                if (explorer->FormStore())
+                    explorer->FormStore()->SavePosition();
                 explorer->SaveViewSettings();
                 DestroyCodeTemplates();
             } catch (const std::exception& e) {

@@ -55,19 +55,30 @@ void RollBackAndDetach()
 }
 
 // Breaks off the statements the windows run on workers and waits for the workers: a detach would
-// otherwise wait behind a long query, with the windows frozen until it ends.
-void BreakOffRunningWork(const TMainForm& mainForm)
+// otherwise wait behind a long query, with the windows frozen until it ends. They are waited for as a
+// tool's work is; false when one still runs then.
+bool BreakOffRunningWork(const TMainForm& mainForm)
 {
+    const QDeadlineTimer windDown(ToolWorkWaitMs);
+    bool ended = true;
     for (QWidget* w : mainForm.ChildWindows())
         if (auto* window = qobject_cast<TBaseMDIForm*>(w))
-            window->BreakOffWork();
+            ended = window->BreakOffWork(windDown) && ended;
+    return ended;
 }
 
 // The rest of the end, once no tool's worker uses a connection any more.
 void FinishEnd(TMainForm* mainForm)
 {
     if (mainForm) {
-        BreakOffRunningWork(*mainForm);
+        // A statement the server does not cancel keeps its worker in the client library, with the
+        // window's statement, transaction and connection: nothing of that may be freed, nor detached
+        // behind it. The server rolls back what the attachment holds once the process has gone.
+        if (!BreakOffRunningWork(*mainForm)) {
+            qWarning("A statement still runs %d ms after it was broken off; the program ends without it",
+                     ToolWorkWaitMs);
+            EndWithAbandonedWork();
+        }
         RollBackAndDetach();
         mainForm->CloseWithoutQuestions();
     } else {
@@ -115,6 +126,12 @@ void CatchEndSignals()
 void InstallSignalExit(TMainForm& mainForm)
 {
     CatchEndSignals();
+    // A late second signal means the end of the first is stuck, perhaps on this thread, which then
+    // reads no pipe.
+    SignalPipe::SetLateRepeatEnd([] {
+        qWarning("The end on the first signal still runs: the program ends now");
+        EndWithAbandonedWork();
+    });
     const int fd = SignalPipe::Install();
     if (fd < 0)
         return;

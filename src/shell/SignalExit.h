@@ -5,7 +5,10 @@
 // every open transaction is rolled back (never committed behind the user's back), every database
 // detached, the main window closed (the explorer saves its position and view settings) and the program
 // ends with status 0. The signal handler only writes into a pipe; the work happens on the graphical
-// thread when the pipe is read. Signals that come with the first one change nothing.
+// thread when the pipe is read. Signals that come with the first one change nothing. Work that has
+// not wound down a few seconds after it was broken off (a statement the server does not cancel) is not
+// waited for, and neither is an end that a signal long after the first finds still running: the
+// settings are then saved and the program ends at once, with status 0.
 class TMainForm;
 
 // Installs the handlers, first thing at start: a signal that comes before the main window exists

@@ -673,13 +673,15 @@ bool TDataView::FormCloseQuery()
         CancelRecord();
         return false;
     }
-    BreakOffWork();   // a read of the rest of the table ends with the window
+    m_reader->Stop();   // a read of the rest of the table ends with the window
     return true;
 }
 
-void TDataView::BreakOffWork()
+bool TDataView::BreakOffWork(QDeadlineTimer)
 {
+    // The read runs on this thread, between chunks: it ends once the end lets it.
     m_reader->Stop();
+    return true;
 }
 
 void TDataView::keyPressEvent(QKeyEvent* event)

@@ -66,7 +66,7 @@ public:
     QString GetTabCaption() const override;
     bool WorksOnDatabase(int index) const override { return index == DBIndex; }
     int GetTabImageIndex() const override { return 56; }
-    void BreakOffWork() override;
+    bool BreakOffWork(QDeadlineTimer windDown) override;
 
 public slots:
     void CalcRecordCountExecute();

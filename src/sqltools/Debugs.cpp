@@ -868,10 +868,11 @@ bool Ts_debug::FormCloseQuery()
     return !Engine.SessionActive;
 }
 
-void Ts_debug::BreakOffWork()
+bool Ts_debug::BreakOffWork(QDeadlineTimer)
 {
+    // The session's statements run on this thread: nothing is left to wait for.
     if (!Engine.SessionActive)
-        return;
+        return true;
     // A run in progress stops after its pending events, as for a close during a run. A traced call's
     // window goes with its caller's session.
     try {
@@ -880,6 +881,7 @@ void Ts_debug::BreakOffWork()
         // The connection failed: the server rolls the session back; a helper it committed stays.
         qWarning("Debug session not reset at the end: %s", qPrintable(e.Message()));
     }
+    return true;
 }
 
 // Breakpoint dialogs: built in DebugBreakpoints.

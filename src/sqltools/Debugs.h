@@ -62,7 +62,7 @@ public:
     bool WorksOnDatabase(int index) const override { return index == DBIndex; }
     // The program is ending: the session ends as a close ends it, without its question: its work is
     // rolled back and its helper procedures dropped while the database is still attached.
-    void BreakOffWork() override;
+    bool BreakOffWork(QDeadlineTimer windDown) override;
     bool ClosesAfterRun() const override { return m_closeAfterRun; }
     int GetTabImageIndex() const override { return 63; }
 

@@ -153,7 +153,7 @@ TSQLEditor::TSQLEditor(QWidget* parent) : TBaseMDIForm(parent)
 TSQLEditor::~TSQLEditor()
 {
     // The statement and its transaction live here: the worker ends before they go.
-    BreakOffWork();
+    BreakOffWork(QDeadlineTimer::Forever);
     AutoComplete->RemoveEditor(SQLText);
     MainGrid->setModel(nullptr);
     try {
@@ -838,23 +838,27 @@ void TSQLEditor::WorkerFinished(void (TSQLEditor::*done)(const QString& error))
     (this->*done)(error);
 }
 
-void TSQLEditor::BreakOffWork()
+bool TSQLEditor::BreakOffWork(QDeadlineTimer windDown)
 {
     m_reader->Stop();   // a read of the rest of the result ends after its current chunk
     if (!m_thread)
-        return;
+        return true;
     // A long statement is broken off rather than waited for. A cancel that comes while the worker is
     // between two calls of the client library finds nothing to break off, so it is repeated until
     // the worker has ended. The worker's end is not shown: the queued report of its end finds no
-    // worker and does nothing.
+    // worker and does nothing. The server may not act on a cancel at all (early in some joins):
+    // at the program's end the worker is then left where it is, with all it uses.
     TIBDatabase* db = Database();
     do {
         if (db)
             db->CancelOperation();
-    } while (!m_thread->wait(CancelRepeatMs));
+    } while (!m_thread->wait(CancelRepeatMs) && !windDown.hasExpired());
+    if (!m_thread->isFinished())
+        return false;
     delete m_thread;
     m_thread = nullptr;
     m_stopRepeat->stop();
+    return true;
 }
 
 void TSQLEditor::StopActionExecute()
@@ -1648,7 +1652,7 @@ void TSQLEditor::BreakOffRunForClose()
     // the questions of the close find the transaction as the user left it.
     if (!IsRunning())
         return;
-    BreakOffWork();
+    BreakOffWork(QDeadlineTimer::Forever);
     SetRunning(false);
     SetTransactionActions(Tran->Active());
     QApplication::restoreOverrideCursor();

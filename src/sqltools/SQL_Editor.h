@@ -94,7 +94,7 @@ public:
     void OptionsChanged() override;
     QString GetTabCaption() const override { return QStringLiteral("SQL Editor"); }
     bool WorksOnDatabase(int index) const override { return index == DBIndex; }
-    void BreakOffWork() override;
+    bool BreakOffWork(QDeadlineTimer windDown) override;
     void BreakOffRunForClose() override;
     int GetTabImageIndex() const override { return 54; }
 

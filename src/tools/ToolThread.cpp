@@ -1,5 +1,6 @@
 #include "tools/ToolThread.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QList>
@@ -68,7 +69,39 @@ struct TToolWork {
     QDeadlineTimer windDown = QDeadlineTimer::Forever;
 };
 QList<TToolWork*> runningWork;
+// Held by the thread that runs the abandoned-work end, up to the process's end.
+std::mutex endMutex;
 std::function<void()> abandonedWorkEnd;
+// How long EndWithAbandonedWork waits for the graphical thread to take the end: one that processes
+// events takes it within milliseconds.
+constexpr int GuiTakesEndMs = 500;
+
+// Posts fn to the thread `context` lives in and waits until it has run. A call that has not begun by
+// the time the caller's work is broken off, or `deadline` has passed, is dropped (fn never runs) and
+// the caller goes on at once; one that has begun is waited for. True unless dropped.
+bool CallOnGuiThreadUntil(QObject* context, const std::function<void()>& fn, QDeadlineTimer deadline)
+{
+    auto call = std::make_shared<TGuiCall>();
+    call->fn = &fn;
+    {
+        auto hold = std::make_shared<TGuiHold>(call);
+        QMetaObject::invokeMethod(context, [hold] { hold->Run(); }, Qt::QueuedConnection);
+    }
+    QThread* self = QThread::currentThread();
+    std::unique_lock lock(callMutex);
+    const auto settled = [&] {
+        return call->state == TGuiCall::Done
+            || (call->state == TGuiCall::Waiting && (brokenOff.contains(self) || deadline.hasExpired()));
+    };
+    if (deadline.isForever())
+        callChanged.wait(lock, settled);
+    else if (!callChanged.wait_for(lock, deadline.remainingTimeAsDuration(), settled))
+        callChanged.wait(lock, [&] { return call->state == TGuiCall::Done; });
+    if (call->state != TGuiCall::Waiting)
+        return true;
+    call->state = TGuiCall::Dropped;
+    return false;
+}
 
 void BreakOff(TToolWork& work)
 {
@@ -104,19 +137,7 @@ void CallOnGuiThread(QObject* context, const std::function<void()>& fn)
         fn();
         return;
     }
-    auto call = std::make_shared<TGuiCall>();
-    call->fn = &fn;
-    {
-        auto hold = std::make_shared<TGuiHold>(call);
-        QMetaObject::invokeMethod(context, [hold] { hold->Run(); }, Qt::QueuedConnection);
-    }
-    QThread* self = QThread::currentThread();
-    std::unique_lock lock(callMutex);
-    callChanged.wait(lock, [&] {
-        return call->state == TGuiCall::Done || (call->state == TGuiCall::Waiting && brokenOff.contains(self));
-    });
-    if (call->state == TGuiCall::Waiting)
-        call->state = TGuiCall::Dropped;
+    CallOnGuiThreadUntil(context, fn, QDeadlineTimer(QDeadlineTimer::Forever));
 }
 
 void RunAndWait(QThread& thread, std::function<void()> breakOff)
@@ -142,15 +163,34 @@ void RunAndWait(QThread& thread, std::function<void()> breakOff)
         return;
     // Returning would free what the worker still uses: the program ends here instead.
     qWarning("A tool's work still runs %d ms after it was broken off; the program ends without it", ToolWorkWaitMs);
-    if (abandonedWorkEnd)
-        abandonedWorkEnd();
-    std::fflush(nullptr);
-    ::_exit(0);
+    EndWithAbandonedWork();
 }
 
 void SetAbandonedToolWorkEnd(std::function<void()> end)
 {
+    std::lock_guard lock(endMutex);
     abandonedWorkEnd = std::move(end);
+}
+
+void EndWithAbandonedWork()
+{
+    // Whoever comes second waits here until the first has ended the process; meanwhile what the end
+    // saves cannot go (the program frees it only after setting the end to nothing).
+    std::unique_lock lock(endMutex);
+    if (abandonedWorkEnd) {
+        bool saved = false;
+        const std::function<void()> end = [&saved] {
+            abandonedWorkEnd();
+            saved = true;
+        };
+        QCoreApplication* app = QCoreApplication::instance();
+        if (app && QThread::currentThread() != app->thread())
+            CallOnGuiThreadUntil(app, end, QDeadlineTimer(GuiTakesEndMs));
+        if (!saved)
+            end();
+    }
+    std::fflush(nullptr);
+    ::_exit(0);
 }
 
 void BreakOffToolWork()

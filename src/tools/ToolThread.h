@@ -44,11 +44,19 @@ void RunAndWait(QThread& thread, std::function<void()> breakOff = {});
 // The program ends: every work RunAndWait runs now is broken off. Does not wait; ToolWorkRunning says
 // when it has ended.
 void BreakOffToolWork();
-// How long work broken off at the program's end is waited for, from the break-off. A worker can be
-// stuck in the client library for good (a fetch waiting on a lock), and nothing unwinds past a thread
-// that still runs work on the caller's data: RunAndWait then calls the abandoned-work end, which must
-// save what the program keeps and end the process. Without one it ends the process with status 0.
+// How long work broken off at the program's end is waited for, from the break-off: a tool's, and a
+// statement an SQL editor runs. A worker can be stuck in the client library for good (a fetch waiting
+// on a lock, a query the server does not cancel), and nothing unwinds past a thread that still runs
+// work on the caller's data: the program then ends through EndWithAbandonedWork.
 constexpr int ToolWorkWaitMs = 5000;
+// The abandoned-work end: saves what the program keeps. Setting it (also to nothing) waits while an
+// end runs.
 void SetAbandonedToolWorkEnd(std::function<void()> end);
+// Runs the abandoned-work end and ends the process with status 0; callable from any thread. What the
+// end saves belongs to the graphical thread, so it runs there when that thread takes it within a
+// moment; one that does not is stuck where it answers nothing (a call that never returns), and the end
+// then runs on the calling thread, the graphical thread held where it is. One end runs: a second
+// caller waits for the process to end.
+[[noreturn]] void EndWithAbandonedWork();
 // True while a thread started by RunAndWait has not finished.
 bool ToolWorkRunning();

@@ -8,6 +8,7 @@
 // Descendants put their own widgets into ClientArea() (for a .ui form: ui->setupUi(ClientArea())), add
 // their actions with AddAction, and override the virtual operations they need. Closing frees the
 // window later (deleteLater); a descendant refuses to close by overriding FormCloseQuery.
+#include <QDeadlineTimer>
 #include <QList>
 #include <QWidget>
 
@@ -60,7 +61,13 @@ public:
     virtual bool WorksOnDatabase(int index) const { (void)index; return false; }
     // The program is ending: breaks off what the window runs on a worker (as its Stop does) and waits
     // for the worker to end, so that nothing uses a connection while it is detached. Nothing is shown.
-    virtual void BreakOffWork() {}
+    // The wait ends at `windDown`: false when the worker still runs then (the server does not let go of
+    // its statement), and the program must end without freeing what the worker uses.
+    virtual bool BreakOffWork(QDeadlineTimer windDown)
+    {
+        (void)windDown;
+        return true;
+    }
     // The window's database or the program is about to close: breaks off a statement the window runs
     // on a worker, as its Stop does, and leaves the window as after a failed run. Closing asks every
     // window first: a window's commit or rollback on a connection would wait there behind another's

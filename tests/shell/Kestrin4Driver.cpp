@@ -7,6 +7,11 @@
 //                      window each time; "abandoned <workers>" once both waits ended
 //   long-select        connect, open an SQL editor on the database and run the statement KSN_SQL
 //                      there; "running" once the editor's worker runs it
+//   held-statement     connect, run KSN_PENDING in an SQL editor (its transaction left open), then
+//                      KSN_SQL in a second one, whose worker is held for good just before the server
+//                      gets it, as a statement the server does not cancel holds it; "running" then
+//   gui-stuck          connect, then hold the graphical thread for good, as a call that never returns
+//                      would; "stuck" then
 //   idle               nothing; "ready" once the explorer shows the database
 //   connected          connect and do nothing more; "connected" then
 //   extract            connect, open the metadata extractor on the database and generate a script of
@@ -26,6 +31,7 @@
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -145,6 +151,40 @@ void WhenConnected(std::function<void()> step)
             SignalAtExit();
             step();
         });
+    });
+}
+
+// Holds the worker that is about to execute `sql` for good: no cancel reaches it there.
+void HoldStatementForGood(const QString& sql)
+{
+    TIBSQL::BeforeExecuteHook = [sql](TIBSQL& q) {
+        if (q.SQL() != sql || QThread::currentThread() == qApp->thread())
+            return;
+        Say("running");
+        for (;;)
+            QThread::msleep(5);
+    };
+}
+
+void DriveHeldStatement()
+{
+    WhenConnected([] {
+        QPointer<TSQLEditor> pending = OpenSQLEditor(0, QString::fromUtf8(qgetenv("KSN_PENDING")));
+        pending->ExecQueryActionExecute();
+        When([pending] { return pending && !pending->IsRunning(); }, [] {
+            const QString sql = QString::fromUtf8(qgetenv("KSN_SQL"));
+            HoldStatementForGood(sql);
+            OpenSQLEditor(0, sql)->ExecQueryActionExecute();
+        });
+    });
+}
+
+void DriveGuiStuck()
+{
+    WhenConnected([] {
+        Say("stuck");
+        for (;;)
+            QThread::msleep(5);
     });
 }
 
@@ -291,6 +331,10 @@ void StartDriver()
             DriveCancelledConnect();
         else if (drive == "long-select")
             DriveLongSelect();
+        else if (drive == "held-statement")
+            DriveHeldStatement();
+        else if (drive == "gui-stuck")
+            DriveGuiStuck();
         else if (drive == "idle")
             DriveIdle();
         else if (drive == "connected")

@@ -15,6 +15,7 @@
 
 #include "core/DBList.h"
 #include "core/FormPositions.h"
+#include "platform/clx/SignalPipe.h"
 #include "support/DbFixture.h"
 #include "support/TempHome.h"
 
@@ -87,6 +88,13 @@ protected:
     {
         for (int signal : endSignals)
             ::kill(pid_t(process.processId()), signal);
+        ExpectTheEnd();
+    }
+
+    // Says whether the program, signalled, ended normally with status 0 and its settings saved within
+    // the bound.
+    void ExpectTheEnd()
+    {
         EXPECT_TRUE(QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, EndWithinMs))
             << "still running " << EndWithinMs / 1000 << " s after the signal";
         if (process.state() != QProcess::NotRunning) {
@@ -156,6 +164,44 @@ TEST_F(ProgramEnd, RunningStatementsAreBrokenOffAtTheEnd)
         // What the program left on the database is gone: a new attachment works on it.
         EXPECT_EQ(ksntest::ScalarIn(db.Path(), QStringLiteral("select 1 from rdb$database")), QStringLiteral("1"));
     }
+}
+
+// SIGTERM while an SQL editor's worker is held where no cancel reaches it, as a statement the server does
+// not cancel holds it (a SELECT that fetches, and an UPDATE): the end does not wait for it beyond a
+// bound; the settings are saved and the program ends with status 0. What another editor left open on
+// the same attachment is not committed.
+TEST_F(ProgramEnd, AStatementTheCancelDoesNotReachIsGivenUpAtTheEnd)
+{
+    ksntest::TempDatabase db;
+    db.Exec("create table T (A integer)");
+    db.Detach();
+    Register(db.Path());
+    driveEnv["KSN_PENDING"] = "insert into T values (1)";
+    for (const char* statement : {"select count(*), sum(a.A + b.A) from T a join T b on a.A = b.A", "update T set A = 2"}) {
+        SCOPED_TRACE(statement);
+        sql = QString::fromLatin1(statement);
+        ASSERT_FALSE(StartAndWaitFor("held-statement", "running").isEmpty());
+        TerminateAndExpectTheEnd();
+        EXPECT_EQ(ksntest::ScalarIn(db.Path(), QStringLiteral("select count(*) from T")), QStringLiteral("0"));
+    }
+}
+
+// A second signal long after the first, whose end is stuck behind a graphical thread that answers
+// nothing (held for good, as in a call that never returns), ends the program at once, with status 0
+// and the settings saved.
+TEST_F(ProgramEnd, ALateSecondSignalSavesTheSettings)
+{
+    ksntest::TempDatabase db;
+    db.Detach();
+    Register(db.Path());
+    ASSERT_FALSE(StartAndWaitFor("gui-stuck", "stuck").isEmpty());
+    ::kill(pid_t(process.processId()), SIGTERM);
+    // The program tells a late signal from one that comes with the first by the time between them
+    // alone: there is no other point to wait for. The margin covers the first one's delivery.
+    QTest::qWait(SignalPipe::RepeatGraceMs + 1000);
+    ASSERT_EQ(process.state(), QProcess::Running);
+    ::kill(pid_t(process.processId()), SIGINT);
+    ExpectTheEnd();
 }
 
 // Two signals that come together are one request: the first one's clean end is not cut short. Two of

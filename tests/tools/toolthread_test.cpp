@@ -1,8 +1,11 @@
 // The tools' worker and the graphical thread at the end of the program: once the event loops are told
 // to end, the wait for a worker that keeps asking the graphical thread for calls still ends.
 #include <QCoreApplication>
+#include <QThread>
 #include <QTimer>
 #include <atomic>
+#include <cstdio>
+#include <thread>
 #include <gtest/gtest.h>
 
 #include "tools/ToolThread.h"
@@ -59,4 +62,32 @@ TEST(ToolThread, BreakOffToolWorkLetsTheWorkerGo)
     QCoreApplication::exec();
     EXPECT_TRUE(worker.isFinished());
     EXPECT_TRUE(stop);
+}
+
+// The abandoned-work end called from a thread of its own (a late second signal's): it runs on the
+// graphical thread when that thread answers, and on the calling thread when the graphical thread is
+// held where it answers nothing; either way the process ends with status 0. Each in a child process.
+TEST(ToolThreadDeathTest, TheAbandonedWorkEndRunsWhereItCan)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto endFromAnotherThread = [] {
+        QThread* gui = QThread::currentThread();
+        SetAbandonedToolWorkEnd([gui] {
+            std::fputs(QThread::currentThread() == gui ? "saved on the graphical thread\n" : "saved elsewhere\n", stderr);
+        });
+        std::thread([] { EndWithAbandonedWork(); }).detach();
+    };
+    EXPECT_EXIT(
+        {
+            endFromAnotherThread();
+            QCoreApplication::exec();
+        },
+        ::testing::ExitedWithCode(0), "saved on the graphical thread");
+    EXPECT_EXIT(
+        {
+            endFromAnotherThread();
+            for (;;)
+                QThread::msleep(5);
+        },
+        ::testing::ExitedWithCode(0), "saved elsewhere");
 }

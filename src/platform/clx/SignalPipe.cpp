@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <initializer_list>
+#include <thread>
 #include <time.h>
 #include <unistd.h>
 
@@ -37,6 +38,12 @@ bool LateRepeat()
     return now - first >= SignalPipe::RepeatGraceMs;
 }
 
+// The pipe that wakes the late-repeat end's thread (write end; -1 without one), and whether a late
+// repeat has woken it.
+std::atomic<int> g_lateEndPipe{-1};
+std::atomic<bool> g_lateEndWoken{false};
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
+
 // The status a signal ends the process with once the program has saved everything.
 volatile sig_atomic_t g_endStatus = 0;
 
@@ -48,6 +55,14 @@ void EndNow(int)
 void Notify(int signal)
 {
     if (signal != 0 && LateRepeat()) {
+        const int late = g_lateEndPipe.load();
+        if (late >= 0 && !g_lateEndWoken.exchange(true)) {
+            const int saved = errno;
+            const char byte = 1;
+            [[maybe_unused]] const ssize_t n = ::write(late, &byte, 1);
+            errno = saved;
+            return;
+        }
         // The program ends now, as the signal does by default.
         struct sigaction fallback {};
         fallback.sa_handler = SIG_DFL;
@@ -91,6 +106,27 @@ void Wake()
 {
     if (g_pipe[1] >= 0)
         Notify(0);
+}
+
+void SetLateRepeatEnd(std::function<void()> end)
+{
+    int fds[2] = {-1, -1};
+    if (g_lateEndPipe.load() >= 0 || ::pipe2(fds, O_CLOEXEC) != 0)
+        return;
+    std::thread([fd = fds[0], end = std::move(end)] {
+        char byte = 0;
+        ssize_t n = 0;
+        do
+            n = ::read(fd, &byte, 1);
+        while (n < 0 && errno == EINTR);
+        if (n != 1)
+            return;
+        if (end)
+            end();
+        std::fflush(nullptr);
+        ::_exit(0);
+    }).detach();
+    g_lateEndPipe.store(fds[1]);
 }
 
 void EndProcessIfRequested(int status)

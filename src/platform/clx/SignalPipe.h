@@ -3,6 +3,8 @@
 //
 // The handler only writes the signal's number into the pipe (the self-pipe pattern): all the work of
 // ending happens where the program reads the pipe, in its own thread, never inside the handler.
+#include <functional>
+
 namespace SignalPipe {
 
 // A signal that comes this long or longer after the first one ends the program at once, as the signal
@@ -16,6 +18,12 @@ int Install();
 
 // Writes byte 0 into the pipe: wakes a thread blocked on it without a signal.
 void Wake();
+
+// From now on a request that comes RepeatGraceMs or more after the first runs `end` before the program
+// ends, with status 0: the handler wakes a thread of its own that runs it, since the thread that reads
+// the pipe may be the one stuck. `end` may save what the program keeps; a request that comes while it
+// runs ends the program at once, as without it. Set once.
+void SetLateRepeatEnd(std::function<void()> end);
 
 // Name of a signal number ("SIGTERM").
 const char* SignalName(int signal);
