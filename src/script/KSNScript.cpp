@@ -214,6 +214,10 @@ bool TKSNScript::ExecuteNextStatement()
     const QByteArray shown = MaskPasswords(withEnd, &m_secrets);
     if (OnProcessStatement)
         OnProcessStatement(shown, m_reader.LineCounter());
+    // A handler may process a window's events here (the script executor's does): a Stop, a close or an
+    // Exit answered then must not let the statement start after all.
+    if (Terminated)
+        return false;
 
     try {
         m_committing = false;

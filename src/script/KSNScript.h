@@ -91,11 +91,13 @@ public:
 
     bool HasErrors = false;     // an error was reported in this run
     bool RaiseErrors = false;   // statement errors propagate instead of going to OnError
-    bool Terminated = false;    // stop request: the next statement is not started
+    // Stop request: the next statement is not started, nor the one whose OnProcessStatement sets it.
+    bool Terminated = false;
     // The run stopped where going on was impossible (a failed CONNECT, CREATE DATABASE or reconnect).
     bool Broken = false;
-    // Stop request from another thread (a signal): no further statement starts and the open
-    // transaction is rolled back instead of committed at the end of the run.
+    // Stop request from outside the run (a signal on another thread, a window's Stop): no further
+    // statement starts and the open transaction is rolled back instead of committed at the end of the
+    // run.
     std::atomic<bool> StopRequested{false};
     QString IncludePath;        // folders searched by "$include", separated by ":"
     // A statement's error from the server or the client library ends with the line of the file where

@@ -433,6 +433,7 @@ void TScriptExecutor::RunScriptExecute()
     Action("StopExecution")->setEnabled(true);
     m_running = true;
     bool errors = false;
+    bool stopped = false;
     {
         SqlWaitCursor wait;
         try {
@@ -443,6 +444,7 @@ void TScriptExecutor::RunScriptExecute()
             ErrorEvent(ExceptionMessage(e));
             errors = true;
         }
+        stopped = m_engine && m_engine->StopRequested;
     }
     m_running = false;
     ShowResultEnd();
@@ -451,7 +453,10 @@ void TScriptExecutor::RunScriptExecute()
         CloseWindow();
         return;
     }
-    if (errors)
+    if (stopped)
+        MessageDlg(QStringLiteral("Script Execution Stopped - the open transaction was rolled back"),
+                   TMsgDlgType::Information, mbOK);
+    else if (errors)
         MessageDlg(QStringLiteral("Errors detected - see Result Window for details"), TMsgDlgType::Error, mbOK);
     else
         MessageDlg(QStringLiteral("Script Executed Successfully !"), TMsgDlgType::Information, mbOK);
@@ -459,8 +464,29 @@ void TScriptExecutor::RunScriptExecute()
 
 void TScriptExecutor::StopExecutionExecute()
 {
-    if (m_engine)
-        m_engine->Terminated = true;
+    StopRun();
+}
+
+void TScriptExecutor::StopRun()
+{
+    if (!m_running || !m_engine)
+        return;
+    // A stop comes while the engine shows a statement (the window's events are processed then): that
+    // statement does not start, and what the run's transaction holds is rolled back, not committed as
+    // at the end of a run; the user did not ask for the rest of the script.
+    m_engine->Terminated = true;
+    m_engine->StopRequested = true;
+}
+
+void TScriptExecutor::BreakOffWork()
+{
+    // The program ends on a signal while a whole run is paused for events below this call: it goes no
+    // further and the window closes after it, without a word. An open step-by-step run's transaction
+    // is rolled back when the window goes.
+    if (!m_running)
+        return;
+    StopRun();
+    m_closeAfterRun = true;
 }
 
 void TScriptExecutor::NextBtnClick()
@@ -538,7 +564,9 @@ void TScriptExecutor::FinishStepRun(bool cancelled)
 bool TScriptExecutor::FormCloseQuery()
 {
     if (m_running) {
-        m_engine->Terminated = true;
+        // The run goes on below this call: it stops there and the window closes after it. A close of
+        // the program waits for that (ClosesAfterRun) and then goes on.
+        StopRun();
         m_closeAfterRun = true;
         return false;
     }
@@ -549,7 +577,6 @@ bool TScriptExecutor::FormCloseQuery()
 
 void TScriptExecutor::StatementEvent(const QByteArray& text)
 {
-    AppendResult(m_latin1 ? QString::fromLatin1(text) : QString::fromUtf8(text));
     // The interval counts from the end of the last pause, so that statements always get most of the
     // time however long the repaint takes.
     if (m_sinceEvents.elapsed() >= EventIntervalMs) {
@@ -557,6 +584,10 @@ void TScriptExecutor::StatementEvent(const QByteArray& text)
         QCoreApplication::processEvents();
         m_sinceEvents.start();
     }
+    // The pane shows what ran: a statement that a stop in this pause keeps from starting is not shown.
+    if (m_engine && m_engine->Terminated)
+        return;
+    AppendResult(m_latin1 ? QString::fromLatin1(text) : QString::fromUtf8(text));
 }
 
 void TScriptExecutor::ErrorEvent(const QString& text)

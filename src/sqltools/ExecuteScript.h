@@ -5,8 +5,10 @@
 // navigator lists the objects the script defines, with the lines of their statements.
 //
 // The engine runs on the window's thread and the window processes pending events between statements,
-// so Stop Execution and the window stay usable during a long run. Closing during a run asks the engine
-// to stop and closes once it has returned.
+// so Stop Execution and the window stay usable during a long run. A run stopped (Stop Execution, a
+// close, Exit, the end of the program) starts no further statement and rolls back what its open
+// transaction holds; statements AUTODDL committed stay. Closing during a run closes the window once
+// the engine has returned.
 #include <QElapsedTimer>
 #include <QStringList>
 #include <memory>
@@ -52,6 +54,8 @@ public:
     QString GetTabCaption() const override { return QStringLiteral("Execute Script"); }
     bool WorksOnDatabase(int index) const override { return index == m_dbIndex; }
     int GetTabImageIndex() const override { return 39; }
+    void BreakOffWork() override;
+    bool ClosesAfterRun() const override { return m_closeAfterRun; }
 
 public slots:
     void OpenScriptActionExecute();
@@ -79,6 +83,7 @@ private:
     void AddToRecent(const QString& fileName);
     bool WriteScript(const QString& fileName);
     void PrepareEngine(bool stepByStep);
+    void StopRun();
     void FinishStepRun(bool cancelled);
     void SetFileActionsEnabled(bool on);
     void StatementEvent(const QByteArray& text);

@@ -4,14 +4,18 @@
 #include <QAction>
 #include <QPointer>
 #include <QTest>
+#include <csignal>
 #include <gtest/gtest.h>
 
 #include "ShellFixture.h"
 #include "model/DBObjects.h"
+#include "shell/SignalExit.h"
 #include "sqltools/Debugs.h"
+#include "sqltools/ExecuteScript.h"
 #include "sqltools/SQL_Editor.h"
 #include "sqltools/SynEditKestrin.h"
 #include "support/DbFixture.h"
+#include "support/HeldScriptRun.h"
 
 using namespace shelltest;
 
@@ -96,11 +100,58 @@ protected:
     }
 
     QString Rows() { return Scalar(QStringLiteral("select count(*) from T")); }
+
+    // Runs, in a script executor window of the main window, a script on its own attachment: a row that
+    // AUTODDL commits, then SET AUTODDL OFF and INSERTs. The run is held at its sixth INSERT, where `act`
+    // is queued (HeldScriptRun); rowsHeld receives what a second attachment reads there, after which
+    // `atHold` is done.
+    void RunHeldScript(QPointer<TScriptExecutor>& executor, QString& rowsHeld, std::function<void()> act,
+                       std::function<void()> atHold = [] {})
+    {
+        executor = wb.main->OpenScriptExecutor();
+        QString script = QStringLiteral("CONNECT '%1' USER 'SYSDBA' PASSWORD 'x';\nINSERT INTO T VALUES (10);\n"
+                                        "SET AUTODDL OFF;\n").arg(db.Path());
+        for (int i = 11; i <= 30; ++i)
+            script += QStringLiteral("INSERT INTO T VALUES (%1);\n").arg(i);
+        script += "COMMIT;\n";
+        executor->SQLText()->setText(script);
+        hold = std::make_unique<ksntest::HeldScriptRun>(
+            "T", 6, TScriptExecutor::EventIntervalMs + 1,
+            [this, &rowsHeld, atHold] {
+                rowsHeld = Rows();
+                atHold();
+            },
+            std::move(act));
+        executor->Action("RunScript")->trigger();
+    }
+
+    // Exit or a close of the main window while the executor runs a script, with an editor opened before
+    // it that holds an uncommitted row: the run stops at once, rolled back, and the close goes on once
+    // it has ended, with the editor's question; the quit is asked once.
+    void CloseDuringAScriptRun(const std::function<void()>& close)
+    {
+        QPointer<TSQLEditor> editor = RunInEditor(QStringLiteral("insert into T values (1)"));
+        ASSERT_TRUE(editor);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->IsRunning(); }));
+        wb.answers.AnswerMessages({mrYes, mrYes});
+        QPointer<TScriptExecutor> executor;
+        QString rowsHeld;
+        RunHeldScript(executor, rowsHeld, close);
+        EXPECT_EQ(rowsHeld, "1") << "the row AUTODDL committed is not there";
+        EXPECT_EQ(hold->Inserts(), 6) << "statements ran after Yes";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !wb.main->isVisible(); }));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !executor && !editor; }));
+        EXPECT_EQ(Questions(), QStringList({"Do you want to quit Kestrin ?", "Commit Work ?"}));
+        // The editor's row and the one AUTODDL committed; nothing of the run's open transaction.
+        EXPECT_EQ(Scalar(QStringLiteral("select list(A, ',') from (select A from T order by A)")), "1,10");
+    }
+
     QString Scalar(const QString& sql) { return ksntest::ScalarIn(db.Path(), sql); }
 
     ksntest::TempDatabase db;
     Workbench wb;
     QTreeWidgetItem* node = nullptr;
+    std::unique_ptr<ksntest::HeldScriptRun> hold;
 };
 
 // Exit and a close of the main window: the questions of the main window and then of the editor, and
@@ -222,6 +273,34 @@ TEST_F(EndWhileRunning, ExitDuringADebugRunGoesOnOnceTheSessionHasEnded)
     EXPECT_EQ(Rows(), "1");
     EXPECT_EQ(Scalar(QStringLiteral("select count(*) from LOG")), "0");
     EXPECT_EQ(Scalar(QStringLiteral("select count(*) from rdb$procedures where rdb$procedure_name starting with 'MMM$'")), "0");
+}
+
+// Exit and a close of the main window while the script executor runs a script.
+TEST_F(EndWhileRunning, ExitDuringAScriptRunRollsItBackAndGoesOnOnceItHasEnded)
+{
+    CloseDuringAScriptRun([this] { wb.main->Action("ExitAction")->trigger(); });
+}
+
+TEST_F(EndWhileRunning, ClosingTheMainWindowDuringAScriptRunRollsItBackAndGoesOn)
+{
+    CloseDuringAScriptRun([this] { wb.main->close(); });
+}
+
+// A signal while the script executor runs a script ends the program as Exit does, without a question
+// or a message: the run stops at once and its open transaction is rolled back.
+TEST_F(EndWhileRunning, ASignalDuringAScriptRunRollsItBackAndEnds)
+{
+    InstallSignalExit(*wb.main);
+    QPointer<TScriptExecutor> executor;
+    QString rowsHeld;
+    // Raised while the INSERT runs: the pipe holds it by the next pause for events.
+    RunHeldScript(executor, rowsHeld, [] {}, [] { ::raise(SIGTERM); });
+    EXPECT_EQ(rowsHeld, "1");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !wb.main->isVisible(); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !executor; }));
+    EXPECT_EQ(hold->Inserts(), 6) << "statements ran after the signal";
+    EXPECT_EQ(Questions(), QStringList());
+    EXPECT_EQ(Rows(), "1");
 }
 
 } // namespace

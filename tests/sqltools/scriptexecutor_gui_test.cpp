@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QThread>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <functional>
 #include <gtest/gtest.h>
@@ -23,6 +24,7 @@
 #include "sqltools/ScriptFiles.h"
 #include "support/CaseName.h"
 #include "support/DbFixture.h"
+#include "support/HeldScriptRun.h"
 #include "support/LineContrast.h"
 #include "support/DialogAnswers.h"
 #include "support/TempHome.h"
@@ -336,6 +338,79 @@ TEST_F(ExecutorTest, CloseDuringARunStopsAndClosesWhenTheEngineReturns)
     EXPECT_TRUE(Messages().isEmpty());
     const int rows = ksntest::ScalarIn(DbPath(), "select count(*) from T").toInt();
     EXPECT_LT(rows, 20000);
+}
+
+// Clicks the visible tool button of the window's action, in the shown and active window.
+void ClickToolButton(TScriptExecutor* window, QAction* action)
+{
+    for (QToolButton* b : window->findChildren<QToolButton*>())
+        if (b->defaultAction() == action && b->isVisible()) {
+            QTest::mouseClick(b, Qt::LeftButton);
+            return;
+        }
+    ADD_FAILURE() << "no visible button for " << action->objectName().toStdString();
+}
+
+// Stop Execution and closing the window during a whole run: what the run's open transaction holds is
+// rolled back (a second attachment reads only the row AUTODDL committed before SET AUTODDL OFF), no
+// statement starts after the request, and Stop says so instead of success.
+TEST_F(ExecutorTest, AStoppedRunRollsBackWhatItsOpenTransactionHolds)
+{
+    sqltoolstest::RegisteredDatabase reg({"CREATE TABLE T (ID INTEGER)"});
+    reg.Select();
+    const struct {
+        const char* name;
+        bool existingConnection;
+        bool close;   // the window's Close, else Stop Execution
+    } cases[] = {
+        {"Stop Execution on the script's own connection", false, false},
+        {"Stop Execution on the existing connection", true, false},
+        {"the window closed on the script's own connection", false, true},
+        {"the window closed on the existing connection", true, true},
+    };
+    const auto rows = [&] { return ksntest::ScalarIn(reg.db.Path(), "select count(*) from T").toInt(); };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        answers.Clear();
+        delete window.data();
+        window = new TScriptExecutor(reg.index);
+        window->show();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        window->Action("UseExConBtn")->setChecked(c.existingConnection);
+        QString script = c.existingConnection
+                             ? QString()
+                             : QStringLiteral("CONNECT '%1' USER 'SYSDBA' PASSWORD 'x';\n").arg(reg.db.Path());
+        script += "INSERT INTO T VALUES (0);\nSET AUTODDL OFF;\n";
+        for (int i = 1; i <= 20; ++i)
+            script += QStringLiteral("INSERT INTO T VALUES (%1);\n").arg(i);
+        script += "COMMIT;\n";
+        // With the row that AUTODDL commits.
+        const int committed = rows() + 1;
+        int rowsHeld = -1;
+        QAction* how = c.close ? window->BaseExitAction() : window->Action("StopExecution");
+        ksntest::HeldScriptRun hold(
+            "T", 6, TScriptExecutor::EventIntervalMs + 1,
+            [&] { rowsHeld = rows(); },
+            [&] { ClickToolButton(window, how); });
+        Run(script);
+        EXPECT_EQ(rowsHeld, committed) << "the row AUTODDL committed is not there";
+        EXPECT_EQ(hold.Inserts(), 6) << "statements ran after the request";
+        EXPECT_EQ(rows(), committed);
+        if (c.close) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }));
+            EXPECT_TRUE(Messages().isEmpty());
+            continue;
+        }
+        ASSERT_TRUE(window);
+        EXPECT_EQ(Messages(), QStringList{"Script Execution Stopped - the open transaction was rolled back"});
+        EXPECT_FALSE(window->Running());
+        EXPECT_FALSE(window->Action("StopExecution")->isEnabled());
+        // The pane shows what ran: the INSERT held, none after it.
+        const QString echo = window->ResText()->text();
+        EXPECT_TRUE(echo.contains("INSERT INTO T VALUES (5);")) << echo.toStdString();
+        EXPECT_FALSE(echo.contains("INSERT INTO T VALUES (6);")) << echo.toStdString();
+    }
 }
 
 TEST_F(ExecutorTest, Win1252ScriptBytesReachTheDatabaseAndSaveUnchanged)
