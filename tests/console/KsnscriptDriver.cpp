@@ -1,23 +1,20 @@
 // Linked with ksnscript's own main() into ksnscriptDriven, for tests that start the program in a child
 // process and look at how it ends. It changes nothing of the run unless asked:
-//   KSN_SIGNAL_AT_EXIT=<number>  sends that signal to the program from its exit handlers, as a signal
-//                                that comes while the process exits. Registered as the first statement
-//                                goes to the server, once the client library has attached (and set up
-//                                its own exit handlers), so that it runs before them.
+//   KSN_SIGNAL_AT_EXIT=<number>  sends that signal to the program as the client library's exit handler
+//                                shuts the library down, as a signal that comes while the process
+//                                exits (the library answers it on a thread of its own meanwhile).
 //   KSN_STOP_IN_COMMIT=<n>[,after] holds the n-th statement in the commit AUTODDL gives it, before the
 //                                commit is sent (or, with ",after", as it returns), sends the program
 //                                SIGTERM and lets the statement go on once the stop request has
 //                                reached the script engine.
 #include <QCoreApplication>
-#include <QtGlobal>
-#include <csignal>
-#include <cstdlib>
-#include <unistd.h>
-
 #include <QDeadlineTimer>
 #include <QThread>
+#include <QtGlobal>
+#include <csignal>
+#include <ibase.h>
+#include <unistd.h>
 
-#include "platform/ibx/IBSQL.h"
 #include "script/KSNScript.h"
 
 namespace {
@@ -27,6 +24,15 @@ int g_signalAtExit = 0;
 void SendSignalAtExit()
 {
     ::kill(::getpid(), g_signalAtExit);
+}
+
+// Called by the client library as its own exit handler shuts it down (a program that ends without
+// the exit handlers never calls it).
+int SignalInLibraryExit(const int reason, const int, void*)
+{
+    if (reason == fb_shutrsn_exit_called)
+        SendSignalAtExit();
+    return 0;
 }
 
 void HoldInCommit(const QByteArray& how)
@@ -54,10 +60,8 @@ void InstallDriver()
     g_signalAtExit = qEnvironmentVariableIntValue("KSN_SIGNAL_AT_EXIT");
     if (g_signalAtExit <= 0)
         return;
-    TIBSQL::BeforeExecuteHook = [](TIBSQL&) {
-        static const bool registered = std::atexit(SendSignalAtExit) == 0;
-        (void)registered;
-    };
+    ISC_STATUS_ARRAY status;
+    fb_shutdown_callback(status, SignalInLibraryExit, fb_shut_confirmation, nullptr);
 }
 
 } // namespace
