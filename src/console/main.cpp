@@ -96,9 +96,9 @@ private:
     std::thread m_thread;
 };
 
-} // namespace
-
-int main(int argc, char** argv)
+// The whole run; the result is the program's exit status. Everything it made is gone when it returns:
+// the log closed, the transaction rolled back or committed, the database detached.
+int RunKsnscript(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments();
@@ -163,4 +163,16 @@ int main(int argc, char** argv)
     }
     StopWatch watch(driver);
     return driver.Run();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const int status = RunKsnscript(argc, argv);
+    // A run broken off by a signal ends without the exit handlers: the client library answers the
+    // signals with a shutdown on a thread of its own, which crashed the process when a second signal
+    // came while the exit handlers ran.
+    SignalPipe::EndProcessIfRequested(status);
+    return status;
 }

@@ -83,6 +83,8 @@ void TKSNScript::StartTransaction()
     }
 }
 
+std::function<void(TKSNScript&, bool)> TKSNScript::StatementCommitHook;
+
 void TKSNScript::CommitWork()
 {
     // A failing commit is told apart from a failing statement by m_committing (the error handling).
@@ -184,8 +186,15 @@ void TKSNScript::ExecuteScript()
 void TKSNScript::RollbackAfterStop()
 {
     try {
-        if (Transaction() && Transaction()->Active())
-            Tr()->Rollback();
+        if (Transaction() && Transaction()->Active()) {
+            try {
+                Tr()->Rollback();
+            } catch (const std::exception&) {
+                // The stop request's cancel may reach the server when no call of ours runs there: it
+                // then breaks off the next one, this rollback, once.
+                Tr()->Rollback();
+            }
+        }
         m_uncommittedWork = false;
         if (!m_useExistingDBConnection && Db()->Connected())
             Db()->Close();
@@ -288,10 +297,24 @@ void TKSNScript::FinishStatement()
     // A transaction that did nothing since the last commit is not committed again: on a database with
     // forced writes every commit is a disk flush, and comments and client commands would otherwise
     // cost one each.
-    if (m_autoDDL && Transaction() && Transaction()->Active() && m_uncommittedWork)
+    if (m_autoDDL && Transaction() && Transaction()->Active() && m_uncommittedWork) {
+        if (StatementCommitHook)
+            StatementCommitHook(*this, false);
         CommitWork();
-    if (Database() && Database()->Connected())
+        if (StatementCommitHook)
+            StatementCommitHook(*this, true);
+    }
+    if (!Database() || !Database()->Connected())
+        return;
+    try {
         StartTransaction();
+    } catch (const std::exception&) {
+        // The statement's work is done (with AUTODDL committed). A stop request that came meanwhile
+        // (a signal) breaks off the next call to the server, this start: the statement did not fail,
+        // and no further one runs.
+        if (!StopRequested)
+            throw;
+    }
 }
 
 void TKSNScript::RunStatement(bool bindAndDescribe)

@@ -106,6 +106,11 @@ public:
     // Asked for every file "$include" found: a reason the file must not be read, or empty.
     std::function<QString(const QString& path)> RefuseInclude;
 
+    // A seam for tests: called right before (committed false) and right after (committed true) the
+    // commit that ends a statement while AUTODDL is on, to stand for a stop request that comes while
+    // the statement is in its commit. Process-wide; reset it to nullptr after use.
+    static std::function<void(TKSNScript& engine, bool committed)> StatementCommitHook;
+
     // Prepares a run; nothing runs without it.
     void InitExecution(bool stepByStep);
     void GetNextStatement(QByteArray& statementWithEnd, QByteArray& statement);

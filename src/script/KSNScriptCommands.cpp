@@ -198,6 +198,69 @@ void PasswordValuesAsRead(const QByteArray& text, QList<Span>& spans, QList<QByt
     }
 }
 
+// A place in a statement to mask and what stands there instead.
+struct MaskedSpan {
+    Span span;
+    QByteArray mask;
+};
+
+bool NamesPassword(const QByteArray& statement);
+
+// The value after each PASSWORD in the statements that string literals hold ('...' and "...", at any
+// depth): a literal may be run as a statement of its own (EXECUTE STATEMENT), and its text, each
+// doubled quote taken as one, is then read as that statement is. `masked` receives each value's place
+// in `text` with a mask whose quotes are doubled as the literal doubles them, so that the text shown
+// still reads as it was written; `values` receives each value as the statement in the literal has it.
+void PasswordValuesInLiterals(const QByteArray& text, QList<MaskedSpan>& masked, QList<QByteArray>& values)
+{
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n;) {
+        if (text.mid(i, 2) == "/*") {
+            const qsizetype close = text.indexOf("*/", i + 2);
+            i = close < 0 ? n : close + 2;
+            continue;
+        }
+        if (text.mid(i, 2) == "--") {
+            const qsizetype eol = text.indexOf('\n', i + 2);
+            i = eol < 0 ? n : eol;
+            continue;
+        }
+        const char quote = text[i];
+        if (quote != '\'' && quote != '"') {
+            ++i;
+            continue;
+        }
+        // The literal's text to its closing quote (or the end); for each of its bytes where it begins
+        // and ends in `text`.
+        QByteArray inner;
+        QList<qsizetype> from, to;
+        qsizetype k = i + 1;
+        for (; k < n; ++k) {
+            if (text[k] == quote && (k + 1 >= n || text[k + 1] != quote))
+                break;
+            from.append(k);
+            inner.append(text[k]);
+            if (text[k] == quote)
+                ++k;
+            to.append(k + 1);
+        }
+        i = k + 1;
+        if (!NamesPassword(inner))
+            continue;
+        QList<Span> innerSpans;
+        PasswordValuesAsWritten(inner, QByteArray(), innerSpans);
+        QList<MaskedSpan> innerMasked;
+        for (const Span& s : innerSpans) {
+            innerMasked.append({s, "'****'"});
+            values.append(inner.mid(s.first, s.second - s.first));
+        }
+        PasswordValuesInLiterals(inner, innerMasked, values);
+        const QByteArray doubled(2, quote);
+        for (const MaskedSpan& m : innerMasked)
+            masked.append({{from[m.span.first], to[m.span.second - 1]}, QByteArray(m.mask).replace(quote, doubled)});
+    }
+}
+
 // A statement names PASSWORD somewhere (in any letter case); most statements are told apart here.
 bool NamesPassword(const QByteArray& statement)
 {
@@ -263,24 +326,30 @@ QByteArray TKSNScript::MaskPasswords(const QByteArray& statement, QList<QByteArr
     QList<QByteArray> readValues;
     PasswordValuesAsRead(read, spans, readValues);
     PasswordValuesAsWritten(statement, term, spans);
+    QList<MaskedSpan> masked;
+    for (const Span& s : spans)
+        masked.append({s, "'****'"});
+    PasswordValuesInLiterals(statement, masked, readValues);
     if (secrets) {
         for (const QByteArray& value : readValues)
             AddSecretForms(value, *secrets);
-        for (const Span& s : spans)
-            AddSecretForms(statement.mid(s.first, s.second - s.first), *secrets);
+        for (const MaskedSpan& m : masked)
+            AddSecretForms(statement.mid(m.span.first, m.span.second - m.span.first), *secrets);
     }
-    std::sort(spans.begin(), spans.end());
-    QList<Span> merged;
-    for (const Span& s : spans) {
-        if (!merged.isEmpty() && s.first <= merged.last().second)
-            merged.last().second = qMax(merged.last().second, s.second);
+    std::sort(masked.begin(), masked.end(),
+              [](const MaskedSpan& a, const MaskedSpan& b) { return a.span < b.span; });
+    // Where places overlap, the one that begins first (the outer one) gives the mask.
+    QList<MaskedSpan> merged;
+    for (const MaskedSpan& m : masked) {
+        if (!merged.isEmpty() && m.span.first <= merged.last().span.second)
+            merged.last().span.second = qMax(merged.last().span.second, m.span.second);
         else
-            merged.append(s);
+            merged.append(m);
     }
     QByteArray out = statement;
     // From the end, so that earlier positions stay valid.
     for (qsizetype k = merged.size() - 1; k >= 0; --k)
-        out.replace(merged[k].first, merged[k].second - merged[k].first, "'****'");
+        out.replace(merged[k].span.first, merged[k].span.second - merged[k].span.first, merged[k].mask);
     return out;
 }
 

@@ -59,15 +59,16 @@ inline QString WriteFile(const QString& path, const QByteArray& text)
 }
 
 // Starts ksnscript -v on `database` with a script of `total` single-row INSERTs into `table` (one
-// integer column), logging to `log`; true once the program has shown the 100th INSERT.
+// integer column), logging to `log`; true once the program has shown the 100th INSERT. `program` is
+// ksnscript's path under the build folder (ksnscriptDriven for the driven one).
 inline bool StartLongInsertRun(QProcess& p, const QString& database, const QString& folder, const QString& log,
-                               const QByteArray& table, int total)
+                               const QByteArray& table, int total, const QString& program = "src/ksnscript")
 {
     QByteArray text;
     for (int i = 1; i <= total; ++i)
         text += "insert into " + table + " values (" + QByteArray::number(i) + ");\n";
     const QString script = WriteFile(folder + QStringLiteral("/s.sql"), text);
-    p.start(QStringLiteral(KSN_BINARY_DIR "/src/ksnscript"), {"-v", "-d", database, "-l", log, script});
+    p.start(QStringLiteral(KSN_BINARY_DIR "/") + program, {"-v", "-d", database, "-l", log, script});
     if (!p.waitForStarted())
         return false;
     const QByteArray hundredth = "insert into " + table + " values (100);";

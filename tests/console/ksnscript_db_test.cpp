@@ -439,6 +439,26 @@ TEST(Ksnscript, NoPasswordOfAnyStatementIsShownOrLogged)
         {"form feed before the value", "CREATE USER KSN_PW_USER PASSWORD\f'Zq7pw9X';", true},
         {"vertical tab before the value", "ALTER USER KSN_PW_USER PASSWORD\v'Zq7pw9X';", true},
         {"control byte before an unquoted value", "CREATE USER KSN_PW_USER PASSWORD\x01Zq7pw9X;", true},
+        // Inside string literals, whose doubled quotes stand for one: the statement the literal holds
+        // names the password. The server's error about the inner statement quotes it.
+        {"execute statement in execute block",
+         "SET TERM ^ ;\nEXECUTE BLOCK AS BEGIN EXECUTE STATEMENT 'CREATE USER KSN_PW_USER PASSWORD ''Zq7pw9X'''; END^\n"
+         "SET TERM ; ^", true},
+        {"execute statement in a procedure body",
+         "SET TERM ^ ;\nCREATE PROCEDURE KSN_PW_PROC AS\nBEGIN\n  EXECUTE STATEMENT\n"
+         "    'ALTER USER KSN_PW_USER PASSWORD ''Zq7pw9X''';\nEND^\nSET TERM ; ^", true},
+        {"line break before the value in a literal",
+         "SET TERM ^ ;\nEXECUTE BLOCK AS BEGIN EXECUTE STATEMENT 'CREATE USER KSN_PW_USER PASSWORD\n''Zq7pw9X'''; END^\n"
+         "SET TERM ; ^", true},
+        {"value over a line break in a literal",
+         "SET TERM ^ ;\nEXECUTE BLOCK AS BEGIN EXECUTE STATEMENT 'CREATE USER KSN_PW_USER PASSWORD ''Zq7\npw9X'''; END^\n"
+         "SET TERM ; ^", true},
+        {"unquoted value in a literal",
+         "SET TERM ^ ;\nEXECUTE BLOCK AS BEGIN EXECUTE STATEMENT 'CREATE USER KSN_PW_USER PASSWORD Zq7pw9X'; END^\n"
+         "SET TERM ; ^", true},
+        {"literal in a literal",
+         "SET TERM ^ ;\nEXECUTE BLOCK AS BEGIN EXECUTE STATEMENT 'EXECUTE BLOCK AS BEGIN EXECUTE STATEMENT "
+         "''CREATE USER KSN_PW_USER PASSWORD ''''Zq7pw9X''''''; END'; END^\nSET TERM ; ^", true},
     };
     // The statements change nothing in it, so one database serves every case.
     Target target;

@@ -263,3 +263,20 @@ TEST(Commands, SetNamesOnAGivenConnectionKeepsThatConnection)
     EXPECT_EQ(h.engine.Variable("n"), "1");
     EXPECT_TRUE(given.Db().Connected());
 }
+
+// A password inside a string literal is masked where the statement is shown, while the statement
+// reaches the server as written: the procedure keeps the statement it runs.
+TEST(Engine, PasswordInALiteralIsShownMaskedAndRunAsWritten)
+{
+    TempDatabase db;
+    ScriptHarness h;
+    h.RunOn(db, "SET TERM ^ ;\nCREATE PROCEDURE P AS\nBEGIN\n  EXECUTE STATEMENT 'CREATE USER U PASSWORD ''Zq7pw''';\n"
+                "END^\nSET TERM ; ^\n");
+    EXPECT_TRUE(h.errors.isEmpty()) << qPrintable(h.errors.join("\n"));
+    ASSERT_GE(h.statements.size(), 2);
+    EXPECT_TRUE(h.statements[1].contains("PASSWORD ''****''")) << h.statements[1].constData();
+    for (const QByteArray& s : h.statements)
+        EXPECT_FALSE(s.contains("Zq7pw")) << s.constData();
+    EXPECT_TRUE(db.Scalar("select rdb$procedure_source from rdb$procedures where rdb$procedure_name = 'P'")
+                    .contains("PASSWORD ''Zq7pw''"));
+}

@@ -95,6 +95,19 @@ TEST(Engine, MaskPasswordsBesideComments)
         {"control byte before the value", "CREATE USER U PASSWORD\x01pw;", "CREATE USER U PASSWORD\x01'****';"},
         {"NUL before the value", QByteArray("CREATE USER U PASSWORD\0'pw';", 28),
          QByteArray("CREATE USER U PASSWORD\0'****';", 30)},
+
+        // In string literals the doubled quotes stand for one; the mask is quoted as the literal quotes.
+        {"literal", "EXECUTE STATEMENT 'CREATE USER U PASSWORD ''pw''';",
+         "EXECUTE STATEMENT 'CREATE USER U PASSWORD ''****''';"},
+        {"unquoted value in a literal", "EXECUTE STATEMENT 'ALTER USER U PASSWORD pw';",
+         "EXECUTE STATEMENT 'ALTER USER U PASSWORD ''****''';"},
+        {"literal in a literal", "EXECUTE STATEMENT 'EXECUTE STATEMENT ''CREATE USER U PASSWORD ''''pw''''''';",
+         "EXECUTE STATEMENT 'EXECUTE STATEMENT ''CREATE USER U PASSWORD ''''****''''''';"},
+        {"line break in the value", "EXECUTE STATEMENT 'CREATE USER U PASSWORD ''p\nw''' ;",
+         "EXECUTE STATEMENT 'CREATE USER U PASSWORD ''****''' ;"},
+        {"double-quoted literal", "EXECUTE STATEMENT \"CREATE USER U PASSWORD 'pw'\";",
+         "EXECUTE STATEMENT \"CREATE USER U PASSWORD '****'\";"},
+        {"literal without a password", "insert into t values ('PASSWORD');", "insert into t values ('PASSWORD');"},
     };
     TKSNScript engine;
     for (const Case& c : cases)
