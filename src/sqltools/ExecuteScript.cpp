@@ -478,15 +478,17 @@ void TScriptExecutor::StopRun()
     m_engine->StopRequested = true;
 }
 
-void TScriptExecutor::BreakOffWork()
+bool TScriptExecutor::BreakOffWork(QDeadlineTimer)
 {
     // The program ends on a signal while a whole run is paused for events below this call: it goes no
     // further and the window closes after it, without a word. An open step-by-step run's transaction
     // is rolled back when the window goes.
+    // The run goes on below this call on this thread: nothing is left to wait for here.
     if (!m_running)
-        return;
+        return true;
     StopRun();
     m_closeAfterRun = true;
+    return true;
 }
 
 void TScriptExecutor::NextBtnClick()

@@ -54,7 +54,7 @@ public:
     QString GetTabCaption() const override { return QStringLiteral("Execute Script"); }
     bool WorksOnDatabase(int index) const override { return index == m_dbIndex; }
     int GetTabImageIndex() const override { return 39; }
-    void BreakOffWork() override;
+    bool BreakOffWork(QDeadlineTimer windDown) override;
     bool ClosesAfterRun() const override { return m_closeAfterRun; }
 
 public slots:
