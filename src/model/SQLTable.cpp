@@ -4,7 +4,10 @@
 
 #include "model/ModelData.h"
 #include "model/ModelSupport.h"
+#include "model/ScriptText.h"
 #include "platform/ibx/IBDataSet.h"
+#include "platform/ibx/IBDatabase.h"
+#include "platform/ibx/IBError.h"
 #include "platform/ibx/IBSQL.h"
 
 using namespace model;
@@ -456,22 +459,31 @@ void TSQLTable::GetCreateTableDDL(QString& Text)
 
 void TSQLTable::GetDDL(QString& Text)
 {
-    Text.clear();
-    // The text is a script of its own: descriptions a comment cannot carry follow as COMMENT ON.
-    QStringList late;
-    CollectingDescriptions(late, [&] { AppendDDL(Text); });
-    for (const QString& statement : late)
-        Text += statement + ";\r\n";
+    QString rest;
+    BuildDDL(Text, rest);
+    Text += rest;
 }
 
-void TSQLTable::AppendDDL(QString& Text)
+void TSQLTable::BuildDDL(QString& Create, QString& Rest)
 {
-    Text += DescriptionLine("/* ", Description, "*/", "TABLE", Q(Name));
-    QString create;
-    GetCreateTableDDL(create);
-    Text += create;
-    if (OnlyTableDDL)
-        return;
+    Create.clear();
+    Rest.clear();
+    // The text is a script of its own: descriptions a comment cannot carry follow as COMMENT ON.
+    QStringList late;
+    CollectingDescriptions(late, [&] {
+        Create += DescriptionLine("/* ", Description, "*/", "TABLE", Q(Name));
+        QString create;
+        GetCreateTableDDL(create);
+        Create += create;
+        if (!OnlyTableDDL)
+            AppendPartsDDL(Rest);
+    });
+    for (const QString& statement : late)
+        Rest += statement + ";\r\n";
+}
+
+void TSQLTable::AppendPartsDDL(QString& Text)
+{
     for (TSQLForeignKey* f : ForeignKeys) {
         if (!f->Description.isEmpty())
             Text += SQLComment("/*", f->Description, "*/") + "\r\n";
@@ -499,6 +511,27 @@ void TSQLTable::DuplicateAs(const QString& NewName)
 {
     QString ignored;
     LoadFromDB(ignored);
+    const QString source = Name;
+    RenameForCopy(NewName);
+    QString create, rest;
+    BuildDDL(create, rest);
+    // The engine commits each statement (the server needs the table committed before some of what
+    // follows), so a rollback cannot take back a copy that fails half-way: it is dropped again. The
+    // CREATE TABLE runs alone, so that a refused one (the name taken) never leads to dropping a table
+    // this copy did not make.
+    RunScript(create);
+    try {
+        if (!rest.isEmpty())
+            RunScript(rest);
+    } catch (...) {
+        DropBrokenCopy(source, std::current_exception());
+    }
+    LogStatement(create + rest, ";");
+}
+
+void TSQLTable::RenameForCopy(const QString& NewName)
+{
+    const QString oldName = Name;
     SetName(NewName);
     if (!PrimaryKeyName.isEmpty())
         SetPrimaryKeyName(NewName + "_PK");
@@ -510,9 +543,15 @@ void TSQLTable::DuplicateAs(const QString& NewName)
         u->SetName(NewName + "_UC" + QString::number(++n));
         u->IndexName.clear();
     }
+    // A check that names the table's columns by the table's name ("SALES.CUST_NO") means the copy's
+    // own columns in the copy; kept, it named the original's and the server refused it.
+    const QString qualifier = Q(NewName);
     n = 0;
-    for (TSQLCheck* c : CheckConstraints)
+    for (TSQLCheck* c : CheckConstraints) {
         c->SetName(NewName + "_CHECK_" + QString::number(++n));
+        c->CheckSource = scripttext::RenameQualifier(c->CheckSource, oldName, qualifier);
+        c->StoredSource = scripttext::RenameQualifier(c->StoredSource, oldName, qualifier);
+    }
     n = 0;
     for (TSQLIndex* i : Indices)
         i->SetName(NewName + "_IDX_" + QString::number(++n));
@@ -521,10 +560,43 @@ void TSQLTable::DuplicateAs(const QString& NewName)
         f->SetName(NewName + "_FK_" + QString::number(++n));
         f->IndexName.clear();
     }
-    QString text;
-    GetDDL(text);
-    RunScript(text);
-    LogStatement(text, ";");
+}
+
+void TSQLTable::DropBrokenCopy(const QString& Source, std::exception_ptr Failure)
+{
+    QString reason;
+    long sqlCode = 0, gdsCode = 0;
+    try {
+        std::rethrow_exception(Failure);
+    } catch (const EIBError& e) {
+        reason = e.Message();
+        sqlCode = e.SQLCode();
+        gdsCode = e.IBErrorCode();
+    } catch (const std::exception& e) {
+        reason = QString::fromUtf8(e.what());
+    }
+    QString lead;
+    try {
+        // What the failed statement left open is not committed by the drop.
+        TIBTransaction& tr = DMTransaction();
+        if (tr.Active())
+            tr.Rollback();
+        LoadTransaction drop(false);
+        TIBSQL& q = DMQuery();
+        q.Close();
+        q.SetSQL("DROP TABLE " + Q(Name));
+        q.ExecQuery();
+        q.Close();
+        drop.Commit();
+        lead = QStringLiteral("Duplicating %1 as %2 failed; nothing of the copy was kept: the table %2 was "
+                              "dropped again.").arg(Source, Name);
+    } catch (const std::exception& e) {
+        const QString dropError = dynamic_cast<const EIBError*>(&e) ? static_cast<const EIBError&>(e).Message()
+                                                                     : QString::fromUtf8(e.what());
+        lead = QStringLiteral("Duplicating %1 as %2 failed half-way, and dropping the table %2 again failed "
+                              "too: it is left half-made in the database.\n%3").arg(Source, Name, dropError);
+    }
+    throw EIBError(lead + "\n\n" + reason, sqlCode, gdsCode);
 }
 
 void TSQLTable::Assign(const TSQLObject* Other)

@@ -5,6 +5,7 @@
 // name with new constraint names through the script engine, and carries the XML and stream forms.
 // The table editor edits it; the metadata cache, the migration and the data modeller load it.
 #include <QStringList>
+#include <exception>
 #include <memory>
 #include <vector>
 
@@ -65,6 +66,14 @@ private:
     void LoadKeys(const Rows& rows);
     void LoadIndicesAndChecks(const Rows& rows);
     void LoadForeignKeys(const Rows& rows);
-    // GetDDL's statements, appended to Text.
-    void AppendDDL(QString& Text);
+    // GetDDL's text in two parts: the description and CREATE TABLE; the keys, checks, indices and
+    // descriptions that follow it.
+    void BuildDDL(QString& Create, QString& Rest);
+    void AppendPartsDDL(QString& Text);
+    // The copy's names: the table's, its constraints' and indices', and the table's own name where a
+    // check uses it as the qualifier of a column.
+    void RenameForCopy(const QString& NewName);
+    // After a statement of a copy failed: drops the copy again and raises the failure with a lead line
+    // that says whether nothing of it stayed or it was left half-made.
+    [[noreturn]] void DropBrokenCopy(const QString& Source, std::exception_ptr Failure);
 };

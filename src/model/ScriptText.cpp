@@ -1,5 +1,7 @@
 #include "model/ScriptText.h"
 
+#include <algorithm>
+
 #include "model/ScriptModel.h"
 
 namespace scripttext {
@@ -20,6 +22,18 @@ int PastQuoted(const QString& text, int pos)
             continue;
         return j;
     }
+}
+
+bool IsNameStart(QChar c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'); }
+bool IsNameChar(QChar c) { return IsNameStart(c) || (c >= u'0' && c <= u'9') || c == u'_' || c == u'$'; }
+
+// True when a "." follows `pos` (blanks and line breaks may stand before it): the word before is a
+// qualifier.
+bool DotFollows(const QString& text, int pos)
+{
+    while (pos < text.size() && text[pos].unicode() <= ' ')
+        ++pos;
+    return pos < text.size() && text[pos] == u'.';
 }
 
 }  // namespace
@@ -190,6 +204,40 @@ int FindKeyword(const QString& text, const QString& keyword, const QString& neig
         }
         start = first + 1;
     }
+}
+
+QString RenameQualifier(const QString& text, const QString& storedName, const QString& newQualifier)
+{
+    const bool plain = !storedName.isEmpty() && storedName == storedName.toUpper()
+                       && std::all_of(storedName.begin(), storedName.end(), IsNameChar) && IsNameStart(storedName[0]);
+    QString out;
+    int copied = 0;
+    int i = 0;
+    while (i < text.size()) {
+        int end = i;
+        bool names = false;
+        if (text[i] == u'"') {
+            // A quoted name runs past doubled quotes, which SkipQuoted would end it at.
+            end = PastQuoted(text, i);
+            names = QString(text.mid(i + 1, end - i - 2)).replace(QLatin1String("\"\""), QLatin1String("\"")) == storedName;
+        } else if (const int skipped = SkipQuoted(text, i); skipped != i) {
+            i = skipped < 0 ? int(text.size()) : skipped;   // a string or a comment
+            continue;
+        } else if (IsNameStart(text[i]) && (i == 0 || !IsNameChar(text[i - 1]))) {
+            while (end < text.size() && IsNameChar(text[end]))
+                ++end;
+            names = plain && text.mid(i, end - i).toUpper() == storedName;
+        } else {
+            ++i;
+            continue;
+        }
+        if (names && DotFollows(text, end)) {
+            out += text.mid(copied, i - copied) + newQualifier;
+            copied = end;
+        }
+        i = end;
+    }
+    return copied == 0 ? text : out + text.mid(copied);
 }
 
 int StrToInt(const QString& s)

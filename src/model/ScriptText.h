@@ -89,6 +89,12 @@ int MatchingBracket(const QString& text, int open);
 int FindKeyword(const QString& text, const QString& keyword, const QString& neighbour, int from = 0,
                 int* end = nullptr);
 
+// `text` with every column qualifier that names the relation `storedName` ("SALES.CUST_NO",
+// "sales . cust_no", "\"Sales\".X") written as `newQualifier` instead; quoted strings and comments
+// are left as they are. An unquoted word names the relation when its upper case is the stored name
+// (the server upper-cases it), a quoted one when its text between the quotes is.
+QString RenameQualifier(const QString& text, const QString& storedName, const QString& newQualifier);
+
 // Parses a whole number (blanks around allowed); throws EScriptConvertError otherwise.
 int StrToInt(const QString& s);
 

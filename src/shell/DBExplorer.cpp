@@ -1193,12 +1193,12 @@ void TDBExplorer::DuplicateObjectActionExecute()
     const QString source = m_selectedName;
     m_extrasTimer.stop();
     ClearPreview();
-    const bool done = ShowingErrors([&] {
+    ShowingErrors([&] {
         BusyCursor busy;
         explorer::DuplicateObject(dbIndex, kind, source, newName);
     });
-    if (!done)
-        return;
+    // Also after an error: a table copy that could not be dropped again is in the database, and the
+    // message that says so points at it.
     m_dbObjects->SetReloadRequested(true);
     DBTreeChange();
 }

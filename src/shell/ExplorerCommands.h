@@ -15,7 +15,8 @@ QString DropObjectStatement(int kind, const QString& name);
 // Makes the database current and runs one statement in the data module's transaction: started,
 // executed, committed; rolled back when it fails.
 void ExecuteObjectStatement(int dbIndex, const QString& sql);
-// Creates a copy of the object named `source` under `newName` (recorded by the macro recorder).
+// Creates a copy of the object named `source` under `newName` (recorded by the macro recorder). A
+// table's copy is made whole or dropped again; its error then says which of the two happened.
 void DuplicateObject(int dbIndex, int kind, const QString& source, const QString& newName);
 
 // Closes the database when open and removes its registration, its object lists, cached definitions

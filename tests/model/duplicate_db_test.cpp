@@ -8,6 +8,8 @@
 #include "model/SQLProcedure.h"
 #include "model/SQLTable.h"
 #include "platform/ibx/IBError.h"
+#include "platform/ibx/IBSQL.h"
+#include "support/CaseName.h"
 #include "support/TempHome.h"
 
 namespace {
@@ -155,6 +157,166 @@ TEST(DuplicateTable, KeysKeepTheirIndexDirections)
         "  where rdb$relation_name = 'D2' and rdb$index_name is not null order by rdb$constraint_name) c"
         " join rdb$indices i on i.rdb$index_name = c.rdb$index_name");
     EXPECT_EQ(types, "FOREIGN KEY:1 PRIMARY KEY:1 UNIQUE:1 UNIQUE:0");
+}
+
+// A check that names the table's own columns by the table's name: in the copy it names the copy's
+// columns (kept, the server refused the copy with "Column unknown T.A"). Only a qualifier is renamed,
+// quoted or not, and never inside strings or comments.
+struct QualifierCase {
+    const char* name;
+    const char* table;     // as written in CREATE TABLE
+    const char* check;     // the table's check, as written
+    const char* copy;      // the copy's stored name
+    const char* expected;  // the copy's check, as the server keeps it
+};
+
+const QualifierCase kQualifierCases[] = {
+    {"unquoted qualifiers in any letter case and with blanks before the dot", "T1",
+     "check (t1.A < T1.B and T1 . A > 0)", "T1_COPY", "check (T1_COPY.A < T1_COPY.B and T1_COPY . A > 0)"},
+    {"a quoted qualifier", "T2", "check (\"T2\".A > 0)", "T2_COPY", "check (T2_COPY.A > 0)"},
+    {"a mixed-case table copied to a name that needs quotes", "\"Mixed\"", "check (\"Mixed\".A > 0)",
+     "Mixed copy", "check (\"Mixed copy\".A > 0)"},
+    {"strings and comments keep the name", "T4", "check (C <> 'T4.C' /* T4.C */ and T4.C <> '')", "T4_COPY",
+     "check (C <> 'T4.C' /* T4.C */ and T4_COPY.C <> '')"},
+    {"another table's qualifier and a longer name stay", "T5",
+     "check (not exists (select 1 from T5X where T5X.A = T5.A))", "T5_COPY",
+     "check (not exists (select 1 from T5X where T5X.A = T5_COPY.A))"},
+    {"a column named as the table is no qualifier", "T6", "check (T6 > 0 and T6.T6 < 9)", "T6_COPY",
+     "check (T6 > 0 and T6_COPY.T6 < 9)"},
+};
+
+class DuplicateCheckQualifier : public modeltest::ModelTest, public ::testing::WithParamInterface<QualifierCase> {
+protected:
+    static void SetUpTestSuite()
+    {
+        db = new ksntest::TempDatabase;
+        QString script = "create table T5X (A integer);\n";
+        for (const QualifierCase& c : kQualifierCases)
+            script += QStringLiteral("create table %1 (A integer, B integer, C varchar(20), T6 integer, %2);\n")
+                          .arg(QLatin1String(c.table), QLatin1String(c.check));
+        modeltest::RunScriptOn(*db, script);
+    }
+    static void TearDownTestSuite()
+    {
+        delete db;
+        db = nullptr;
+    }
+    static ksntest::TempDatabase* db;
+};
+
+ksntest::TempDatabase* DuplicateCheckQualifier::db = nullptr;
+
+TEST_P(DuplicateCheckQualifier, TheCopysCheckNamesTheCopy)
+{
+    const QualifierCase& c = GetParam();
+    Use(*db);
+    TSQLTable t(UnquoteIdentifier(QLatin1String(c.table)));
+    dm->IBTran->StartTransaction();
+    t.CallerOwnsTransaction = true;
+    ASSERT_NO_THROW(t.DuplicateAs(QLatin1String(c.copy))) << c.name;
+    if (dm->IBTran->Active())
+        dm->IBTran->Commit();
+
+    // Read back from an attachment of its own.
+    const QString stored = ksntest::ScalarIn(
+        db->Path(), QStringLiteral("select t.rdb$trigger_source from rdb$relation_constraints r "
+                                   "join rdb$check_constraints k on k.rdb$constraint_name = r.rdb$constraint_name "
+                                   "join rdb$triggers t on t.rdb$trigger_name = k.rdb$trigger_name "
+                                   "where r.rdb$relation_name = '%1' and r.rdb$constraint_type = 'CHECK'")
+                        .arg(QString(QLatin1String(c.copy)).replace('\'', "''")));
+    EXPECT_EQ(stored, QLatin1String(c.expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DuplicateCheckQualifier, ::testing::ValuesIn(kQualifierCases), ksntest::CaseName());
+
+// A copy that fails after its CREATE TABLE (the engine commits statement by statement) leaves nothing
+// behind: the table is dropped again and the error says so; when even the drop fails, the error says
+// that the copy is left half-made. A name already taken drops nothing.
+class DuplicateHalfWay : public modeltest::ModelTest {
+protected:
+    void SetUp() override
+    {
+        ModelTest::SetUp();
+        modeltest::RunScriptOn(db,
+            "create table PARENT (ID integer not null primary key);\n"
+            "create table SRC (ID integer not null, PARENT_ID integer, CODE varchar(10),\n"
+            "  constraint SRC_PK primary key (ID), constraint SRC_PARENT foreign key (PARENT_ID) references PARENT (ID),\n"
+            "  constraint SRC_CODE unique (CODE), check (ID > 0));\n"
+            "create index SRC_BY_CODE on SRC (CODE, ID);\n"
+            "create index SRC_BY_PARENT on SRC (PARENT_ID);\n"
+            // The copy's second index takes this name: its CREATE INDEX fails after the table, its keys,
+            // its check and its first index were committed.
+            "create index SRC2_IDX_2 on PARENT (ID);\n");
+        Use(db);
+    }
+    void TearDown() override
+    {
+        TIBSQL::BeforeExecuteHook = nullptr;
+        ModelTest::TearDown();
+    }
+    // Duplicates SRC as the command does and gives the error's text (empty when it succeeded).
+    QString DuplicateError(const QString& newName)
+    {
+        dm->IBTran->StartTransaction();
+        TSQLTable t("SRC");
+        t.CallerOwnsTransaction = true;
+        QString error;
+        try {
+            t.DuplicateAs(newName);
+        } catch (const EIBError& e) {
+            error = e.Message();
+        }
+        if (dm->IBTran->Active())
+            dm->IBTran->Rollback();
+        return error;
+    }
+    // What the database holds of a table, read from an attachment of its own.
+    QString Traces(const QString& table)
+    {
+        return ksntest::ScalarIn(db.Path(), QStringLiteral(
+            "select (select count(*) from rdb$relations where rdb$relation_name = '%1') || ' '"
+            " || (select count(*) from rdb$relation_fields where rdb$relation_name = '%1') || ' '"
+            " || (select count(*) from rdb$relation_constraints where rdb$relation_name = '%1') || ' '"
+            " || (select count(*) from rdb$indices where rdb$relation_name = '%1') from rdb$database").arg(table));
+    }
+    ksntest::TempDatabase db;
+};
+
+TEST_F(DuplicateHalfWay, NothingOfTheCopyStays)
+{
+    const QString original = Traces("SRC");
+    const QString error = DuplicateError("SRC2");
+    EXPECT_TRUE(error.startsWith("Duplicating SRC as SRC2 failed; nothing of the copy was kept")) << qPrintable(error);
+    EXPECT_TRUE(error.contains("SRC2_IDX_2")) << "the server's own text follows: " << qPrintable(error);
+    EXPECT_EQ(Traces("SRC2"), "0 0 0 0");
+    EXPECT_EQ(Traces("SRC"), original) << "the original is untouched";
+    // The data module goes on working: a copy under a free name is made whole.
+    EXPECT_EQ(DuplicateError("SRC3"), "");
+    EXPECT_EQ(Traces("SRC3").section(' ', 0, 2), original.section(' ', 0, 2)) << "columns and constraints";
+}
+
+TEST_F(DuplicateHalfWay, ACopyThatCannotBeDroppedIsReportedHalfMade)
+{
+    TIBSQL::BeforeExecuteHook = [](TIBSQL& q) {
+        if (q.SQL().startsWith("DROP TABLE"))
+            throw EIBError("object TABLE \"SRC2\" is in use");
+    };
+    const QString error = DuplicateError("SRC2");
+    TIBSQL::BeforeExecuteHook = nullptr;
+    EXPECT_TRUE(error.startsWith("Duplicating SRC as SRC2 failed half-way, and dropping the table SRC2 again "
+                                 "failed too: it is left half-made in the database.\nobject TABLE \"SRC2\" is in use"))
+        << qPrintable(error);
+    EXPECT_TRUE(error.contains("SRC2_IDX_2")) << qPrintable(error);
+    EXPECT_NE(Traces("SRC2"), "0 0 0 0");
+}
+
+TEST_F(DuplicateHalfWay, ANameTakenDropsNothing)
+{
+    const QString before = Traces("PARENT");
+    const QString error = DuplicateError("PARENT");
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_FALSE(error.startsWith("Duplicating")) << "the server's refusal as it is: " << qPrintable(error);
+    EXPECT_EQ(Traces("PARENT"), before);
 }
 
 } // namespace

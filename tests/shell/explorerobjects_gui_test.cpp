@@ -26,12 +26,10 @@ protected:
     static void SetUpTestSuite()
     {
         dir = new QTemporaryDir;
-        QProcess gbak;
-        gbak.setProcessChannelMode(QProcess::MergedChannels);
-        gbak.start("gbak", {"-c", ksntest::TestDataFile("employee30.fbk"), Path(), "-user", "SYSDBA"});
-        restored = gbak.waitForFinished(120000) && gbak.exitCode() == 0;
+        const QString error = ksntest::RestoreEmployee(Path());
+        restored = error.isEmpty();
         if (!restored)
-            qWarning("gbak: %s", gbak.readAll().constData());
+            qWarning("%s", qPrintable(error));
     }
     static void TearDownTestSuite()
     {

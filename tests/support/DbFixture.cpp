@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QProcessEnvironment>
 #include <QTcpSocket>
 
@@ -70,7 +71,12 @@ void TempDatabase::ExecAll(const QStringList& statements)
         Exec(s);
 }
 
-QString ScalarIn(const QString& path, const QString& sql)
+namespace {
+
+// Runs one statement on the file through an attachment of its own; `read` sees it executed, before
+// its transaction is committed.
+template <class Read>
+void RunIn(const QString& path, const QString& sql, Read&& read)
 {
     TIBDatabase db;
     db.SetDatabaseName(path);
@@ -83,11 +89,34 @@ QString ScalarIn(const QString& path, const QString& sql)
     q.SetParamCheck(false);
     q.SetSQL(sql);
     q.ExecQuery();
-    const QString result = q.Eof() ? QString() : q.Field(0).AsString();
+    read(q);
     q.Close();
     tr.Commit();
     db.Close();
+}
+
+} // namespace
+
+QString ScalarIn(const QString& path, const QString& sql)
+{
+    QString result;
+    RunIn(path, sql, [&](TIBSQL& q) { result = q.Eof() ? QString() : q.Field(0).AsString(); });
     return result;
+}
+
+void ExecIn(const QString& path, const QString& sql)
+{
+    RunIn(path, sql, [](TIBSQL&) {});
+}
+
+QString RestoreEmployee(const QString& path)
+{
+    QProcess gbak;
+    gbak.setProcessChannelMode(QProcess::MergedChannels);
+    gbak.start("gbak", {"-c", TestDataFile("employee30.fbk"), path, "-user", "SYSDBA"});
+    const bool done = gbak.waitForFinished(120000) && gbak.exitStatus() == QProcess::NormalExit && gbak.exitCode() == 0;
+    const QString output = QString::fromLocal8Bit(gbak.readAll());
+    return done ? QString() : "gbak failed: " + output;
 }
 
 QString TempDatabase::Scalar(const QString& sql)
