@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "KsnscriptRunner.h"
+#include "ServerDatabase.h"
 #include "support/DbFixture.h"
 
 using namespace ksntest;
@@ -20,41 +21,15 @@ namespace {
 constexpr int Repeats = 30;
 constexpr int Rows = 200000;
 
-// A statement on the server database through an attachment of its own.
-QString OnServer(const ServerInfo& server, const QString& name, const QString& sql, bool create = false)
-{
-    TIBDatabase db;
-    db.SetDatabaseName(name);
-    QStringList params{"user_name=" + server.user, "password=" + server.password};
-    db.SetParams(create ? params + QStringList{"page_size=4096"} : params);
-    if (create)
-        db.CreateDatabase();
-    else
-        db.Open();
-    TIBTransaction tr(&db);
-    tr.StartTransaction();
-    TIBSQL q(&db);
-    q.SetTransaction(&tr);
-    q.SetSQL(sql);
-    q.ExecQuery();
-    const QString value = q.SQLType() == SQLSelect ? q.Field(0).AsString() : QString();
-    q.Close();
-    tr.Commit();
-    db.Close();
-    return value;
-}
-
 // Pairs of two kinds, so that both reach the program, and a repeated one; the second comes from the
 // client library's exit handler (the library then answers it while the process exits) in two runs of
 // three, and is sent right after the first in the third.
 TEST(ConsoleEndOnSignals, TwoSignalsEndTheRunCleanlyEveryTime)
 {
-    const ServerInfo server = RequireServer();
-    if (!server.valid())
+    ServerDatabase target;
+    if (!target.Create("signals.fdb"))
         return;
-    QTemporaryDir dir;
-    const QString name = server.ConnectionString(dir.filePath("signals.fdb"));
-    OnServer(server, name, "create table r (a integer)", true);
+    const ServerInfo& server = target.server;
     const int pairs[][2] = {{SIGTERM, SIGINT}, {SIGHUP, SIGINT}, {SIGINT, SIGTERM}, {SIGTERM, SIGTERM}};
     for (int run = 0; run < Repeats; ++run) {
         const int* pair = pairs[run % std::size(pairs)];
@@ -62,7 +37,7 @@ TEST(ConsoleEndOnSignals, TwoSignalsEndTheRunCleanlyEveryTime)
         SCOPED_TRACE(QStringLiteral("run %1: signal %2 then %3%4")
                          .arg(run).arg(pair[0]).arg(pair[1]).arg(secondAtExit ? " as the process exits" : "")
                          .toStdString());
-        const QString log = dir.filePath(QStringLiteral("run%1.log").arg(run));
+        const QString log = target.dir.filePath(QStringLiteral("run%1.log").arg(run));
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         if (secondAtExit)
@@ -72,7 +47,7 @@ TEST(ConsoleEndOnSignals, TwoSignalsEndTheRunCleanlyEveryTime)
         env.insert("ISC_USER", server.user);
         env.insert("ISC_PASSWORD", server.password);
         p.setProcessEnvironment(env);
-        ASSERT_TRUE(StartLongInsertRun(p, name, dir.path(), log, "r", Rows, "tests/ksnscriptDriven"));
+        ASSERT_TRUE(StartLongInsertRun(p, target.name, target.dir.path(), log, "t", Rows, "tests/ksnscriptDriven"));
         ::kill(pid_t(p.processId()), pair[0]);
         if (!secondAtExit)
             ::kill(pid_t(p.processId()), pair[1]);
@@ -85,19 +60,11 @@ TEST(ConsoleEndOnSignals, TwoSignalsEndTheRunCleanlyEveryTime)
         ASSERT_FALSE(lines.isEmpty());
         EXPECT_TRUE(lines.last().startsWith("// Script execution broken off by ")) << lines.last().constData();
         // The rows committed before the break stay, in order and without gaps; the rest went.
-        const int rows = OnServer(server, name, "select count(*) from r").toInt();
+        const int rows = target.Scalar("select count(*) from t").toInt();
         EXPECT_GE(rows, 100);
         EXPECT_LT(rows, Rows);
-        EXPECT_EQ(OnServer(server, name, "select max(a) from r").toInt(), rows);
-        OnServer(server, name, "delete from r");
-    }
-    try {
-        TIBDatabase db;
-        db.SetDatabaseName(name);
-        db.SetParams({"user_name=" + server.user, "password=" + server.password});
-        db.Open();
-        db.DropDatabase();
-    } catch (const std::exception&) {
+        EXPECT_EQ(target.Scalar("select max(a) from t").toInt(), rows);
+        target.Scalar("delete from t");
     }
 }
 

@@ -8,70 +8,11 @@
 #include <gtest/gtest.h>
 
 #include "KsnscriptRunner.h"
+#include "ServerDatabase.h"
 #include "platform/ibx/IBSQL.h"
 #include "support/DbFixture.h"
 
 using namespace ksntest;
-
-namespace {
-
-// A database on the server with table t; dropped afterwards.
-struct ServerDatabase {
-    ServerInfo server;
-    QTemporaryDir dir;
-    QString name;
-
-    bool Create()
-    {
-        server = RequireServer();
-        if (!server.valid())
-            return false;
-        name = server.ConnectionString(dir.filePath("console.fdb"));
-        TIBDatabase db;
-        db.SetDatabaseName(name);
-        db.SetParams({"user_name=" + server.user, "password=" + server.password, "page_size=4096"});
-        db.CreateDatabase();
-        TIBTransaction tr(&db);
-        tr.StartTransaction();
-        TIBSQL::ExecuteImmediate(&db, &tr, "create table t (a integer)");
-        tr.Commit();
-        db.Close();
-        return true;
-    }
-    QString Rows()
-    {
-        TIBDatabase db;
-        db.SetDatabaseName(name);
-        db.SetParams({"user_name=" + server.user, "password=" + server.password});
-        db.Open();
-        TIBTransaction tr(&db);
-        tr.StartTransaction();
-        TIBSQL q(&db);
-        q.SetTransaction(&tr);
-        q.SetSQL("select list(a) from (select a from t order by a)");
-        q.ExecQuery();
-        const QString r = q.Field(0).AsString();
-        q.Close();
-        tr.Commit();
-        db.Close();
-        return r;
-    }
-    ~ServerDatabase()
-    {
-        if (name.isEmpty())
-            return;
-        try {
-            TIBDatabase db;
-            db.SetDatabaseName(name);
-            db.SetParams({"user_name=" + server.user, "password=" + server.password});
-            db.Open();
-            db.DropDatabase();
-        } catch (const std::exception&) {
-        }
-    }
-};
-
-} // namespace
 
 TEST(KsnscriptServer, WrongPasswordRunsNothingAndWritesNoLog)
 {

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "KsnscriptRunner.h"
+#include "ServerDatabase.h"
 #include "support/CaseName.h"
 #include "support/DbFixture.h"
 
@@ -27,62 +28,30 @@ struct HoldCase {
 
 class StopInCommitRunTest : public ::testing::TestWithParam<HoldCase> {};
 
-// Runs a query on the server database through an attachment of its own.
-QString ServerScalar(const ServerInfo& server, const QString& name, const QString& sql)
-{
-    TIBDatabase db;
-    db.SetDatabaseName(name);
-    db.SetParams({"user_name=" + server.user, "password=" + server.password});
-    db.Open();
-    TIBTransaction tr(&db);
-    tr.StartTransaction();
-    TIBSQL q(&db);
-    q.SetTransaction(&tr);
-    q.SetSQL(sql);
-    q.ExecQuery();
-    const QString value = q.Field(0).AsString();
-    q.Close();
-    tr.Commit();
-    db.Close();
-    return value;
-}
-
 TEST_P(StopInCommitRunTest, LogMatchesWhatWasCommitted)
 {
-    const ServerInfo server = RequireServer();
-    if (!server.valid())
+    ServerDatabase target;
+    if (!target.Create("stop.fdb"))
         return;
-    QTemporaryDir dir;
-    const QString name = server.ConnectionString(dir.filePath("stop.fdb"));
-    {
-        TIBDatabase db;
-        db.SetDatabaseName(name);
-        db.SetParams({"user_name=" + server.user, "password=" + server.password, "page_size=4096"});
-        db.CreateDatabase();
-        TIBTransaction tr(&db);
-        tr.StartTransaction();
-        TIBSQL::ExecuteImmediate(&db, &tr, "create table t (a integer)");
-        tr.Commit();
-        db.Close();
-    }
+    const ServerInfo& server = target.server;
     QByteArray script;
     for (int i = 1; i <= Total; ++i)
         script += "insert into t values (" + QByteArray::number(i) + ");\n";
-    const QString scriptFile = WriteFile(dir.filePath("s.sql"), script);
+    const QString scriptFile = WriteFile(target.dir.filePath("s.sql"), script);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("KSN_STOP_IN_COMMIT", GetParam().hold);
     for (int run = 0; run < Repeats; ++run) {
         SCOPED_TRACE(QStringLiteral("run %1").arg(run).toStdString());
-        const QString log = dir.filePath(QStringLiteral("run%1.log").arg(run));
+        const QString log = target.dir.filePath(QStringLiteral("run%1.log").arg(run));
         QProcess p;
         p.setProcessEnvironment(env);
         p.start(QStringLiteral(KSN_BINARY_DIR "/tests/ksnscriptDriven"),
-                {"-d", name, "-u", server.user, "-p", server.password, "-l", log, scriptFile});
+                {"-d", target.name, "-u", server.user, "-p", server.password, "-l", log, scriptFile});
         ASSERT_TRUE(p.waitForFinished(60000));
         EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(p.exitCode(), 1);
         const QByteArray text = ReadFile(log);
-        const QString rows = ServerScalar(server, name, "select list(a) from (select a from t order by a)");
+        const QString rows = target.Rows();
         const bool heldStayed = rows == "1,2,3,4,5";
         EXPECT_TRUE(heldStayed || rows == "1,2,3,4") << qPrintable(rows);
         // The only failure the log may report is the held statement's, and then it left nothing.
@@ -93,20 +62,7 @@ TEST_P(StopInCommitRunTest, LogMatchesWhatWasCommitted)
                 << text.constData();
         EXPECT_FALSE(text.contains("values (" + QByteArray::number(Held + 1) + ")")) << text.constData();
         EXPECT_TRUE(text.trimmed().endsWith("the current transaction was rolled back.")) << text.constData();
-        {
-            TIBDatabase db;
-            db.SetDatabaseName(name);
-            db.SetParams({"user_name=" + server.user, "password=" + server.password});
-            db.Open();
-            TIBTransaction tr(&db);
-            tr.StartTransaction();
-            TIBSQL::ExecuteImmediate(&db, &tr, "delete from t");
-            tr.Commit();
-            if (run == Repeats - 1)
-                db.DropDatabase();
-            else
-                db.Close();
-        }
+        target.Scalar("delete from t");
     }
 }
 
