@@ -135,7 +135,6 @@ QString NewNameText(const TMigrator::TField& f)
 // Clauses joined with ",\r\n"; empty when there are none.
 QString Clauses(const QStringList& list) { return list.join(QStringLiteral(",\r\n")); }
 
-const QString kCopySection = QStringLiteral("Moving data to the new fields");
 const QString kTriggersOffSection = QStringLiteral("Making update triggers inactive");
 const QString kRestoreSection = QStringLiteral("Restoring depended objects");
 
@@ -267,6 +266,9 @@ bool TMigrator::IsMigratedField(const QString& Table, const QString& Field) cons
                     return true;
     return false;
 }
+
+const QString TMigrator::CopySection = QStringLiteral("Moving data to the new fields");
+const QString TMigrator::DropOldFieldsSection = QStringLiteral("Dropping the old fields");
 
 void TMigrator::AddField(const QString& Table, const QString& OldName, const QString& NewDefinition,
                          const QString& NewName)
@@ -983,7 +985,7 @@ void TMigrator::BuildCopy(int Dialect)
     // Dialect 1 copies the data back with another UPDATE.
     if (Dialect == 3)
         s += TriggerStatements(QStringLiteral("ACTIVE"));
-    AddSection(kCopySection, s);
+    AddSection(TMigrator::CopySection, s);
 }
 
 void TMigrator::BuildDropOld()
@@ -997,7 +999,7 @@ void TMigrator::BuildDropOld()
         if (!clauses.isEmpty())
             s += "ALTER TABLE " + Q(t.Name) + CRLF + Clauses(clauses) + "\r\n ^\r\n";
     }
-    AddSection(QStringLiteral("Dropping the old fields"), s + COMMIT);
+    AddSection(DropOldFieldsSection, s + COMMIT);
 }
 
 void TMigrator::BuildMoveBack(int Dialect)
@@ -1134,7 +1136,7 @@ QStringList TMigrator::UnrecreatableObjects() const
     for (const TSection& s : Sections) {
         if (s.Title == kRestoreSection)
             break;
-        if (s.Title == kCopySection)
+        if (s.Title == TMigrator::CopySection)
             continue;
         for (const QString& sql : ScriptStatements(s.Text)) {
             QString error;

@@ -114,6 +114,10 @@ public:
         // The restore section object by object: one the server refuses leaves the others to come back.
         QList<TRestorePart> Parts;
     };
+    // Titles of the sections the runner treats apart: no copy after a failure, and no drop of the old
+    // columns after a failed copy (they hold the only copy of the data).
+    static const QString CopySection;
+    static const QString DropOldFieldsSection;
 
     // The script being built.
     QString Script;

@@ -64,9 +64,6 @@ void Pump(const std::function<void()>& f)
         f();
 }
 
-const QString kDropOldFields = QStringLiteral("Dropping the old fields");
-const QString kCopy = QStringLiteral("Moving data to the new fields");
-
 } // namespace
 
 // ---------------------------------------------------------------------------------------------------
@@ -768,12 +765,14 @@ TTableCompileSteps::TRunResult TTableCompileSteps::RunMigration(const TMigrator&
             const TMigrator::TSection& s = mig.Sections[next];
             // After a failed copy, dropping the old columns would destroy the only copy of the data; after
             // any failure before it (an update trigger left on among them) the copy is not made.
-            if (result.Stopped || (result.Errors > base && (s.Title == kDropOldFields || s.Title == kCopy))) {
+            const bool afterFailure = result.Errors > base;
+            if (result.Stopped ||
+                (afterFailure && (s.Title == TMigrator::DropOldFieldsSection || s.Title == TMigrator::CopySection))) {
                 result.Stopped = true;
                 break;
             }
             runSection(mig, s, base);
-            dropped = dropped || s.Title == kDropOldFields;
+            dropped = dropped || s.Title == TMigrator::DropOldFieldsSection;
         }
         if (next < mig.Sections.size()) {
             recovering = true;

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "core/Dialogs.h"
 #include "model/ModelData.h"
 #include "model/ModelSupport.h"
 #include "model/ScriptText.h"
@@ -572,8 +573,8 @@ void TSQLTable::DropBrokenCopy(const QString& Source, std::exception_ptr Failure
         reason = e.Message();
         sqlCode = e.SQLCode();
         gdsCode = e.IBErrorCode();
-    } catch (const std::exception& e) {
-        reason = QString::fromUtf8(e.what());
+    } catch (...) {
+        reason = CurrentExceptionText();
     }
     QString lead;
     try {
@@ -590,11 +591,9 @@ void TSQLTable::DropBrokenCopy(const QString& Source, std::exception_ptr Failure
         drop.Commit();
         lead = QStringLiteral("Duplicating %1 as %2 failed; nothing of the copy was kept: the table %2 was "
                               "dropped again.").arg(Source, Name);
-    } catch (const std::exception& e) {
-        const QString dropError = dynamic_cast<const EIBError*>(&e) ? static_cast<const EIBError&>(e).Message()
-                                                                     : QString::fromUtf8(e.what());
+    } catch (...) {
         lead = QStringLiteral("Duplicating %1 as %2 failed half-way, and dropping the table %2 again failed "
-                              "too: it is left half-made in the database.\n%3").arg(Source, Name, dropError);
+                              "too: it is left half-made in the database.\n%3").arg(Source, Name, CurrentExceptionText());
     }
     throw EIBError(lead + "\n\n" + reason, sqlCode, gdsCode);
 }

@@ -480,10 +480,9 @@ void TScriptExecutor::StopRun()
 
 bool TScriptExecutor::BreakOffWork(QDeadlineTimer)
 {
-    // The program ends on a signal while a whole run is paused for events below this call: it goes no
-    // further and the window closes after it, without a word. An open step-by-step run's transaction
-    // is rolled back when the window goes.
-    // The run goes on below this call on this thread: nothing is left to wait for here.
+    // The program ends on a signal while a whole run is paused for events below this call, on this
+    // thread: nothing is waited for here; the run goes no further and the window closes after it,
+    // without a word. An open step-by-step run's transaction is rolled back when the window goes.
     if (!m_running)
         return true;
     StopRun();

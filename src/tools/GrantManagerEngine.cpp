@@ -470,20 +470,23 @@ void TGrantManagerEngine::ReadBack(bool userGrantee, const QList<QPair<QString, 
     tr.Commit();
 }
 
-void TGrantManagerEngine::RecordAndReadBack(bool userGrantee, const QList<QPair<QString, QString>>& pairs,
-                                            const std::function<void(const QString&, const QString&)>& record)
+void TGrantManagerEngine::ReadBackOrRecord(bool userGrantee, const QList<QPair<QString, QString>>& pairs,
+                                           const std::function<void(const QString&, const QString&)>& record)
 {
+    {
+        Busy busy(SetBusyCursor);
+        try {
+            ReadBack(userGrantee, pairs);
+            return;
+        } catch (const EIBError&) {
+        } catch (const EMessageError&) {
+            // The database went away after the commit.
+        }
+    }
+    // The statements were committed: the model records what they name; only what the server did beyond
+    // that (a column grant a table's REVOKE took along) shows when the window is opened again.
     for (const auto& [grantee, object] : pairs)
         record(grantee, object);
-    Busy busy(SetBusyCursor);
-    try {
-        ReadBack(userGrantee, pairs);
-    } catch (const EIBError&) {
-        // The statements were committed and the model records what they name; only what the server did
-        // beyond that (a column grant a table's REVOKE took along) shows when the window is opened again.
-    } catch (const EMessageError&) {
-        // As above: the database went away after the commit.
-    }
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -684,7 +687,7 @@ bool TGrantManagerEngine::Grant(int code, const QString& object, int granteeKind
     if (!ExecuteStatement(BuildGrantStatement(code, object, granteeKind, grantee, column)))
         return false;
     const bool userGrantee = granteeKind == gkUser;
-    RecordAndReadBack(userGrantee, {{grantee, object}}, [&](const QString& g, const QString& o) {
+    ReadBackOrRecord(userGrantee, {{grantee, object}}, [&](const QString& g, const QString& o) {
         RecordGrant(userGrantee, g, o, column, code);
     });
     return true;
@@ -700,7 +703,7 @@ bool TGrantManagerEngine::Revoke(int code, const QString& object, int granteeKin
     if (!ExecuteStatement(BuildRevokeStatement(code, object, granteeKind, grantee, column)))
         return false;
     const bool userGrantee = granteeKind == gkUser;
-    RecordAndReadBack(userGrantee, {{grantee, object}}, [&](const QString& g, const QString& o) {
+    ReadBackOrRecord(userGrantee, {{grantee, object}}, [&](const QString& g, const QString& o) {
         RecordRevoke(userGrantee, g, o, column, code);
     });
     return true;
@@ -790,7 +793,7 @@ bool TGrantManagerEngine::ChangeAllOnObject(bool grant, const QString& grantee, 
         s += QStringLiteral(" WITH GRANT OPTION");
     if (!ExecuteStatement(s))
         return false;
-    RecordAndReadBack(toUser, {{grantee, object}}, [&](const QString& g, const QString& o) {
+    ReadBackOrRecord(toUser, {{grantee, object}}, [&](const QString& g, const QString& o) {
         for (int code : AllCodes(procedure))
             grant ? RecordGrant(toUser, g, o, QString(), withGrantOption ? code + pcGrantOption : code)
                   : RecordRevoke(toUser, g, o, QString(), code);
@@ -839,7 +842,7 @@ bool TGrantManagerEngine::ChangeForAll(bool grant, int code, const QString& gran
     }
     if (!ExecuteStatements(statements))
         return false;
-    RecordAndReadBack(userGrantee, pairs, [&](const QString& g, const QString& o) {
+    ReadBackOrRecord(userGrantee, pairs, [&](const QString& g, const QString& o) {
         grant ? RecordGrant(userGrantee, g, o, QString(), code) : RecordRevoke(userGrantee, g, o, QString(), code);
     });
     return true;

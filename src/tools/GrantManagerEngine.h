@@ -216,9 +216,9 @@ private:
     // the object and of its columns: a statement can change more than it names (a REVOKE on a table
     // takes the grantee's column grants of that privilege with it).
     void ReadBack(bool userGrantee, const QList<QPair<QString, QString>>& pairs);
-    // After statements the server accepted: `record` applies to each pair what the statements name, then
-    // the pairs are read back from the server. When the read fails, the recorded change stays.
-    void RecordAndReadBack(bool userGrantee, const QList<QPair<QString, QString>>& pairs,
+    // After statements the server accepted: the pairs are read back from the server; only when that
+    // read fails, `record` applies to each pair what the statements name.
+    void ReadBackOrRecord(bool userGrantee, const QList<QPair<QString, QString>>& pairs,
                            const std::function<void(const QString& grantee, const QString& object)>& record);
     // The registered database's connection; raises EMessageError when it is not connected.
     TIBDatabase* RegisteredDatabase() const;

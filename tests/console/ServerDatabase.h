@@ -31,25 +31,9 @@ struct ServerDatabase {
         db.Close();
         return true;
     }
-    // The first column of the first row `sql` gives; empty for a statement that gives none.
-    QString Scalar(const QString& sql) const
-    {
-        TIBDatabase db;
-        db.SetDatabaseName(name);
-        db.SetParams(Login());
-        db.Open();
-        TIBTransaction tr(&db);
-        tr.StartTransaction();
-        TIBSQL q(&db);
-        q.SetTransaction(&tr);
-        q.SetSQL(sql);
-        q.ExecQuery();
-        const QString value = q.SQLType() == SQLSelect ? q.Field(0).AsString() : QString();
-        q.Close();
-        tr.Commit();
-        db.Close();
-        return value;
-    }
+    // The first column of the first row `sql` gives.
+    QString Scalar(const QString& sql) const { return ScalarIn(name, sql, Login()); }
+    void Exec(const QString& sql) const { ExecIn(name, sql, Login()); }
     // The values of t in order, separated by commas.
     QString Rows() const { return Scalar("select list(a) from (select a from t order by a)"); }
     ~ServerDatabase()

@@ -64,7 +64,7 @@ TEST(ConsoleEndOnSignals, TwoSignalsEndTheRunCleanlyEveryTime)
         EXPECT_GE(rows, 100);
         EXPECT_LT(rows, Rows);
         EXPECT_EQ(target.Scalar("select max(a) from t").toInt(), rows);
-        target.Scalar("delete from t");
+        target.Exec("delete from t");
     }
 }
 

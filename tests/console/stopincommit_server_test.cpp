@@ -62,7 +62,7 @@ TEST_P(StopInCommitRunTest, LogMatchesWhatWasCommitted)
                 << text.constData();
         EXPECT_FALSE(text.contains("values (" + QByteArray::number(Held + 1) + ")")) << text.constData();
         EXPECT_TRUE(text.trimmed().endsWith("the current transaction was rolled back.")) << text.constData();
-        target.Scalar("delete from t");
+        target.Exec("delete from t");
     }
 }
 

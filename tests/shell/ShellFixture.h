@@ -3,6 +3,7 @@
 // answering dialog set, the registry (databases registered by the test before Start), the data
 // module, the main window and the explorer. Torn down in reverse order of the program's end.
 #include <QApplication>
+#include <QListWidget>
 #include <QMdiSubWindow>
 #include <QTest>
 #include <QToolButton>
@@ -69,6 +70,15 @@ public:
     }
 
     TElTree* Tree() const { return explorer->DBTree(); }
+    // The explorer's right-hand view of the selected folder, and the captions it shows.
+    QListWidget* Icons() const { return explorer->findChild<QListWidget*>("IconView"); }
+    QStringList ViewCaptions() const
+    {
+        QStringList result;
+        for (int i = 0; i < Icons()->count(); ++i)
+            result << Icons()->item(i)->text();
+        return result;
+    }
     QTreeWidgetItem* DatabaseNode(const QString& alias) const
     {
         for (int i = 0; i < explorer->RootNode()->childCount(); ++i)

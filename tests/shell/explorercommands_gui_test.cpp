@@ -73,14 +73,8 @@ protected:
         wb.Tree()->setCurrentItem(folder);
         return folder;
     }
-    QListWidget* Icons() const { return wb.explorer->findChild<QListWidget*>("IconView"); }
-    QStringList ViewCaptions() const
-    {
-        QStringList result;
-        for (int i = 0; i < Icons()->count(); ++i)
-            result << Icons()->item(i)->text();
-        return result;
-    }
+    QListWidget* Icons() const { return wb.Icons(); }
+    QStringList ViewCaptions() const { return wb.ViewCaptions(); }
     bool SelectItem(const QString& caption)
     {
         const auto found = Icons()->findItems(caption, Qt::MatchExactly);

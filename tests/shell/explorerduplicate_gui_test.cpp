@@ -65,14 +65,8 @@ protected:
         });
         started = true;
     }
-    QListWidget* Icons() const { return wb.explorer->findChild<QListWidget*>("IconView"); }
-    QStringList ViewCaptions() const
-    {
-        QStringList result;
-        for (int i = 0; i < Icons()->count(); ++i)
-            result << Icons()->item(i)->text();
-        return result;
-    }
+    QListWidget* Icons() const { return wb.Icons(); }
+    QStringList ViewCaptions() const { return wb.ViewCaptions(); }
     // Selects the table in the right-hand view and duplicates it under the name, as the user does.
     void Duplicate(const QString& source, const QString& name)
     {

@@ -58,7 +58,7 @@ protected:
         return wb.Expand(Workbench::Child(wb.DatabaseNode("Employee"), caption));
     }
     QAction* Action(const char* name) const { return wb.explorer->Action(name); }
-    QListWidget* Icons() const { return wb.explorer->findChild<QListWidget*>("IconView"); }
+    QListWidget* Icons() const { return wb.Icons(); }
     QTreeWidget* Details() const { return wb.explorer->findChild<QTreeWidget*>("ObjectsView"); }
     QString PreviewText() const { return wb.explorer->findChild<TSynEditKestrin*>("SQLText")->Text(); }
     QStringList EditorNames() const

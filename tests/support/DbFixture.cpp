@@ -73,14 +73,14 @@ void TempDatabase::ExecAll(const QStringList& statements)
 
 namespace {
 
-// Runs one statement on the file through an attachment of its own; `read` sees it executed, before
-// its transaction is committed.
+// Runs one statement on the database through an attachment of its own; `read` sees it executed,
+// before its transaction is committed.
 template <class Read>
-void RunIn(const QString& path, const QString& sql, Read&& read)
+void RunIn(const QString& path, const QString& sql, const QStringList& params, Read&& read)
 {
     TIBDatabase db;
     db.SetDatabaseName(path);
-    db.SetParams(EmbeddedParams());
+    db.SetParams(params.isEmpty() ? EmbeddedParams() : params);
     db.Open();
     TIBTransaction tr(&db);
     tr.StartTransaction();
@@ -97,16 +97,16 @@ void RunIn(const QString& path, const QString& sql, Read&& read)
 
 } // namespace
 
-QString ScalarIn(const QString& path, const QString& sql)
+QString ScalarIn(const QString& path, const QString& sql, const QStringList& params)
 {
     QString result;
-    RunIn(path, sql, [&](TIBSQL& q) { result = q.Eof() ? QString() : q.Field(0).AsString(); });
+    RunIn(path, sql, params, [&](TIBSQL& q) { result = q.Eof() ? QString() : q.Field(0).AsString(); });
     return result;
 }
 
-void ExecIn(const QString& path, const QString& sql)
+void ExecIn(const QString& path, const QString& sql, const QStringList& params)
 {
-    RunIn(path, sql, [](TIBSQL&) {});
+    RunIn(path, sql, params, [](TIBSQL&) {});
 }
 
 QString RestoreEmployee(const QString& path)

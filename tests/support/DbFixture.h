@@ -55,11 +55,11 @@ private:
 // Parameter lines for the embedded engine.
 QStringList EmbeddedParams(const QString& lcCtype = "UTF8");
 
-// First column of the first row of a query on a database file made elsewhere (by the program under
-// test), attached through the embedded engine for this query only.
-QString ScalarIn(const QString& path, const QString& sql);
-// Runs one statement on a database file through an attachment of its own, committed.
-void ExecIn(const QString& path, const QString& sql);
+// First column of the first row of a query on a database made elsewhere (by the program under test),
+// attached for this query only: through the embedded engine, or with `params` (a server's login).
+QString ScalarIn(const QString& path, const QString& sql, const QStringList& params = {});
+// Runs one statement on a database through an attachment of its own, committed.
+void ExecIn(const QString& path, const QString& sql, const QStringList& params = {});
 // Restores the employee example of the shared test material (employee30.fbk) to `path` with gbak;
 // gives gbak's output when the restore failed, an empty text when it succeeded.
 QString RestoreEmployee(const QString& path);
