@@ -1,6 +1,7 @@
 #include "DebugEngine.h"
 
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <ibase.h>
 
 #include "core/Dialogs.h"
@@ -181,6 +182,7 @@ void TDebugEngine::ClearPendingError()
 {
     ErrorSQLCode = 0;
     ErrorGDSCode = 0;
+    ErrorSQLState.clear();
     ErrorExceptionName.clear();
 }
 
@@ -251,17 +253,45 @@ bool TDebugEngine::NeedsProcedure(const QString& firstWord, const QString& text)
            || FindWord(text, QStringLiteral("returning"), 1) > 0;
 }
 
-// Each ROW_COUNT outside quotes and comments becomes the count as a number, padded with blanks to the
+namespace {
+
+// Each occurrence of the word outside quotes and comments becomes the value, padded with blanks to the
 // word's length so that every other character keeps its place (the server's error positions in a
-// helper are mapped back to the editor by place).
-QString TDebugEngine::WithRowCount(const QString& text) const
+// helper are mapped back to the editor by place; only a value longer than the word moves the rest of
+// its line).
+QString ReplaceContextWord(QString text, const QString& word, const QString& value)
 {
-    static const QString word = QStringLiteral("row_count");
-    QString t = text;
-    const QString number = QString::number(RowCount).leftJustified(int(word.size()));
-    for (int pos = FindWord(t, word, 1); pos > 0; pos = FindWord(t, word, pos + int(number.size())))
-        t.replace(pos - 1, int(word.size()), number);
-    return t;
+    const QString padded = value.leftJustified(int(word.size()));
+    for (int pos = FindWord(text, word, 1); pos > 0; pos = FindWord(text, word, pos + int(padded.size())))
+        text.replace(pos - 1, int(word.size()), padded);
+    return text;
+}
+
+// A negative number in parentheses: after a "-" of the statement it must not start a comment.
+QString NumberLiteral(qint64 n)
+{
+    const QString number = QString::number(n);
+    return n < 0 ? QLatin1Char('(') + number + QLatin1Char(')') : number;
+}
+
+// The server's SQLSTATE is five digits or capitals; anything else (an error the client made up) reads
+// as the server's general one.
+QString SQLStateLiteral(const QString& state)
+{
+    static const QRegularExpression form(QStringLiteral("^[0-9A-Z]{5}$"));
+    return QLatin1Char('\'') + (form.match(state).hasMatch() ? state : QStringLiteral("HY000")) + QLatin1Char('\'');
+}
+
+} // namespace
+
+QString TDebugEngine::WithContextValues(const QString& text, int i, bool withRowCount) const
+{
+    QString t = withRowCount ? ReplaceContextWord(text, QStringLiteral("row_count"), QString::number(RowCount)) : text;
+    const bool inHandler = i >= HandledError.From && i < HandledError.To;
+    t = ReplaceContextWord(t, QStringLiteral("sqlcode"), NumberLiteral(inHandler ? HandledError.SQLCode : 0));
+    t = ReplaceContextWord(t, QStringLiteral("gdscode"), NumberLiteral(inHandler ? HandledError.GDSCode : 0));
+    return ReplaceContextWord(t, QStringLiteral("sqlstate"),
+                              inHandler ? SQLStateLiteral(HandledError.SQLState) : QStringLiteral("'00000'"));
 }
 
 // The error box shows the server's message, or `shown` where a helper's message was put in the user's
@@ -270,6 +300,7 @@ int TDebugEngine::ReportError(const EIBError& e, int i, const QString& shown)
 {
     ErrorSQLCode = int(e.SQLCode());
     ErrorGDSCode = e.IBErrorCode();
+    ErrorSQLState = e.SQLState();
     ErrorExceptionName = ExceptionNameOf(e.Message());
     MessageDlg(shown.isEmpty() ? e.Message() : shown, TMsgDlgType::Error, mbOK);
     return FindHandler(i);
@@ -401,6 +432,8 @@ int TDebugEngine::ExecuteStatement(int i, bool trace)
     if (i < 0 || i > Nodes.LastIndex)
         return 0;
     TSQLString& node = Nodes[i];
+    if (i < HandledError.From || i >= HandledError.To)
+        HandledError = THandledError();   // the handler has ended
     if (TrimNonPrintable(node.Text).isEmpty())
         return node.NextIndex;
     const QString firstWord = FirstWordOf(node.Text);
@@ -419,9 +452,8 @@ int TDebugEngine::ExecuteStatement(int i, bool trace)
         return Nodes.LastIndex + 1;
     }
     // The statement as the server is to see it: ROW_COUNT carried over from the statement before,
-    // except where the statement counts its own rows.
-    const bool ownCount = CountsOwnRows(f, node.Text);
-    const QString text = ownCount ? node.Text : WithRowCount(node.Text);
+    // except where the statement counts its own rows, and the codes of the error being handled.
+    const QString text = WithContextValues(node.Text, i, !CountsOwnRows(f, node.Text));
     if (f == QLatin1String("for"))
         return ExecForSelect(node, text, i);
 
@@ -466,6 +498,8 @@ int TDebugEngine::ExecWhen(TSQLString& node, int i)
     const QString conditions = node.Text.mid(at + 3).trimmed();
     ++node.ExecCount;
     if (MatchWhen(conditions)) {
+        HandledError = THandledError{node.NextIndex, node.JumpIndex >= 0 ? node.JumpIndex : Nodes.LastIndex + 1,
+                                     ErrorSQLCode, ErrorGDSCode, ErrorSQLState};
         ClearPendingError();
         return node.NextIndex;
     }
@@ -503,13 +537,15 @@ int TDebugEngine::ExecSingletonSelect(TSQLString& node, const QString& statement
         m_select.Close();
         Vars = before;
         ErrorSQLCode = -811;
-        ErrorGDSCode = 335544652;
+        ErrorGDSCode = isc_sing_select_err;
+        ErrorSQLState = QStringLiteral("21000");
         ErrorExceptionName.clear();
         MessageDlg(QStringLiteral("Multiple row in singleton select"), TMsgDlgType::Error, mbOK);
         return FindHandler(i);
     }
     RecordDirect(node);
     RowCount = found ? 1 : 0;
+    RowCountOfChange = false;
     m_select.Close();
     return node.NextIndex;
 }
@@ -559,6 +595,7 @@ int TDebugEngine::ExecDataStatement(TSQLString& node, const QString& statement)
     RunQuery(m_select, Vars.SubstituteVariables(TrimRight(statement), false));
     RecordDirect(node);
     RowCount = qMax(0, m_select.RowsAffected());
+    RowCountOfChange = RowCount > 0;
     m_select.Close();
     return node.NextIndex;
 }
@@ -657,9 +694,10 @@ int TDebugEngine::ExecForSelect(TSQLString& node, const QString& statement, int 
             const bool row = node.Cursor->Next();
             TakeCountersAfter();
             RecordFull(node);
-            // The loop's count started at its open and grows by each row fetched; the fetch that
-            // ends the loop adds nothing, so the count outlives the loop.
-            if (row && countsFetches)
+            // The loop's count started at its open and grows by each row fetched, unless a change of
+            // rows in the body counted last; the fetch that ends the loop adds nothing, so the count
+            // outlives the loop.
+            if (row && countsFetches && !RowCountOfChange)
                 ++RowCount;
             if (!row) {
                 ReleaseCursor(node, i);
@@ -708,8 +746,10 @@ int TDebugEngine::ExecForSelect(TSQLString& node, const QString& statement, int 
         return ReportError(e, i, shown);
     }
     RecordDirect(node);
-    if (countsFetches)
+    if (countsFetches) {
         RowCount = cursor.Eof() ? 0 : 1;
+        RowCountOfChange = false;
+    }
     if (!cursor.Eof()) {
         Vars.StoreColumnValues(storeList, cursor);
         return node.NextIndex;
@@ -833,8 +873,10 @@ int TDebugEngine::ExecTempProcedure(TSQLString& node, const QString& statement, 
         next = m_select.FieldByName(ResultTag).AsInteger() == 0 ? node.NextIndex : node.JumpIndex;
     else
         Vars.StoreOutputsByName(m_select, true);
-    if (SetsRowCount(f, statement))
+    if (SetsRowCount(f, statement)) {
         RowCount = m_select.FieldByName(ResultTag).AsInt64();
+        RowCountOfChange = RowCount > 0 && WorkingWord(f, statement) != QLatin1String("select");
+    }
     m_select.Close();
     return next;
 }
@@ -918,7 +960,7 @@ void TDebugEngine::EvaluateStartExpressions()
         TSQLString scratch;
         scratch.Text = v.Name + QStringLiteral(" = ") + e.trimmed();
         try {
-            ExecAssignment(scratch, WithRowCount(scratch.Text), v, v.Name);
+            ExecAssignment(scratch, WithContextValues(scratch.Text, -1), v, v.Name);
         } catch (const EIBError& err) {
             m_select.Close();
             MessageDlg(err.Message(), TMsgDlgType::Error, mbOK);
@@ -934,7 +976,9 @@ bool TDebugEngine::StartSession()
         return false;
     }
     ClearPendingError();
+    HandledError = THandledError();
     RowCount = 0;
+    RowCountOfChange = false;
     for (int i = 0; i < Nodes.Count(); ++i)
         Nodes[i].ClearStatistics();
     ResultRows.clear();
@@ -1029,6 +1073,7 @@ void TDebugEngine::ReturnToCaller(bool unhandledError)
     if (unhandledError) {
         caller->ErrorSQLCode = ErrorSQLCode;
         caller->ErrorGDSCode = ErrorGDSCode;
+        caller->ErrorSQLState = ErrorSQLState;
         caller->ErrorExceptionName = ErrorExceptionName;
         next = caller->FindHandler(at);
     } else {
@@ -1087,7 +1132,7 @@ bool TDebugEngine::CheckBreakpoint(int i)
         bool holds = TrimNonPrintable(bp.Condition).isEmpty();
         if (!holds) {
             const QString condition =
-                Vars.ReplaceDateWords(Vars.SubstituteVariables(WithRowCount(TrimRight(bp.Condition)), true));
+                Vars.ReplaceDateWords(Vars.SubstituteVariables(WithContextValues(TrimRight(bp.Condition), i), true));
             m_select.SetSQL(QStringLiteral("select 1 from rdb$database where ") + condition);
             Vars.BindParameters(m_select);
             m_select.ExecQuery();

@@ -85,6 +85,7 @@ public:
     bool Running = false;
     int ErrorSQLCode = 0;
     long ErrorGDSCode = 0;
+    QString ErrorSQLState;
     QString ErrorExceptionName;
     bool ErrorPending() const { return ErrorSQLCode != 0 || ErrorGDSCode != 0; }
     // ROW_COUNT as the procedure sees it: the rows of its last INSERT, UPDATE, DELETE or singleton
@@ -92,6 +93,22 @@ public:
     // its own (directly or in a helper procedure, where the server's count starts again), so the
     // session carries it and puts it into the statements that read the count of an earlier one.
     qint64 RowCount = 0;
+    // The last statement that counted was a change of at least one row: a loop's fetches then leave
+    // RowCount at that change's count, until a singleton SELECT, a loop's open or another change
+    // counts again.
+    bool RowCountOfChange = false;
+    // The error whose WHEN handler runs: its nodes are From up to, not including, To. There SQLCODE,
+    // GDSCODE and SQLSTATE give the error's codes; everywhere else (a nested handler that has ended
+    // included) 0, 0 and '00000', as in the server's run. Each statement runs on its own, so the
+    // session puts the codes into the statements that read them.
+    struct THandledError {
+        int From = -1;
+        int To = -1;
+        int SQLCode = 0;
+        long GDSCode = 0;
+        QString SQLState;
+    };
+    THandledError HandledError;
 
     TSQLText Nodes;
     TInOutVar Vars;
@@ -160,7 +177,9 @@ private:
     static bool CountsOwnRows(const QString& firstWord, const QString& text);
     static bool IsProcedureCall(const QString& firstWord, const QString& text);
     static bool NeedsProcedure(const QString& firstWord, const QString& text);
-    QString WithRowCount(const QString& text) const;
+    // The statement of node i (-1: none) with ROW_COUNT (unless withRowCount is false), SQLCODE,
+    // GDSCODE and SQLSTATE written as their values.
+    QString WithContextValues(const QString& text, int i, bool withRowCount = true) const;
     int ReportError(const EIBError& e, int i, const QString& shown = QString());
     QString HelperMessage(const EIBError& e, int i, const QString& helperName, const QString& helperText,
                           const THelperSpan& span, bool compiling) const;
@@ -183,7 +202,7 @@ private:
 
     // ExecuteStatement's paths; each gives the next index.
     int ExecWhen(TSQLString& node, int i);
-    // `statement` is the node's text as the server is to see it (WithRowCount).
+    // `statement` is the node's text as the server is to see it (WithContextValues).
     int ExecAssignment(TSQLString& node, const QString& statement, TSQLVar& target, const QString& firstWord);
     int ExecSingletonSelect(TSQLString& node, const QString& statement, int i);
     int ExecProcedure(TSQLString& node, const QString& statement, int i, bool trace, bool direct, bool& handled);

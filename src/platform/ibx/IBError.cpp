@@ -6,8 +6,9 @@
 
 #include "IBCharset.h"
 
-EIBError::EIBError(const QString& message, long sqlCode, long gdsCode)
-    : std::runtime_error(message.toStdString()), m_message(message), m_sqlCode(sqlCode), m_gdsCode(gdsCode)
+EIBError::EIBError(const QString& message, long sqlCode, long gdsCode, const QString& sqlState)
+    : std::runtime_error(message.toStdString()), m_message(message), m_sqlCode(sqlCode), m_gdsCode(gdsCode),
+      m_sqlState(sqlState)
 {
 }
 
@@ -16,6 +17,8 @@ EIBError EIBError::FromStatus(const long* status, const QString& charset)
     const ISC_STATUS* vector = reinterpret_cast<const ISC_STATUS*>(status);
     const long sqlCode = isc_sqlcode(vector);
     const long gdsCode = vector[1];
+    char sqlState[6] = {};
+    fb_sqlstate(sqlState, vector);
     QStringList lines;
     char buffer[1024];
     const ISC_STATUS* p = vector;
@@ -27,7 +30,7 @@ EIBError EIBError::FromStatus(const long* status, const QString& charset)
     }
     if (lines.isEmpty())
         lines << QStringLiteral("Unknown database error %1").arg(gdsCode);
-    return EIBError(lines.join(QLatin1Char('\n')), sqlCode, gdsCode);
+    return EIBError(lines.join(QLatin1Char('\n')), sqlCode, gdsCode, QString::fromLatin1(sqlState));
 }
 
 void EIBError::Check(const long* status, const QString& charset)

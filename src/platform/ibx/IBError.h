@@ -1,17 +1,19 @@
 #pragma once
 // Errors of the data-access layer. Every failure of the client library becomes an EIBError that keeps
 // what the server said: the status vector's text lines (as fb_interpret gives them, joined with LF),
-// the SQL code and the GDS code of the first error.
+// the SQL code and the GDS code of the first error, and the SQLSTATE of the whole vector.
 #include <QString>
 #include <stdexcept>
 
 class EIBError : public std::runtime_error {
 public:
-    EIBError(const QString& message, long sqlCode = 0, long gdsCode = 0);
+    EIBError(const QString& message, long sqlCode = 0, long gdsCode = 0, const QString& sqlState = QString());
 
     QString Message() const { return m_message; }
     long SQLCode() const { return m_sqlCode; }
     long IBErrorCode() const { return m_gdsCode; }
+    // Five characters as the server gives them ("23000"); empty for an error the client made up.
+    QString SQLState() const { return m_sqlState; }
 
     // Builds the error from a status vector (ISC_STATUS*). Decoding goes through the connection's
     // character set when one is given (the server sends messages in it), else UTF-8.
@@ -23,4 +25,5 @@ private:
     QString m_message;
     long m_sqlCode;
     long m_gdsCode;
+    QString m_sqlState;
 };
