@@ -874,6 +874,47 @@ TEST_F(DebugDb, BreakpointWithConditionAndPassCount)
     EXPECT_TRUE(e.Breakpoints.isEmpty());
 }
 
+// A breakpoint's condition reads the codes of the error whose handler the node is in: it holds there
+// only, in every mode, and nothing else is said than the error the handler caught.
+TEST_F(DebugDb, BreakpointConditionReadsTheHandledErrorsCodes)
+{
+    const Procedure p{"P", "", "R integer", {"I integer", "X integer"},
+                      "begin\n"
+                      "  i = 0;\n"
+                      "  while (i < 3) do\n"
+                      "  begin\n"
+                      "    i = i + 1;\n"
+                      "    begin\n"
+                      "      x = 1 / (i - 2);\n"
+                      "      when any do\n"
+                      "        r = i;\n"
+                      "    end\n"
+                      "    x = 0;\n"
+                      "  end\n"
+                      "end"};
+    for (int mode : {emSlow, emFast, emAutomatic}) {
+        SCOPED_TRACE(mode);
+        Answers said;
+        TDebugEngine e(&db.Db());
+        p.Prepare(e, mode, "");
+        for (int line : {8, 10}) {
+            e.ToggleBreakpoint(line);
+            e.Breakpoints.last().Condition = "sqlcode = -802 and gdscode = 335544321 and sqlstate = '22012'";
+        }
+        e.Run();
+        ASSERT_TRUE(e.SessionActive);
+        EXPECT_EQ(e.Nodes[e.Nodes.CurrentIndex].Line, 8);
+        EXPECT_EQ(e.Vars.Lookup("I")->Value, "2");
+        e.Run();
+        EXPECT_FALSE(e.SessionActive);
+        EXPECT_EQ(e.Vars.Lookup("R")->Value, "2");
+        const QStringList errors = said.Errors();
+        ASSERT_EQ(errors.size(), 1) << errors.join("\n--\n").toStdString();
+        EXPECT_TRUE(errors[0].contains("divide by zero")) << errors[0].toStdString();
+        EXPECT_EQ(said.Count("no WHEN handles"), 0);
+    }
+}
+
 TEST_F(DebugDb, TraceIntoRunsTheCalledProcedureInAChildAndReturnsItsOutputs)
 {
     const Procedure caller{"P", "A integer", "R integer", {},
