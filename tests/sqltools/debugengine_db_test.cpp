@@ -822,9 +822,10 @@ TEST_F(DebugDb, ResetInsideAFallbackLoopLeavesNoProcedure)
 
 TEST_F(DebugDb, AutomaticModeFallsBackSilentlyOnceAndThenSkipsTheDirectPath)
 {
-    // SQLCODE exists only in PSQL (0 outside a handler): the direct SELECT of the assignment fails.
-    const Procedure p{"P", "", "R integer", {"I integer = 0"},
-                      "begin\n  r = 0;\n  while (i < 3) do\n  begin\n    i = i + 1;\n    r = r + sqlcode;\n  end\nend"};
+    // A collation is part of a variable's declaration only: the direct SELECT that casts the assigned
+    // value to the variable's type fails.
+    const Procedure p{"P", "", "R integer, S varchar(10) character set utf8 collate unicode_ci", {"I integer = 0"},
+                      "begin\n  r = 0;\n  while (i < 3) do\n  begin\n    i = i + 1;\n    s = coalesce(s, '') || i;\n  end\nend"};
     QStringList executed;
     TIBSQL::BeforeExecuteHook = [&executed](TIBSQL& q) { executed << q.SQL(); };
     TDebugEngine e(&db.Db());
@@ -834,13 +835,14 @@ TEST_F(DebugDb, AutomaticModeFallsBackSilentlyOnceAndThenSkipsTheDirectPath)
     EXPECT_FALSE(e.SessionActive);
     EXPECT_TRUE(answers.Errors().isEmpty()) << answers.Errors().join("\n").toStdString();
     const int node = 3;
-    ASSERT_EQ(e.Nodes[node].Text, "r = r + sqlcode");
+    ASSERT_EQ(e.Nodes[node].Text, "s = coalesce(s, '') || i");
     EXPECT_FALSE(e.Nodes[node].DirectOK);
     EXPECT_EQ(e.Nodes[node].ExecCount, 3);
     EXPECT_TRUE(e.Nodes[2].DirectOK);
     EXPECT_EQ(executed.filter("execute procedure " + e.TempProcName).size(), 3);
-    EXPECT_EQ(executed.filter("sqlcode").filter("rdb$database").size(), 0);
+    EXPECT_EQ(executed.filter("collate").filter("rdb$database").size(), 0);
     EXPECT_EQ(e.Vars.Lookup("R")->Value, "0");
+    EXPECT_EQ(e.Vars.Lookup("S")->Value, "123");
     EXPECT_EQ(LeftoverProcedures(db), QStringList());
 }
 

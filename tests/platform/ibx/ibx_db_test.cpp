@@ -284,6 +284,7 @@ TEST(Errors, PrimaryKeyViolationCarriesTheWholeMessage)
         EXPECT_EQ(lines[1], "Problematic key value is (\"ID\" = 1)");
         EXPECT_EQ(e.SQLCode(), -803);
         EXPECT_EQ(e.IBErrorCode(), 335544665L);  // isc_unique_key_violation
+        EXPECT_EQ(e.SQLState(), "23000");
     }
 }
 
@@ -296,6 +297,7 @@ TEST(Errors, SyntaxErrorAndNoTransaction)
         FAIL();
     } catch (const EIBError& e) {
         EXPECT_EQ(e.SQLCode(), -104);
+        EXPECT_EQ(e.SQLState(), "42000");
         EXPECT_TRUE(e.Message().contains("Token unknown")) << e.Message().toStdString();
     }
     db.Tr().Commit();
