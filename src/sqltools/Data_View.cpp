@@ -41,7 +41,8 @@ bool IsBinaryBlob(const TIBTable& table, int column)
 // the same text; an edit left unchanged writes nothing.
 class PostingDelegate : public TGridFormatDelegate {
 public:
-    PostingDelegate(TDataView* view) : TGridFormatDelegate(view), m_view(view) {}
+    enum TPage { GridPage, FormPage };
+    PostingDelegate(TDataView* view, TPage page) : TGridFormatDelegate(view), m_view(view), m_page(page) {}
     // Binary blobs (pictures) show as "(BLOB)" and are edited on the form page only: as text in a
     // cell their bytes would be re-encoded.
     static bool BinaryBlob(const QModelIndex& index)
@@ -86,17 +87,30 @@ public:
     }
     void setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex& index) const override
     {
+        Write(editor, index);
+    }
+    // Writes what the control holds when it differs from the row's value; false when the server
+    // refused it (after its message).
+    bool Write(QWidget* editor, const QModelIndex& index) const
+    {
         QVariant value;
-        if (HoldsChange(editor, index, &value))
-            m_view->PostValue(index.row(), index.column(), value);
+        return !HoldsChange(editor, index, &value) || m_view->PostValue(index.row(), index.column(), value);
     }
     // A press on a part of the window that takes no focus itself (a tool bar, the navigator, the title
     // bar with its close button) gives the focus to the child window's frame around this window, and a
     // control losing it would write its value before the pressed command runs: Cancel and close would
     // commit the edit they are meant to throw away. The focus stays with the control instead; the
     // command finds the edit open and settles it (Post writes it, Cancel and close drop it).
+    //
+    // A control of the form page that loses the focus because the window does (a message box, another
+    // program) writes nothing either and keeps the focus for when the window is active again: a
+    // refused value's message box would otherwise write it a second time, with a second message, and
+    // the focus would go to the page around the control.
     bool eventFilter(QObject* object, QEvent* event) override
     {
+        if (m_page == FormPage && event->type() == QEvent::FocusOut
+            && static_cast<QFocusEvent*>(event)->reason() == Qt::ActiveWindowFocusReason)
+            return false;
         if (event->type() == QEvent::FocusOut && object->isWidgetType()
             && static_cast<QFocusEvent*>(event)->reason() == Qt::MouseFocusReason) {
             auto* control = static_cast<QWidget*>(object);
@@ -134,6 +148,7 @@ public:
 
 private:
     TDataView* m_view;
+    TPage m_page;
 };
 
 QFont FontFromOptions(const TFontData& f)
@@ -164,7 +179,7 @@ TDataView::TDataView(QWidget* parent) : TBaseMDIForm(parent), ui(new Ui::TDataVi
     Action("StopAction")->setEnabled(false);
     connect(Action("StopAction"), &QAction::triggered, this, [this] { m_reader->Stop(); });
     m_reader = new TResultReader(this);
-    ui->Grid->setItemDelegate(new PostingDelegate(this));
+    ui->Grid->setItemDelegate(new PostingDelegate(this, PostingDelegate::GridPage));
     BuildNavigator();
 }
 
@@ -304,6 +319,7 @@ void TDataView::OpenTable()
                 CurrentRowChanged(current.row(), previous.row());
             });
     BuildFormView();
+    ShowFirstRow();
     setWindowTitle(QStringLiteral("Data View on ") + TableName);
     ui->Pages->setCurrentIndex(0);
     OptionsChanged();
@@ -314,7 +330,7 @@ void TDataView::BuildFormView()
     auto* form = new QWidget;
     m_mapper = new QDataWidgetMapper(this);
     m_mapper->setModel(m_table.get());
-    m_mapper->setItemDelegate(new PostingDelegate(this));
+    m_mapper->setItemDelegate(new PostingDelegate(this, PostingDelegate::FormPage));
     m_mapper->setSubmitPolicy(QDataWidgetMapper::AutoSubmit);   // a control posts as it loses the focus
     const QFontMetrics fm(font());
     int labelWidth = 0;
@@ -351,7 +367,14 @@ void TDataView::BuildFormView()
     ui->SB1->setWidget(form);
     connect(ui->Grid->selectionModel(), &QItemSelectionModel::currentRowChanged, m_mapper,
             [this] { m_mapper->setCurrentIndex(CurrentRow()); });   // after a dropped new row, too
-    m_mapper->toFirst();
+}
+
+void TDataView::ShowFirstRow()
+{
+    // The grid's current row is the one the form page shows: the navigator moves on from there.
+    if (m_mapper)
+        m_mapper->toFirst();
+    SelectRow(0);
 }
 
 bool TDataView::PostValue(int row, int column, const QVariant& value)
@@ -402,9 +425,10 @@ void TDataView::MoveToRow(int row)
         return;
     // The grid writes its open cell as its current row changes; a control of the form page keeps what
     // it holds while a navigator button is pressed, and the form would show the next row over it.
+    // A value of the form page that the server refuses keeps the form on its row, for correction.
     row = ExistingRow(row);
-    if (row != CurrentRow())
-        CommitCellEditor();
+    if (row != CurrentRow() && !CommitCellEditor())
+        return;
     SelectRow(row);
 }
 
@@ -459,18 +483,27 @@ QWidget* TDataView::OpenCellEditor() const
     return nullptr;
 }
 
-void TDataView::CommitCellEditor()
+bool TDataView::CommitCellEditor()
 {
     if (QWidget* editor = OpenCellEditor()) {
+        // The cell closes whether or not the server takes its value, as it does when another row is
+        // clicked.
         QMetaObject::invokeMethod(ui->Grid, "commitData", Q_ARG(QWidget*, editor));
         QMetaObject::invokeMethod(ui->Grid, "closeEditor", Q_ARG(QWidget*, editor),
                                   Q_ARG(QAbstractItemDelegate::EndEditHint, QAbstractItemDelegate::NoHint));
-        return;
+        return true;
     }
     // A control of the form page writes as it loses the focus, which a navigator button does not
-    // take: what it holds is written now (an unchanged control writes nothing).
-    if (m_mapper && m_mapper->mappedSection(QApplication::focusWidget()) >= 0)
-        m_mapper->submit();
+    // take: what it holds is written now (an unchanged control writes nothing). A refused value
+    // stays in its control.
+    if (!m_mapper || m_mapper->mappedSection(QApplication::focusWidget()) < 0)
+        return true;
+    const auto* delegate = static_cast<const PostingDelegate*>(m_mapper->itemDelegate());
+    for (int c = 0; c < m_table->DataFieldCount(); ++c)
+        if (QWidget* control = m_mapper->mappedWidgetAt(c);
+            control && !delegate->Write(control, m_table->index(m_mapper->currentIndex(), c)))
+            return false;
+    return true;
 }
 
 bool TDataView::Editing() const
@@ -510,9 +543,8 @@ bool TDataView::InsertRecord()
 
 bool TDataView::PostRecord()
 {
-    if (!m_table)
+    if (!m_table || !CommitCellEditor())
         return false;
-    CommitCellEditor();
     if (!m_table->Inserting())
         return true;
     if (!m_table->InsertEdited()) {
@@ -649,8 +681,7 @@ void TDataView::ApplySort(const TSortFields& sort)
     } catch (const EIBError& e) {
         MessageDlg(e.Message(), TMsgDlgType::Error, mbOK);
     }
-    if (m_mapper)
-        m_mapper->toFirst();
+    ShowFirstRow();
 }
 
 void TDataView::SortOrderActionExecute()

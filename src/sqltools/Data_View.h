@@ -82,6 +82,8 @@ private:
     QAction* NewAction(const QString& name, const QString& caption, const QString& hint, const QKeySequence& key);
     void BuildNavigator();
     void BuildFormView();
+    // After the table is (re)opened: the first row is current, in the grid as on the form page.
+    void ShowFirstRow();
     void CurrentRowChanged(int current, int previous);
     int CurrentRow() const;
     // The row, fetching rows up to it, or the last row when the table has fewer; the table has rows.
@@ -96,8 +98,9 @@ private:
     void SetReading(bool reading);
     bool FormControlChanged() const;
     QWidget* OpenCellEditor() const;
-    // Writes what the open cell editor holds (as leaving the cell would).
-    void CommitCellEditor();
+    // Writes what the open cell editor or the focused form page holds (as leaving the cell would);
+    // false when the server refused a value of the form page.
+    bool CommitCellEditor();
     // Ends the statement the server refused and shows its message.
     void ShowRefusal(const QString& message);
     void ApplyDisplayFormats();

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMdiArea>
+#include <QMessageBox>
 #include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QPointer>
@@ -32,6 +33,7 @@
 #include "platform/ibx/IBTable.h"
 #include "support/CaseName.h"
 #include "support/DialogAnswers.h"
+#include "QtPrint.h"
 #include "SqlToolsFixture.h"
 
 namespace {
@@ -235,6 +237,40 @@ protected:
     {
         QTabBar* tabs = view->findChild<QTabWidget*>("Pages")->tabBar();
         QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(page).center());
+    }
+
+    // The form page's control of a column, given the focus with a click and its text replaced by typing.
+    QLineEdit* TypeIntoFormControl(const QString& column, const QString& text)
+    {
+        auto* mapper = view->findChild<QDataWidgetMapper*>();
+        auto* edit = mapper ? qobject_cast<QLineEdit*>(mapper->mappedWidgetAt(Col(column))) : nullptr;
+        if (!edit)
+            return nullptr;
+        QTest::mouseClick(edit, Qt::LeftButton);
+        if (QApplication::focusWidget() != edit)
+            return nullptr;
+        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(edit, text);
+        return edit;
+    }
+
+    // Each message shows as the program shows it: a modal window that takes the focus from the window
+    // under it, which is active again once the message is answered.
+    void ShowMessagesAsWindows()
+    {
+        answers.WhileMessageShown([](const TMessageRequest& m) {
+            QWidget* under = QApplication::activeWindow();
+            QMessageBox box(QMessageBox::Critical, QString(), m.Text);
+            box.setWindowModality(Qt::ApplicationModal);
+            box.show();
+            box.activateWindow();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(&box));
+            box.hide();
+            if (under) {
+                under->activateWindow();
+                EXPECT_TRUE(QTest::qWaitForWindowActive(under));
+            }
+        });
     }
 
     sqltoolstest::RegisteredDatabase reg;
@@ -481,23 +517,7 @@ const FormMoveCase FormMoveCases[] = {
     {"Last", "nbLast", 119},
 };
 
-class DataViewFormMoveTest : public DataViewTest, public ::testing::WithParamInterface<FormMoveCase> {
-protected:
-    // The form page's control of a column, given the focus with a click and its text replaced by typing.
-    QLineEdit* TypeIntoFormControl(const QString& column, const QString& text)
-    {
-        auto* mapper = view->findChild<QDataWidgetMapper*>();
-        auto* edit = mapper ? qobject_cast<QLineEdit*>(mapper->mappedWidgetAt(Col(column))) : nullptr;
-        if (!edit)
-            return nullptr;
-        QTest::mouseClick(edit, Qt::LeftButton);
-        if (QApplication::focusWidget() != edit)
-            return nullptr;
-        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(edit, text);
-        return edit;
-    }
-};
+class DataViewFormMoveTest : public DataViewTest, public ::testing::WithParamInterface<FormMoveCase> {};
 
 TEST_P(DataViewFormMoveTest, WritesTheTypedValueAndCancelStillDiscards)
 {
@@ -533,6 +553,112 @@ TEST_P(DataViewFormMoveTest, WritesTheTypedValueAndCancelStillDiscards)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DataViewFormMoveTest, ::testing::ValuesIn(FormMoveCases), ksntest::CaseName());
+
+// The first move after the window opens, or after Refresh reads the table again, moves on from the
+// first row, which both pages show; what is typed into the form page's control is written on the way.
+struct FirstMoveCase {
+    const char* name;
+    int page;            // 0 grid, 1 form
+    const char* typed;   // into the form page's NAME control of the first row; none when null
+    bool refreshFirst;
+};
+
+const FirstMoveCase FirstMoveCases[] = {
+    {"grid page", 0, nullptr, false},
+    {"form page, typed value", 1, "first move", false},
+    {"form page, nothing typed", 1, nullptr, false},
+    {"grid page after Refresh", 0, nullptr, true},
+    {"form page after Refresh, typed value", 1, "after refresh", true},
+};
+
+class DataViewFirstMoveTest : public DataViewTest, public ::testing::WithParamInterface<FirstMoveCase> {};
+
+TEST_P(DataViewFirstMoveTest, NextMovesToTheSecondRow)
+{
+    const FirstMoveCase& c = GetParam();
+    OpenInArea("PEOPLE");
+    if (c.refreshFirst)
+        ClickNavigator("nbRefresh");
+    if (c.page == 1)
+        ShowPage(1);
+    auto* mapper = view->findChild<QDataWidgetMapper*>();
+    ASSERT_NE(mapper, nullptr);
+    auto* nameControl = qobject_cast<QLineEdit*>(mapper->mappedWidgetAt(Col("NAME")));
+    ASSERT_NE(nameControl, nullptr);
+    EXPECT_EQ(nameControl->text(), "n7") << "the form page shows the first row";
+    if (c.typed)
+        ASSERT_NE(TypeIntoFormControl("NAME", c.typed), nullptr);
+
+    ClickNavigator("nbNext");
+    EXPECT_EQ(view->Grid()->currentIndex().row(), 1);
+    EXPECT_EQ(nameControl->text(), "n1") << "the form page shows the second row";   // 2 * 7 mod 13
+    EXPECT_EQ(ksntest::ScalarIn(reg.db.Path(), "select NAME from PEOPLE where ID = 1"), c.typed ? c.typed : "n7");
+    ClickNavigator("nbNext");
+    EXPECT_EQ(view->Grid()->currentIndex().row(), 2);
+    EXPECT_TRUE(answers.Messages().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DataViewFirstMoveTest, ::testing::ValuesIn(FirstMoveCases), ksntest::CaseName());
+
+// A value the server refuses, typed into the age of the first row and written by the navigator's
+// Next or check mark: its message shows once on either page. The form page stays on the row with the
+// typed value and the focus in its control, so that the user corrects it; the corrected value is
+// written by the same button.
+struct RefusalCase {
+    const char* name;
+    int page;   // 0 grid, 1 form
+    const char* button;
+};
+
+const RefusalCase RefusalCases[] = {
+    {"form page, Next", 1, "nbNext"},
+    {"form page, Post", 1, "nbPost"},
+    {"grid page, Next", 0, "nbNext"},
+    {"grid page, Post", 0, "nbPost"},
+};
+
+class DataViewRefusalTest : public DataViewTest, public ::testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(DataViewRefusalTest, ShowsTheMessageOnceAndTheFormKeepsTheTypedValue)
+{
+    const RefusalCase& c = GetParam();
+    const auto ageInDatabase = [&] { return ksntest::ScalarIn(reg.db.Path(), "select AGE from PEOPLE where ID = 1"); };
+    OpenInArea("PEOPLE");
+    ShowMessagesAsWindows();
+    QLineEdit* edit = nullptr;
+    if (c.page == 1) {
+        ShowPage(1);
+        edit = TypeIntoFormControl("AGE", "-5");
+        ASSERT_NE(edit, nullptr);
+    } else {
+        ClickCell(0, Col("AGE"));
+        QTest::keyClick(view->Grid(), Qt::Key_F2);
+        QTRY_VERIFY((edit = qobject_cast<QLineEdit*>(QApplication::focusWidget())) != nullptr);
+        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(edit, "-5");
+    }
+
+    ClickNavigator(c.button);
+    ASSERT_EQ(answers.Messages().size(), 1);
+    EXPECT_TRUE(answers.Messages()[0].Text.contains("CHECK")) << answers.Messages()[0].Text.toStdString();
+    EXPECT_EQ(ageInDatabase(), "1");
+    if (c.page == 0)
+        return;   // the cell closes and shows the row's value, as when another row is clicked
+
+    EXPECT_EQ(view->Grid()->currentIndex().row(), 0);
+    EXPECT_EQ(QApplication::focusWidget(), edit);
+    EXPECT_EQ(edit->text(), "-5");
+    EXPECT_TRUE(view->Editing());
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(edit, "44");
+    ClickNavigator(c.button);
+    EXPECT_EQ(ageInDatabase(), "44");
+    EXPECT_EQ(view->Grid()->currentIndex().row(), c.button == std::string("nbNext") ? 1 : 0);
+    EXPECT_FALSE(view->Editing());
+    EXPECT_EQ(answers.Messages().size(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DataViewRefusalTest, ::testing::ValuesIn(RefusalCases), ksntest::CaseName());
 
 TEST_F(DataViewTest, InsertKeyStartsANewRowThatPostsWhenLeftAndRefusalKeepsItsValues)
 {

@@ -15,6 +15,7 @@
 #include <QList>
 #include <QQueue>
 #include <QString>
+#include <functional>
 
 #include "core/Dialogs.h"
 
@@ -43,6 +44,9 @@ public:
         m_passwordAnswers.enqueue(PasswordAnswer{true, password, remember});
     }
     void CancelPassword() { m_passwordAnswers.enqueue(PasswordAnswer{}); }
+    // Runs for every message while it is "shown", before it is answered: a widget test lets a window
+    // take the focus there, as the program's message boxes do.
+    void WhileMessageShown(std::function<void(const TMessageRequest&)> shown) { m_whileShown = std::move(shown); }
     // File-name dialogs: queued names in order; an empty name cancels. With none queued: cancelled.
     void AnswerFileNames(const QStringList& names)
     {
@@ -69,6 +73,8 @@ public:
     int Message(const TMessageRequest& request) override
     {
         m_messages.append(request);
+        if (m_whileShown)
+            m_whileShown(request);
         if (!m_messageAnswers.isEmpty())
             return m_messageAnswers.dequeue();
         int button = request.DefaultButton;
@@ -126,6 +132,7 @@ public:
 
 private:
     TUserDialogs* m_previous = nullptr;
+    std::function<void(const TMessageRequest&)> m_whileShown;
     QQueue<QString> m_fileAnswers;
     QList<TFileNameRequest> m_fileRequests;
     QQueue<TFontData> m_fontAnswers;
