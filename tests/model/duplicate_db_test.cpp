@@ -320,22 +320,13 @@ protected:
     QString DuplicateError(const QString& table, const QString& copy)
     {
         Use(*db);
-        dm->IBTran->StartTransaction();
         TSQLTable t(table);
-        t.CallerOwnsTransaction = true;
-        QString error;
         try {
-            t.DuplicateAs(copy);
+            Duplicate(*dm, t, copy);
         } catch (const EIBError& e) {
-            error = e.Message();
+            return e.Message();
         }
-        if (dm->IBTran->Active()) {
-            if (error.isEmpty())
-                dm->IBTran->Commit();
-            else
-                dm->IBTran->Rollback();
-        }
-        return error;
+        return QString();
     }
     // Read from an attachment of its own.
     static QString Scalar(const QString& sql) { return ksntest::ScalarIn(db->Path(), sql); }
