@@ -1,5 +1,6 @@
 #include "model/SQLTable.h"
 
+#include <QHash>
 #include <memory>
 
 #include "core/Dialogs.h"
@@ -516,6 +517,7 @@ void TSQLTable::DuplicateAs(const QString& NewName)
     RenameForCopy(NewName);
     QString create, rest;
     BuildDDL(create, rest);
+    AppendIndexStates(rest);
     // The engine commits each statement (the server needs the table committed before some of what
     // follows), so a rollback cannot take back a copy that fails half-way: it is dropped again. The
     // CREATE TABLE runs alone, so that a refused one (the name taken) never leads to dropping a table
@@ -530,36 +532,69 @@ void TSQLTable::DuplicateAs(const QString& NewName)
     LogStatement(create + rest, ";");
 }
 
+void TSQLTable::AppendIndexStates(QString& Text) const
+{
+    for (const TSQLIndex* i : Indices)
+        if (!i->Active)
+            Text += "ALTER INDEX " + Q(i->Name) + " INACTIVE;\r\n";
+}
+
 void TSQLTable::RenameForCopy(const QString& NewName)
 {
     const QString oldName = Name;
+    // The copy's key of each key of the original, for a foreign key onto the table itself.
+    QHash<QString, QString> keyNames;
     SetName(NewName);
-    if (!PrimaryKeyName.isEmpty())
+    if (!PrimaryKeyName.isEmpty()) {
+        const QString oldKey = PrimaryKeyName;
         SetPrimaryKeyName(NewName + "_PK");
+        keyNames.insert(oldKey, PrimaryKeyName);
+    }
     // Index names are unique in a database: the copy's keys cannot reuse the indices the original's keys
     // name (USING INDEX), so each new key's index takes the key's own new name, in the same direction.
     PrimaryKeyIndexName.clear();
     int n = 0;
     for (TSQLUnique* u : UniqueConstraints) {
+        const QString oldKey = u->Name;
         u->SetName(NewName + "_UC" + QString::number(++n));
         u->IndexName.clear();
+        keyNames.insert(oldKey, u->Name);
     }
-    // A check that names the table's columns by the table's name ("SALES.CUST_NO") means the copy's
-    // own columns in the copy; kept, it named the original's and the server refused it.
-    const QString qualifier = Q(NewName);
-    n = 0;
-    for (TSQLCheck* c : CheckConstraints) {
-        c->SetName(NewName + "_CHECK_" + QString::number(++n));
-        c->CheckSource = scripttext::RenameQualifier(c->CheckSource, oldName, qualifier);
-        c->StoredSource = scripttext::RenameQualifier(c->StoredSource, oldName, qualifier);
-    }
+    RenameChecksForCopy(oldName, NewName);
     n = 0;
     for (TSQLIndex* i : Indices)
         i->SetName(NewName + "_IDX_" + QString::number(++n));
+    // A foreign key onto the table itself (a department's head department) is one onto the copy in the
+    // copy; kept, it tied the copy's rows to the original's, and its actions reached across.
     n = 0;
     for (TSQLForeignKey* f : ForeignKeys) {
         f->SetName(NewName + "_FK_" + QString::number(++n));
         f->IndexName.clear();
+        if (f->ReferencedTable == oldName) {
+            f->ReferencedTable = NewName;
+            f->ReferencedConstraint = keyNames.value(f->ReferencedConstraint, f->ReferencedConstraint);
+        }
+    }
+}
+
+void TSQLTable::RenameChecksForCopy(const QString& OldName, const QString& NewName)
+{
+    // A check that names the table (its columns as "SALES.CUST_NO", or the table a subquery reads)
+    // means the copy in the copy; kept, it named the original, and the copy's rule differed from it.
+    const QString quoted = Q(NewName);
+    int n = 0;
+    for (TSQLCheck* c : CheckConstraints) {
+        bool aliasClash = false;
+        const QString checkSource = scripttext::RenameRelation(c->CheckSource, OldName, quoted, &aliasClash);
+        const QString storedSource = scripttext::RenameRelation(c->StoredSource, OldName, quoted, &aliasClash);
+        if (aliasClash)
+            throw EIBError(QStringLiteral("%1 cannot be duplicated: its check %2 uses the name %1 as an alias of "
+                                          "a relation, so it cannot be told where the check means the table. "
+                                          "Nothing was copied.")
+                               .arg(OldName, c->Name));
+        c->CheckSource = checkSource;
+        c->StoredSource = storedSource;
+        c->SetName(NewName + "_CHECK_" + QString::number(++n));
     }
 }
 

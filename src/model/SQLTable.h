@@ -70,9 +70,14 @@ private:
     // descriptions that follow it.
     void BuildDDL(QString& Create, QString& Rest);
     void AppendPartsDDL(QString& Text);
-    // The copy's names: the table's, its constraints' and indices', and the table's own name where a
-    // check uses it as the qualifier of a column.
+    // The copy's names: the table's, its constraints' and indices', the table's own name where a check
+    // names it and where a foreign key references the table itself.
     void RenameForCopy(const QString& NewName);
+    // The checks' names and texts for the copy; raises, before anything is made, for a check whose
+    // text cannot be made to name the copy.
+    void RenameChecksForCopy(const QString& OldName, const QString& NewName);
+    // ALTER INDEX ... INACTIVE for each index that is not active, so that a copy keeps the state.
+    void AppendIndexStates(QString& Text) const;
     // After a statement of a copy failed: drops the copy again and raises the failure with a lead line
     // that says whether nothing of it stayed or it was left half-made.
     [[noreturn]] void DropBrokenCopy(const QString& Source, std::exception_ptr Failure);

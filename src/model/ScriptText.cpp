@@ -27,15 +27,6 @@ int PastQuoted(const QString& text, int pos)
 bool IsNameStart(QChar c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'); }
 bool IsNameChar(QChar c) { return IsNameStart(c) || (c >= u'0' && c <= u'9') || c == u'_' || c == u'$'; }
 
-// True when a "." follows `pos` (blanks and line breaks may stand before it): the word before is a
-// qualifier.
-bool DotFollows(const QString& text, int pos)
-{
-    while (pos < text.size() && text[pos].unicode() <= ' ')
-        ++pos;
-    return pos < text.size() && text[pos] == u'.';
-}
-
 }  // namespace
 
 Span WordSpan(int n, const QString& text, const TCharSet& delims)
@@ -206,38 +197,123 @@ int FindKeyword(const QString& text, const QString& keyword, const QString& neig
     }
 }
 
-QString RenameQualifier(const QString& text, const QString& storedName, const QString& newQualifier)
+namespace {
+
+// An item of an SQL text as the relation renamer sees it: a plain name, a quoted name, or anything
+// else (a number, a string, one character of punctuation, which `punct` then holds). Blanks and
+// comments are no items.
+struct Item
+{
+    enum Kind { Plain, Quoted, Other };
+    int pos;
+    int end;
+    Kind kind;
+    QChar punct;
+};
+
+QList<Item> Items(const QString& text)
+{
+    QList<Item> out;
+    int i = 0;
+    while (i < text.size()) {
+        const QChar c = text[i];
+        if (c.unicode() <= ' ') {
+            ++i;
+        } else if (c == u'"' || c == u'\'') {
+            // Quoted names and strings run past doubled quotes, which SkipQuoted would end them at.
+            const int end = PastQuoted(text, i);
+            out.append({i, end, c == u'"' ? Item::Quoted : Item::Other, QChar()});
+            i = end;
+        } else if (const int skipped = SkipQuoted(text, i); skipped != i) {
+            i = skipped < 0 ? int(text.size()) : skipped;   // a comment
+        } else if (IsNameChar(c)) {
+            int end = i;
+            while (end < text.size() && IsNameChar(text[end]))
+                ++end;
+            out.append({i, end, IsNameStart(c) ? Item::Plain : Item::Other, QChar()});
+            i = end;
+        } else {
+            out.append({i, i + 1, Item::Other, c});
+            ++i;
+        }
+    }
+    return out;
+}
+
+// Words that end the FROM list of the SELECT they stand in.
+bool EndsFromList(const QString& upperWord)
+{
+    static const QStringList words{"WHERE", "GROUP", "HAVING", "ORDER", "PLAN", "UNION", "ROWS", "WINDOW"};
+    return words.contains(upperWord);
+}
+
+}  // namespace
+
+QString RenameRelation(const QString& text, const QString& storedName, const QString& newName, bool* aliasClash)
 {
     const bool plain = !storedName.isEmpty() && storedName == storedName.toUpper()
                        && std::all_of(storedName.begin(), storedName.end(), IsNameChar) && IsNameStart(storedName[0]);
+    const QList<Item> items = Items(text);
+    const auto at = [&](int k) { return k >= 0 && k < items.size() ? items[k] : Item{0, 0, Item::Other, QChar()}; };
+    // The upper case of a plain name, empty for anything else.
+    const auto word = [&](int k) {
+        const Item t = at(k);
+        return t.kind == Item::Plain ? text.mid(t.pos, t.end - t.pos).toUpper() : QString();
+    };
+    const auto names = [&](const Item& t) {
+        if (t.kind == Item::Quoted)
+            return QString(text.mid(t.pos + 1, t.end - t.pos - 2)).replace(QLatin1String("\"\""), QLatin1String("\"")) == storedName;
+        return plain && t.kind == Item::Plain && text.mid(t.pos, t.end - t.pos).toUpper() == storedName;
+    };
+    const auto opensFromItem = [&](int k) { return word(k) == "FROM" || word(k) == "JOIN" || at(k).punct == u','; };
+
+    // Per bracket: whether a SELECT stands in it and whether its FROM list runs at this point. A FROM
+    // elsewhere (EXTRACT(YEAR FROM D), TRIM('x' FROM S)) lists no relations.
+    struct Level
+    {
+        bool select = false;
+        bool from = false;
+    };
+    QList<Level> levels{Level()};
+    QList<Item> renamed;
+    for (int k = 0; k < items.size(); ++k) {
+        const Item& t = items[k];
+        if (t.punct == u'(') {
+            levels.append(Level());
+            continue;
+        }
+        if (t.punct == u')') {
+            if (levels.size() > 1)
+                levels.removeLast();
+            continue;
+        }
+        Level& level = levels.last();
+        const QString w = word(k);
+        if (w == "SELECT") {
+            level = {true, false};
+        } else if (w == "FROM" && level.select) {
+            level.from = true;
+        } else if (EndsFromList(w)) {
+            level.from = false;
+        } else if (names(t)) {
+            if (at(k + 1).punct == u'.' || (level.from && opensFromItem(k - 1))) {
+                // A qualifier of a column, or the relation an item of a FROM list reads.
+                renamed.append(t);
+            } else if (level.from && (word(k - 1) == "AS" || at(k - 1).punct == u')'
+                                      || (at(k - 1).kind != Item::Other && opensFromItem(k - 2)))) {
+                // The name is an alias of a relation: its qualifiers cannot be told from the table's.
+                if (aliasClash)
+                    *aliasClash = true;
+            }
+        }
+    }
     QString out;
     int copied = 0;
-    int i = 0;
-    while (i < text.size()) {
-        int end = i;
-        bool names = false;
-        if (text[i] == u'"') {
-            // A quoted name runs past doubled quotes, which SkipQuoted would end it at.
-            end = PastQuoted(text, i);
-            names = QString(text.mid(i + 1, end - i - 2)).replace(QLatin1String("\"\""), QLatin1String("\"")) == storedName;
-        } else if (const int skipped = SkipQuoted(text, i); skipped != i) {
-            i = skipped < 0 ? int(text.size()) : skipped;   // a string or a comment
-            continue;
-        } else if (IsNameStart(text[i]) && (i == 0 || !IsNameChar(text[i - 1]))) {
-            while (end < text.size() && IsNameChar(text[end]))
-                ++end;
-            names = plain && text.mid(i, end - i).toUpper() == storedName;
-        } else {
-            ++i;
-            continue;
-        }
-        if (names && DotFollows(text, end)) {
-            out += text.mid(copied, i - copied) + newQualifier;
-            copied = end;
-        }
-        i = end;
+    for (const Item& t : renamed) {
+        out += text.mid(copied, t.pos - copied) + newName;
+        copied = t.end;
     }
-    return copied == 0 ? text : out + text.mid(copied);
+    return renamed.isEmpty() ? text : out + text.mid(copied);
 }
 
 int StrToInt(const QString& s)

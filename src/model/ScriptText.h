@@ -89,11 +89,15 @@ int MatchingBracket(const QString& text, int open);
 int FindKeyword(const QString& text, const QString& keyword, const QString& neighbour, int from = 0,
                 int* end = nullptr);
 
-// `text` with every column qualifier that names the relation `storedName` ("SALES.CUST_NO",
-// "sales . cust_no", "\"Sales\".X") written as `newQualifier` instead; quoted strings and comments
-// are left as they are. An unquoted word names the relation when its upper case is the stored name
-// (the server upper-cases it), a quoted one when its text between the quotes is.
-QString RenameQualifier(const QString& text, const QString& storedName, const QString& newQualifier);
+// `text` with the relation `storedName` named `newName` wherever it is named: as the qualifier of a
+// column ("SALES.CUST_NO", "sales . cust_no", "\"Sales\".X") and as a relation that a FROM list or a
+// JOIN reads ("from SALES s", "join \"Sales\""). Strings, comments, other names (a column named as
+// the relation, a longer name that holds it) and a FROM inside a function's brackets stay. An unquoted
+// word names the relation when its upper case is the stored name (the server upper-cases it), a quoted
+// one when its text between the quotes is. `aliasClash` is set when the name stands as an alias in a
+// FROM list ("from OTHER SALES"), where a qualifier may mean the alias: the text is then not safe.
+QString RenameRelation(const QString& text, const QString& storedName, const QString& newName,
+                       bool* aliasClash = nullptr);
 
 // Parses a whole number (blanks around allowed); throws EScriptConvertError otherwise.
 int StrToInt(const QString& s);

@@ -183,6 +183,20 @@ const QualifierCase kQualifierCases[] = {
      "check (not exists (select 1 from T5X where T5X.A = T5_COPY.A))"},
     {"a column named as the table is no qualifier", "T6", "check (T6 > 0 and T6.T6 < 9)", "T6_COPY",
      "check (T6 > 0 and T6_COPY.T6 < 9)"},
+    {"the table a subquery reads, after a comment, joined, in a list and under an alias", "T7",
+     "check (not exists (select 1 from /* T7 */ T7 where T7.A = 5) and\n"
+     "  exists (select 1 from rdb$database r left join t7 x on x.A = T7.B where 'T7' <> '') and\n"
+     "  (select count(*) from rdb$database, \"T7\") >= 0)",
+     "T7_COPY",
+     "check (not exists (select 1 from /* T7 */ T7_COPY where T7_COPY.A = 5) and\n"
+     "  exists (select 1 from rdb$database r left join T7_COPY x on x.A = T7_COPY.B where 'T7' <> '') and\n"
+     "  (select count(*) from rdb$database, T7_COPY) >= 0)"},
+    {"a FROM in a function's brackets reads no relation", "T8",
+     "check (substring(C from T8 for 2) <> 'x' and exists (select 1 from rdb$database where\n"
+     "  trim(leading '0' from cast(T8 as varchar(9))) <> T8.C))",
+     "T8_COPY",
+     "check (substring(C from T8 for 2) <> 'x' and exists (select 1 from rdb$database where\n"
+     "  trim(leading '0' from cast(T8 as varchar(9))) <> T8_COPY.C))"},
 };
 
 class DuplicateCheckQualifier : public modeltest::ModelTest, public ::testing::WithParamInterface<QualifierCase> {
@@ -192,7 +206,7 @@ protected:
         db = new ksntest::TempDatabase;
         QString script = "create table T5X (A integer);\n";
         for (const QualifierCase& c : kQualifierCases)
-            script += QStringLiteral("create table %1 (A integer, B integer, C varchar(20), T6 integer, %2);\n")
+            script += QStringLiteral("create table %1 (A integer, B integer, C varchar(20), T6 integer, T8 integer, %2);\n")
                           .arg(QLatin1String(c.table), QLatin1String(c.check));
         modeltest::RunScriptOn(*db, script);
     }
@@ -228,6 +242,193 @@ TEST_P(DuplicateCheckQualifier, TheCopysCheckNamesTheCopy)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DuplicateCheckQualifier, ::testing::ValuesIn(kQualifierCases), ksntest::CaseName());
+
+// A copy whose rules read the table itself: a foreign key onto the table, a check whose subquery reads
+// it. In the copy they read the copy, so that the copy accepts and refuses exactly what the original
+// does and never reaches the original's rows. An index keeps its state.
+struct SelfKeyCase {
+    const char* name;
+    const char* table;
+    const char* copy;
+    const char* create;
+    const char* answers;  // the original's to the steps of the test
+    const char* rows;     // the original's rows after them, "ID:UP"
+};
+
+const SelfKeyCase kSelfKeyCases[] = {
+    {"onto the primary key, cascading", "NODE_CASCADE", "NODE_CASCADE_COPY",
+     "create table NODE_CASCADE (ID integer not null primary key, CODE integer not null unique, UP integer "
+     "references NODE_CASCADE (ID) on update cascade on delete cascade)",
+     "ok ok refused ok ok", ""},
+    {"onto a unique key, setting null", "NODE_SET_NULL", "NODE_SET_NULL_COPY",
+     "create table NODE_SET_NULL (ID integer not null primary key, CODE integer not null unique, UP integer, "
+     "foreign key (UP) references NODE_SET_NULL (CODE) on delete set null)",
+     "ok ok refused refused ok", "2:-"},
+    {"quoted names, no action", "Node tree", "Node tree copy",
+     "create table \"Node tree\" (ID integer not null primary key, CODE integer not null unique, UP integer, "
+     "constraint \"Node up\" foreign key (UP) references \"Node tree\" (ID))",
+     "ok ok refused refused refused", "1:- 2:1"},
+};
+
+struct SelfCheckCase {
+    const char* name;
+    const char* table;
+    const char* check;
+    const char* rows;     // the rows inserted one by one, "A, B" separated by ";"
+    const char* answers;  // the original's to them
+};
+
+const SelfCheckCase kSelfCheckCases[] = {
+    {"the subquery reads the table by its name", "CK_NAMED",
+     "check (not exists (select 1 from CK_NAMED where CK_NAMED.A = 5))", "1, 0; 5, 0; 2, 0", "ok ok refused"},
+    {"an alias joined, the table's name for the row", "CK_JOINED",
+     "check (B is null or exists (select 1 from CK_JOINED p join rdb$database d on p.A = CK_JOINED.B))",
+     "1, null; 2, 1; 3, 9; 4, 2", "ok ok refused ok"},
+    {"a list of relations and a quoted name", "CK listed",
+     "check ((select count(*) from rdb$database, \"CK listed\" where \"CK listed\".A = 5) = 0)", "5, 0; 1, 0",
+     "ok refused"},
+};
+
+class DuplicateReadingItself : public modeltest::ModelTest {
+protected:
+    static void SetUpTestSuite()
+    {
+        db = new ksntest::TempDatabase;
+        QString script;
+        for (const SelfKeyCase& c : kSelfKeyCases)
+            script += QLatin1String(c.create) + ";\n";
+        for (const SelfCheckCase& c : kSelfCheckCases)
+            script += QStringLiteral("create table %1 (A integer, B integer, %2);\n")
+                          .arg(QuoteIdentifier(QLatin1String(c.table)), QLatin1String(c.check));
+        script += "create table IX_STATE (A integer, B integer);\n"
+                  "create index IX_STATE_A on IX_STATE (A);\n"
+                  "create descending index IX_STATE_B on IX_STATE (B);\n"
+                  "create index IX_STATE_AB on IX_STATE computed by (A + B);\n"
+                  "alter index IX_STATE_B inactive;\n"
+                  "alter index IX_STATE_AB inactive;\n"
+                  "create table CK_ALIAS (A integer, check (not exists (select 1 from rdb$database CK_ALIAS "
+                  "where CK_ALIAS.rdb$relation_id < 0)));\n";
+        modeltest::RunScriptOn(*db, script);
+    }
+    static void TearDownTestSuite()
+    {
+        delete db;
+        db = nullptr;
+    }
+
+    // Duplicates the table as the explorer's command does; the error's text, empty when it succeeded.
+    QString DuplicateError(const QString& table, const QString& copy)
+    {
+        Use(*db);
+        TSQLTable t(table);
+        try {
+            Duplicate(*dm, t, copy);
+        } catch (const EIBError& e) {
+            return e.Message();
+        }
+        return QString();
+    }
+    // Read from an attachment of its own.
+    static QString Scalar(const QString& sql) { return ksntest::ScalarIn(db->Path(), sql); }
+    // Runs each statement (%1: the quoted table) in a transaction of its own: "ok" or "refused" each.
+    static QStringList Run(const QStringList& statements, const QString& table)
+    {
+        QStringList outcomes;
+        for (const QString& statement : statements) {
+            try {
+                db->Exec(statement.arg(QuoteIdentifier(table)));
+                outcomes << "ok";
+            } catch (const EIBError&) {
+                outcomes << "refused";
+            }
+        }
+        return outcomes;
+    }
+    static QString Quoted(const QString& name) { return QString(name).replace('\'', "''"); }
+
+    static ksntest::TempDatabase* db;
+};
+
+ksntest::TempDatabase* DuplicateReadingItself::db = nullptr;
+
+TEST_F(DuplicateReadingItself, AForeignKeyOntoTheTableIsOneOntoTheCopy)
+{
+    const QStringList steps{"insert into %1 values (1, 1, null)", "insert into %1 values (2, 2, 1)",
+                            "insert into %1 values (3, 3, 9)", "update %1 set ID = 4, CODE = 4 where ID = 1",
+                            "delete from %1 where ID in (1, 4)"};
+    const QString rows = "select coalesce(list(ID || ':' || coalesce(UP, '-'), ' '), '') from "
+                         "(select ID, UP from %1 order by ID)";
+    const QString targets = "select list(trim(r.rdb$relation_name), ',') from rdb$relation_constraints c "
+                            "join rdb$ref_constraints f on f.rdb$constraint_name = c.rdb$constraint_name "
+                            "join rdb$relation_constraints r on r.rdb$constraint_name = f.rdb$const_name_uq "
+                            "where c.rdb$relation_name = '%1'";
+    for (const SelfKeyCase& c : kSelfKeyCases) {
+        SCOPED_TRACE(c.name);
+        const QString table = QLatin1String(c.table), copy = QLatin1String(c.copy);
+        ASSERT_EQ(DuplicateError(table, copy), "");
+        EXPECT_EQ(Scalar(targets.arg(Quoted(copy))), copy);
+        EXPECT_EQ(Scalar(targets.arg(Quoted(table))), table);
+        EXPECT_EQ(Scalar(QStringLiteral("select count(*) from rdb$ref_constraints f join rdb$relation_constraints r "
+                                        "on r.rdb$constraint_name = f.rdb$const_name_uq "
+                                        "where r.rdb$relation_name = '%1'").arg(Quoted(table))), "1")
+            << "only the original's own key references the original";
+
+        // The copy first, while the original is empty; then the original: the same answers, the same rows.
+        const QStringList copyAnswers = Run(steps, copy);
+        const QString copyRows = db->Scalar(rows.arg(QuoteIdentifier(copy)));
+        EXPECT_EQ(Run(steps, table).join(' '), QLatin1String(c.answers));
+        EXPECT_EQ(db->Scalar(rows.arg(QuoteIdentifier(table))), QLatin1String(c.rows));
+        EXPECT_EQ(copyAnswers.join(' '), QLatin1String(c.answers));
+        EXPECT_EQ(copyRows, QLatin1String(c.rows));
+        EXPECT_EQ(db->Scalar(rows.arg(QuoteIdentifier(copy))), copyRows) << "the original's changes reach no copy";
+    }
+}
+
+TEST_F(DuplicateReadingItself, ACheckThatReadsTheTableReadsTheCopy)
+{
+    for (const SelfCheckCase& c : kSelfCheckCases) {
+        SCOPED_TRACE(c.name);
+        const QString table = QLatin1String(c.table), copy = table + "_COPY";
+        ASSERT_EQ(DuplicateError(table, copy), "");
+        QStringList inserts;
+        for (const QString& row : QString(QLatin1String(c.rows)).split(';'))
+            inserts << "insert into %1 (A, B) values (" + row.trimmed() + ")";
+        // The copy first, while the original is empty: a check that read the original would let more in.
+        const QStringList copyAnswers = Run(inserts, copy);
+        const QStringList answers = Run(inserts, table);
+        EXPECT_EQ(answers.join(' '), QLatin1String(c.answers));
+        EXPECT_EQ(copyAnswers, answers);
+        const QString stored = Scalar(QStringLiteral(
+            "select t.rdb$trigger_source from rdb$relation_constraints r "
+            "join rdb$check_constraints k on k.rdb$constraint_name = r.rdb$constraint_name "
+            "join rdb$triggers t on t.rdb$trigger_name = k.rdb$trigger_name "
+            "where r.rdb$relation_name = '%1' and r.rdb$constraint_type = 'CHECK'").arg(Quoted(copy)));
+        EXPECT_TRUE(stored.contains(QuoteIdentifier(copy))) << qPrintable(stored);
+    }
+}
+
+// A check that uses the table's name as an alias of another relation cannot be told apart from one that
+// names the table: the copy is refused before anything is made.
+TEST_F(DuplicateReadingItself, ACheckThatUsesTheNameAsAnAliasIsRefused)
+{
+    const QString check = Scalar("select trim(rdb$constraint_name) from rdb$relation_constraints "
+                                 "where rdb$relation_name = 'CK_ALIAS' and rdb$constraint_type = 'CHECK'");
+    ASSERT_FALSE(check.isEmpty());
+    EXPECT_EQ(DuplicateError("CK_ALIAS", "CK_ALIAS_COPY"),
+              "CK_ALIAS cannot be duplicated: its check " + check + " uses the name CK_ALIAS as an alias of a "
+              "relation, so it cannot be told where the check means the table. Nothing was copied.");
+    EXPECT_EQ(Scalar("select count(*) from rdb$relations where rdb$relation_name = 'CK_ALIAS_COPY'"), "0");
+}
+
+TEST_F(DuplicateReadingItself, AnIndexKeepsItsState)
+{
+    ASSERT_EQ(DuplicateError("IX_STATE", "IX_STATE2"), "");
+    const QString states = "select list(s, ' ') from (select coalesce(rdb$index_type, 0) || ':' || "
+                           "coalesce(rdb$index_inactive, 0) || ':' || iif(rdb$expression_source is null, 'f', 'e') s "
+                           "from rdb$indices where rdb$relation_name = '%1' order by rdb$index_name)";
+    EXPECT_EQ(Scalar(states.arg("IX_STATE")), "0:0:f 0:1:e 1:1:f");
+    EXPECT_EQ(Scalar(states.arg("IX_STATE2")), Scalar(states.arg("IX_STATE")));
+}
 
 // A copy that fails after its CREATE TABLE (the engine commits statement by statement) leaves nothing
 // behind: the table is dropped again and the error says so; when even the drop fails, the error says

@@ -124,6 +124,39 @@ TEST_F(ExplorerDuplicate, SalesIsCopiedWholeAndItsCheckNamesTheCopy)
     EXPECT_TRUE(ActionLogger()->GetScript(0).join("\n").contains("CREATE TABLE SALES2"));
 }
 
+// DEPARTMENT's head department is a department: in the copy, one of the copy's. Kept onto the original,
+// the copy refused its own departments as heads and took the original's.
+TEST_F(ExplorerDuplicate, DepartmentsHeadDepartmentIsOneOfTheCopy)
+{
+    Start();
+    Duplicate("DEPARTMENT", "DEPARTMENT2");
+    EXPECT_TRUE(wb.answers.Messages().isEmpty()) << qPrintable(wb.answers.Messages().value(0).Text);
+    EXPECT_EQ(Shape("DEPARTMENT2"), Shape("DEPARTMENT"));
+
+    const QString targets = "select list(c || '=' || r, ',') from (select trim(s.rdb$field_name) c, "
+                            "trim(u.rdb$relation_name) r from rdb$relation_constraints k "
+                            "join rdb$index_segments s on s.rdb$index_name = k.rdb$index_name "
+                            "join rdb$ref_constraints f on f.rdb$constraint_name = k.rdb$constraint_name "
+                            "join rdb$relation_constraints u on u.rdb$constraint_name = f.rdb$const_name_uq "
+                            "where k.rdb$relation_name = '%1' order by 1)";
+    EXPECT_EQ(Scalar(targets.arg("DEPARTMENT")), "HEAD_DEPT=DEPARTMENT,MNGR_NO=EMPLOYEE");
+    EXPECT_EQ(Scalar(targets.arg("DEPARTMENT2")), "HEAD_DEPT=DEPARTMENT2,MNGR_NO=EMPLOYEE");
+
+    // The copy takes a head department of its own and refuses one only the original has, as the original
+    // refuses one it lacks.
+    const QString insert = "insert into %1 (DEPT_NO, DEPARTMENT, HEAD_DEPT) values ('%2', '%3', %4)";
+    EXPECT_NO_THROW(ExecElsewhere(insert.arg("DEPARTMENT2", "901", "Top", "null")));
+    EXPECT_NO_THROW(ExecElsewhere(insert.arg("DEPARTMENT2", "902", "Below", "'901'")));
+    EXPECT_THROW(ExecElsewhere(insert.arg("DEPARTMENT2", "903", "Elsewhere", "'100'")), EIBError);
+    EXPECT_THROW(ExecElsewhere(insert.arg("DEPARTMENT", "903", "Elsewhere", "'901'")), EIBError);
+    EXPECT_EQ(Scalar("select count(*) from rdb$ref_constraints f join rdb$relation_constraints u "
+                     "on u.rdb$constraint_name = f.rdb$const_name_uq where u.rdb$relation_name = 'DEPARTMENT'"),
+              Scalar("select count(*) from rdb$ref_constraints f join rdb$relation_constraints u "
+                     "on u.rdb$constraint_name = f.rdb$const_name_uq where u.rdb$relation_name = 'DEPARTMENT' "
+                     "and f.rdb$constraint_name not starting with 'DEPARTMENT2_'"))
+        << "no key of the copy references the original";
+}
+
 // The copy's second index takes a name another table's index holds: the server refuses it after the
 // table, its key, foreign keys, checks and first index were committed.
 TEST_F(ExplorerDuplicate, ACopyThatFailsHalfWayLeavesNothing)
