@@ -138,6 +138,7 @@ QString Clauses(const QStringList& list) { return list.join(QStringLiteral(",\r\
 
 const QString kTriggersOffSection = QStringLiteral("Making update triggers inactive");
 const QString kRestoreSection = QStringLiteral("Restoring depended objects");
+const QString kKeepOldSection = QStringLiteral("Keeping the old fields");
 
 // The statements of a text of the script (terminator "^"), without its comments and COMMIT WORK.
 QStringList ScriptStatements(const QString& text)
@@ -1179,7 +1180,7 @@ void TMigrator::BuildKeepOld()
             parts.append(TPart{t.Name, "ALTER TABLE " + Q(t.Name) + CRLF + Clauses(clauses) + "\r\n ^\r\n",
                                "ALTER TABLE " + Q(t.Name) + CRLF + Clauses(back) + "\r\n ^\r\n" + positions});
     }
-    AddSection(QStringLiteral("Keeping the old fields"), parts,
+    AddSection(kKeepOldSection, parts,
                QStringLiteral("/*  The old fields keep their data under another name until the end */\r\n"));
 }
 
@@ -1206,7 +1207,7 @@ void TMigrator::BuildMoveBack(int Dialect)
         } else {
             perTable(t, alter, [&](const TField& f) { return "   ADD " + NewNameText(f) + " " + TempDefinition(t, f); },
                      alter, [](const TField& f) { return "   DROP " + NewNameText(f); });
-            perTable(t, "UPDATE " + Q(t.Name) + "\r\n   SET \r\n",
+            perTable(t, "/*  Moving data back */\r\nUPDATE " + Q(t.Name) + "\r\n   SET \r\n",
                      [](const TField& f) { return "   " + NewNameText(f) + "=" + Q(TempName(f.OldName)); }, {}, {});
         }
     }
@@ -1299,7 +1300,16 @@ QStringList TMigrator::UnrecreatableObjects() const
             break;
         if (s.Title == TMigrator::CopySection)
             continue;
-        for (const QString& sql : ScriptStatements(s.Text)) {
+        QStringList statements = ScriptStatements(s.Text);
+        if (s.Title == kKeepOldSection) {
+            // In one transaction the server renames no column that a dependent dropped in it still
+            // names: the trial drops the old columns instead (its rollback brings them back).
+            statements.clear();
+            for (const TTable& t : m_tables)
+                for (const TField& f : CopiedFields(t))
+                    statements.append("ALTER TABLE " + Q(t.Name) + " DROP " + Q(f.OldName));
+        }
+        for (const QString& sql : statements) {
             QString error;
             // Neither the data nor the triggers' states tell whether the objects can be created.
             if (!sql.startsWith(QStringLiteral("UPDATE "), Qt::CaseInsensitive) &&

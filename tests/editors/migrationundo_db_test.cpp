@@ -86,6 +86,9 @@ struct Migration {
         c.isNull = !notNull;
         c.oldNotNull = notNull;
         c.collation = collation;
+        // The editor shows a text column's character set (the database's) with its collation.
+        if (!collation.isEmpty())
+            c.charset = QStringLiteral("UTF8");
         c.def = c.oldDef = def;
         data.AddColumn(c);
     }
@@ -343,7 +346,7 @@ const RefusedRows kRefusedRows[] = {
       "CONSTRAINT LINE_FK FOREIGN KEY (PID) REFERENCES PRICE (P))",
       "INSERT INTO PRICE VALUES (1.10)", "INSERT INTO PRICE VALUES (2.00)",
       "INSERT INTO LINE VALUES (1, 1.10)", "INSERT INTO LINE VALUES (2, 2.00)"},
-     "LINE", "PID", "NUMERIC(9,2)", "INTEGER", false, {"LINE_FK", "ID=1 (PID=1)"}, {"ID=2"},
+     "LINE", "PID", "NUMERIC(9,2)", "INTEGER", false, {"LINE_FK", "ID=1 (PID=1.10)"}, {"ID=2"},
      "select list(PID) from (select PID from LINE order by ID)", "1.10,2.00"},
 };
 
