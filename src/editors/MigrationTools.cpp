@@ -970,10 +970,10 @@ QString TMigrator::TempDefinition(const TTable& Table, const TField& Field) cons
     return d.left(end) + " DEFAULT " + *standIn + d.mid(end);
 }
 
-void TMigrator::AddSection(const QString& Title, const QList<TPart>& Parts, const QString& Tail)
+void TMigrator::AddSection(const QString& Title, const QList<TPart>& Parts, const QString& Heading)
 {
     // The text the user reviews: the section's comment, its parts in order, then its commit.
-    QString text = Tail;
+    QString text = Heading;
     for (const TPart& p : Parts)
         text += p.Text;
     Sections.append(TSection{Title, text + COMMIT, Parts});

@@ -197,7 +197,7 @@ private:
     QString TempDefinition(const TTable& Table, const TField& Field) const;
     QString LoadedDefinition(const TTable& Table, const TField& Field) const;
     void LoadNewDomains();
-    void AddSection(const QString& Title, const QList<TPart>& Parts, const QString& Tail = QString());
+    void AddSection(const QString& Title, const QList<TPart>& Parts, const QString& Heading = QString());
     // The migrated columns that get a temporary column (not computed, present in the table).
     QList<TField> CopiedFields(const TTable& Table) const;
     void BuildDropDependents();

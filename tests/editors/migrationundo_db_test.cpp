@@ -348,6 +348,12 @@ const RefusedRows kRefusedRows[] = {
       "INSERT INTO LINE VALUES (1, 1.10)", "INSERT INTO LINE VALUES (2, 2.00)"},
      "LINE", "PID", "NUMERIC(9,2)", "INTEGER", false, {"LINE_FK", "ID=1 (PID=1.10)"}, {"ID=2"},
      "select list(PID) from (select PID from LINE order by ID)", "1.10,2.00"},
+    {"NullOnANotNullDomain",
+     {"CREATE DOMAIN D_CHAR_NN AS VARCHAR(10) CHARACTER SET UTF8 NOT NULL",
+      "CREATE TABLE NL (ID INTEGER NOT NULL PRIMARY KEY, CODE VARCHAR(10) CHARACTER SET UTF8)",
+      "INSERT INTO NL VALUES (1, 'a')", "INSERT INTO NL VALUES (2, NULL)"},
+     "NL", "CODE", "VARCHAR(10)", "D_CHAR_NN", false, {"D_CHAR_NN", "ID=2 (CODE=NULL)"}, {"ID=1"},
+     "select list(coalesce(CODE, '-')) from (select CODE from NL order by ID)", "a,-"},
 };
 
 class MigrationRefusedRows : public ::testing::TestWithParam<RefusedRows> {};
