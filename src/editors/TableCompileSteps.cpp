@@ -635,10 +635,10 @@ QStringList TTableCompileSteps::CheckMigrationData()
         const TFieldRow r = TFieldRow::FromCurrent(*MT);
         if (r.State != 4 || !r.ComputedBy.isEmpty() || !check.HasColumn(r.OldFieldName))
             continue;
-        const QString temp = TMigrator::TempName(r.OldFieldName);
-        if (check.HasColumn(temp))
-            problems.append("The table already has a field " + temp + ", the name the script needs for a copy of "
-                            "the field " + r.OldFieldName + ".");
+        for (const QString& name : {TMigrator::TempName(r.OldFieldName), TMigrator::KeepName(r.OldFieldName)})
+            if (check.HasColumn(name))
+                problems.append("The table already has a field " + name + ", a name the script needs for the field " +
+                                r.OldFieldName + " while it changes.");
         // Array elements cannot be assigned one by one here: only their NULLs are checked.
         const QString type =
             r.ArrayString.isEmpty() ? TTableCompileBuilder::BuildFieldDefinition(r, Domains, false) : QString();

@@ -354,6 +354,10 @@ const RefusedRows kRefusedRows[] = {
       "INSERT INTO NL VALUES (1, 'a')", "INSERT INTO NL VALUES (2, NULL)"},
      "NL", "CODE", "VARCHAR(10)", "D_CHAR_NN", false, {"D_CHAR_NN", "ID=2 (CODE=NULL)"}, {"ID=1"},
      "select list(coalesce(CODE, '-')) from (select CODE from NL order by ID)", "a,-"},
+    {"NameTheOldFieldTakesMeanwhile",
+     {"CREATE TABLE OC (ID INTEGER NOT NULL PRIMARY KEY, P NUMERIC(9,2), OLD$P INTEGER)", "INSERT INTO OC VALUES (1, 1.10, 7)"},
+     "OC", "P", "NUMERIC(9,2)", "INTEGER", false, {"OLD$P"}, {"TEMP$P"},
+     "select list(P || '/' || OLD$P) from OC", "1.10/7"},
 };
 
 class MigrationRefusedRows : public ::testing::TestWithParam<RefusedRows> {};
