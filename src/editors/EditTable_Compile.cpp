@@ -218,7 +218,8 @@ void TTableCompilationWizard::BuildPages()
     sh->addStretch();
     rv->addLayout(sh);
     ResultStrL = Label("Script executed successfully. Click \"Finish\" to continue.", run, "ResultStrL");
-    ResultStrL->setWordWrap(false);
+    // The result after a failed run names sections, objects and fields: it wraps within the page.
+    ResultStrL->setWordWrap(true);
     ResultStrL->hide();
     rv->addWidget(ResultStrL);
     rv->addStretch();
@@ -305,10 +306,7 @@ bool TTableCompilationWizard::RunStep(int Step)
         ExecutionLog.clear();
         TMigrator migrator;
         migrator.Sections = m_sections;
-        // What puts the table back when the run stops before the old columns are dropped.
-        migrator.Recovery = m_recovery;
-        // What gives the fields their old definitions back when a dependent cannot come back on the new.
-        migrator.Revert = m_revert;
+        migrator.Fields = m_fields;
         migrator.Header = m_header;
         migrator.TriggersBack = m_triggersBack;
         Steps.OnScriptStatement = [this](const QString&, int lineNumber) {
@@ -444,8 +442,7 @@ void TTableCompilationWizard::PrepareScriptBtnClick()
     }
     MigrationScript = migrator.Script;
     m_sections = migrator.Sections;
-    m_recovery = migrator.Recovery;
-    m_revert = migrator.Revert;
+    m_fields = migrator.Fields;
     m_header = migrator.Header;
     m_triggersBack = migrator.TriggersBack;
     if (migrator.RenamedFieldsFound) {

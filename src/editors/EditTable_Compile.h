@@ -102,8 +102,7 @@ private:
 
     QList<QLabel*> m_stepLabels;
     QList<TMigrator::TSection> m_sections;
-    QList<TMigrator::TSection> m_recovery;
-    QList<TMigrator::TTable> m_revert;
+    QStringList m_fields;
     QString m_header;
     QString m_triggersBack;
     bool m_started = false;

@@ -1,5 +1,6 @@
 #include "editors/MigrationTools.h"
 
+#include <QRegularExpression>
 #include <QSet>
 #include <algorithm>
 
@@ -137,6 +138,7 @@ QString Clauses(const QStringList& list) { return list.join(QStringLiteral(",\r\
 
 const QString kTriggersOffSection = QStringLiteral("Making update triggers inactive");
 const QString kRestoreSection = QStringLiteral("Restoring depended objects");
+const QString kKeepOldSection = QStringLiteral("Keeping the old fields");
 
 // The statements of a text of the script (terminator "^"), without its comments and COMMIT WORK.
 QStringList ScriptStatements(const QString& text)
@@ -162,6 +164,73 @@ bool IsLockConflict(const QString& message)
     return message.contains(QStringLiteral("lock conflict"), Qt::CaseInsensitive) ||
            message.contains(QStringLiteral("deadlock"), Qt::CaseInsensitive) ||
            message.contains(QStringLiteral("in use"), Qt::CaseInsensitive);
+}
+
+// Where the first word of a column definition ends: the type, or the name of a domain.
+int TypeWordEnd(const QString& definition)
+{
+    int i = 0;
+    if (definition.startsWith('"')) {
+        for (i = 1; i < definition.size(); ++i)
+            if (definition[i] == '"') {
+                if (i + 1 < definition.size() && definition[i + 1] == '"')
+                    ++i;
+                else
+                    return i + 1;
+            }
+        return int(definition.size());
+    }
+    while (i < definition.size() && !definition[i].isSpace() && definition[i] != '(')
+        ++i;
+    return i;
+}
+
+// The first word of a column definition as the server stores the name it would be of a domain.
+QString TypeWord(const QString& definition)
+{
+    const QString word = definition.left(TypeWordEnd(definition));
+    if (word.startsWith('"'))
+        return word.mid(1, word.size() - 2).replace(QStringLiteral("\"\""), QStringLiteral("\""));
+    return word.toUpper();
+}
+
+// Whether the definition has the word outside string literals and double-quoted names.
+bool HasWordOutsideQuotes(const QString& text, const QString& word)
+{
+    QString bare;
+    QChar quote;
+    for (const QChar c : text) {
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+            bare += ' ';
+        } else if (c == '\'' || c == '"') {
+            quote = c;
+            bare += ' ';
+        } else {
+            bare += c.toUpper();
+        }
+    }
+    static const QRegularExpression words(QStringLiteral("[A-Z0-9_$]+"));
+    for (auto it = words.globalMatch(bare); it.hasNext();)
+        if (it.next().captured() == word)
+            return true;
+    return false;
+}
+
+// A value every row can hold for a while in a new column of that rdb$field_type; empty when there is
+// none to write as a default.
+QString StandInValue(int fieldType)
+{
+    switch (fieldType) {
+    case 7: case 8: case 10: case 16: case 27: return QStringLiteral("0");
+    case 12: return QStringLiteral("CURRENT_DATE");
+    case 13: return QStringLiteral("CURRENT_TIME");
+    case 35: return QStringLiteral("CURRENT_TIMESTAMP");
+    case 14: case 37: case 261: return QStringLiteral("''");
+    case 23: return QStringLiteral("FALSE");
+    default: return QString();
+    }
 }
 
 } // namespace
@@ -248,6 +317,8 @@ TMigrator::TMigrator() = default;
 TMigrator::~TMigrator() { ClearTables(); }
 
 QString TMigrator::TempName(const QString& Name) { return (QStringLiteral("TEMP$") + Name).left(31); }
+
+QString TMigrator::KeepName(const QString& Name) { return (QStringLiteral("OLD$") + Name).left(31); }
 
 TMigrator::TTable* TMigrator::FindTable(const QString& Name)
 {
@@ -705,7 +776,38 @@ void TMigrator::LoadTables()
         Pump(ProcessEvents);
     }
     LoadUpdateTriggers();
+    LoadNewDomains();
     tr.Commit();
+}
+
+void TMigrator::LoadNewDomains()
+{
+    // A column on a NOT NULL domain cannot be added to a table with rows unless it has a default: the
+    // temporary column gets a stand-in one, dropped again once the data is in.
+    m_placeholders.clear();
+    QStringList impossible;
+    for (const TTable& t : m_tables)
+        for (const TField& f : t.Fields) {
+            if (f.Definition.isEmpty() || f.Definition == ComputedFieldMarker())
+                continue;
+            const QString bare = StripNotNullAndCheck(f.Definition);
+            if (HasWordOutsideQuotes(bare, QStringLiteral("DEFAULT")))
+                continue;
+            const QList<QStringList> r = Rows("select coalesce(rdb$null_flag, 0), rdb$field_type, coalesce(rdb$dimensions, 0) "
+                                              "from rdb$fields where rdb$field_name = :P0", {TypeWord(bare)});
+            if (r.isEmpty() || r[0][0] != "1")
+                continue;
+            const QString value = r[0][2] == "0" ? StandInValue(r[0][1].toInt()) : QString();
+            if (value.isEmpty())
+                impossible.append(t.Name + "." + f.OldName + " (" + TypeWord(bare) + ")");
+            else
+                m_placeholders.insert(t.Name + "." + f.OldName, value);
+        }
+    if (!impossible.isEmpty())
+        throw EMigrationError("The update script cannot be prepared: the new domain of these fields is NOT NULL "
+                              "without a default, and Firebird 3 adds a column of such a type to a table with "
+                              "rows only with a default, which it cannot have:\r\n" + impossible.join(CRLF) +
+                              "\r\nNothing was changed.");
 }
 
 bool TMigrator::FiresOnUpdate(qint64 TriggerType)
@@ -860,11 +962,22 @@ QString TMigrator::LoadedDefinition(const TTable& Table, const TField& Field) co
 
 QString TMigrator::TempDefinition(const TTable& Table, const TField& Field) const
 {
-    const QString d = Field.Definition.isEmpty() ? LoadedDefinition(Table, Field) : Field.Definition;
-    return StripNotNullAndCheck(d);
+    const QString d = StripNotNullAndCheck(Field.Definition.isEmpty() ? LoadedDefinition(Table, Field) : Field.Definition);
+    const auto standIn = m_placeholders.constFind(Table.Name + "." + Field.OldName);
+    if (standIn == m_placeholders.constEnd())
+        return d;
+    const int end = TypeWordEnd(d);
+    return d.left(end) + " DEFAULT " + *standIn + d.mid(end);
 }
 
-void TMigrator::AddSection(const QString& Title, const QString& Text) { Sections.append(TSection{Title, Text, {}}); }
+void TMigrator::AddSection(const QString& Title, const QList<TPart>& Parts, const QString& Heading)
+{
+    // The text the user reviews: the section's comment, its parts in order, then its commit.
+    QString text = Heading;
+    for (const TPart& p : Parts)
+        text += p.Text;
+    Sections.append(TSection{Title, text + COMMIT, Parts});
+}
 
 QString TMigrator::DropText(TSQLItem* Item) const
 {
@@ -888,6 +1001,42 @@ QString TMigrator::DropText(TSQLItem* Item) const
     case mkCheckConstraint: return "ALTER TABLE " + Q(o->Description) + "\r\n  DROP CONSTRAINT " + name + TERM;
     default: return QString();
     }
+}
+
+QString TMigrator::DropRecreatedText(TSQLItem* Item) const
+{
+    // A constraint the server named is recreated without a name and gets a new one: undoing its
+    // recreation finds it by what it is (its table, type, fields or condition).
+    const int kind = Item->DependencyType;
+    if (!model::IsSystemConstraintName(Item->Name) ||
+        (kind != mkPrimaryKey && kind != mkUnique && kind != mkForeignKey && kind != mkCheckConstraint))
+        return DropText(Item);
+    const TSQLObject* o = Item->SQLObject;
+    QString table, type, match;
+    if (kind == mkCheckConstraint) {
+        table = o->Description;
+        type = QStringLiteral("CHECK");
+        const QString source = QString(static_cast<const TSQLCheck*>(o)->CheckSource).remove('\r').remove('\n');
+        match = "EXISTS (SELECT 1 FROM RDB$CHECK_CONSTRAINTS CC JOIN RDB$TRIGGERS T ON T.RDB$TRIGGER_NAME = "
+                "CC.RDB$TRIGGER_NAME WHERE CC.RDB$CONSTRAINT_NAME = RC.RDB$CONSTRAINT_NAME AND "
+                "REPLACE(REPLACE(T.RDB$TRIGGER_SOURCE, ASCII_CHAR(13), ''), ASCII_CHAR(10), '') = " + Literal(source) + ")";
+    } else {
+        const auto* key = static_cast<const TSQLUnique*>(o);
+        table = key->TableName;
+        type = kind == mkPrimaryKey ? QStringLiteral("PRIMARY KEY") : kind == mkUnique ? QStringLiteral("UNIQUE")
+                                                                                       : QStringLiteral("FOREIGN KEY");
+        match = "(SELECT COUNT(*) FROM RDB$INDEX_SEGMENTS S WHERE S.RDB$INDEX_NAME = RC.RDB$INDEX_NAME) = " +
+                QString::number(key->Fields.size());
+        for (int i = 0; i < key->Fields.size(); ++i)
+            match += " AND EXISTS (SELECT 1 FROM RDB$INDEX_SEGMENTS S WHERE S.RDB$INDEX_NAME = RC.RDB$INDEX_NAME "
+                     "AND S.RDB$FIELD_NAME = " + Literal(key->Fields[i]) + " AND S.RDB$FIELD_POSITION = " +
+                     QString::number(i) + ")";
+    }
+    return "EXECUTE BLOCK AS\r\nDECLARE C VARCHAR(63);\r\nBEGIN\r\n"
+           "  FOR SELECT TRIM(RC.RDB$CONSTRAINT_NAME) FROM RDB$RELATION_CONSTRAINTS RC WHERE RC.RDB$RELATION_NAME = " +
+           Literal(table) + " AND RC.RDB$CONSTRAINT_TYPE = '" + type + "' AND " + match + " INTO :C DO\r\n"
+           "    EXECUTE STATEMENT 'ALTER TABLE ' || " + Literal(Q(table)) +
+           " || ' DROP CONSTRAINT \"' || REPLACE(C, '\"', '\"\"') || '\"';\r\nEND" + TERM + COMMIT;
 }
 
 QString TMigrator::RestoreText(TSQLItem* Item) const
@@ -950,19 +1099,43 @@ QString TMigrator::RestoreText(TSQLItem* Item) const
     return t;
 }
 
+QList<TMigrator::TField> TMigrator::CopiedFields(const TTable& Table) const
+{
+    const TSQLTable* loaded = LoadedTable(Table.Name);
+    QList<TField> out;
+    for (const TField& f : Table.Fields)
+        if (f.Definition != ComputedFieldMarker() && loaded && loaded->Fields.IndexOfName(f.OldName) >= 0)
+            out.append(f);
+    return out;
+}
+
+void TMigrator::BuildDropDependents()
+{
+    // Each dependent on its own: one the server will not drop leaves the others to be put back.
+    QList<TPart> parts;
+    for (int i = 0; i < Dependents.Count(); ++i) {
+        TSQLItem* item = Dependents[i];
+        const QString text = DropText(item);
+        if (!text.isEmpty())
+            parts.append(TPart{item->Name + " (" + KindCaption(item->DependencyType) + ")", text, RestoreText(item)});
+    }
+    AddSection(QStringLiteral("Dropping depended objects"), parts);
+}
+
 void TMigrator::BuildAddTemporary()
 {
-    QString s = "/*  Addind temporary fields */\r\n";
+    QList<TPart> parts;
     for (const TTable& t : m_tables) {
-        const TSQLTable* loaded = LoadedTable(t.Name);
-        QStringList clauses;
-        for (const TField& f : t.Fields)
-            if (f.Definition != ComputedFieldMarker() && loaded && loaded->Fields.IndexOfName(f.OldName) >= 0)
-                clauses.append("   ADD " + Q(TempName(f.OldName)) + " " + TempDefinition(t, f));
+        QStringList clauses, drops;
+        for (const TField& f : CopiedFields(t)) {
+            clauses.append("   ADD " + Q(TempName(f.OldName)) + " " + TempDefinition(t, f));
+            drops.append("   DROP " + Q(TempName(f.OldName)));
+        }
         if (!clauses.isEmpty())
-            s += "ALTER TABLE " + Q(t.Name) + CRLF + Clauses(clauses) + "\r\n ^\r\n";
+            parts.append(TPart{t.Name, "ALTER TABLE " + Q(t.Name) + CRLF + Clauses(clauses) + "\r\n ^\r\n",
+                               "ALTER TABLE " + Q(t.Name) + CRLF + Clauses(drops) + "\r\n ^\r\n"});
     }
-    AddSection(QStringLiteral("Adding temporary fields"), s + COMMIT);
+    AddSection(QStringLiteral("Adding temporary fields"), parts, QStringLiteral("/*  Addind temporary fields */\r\n"));
 }
 
 void TMigrator::BuildCopy(int Dialect)
@@ -970,143 +1143,132 @@ void TMigrator::BuildCopy(int Dialect)
     // The copy must change no other column and no other table: the update triggers are off for it. A
     // section of their own, so that no copy runs when one of them could not be switched off.
     const QString off = TriggerStatements(QStringLiteral("INACTIVE"));
+    const QString on = TriggerStatements(QStringLiteral("ACTIVE"));
     if (!off.isEmpty())
-        AddSection(kTriggersOffSection, "/*  The update triggers do not run for the copy */\r\n" + off);
-    QString s = "/*  Moving data to the new fields !!!!*/\r\n";
+        AddSection(kTriggersOffSection, {TPart{QStringLiteral("update triggers"), off, on}},
+                   QStringLiteral("/*  The update triggers do not run for the copy */\r\n"));
+    QList<TPart> parts;
     for (const TTable& t : m_tables) {
         QStringList clauses;
-        for (const TField& f : t.Fields)
-            if (f.Definition != ComputedFieldMarker())
-                clauses.append("   " + Q(TempName(f.OldName)) + "=" + Q(f.OldName));
+        for (const TField& f : CopiedFields(t))
+            clauses.append("   " + Q(TempName(f.OldName)) + "=" + Q(f.OldName));
         if (!clauses.isEmpty())
-            s += "UPDATE " + Q(t.Name) + "\r\n   SET \r\n" + Clauses(clauses) + "\r\n ^\r\n";
+            parts.append(TPart{t.Name, "UPDATE " + Q(t.Name) + "\r\n   SET \r\n" + Clauses(clauses) + "\r\n ^\r\n", {}});
     }
-    s += COMMIT;
     // Dialect 1 copies the data back with another UPDATE.
-    if (Dialect == 3)
-        s += TriggerStatements(QStringLiteral("ACTIVE"));
-    AddSection(TMigrator::CopySection, s);
+    if (Dialect == 3 && !on.isEmpty())
+        parts.append(TPart{QStringLiteral("update triggers"), on, {}});
+    AddSection(TMigrator::CopySection, parts, QStringLiteral("/*  Moving data to the new fields !!!!*/\r\n"));
 }
 
-void TMigrator::BuildDropOld()
+void TMigrator::BuildKeepOld()
 {
-    QString s = "/*  Dropping the old fields */\r\n";
+    // The old column stays, under another name, until the change has gone through: undoing the run
+    // gives it its name back with its values, definition, description and position untouched.
+    QList<TPart> parts;
     for (const TTable& t : m_tables) {
-        QStringList clauses;
-        for (const TField& f : t.Fields)
-            if (f.Definition != ComputedFieldMarker())
-                clauses.append("   DROP " + Q(f.OldName));
+        const TSQLTable* loaded = LoadedTable(t.Name);
+        QStringList clauses, back;
+        QString positions;
+        for (const TField& f : CopiedFields(t)) {
+            clauses.append("   ALTER COLUMN " + Q(f.OldName) + " TO " + Q(KeepName(f.OldName)));
+            back.append("   ALTER COLUMN " + Q(KeepName(f.OldName)) + " TO " + Q(f.OldName));
+            positions += "ALTER TABLE " + Q(t.Name) + " ALTER COLUMN " + Q(f.OldName) + " POSITION " +
+                         QString::number(loaded->Fields.IndexOfName(f.OldName) + 1) + TERM;
+        }
         if (!clauses.isEmpty())
-            s += "ALTER TABLE " + Q(t.Name) + CRLF + Clauses(clauses) + "\r\n ^\r\n";
+            parts.append(TPart{t.Name, "ALTER TABLE " + Q(t.Name) + CRLF + Clauses(clauses) + "\r\n ^\r\n",
+                               "ALTER TABLE " + Q(t.Name) + CRLF + Clauses(back) + "\r\n ^\r\n" + positions});
     }
-    AddSection(DropOldFieldsSection, s + COMMIT);
+    AddSection(kKeepOldSection, parts,
+               QStringLiteral("/*  The old fields keep their data under another name until the end */\r\n"));
 }
 
 void TMigrator::BuildMoveBack(int Dialect)
 {
-    QString s = "/*  Moving back to the old field names */\r\n";
-    auto perTable = [&](const TTable& t, const std::function<QString(const TField&)>& clause, const QString& head) {
-        QStringList clauses;
-        for (const TField& f : t.Fields)
-            if (f.Definition != ComputedFieldMarker()) {
-                const QString c = clause(f);
-                if (!c.isEmpty())
-                    clauses.append(c);
-            }
+    QList<TPart> parts;
+    auto perTable = [&](const TTable& t, const QString& head, const std::function<QString(const TField&)>& clause,
+                        const QString& undoHead, const std::function<QString(const TField&)>& undo) {
+        QStringList clauses, undos;
+        for (const TField& f : CopiedFields(t)) {
+            clauses.append(clause(f));
+            if (undo)
+                undos.append(undo(f));
+        }
         if (!clauses.isEmpty())
-            s += head + Clauses(clauses) + "\r\n ^\r\n";
+            parts.append(TPart{t.Name, head + Clauses(clauses) + "\r\n ^\r\n",
+                               undos.isEmpty() ? QString() : undoHead + Clauses(undos) + "\r\n ^\r\n"});
     };
     for (const TTable& t : m_tables) {
         const QString alter = "ALTER TABLE " + Q(t.Name) + CRLF;
         if (Dialect == 3) {
-            perTable(t, [](const TField& f) { return "   ALTER COLUMN " + Q(TempName(f.OldName)) + " TO " + NewNameText(f); }, alter);
+            perTable(t, alter, [](const TField& f) { return "   ALTER COLUMN " + Q(TempName(f.OldName)) + " TO " + NewNameText(f); },
+                     alter, [](const TField& f) { return "   ALTER COLUMN " + NewNameText(f) + " TO " + Q(TempName(f.OldName)); });
         } else {
-            const TSQLTable* loaded = LoadedTable(t.Name);
-            perTable(t, [&](const TField& f) {
-                return loaded && loaded->Fields.IndexOfName(f.OldName) >= 0
-                           ? "   ADD " + NewNameText(f) + " " + TempDefinition(t, f) : QString();
-            }, alter);
+            perTable(t, alter, [&](const TField& f) { return "   ADD " + NewNameText(f) + " " + TempDefinition(t, f); },
+                     alter, [](const TField& f) { return "   DROP " + NewNameText(f); });
+            perTable(t, "/*  Moving data back */\r\nUPDATE " + Q(t.Name) + "\r\n   SET \r\n",
+                     [](const TField& f) { return "   " + NewNameText(f) + "=" + Q(TempName(f.OldName)); }, {}, {});
         }
     }
-    if (Dialect != 3) {
-        s += "/*  Moving data back */\r\n";
-        for (const TTable& t : m_tables)
-            perTable(t, [](const TField& f) { return "   " + NewNameText(f) + "=" + Q(TempName(f.OldName)); },
-                     "UPDATE " + Q(t.Name) + "\r\n   SET \r\n");
-        for (const TTable& t : m_tables)
-            perTable(t, [](const TField& f) { return "   DROP " + Q(TempName(f.OldName)); }, "ALTER TABLE " + Q(t.Name) + CRLF);
-    }
-    // The temporary column was added without NOT NULL, at the end of the table, without description.
+    // The new column was added without NOT NULL (or with a stand-in default), at the end of the table,
+    // without description; these go with the column when the run is undone.
     for (const TTable& t : m_tables) {
         const TSQLTable* loaded = LoadedTable(t.Name);
-        for (const TField& f : t.Fields) {
-            if (f.Definition == ComputedFieldMarker())
-                continue;
+        QString s;
+        for (const TField& f : CopiedFields(t)) {
             const QString col = NewNameText(f);
             const QString alter = "ALTER TABLE " + Q(t.Name) + " ALTER COLUMN " + col;
             bool notNull = false;
             StripNotNullAndCheck(f.Definition.isEmpty() ? LoadedDefinition(t, f) : f.Definition, &notNull);
             if (notNull)
                 s += alter + " SET NOT NULL" + TERM;
-            const int pos = loaded ? loaded->Fields.IndexOfName(f.OldName) : -1;
-            if (pos >= 0) {
-                s += alter + " POSITION " + QString::number(pos + 1) + TERM;
-                const QString d = loaded->Fields[pos]->Description;
-                if (!d.isEmpty())
-                    s += "COMMENT ON COLUMN " + Q(t.Name) + "." + col + " IS " + Literal(d) + TERM;
-            }
+            if (m_placeholders.contains(t.Name + "." + f.OldName))
+                s += alter + " DROP DEFAULT" + TERM;
+            const int pos = loaded->Fields.IndexOfName(f.OldName);
+            s += alter + " POSITION " + QString::number(pos + 1) + TERM;
+            const QString d = loaded->Fields[pos]->Description;
+            if (!d.isEmpty())
+                s += "COMMENT ON COLUMN " + Q(t.Name) + "." + col + " IS " + Literal(d) + TERM;
         }
+        if (!s.isEmpty())
+            parts.append(TPart{t.Name, s, {}});
     }
-    s += COMMIT;
-    if (Dialect != 3)
-        s += TriggerStatements(QStringLiteral("ACTIVE"));
-    AddSection(QStringLiteral("Moving back to the old field names"), s);
+    const QString on = TriggerStatements(QStringLiteral("ACTIVE"));
+    if (Dialect != 3 && !on.isEmpty())
+        parts.append(TPart{QStringLiteral("update triggers"), on, {}});
+    AddSection(QStringLiteral("Moving back to the old field names"), parts,
+               QStringLiteral("/*  Moving back to the old field names */\r\n"));
 }
 
 void TMigrator::BuildRestore()
 {
-    QString s = "/*  Restoring depended objects */\r\n";
-    QList<TRestorePart> parts;
+    QList<TPart> parts;
     for (int i = Dependents.Count() - 1; i >= 0; --i) {
         TSQLItem* item = Dependents[i];
         const QString text = RestoreText(item);
-        s += text;
         if (!text.isEmpty())
-            parts.append(TRestorePart{item->Name + " (" + KindCaption(item->DependencyType) + ")", text});
+            parts.append(TPart{item->Name + " (" + KindCaption(item->DependencyType) + ")", text, DropRecreatedText(item)});
     }
-    AddSection(kRestoreSection, s);
-    Sections.last().Parts = parts;
+    AddSection(kRestoreSection, parts, QStringLiteral("/*  Restoring depended objects */\r\n"));
 }
 
-void TMigrator::BuildRevert()
+void TMigrator::BuildDropOld(int Dialect)
 {
-    Revert.clear();
+    QList<TPart> parts;
     for (const TTable& t : m_tables) {
-        const TSQLTable* loaded = LoadedTable(t.Name);
-        TTable back{t.Name, {}};
-        for (const TField& f : t.Fields)
-            if (f.Definition != ComputedFieldMarker() && loaded && loaded->Fields.IndexOfName(f.OldName) >= 0) {
-                const QString now = f.NewName == f.OldName ? f.OldName : TTableCompileBuilder::StoredName(f.NewName);
-                back.Fields.append(TField{now, f.OldName, LoadedDefinition(t, f)});
-            }
-        if (!back.Fields.isEmpty())
-            Revert.append(back);
+        QStringList clauses;
+        for (const TField& f : CopiedFields(t)) {
+            clauses.append("   DROP " + Q(KeepName(f.OldName)));
+            if (Dialect != 3)
+                clauses.append("   DROP " + Q(TempName(f.OldName)));
+        }
+        if (!clauses.isEmpty())
+            parts.append(TPart{t.Name, "ALTER TABLE " + Q(t.Name) + CRLF + Clauses(clauses) + "\r\n ^\r\n", {}});
     }
+    AddSection(DropOldFieldsSection, parts, QStringLiteral("/*  Dropping the old fields */\r\n"));
 }
 
-void TMigrator::BuildRecovery()
-{
-    // One statement per column: a temporary column that was never added fails alone.
-    QString s = "/*  Dropping temporary fields */\r\n";
-    for (const TTable& t : m_tables)
-        for (const TField& f : t.Fields)
-            if (f.Definition != ComputedFieldMarker())
-                s += "ALTER TABLE " + Q(t.Name) + " DROP " + Q(TempName(f.OldName)) + TERM;
-    Recovery.append(TSection{QStringLiteral("Dropping temporary fields"), s + COMMIT, {}});
-    // Then the script's own last section, committed on its own.
-    const TSection& restore = Sections.last();
-    Recovery.append(TSection{restore.Title, restore.Text + COMMIT, {}});
-}
 
 QStringList TMigrator::UnrecreatableObjects() const
 {
@@ -1138,7 +1300,16 @@ QStringList TMigrator::UnrecreatableObjects() const
             break;
         if (s.Title == TMigrator::CopySection)
             continue;
-        for (const QString& sql : ScriptStatements(s.Text)) {
+        QStringList statements = ScriptStatements(s.Text);
+        if (s.Title == kKeepOldSection) {
+            // In one transaction the server renames no column that a dependent dropped in it still
+            // names: the trial drops the old columns instead (its rollback brings them back).
+            statements.clear();
+            for (const TTable& t : m_tables)
+                for (const TField& f : CopiedFields(t))
+                    statements.append("ALTER TABLE " + Q(t.Name) + " DROP " + Q(f.OldName));
+        }
+        for (const QString& sql : statements) {
             QString error;
             // Neither the data nor the triggers' states tell whether the objects can be created.
             if (!sql.startsWith(QStringLiteral("UPDATE "), Qt::CaseInsensitive) &&
@@ -1196,8 +1367,7 @@ void TMigrator::MarkRenamedFields()
 void TMigrator::BuildScript()
 {
     Sections.clear();
-    Recovery.clear();
-    Revert.clear();
+    Fields.clear();
     TriggersBack.clear();
     RenamedFieldsFound = false;
     DM()->SelectDatabase(DBIndex);
@@ -1213,19 +1383,18 @@ void TMigrator::BuildScript()
     if (!anyColumn)
         return;
 
-    QString drops;
-    for (int i = 0; i < Dependents.Count(); ++i)
-        drops += DropText(Dependents[i]);
-    AddSection(QStringLiteral("Dropping depended objects"), drops + COMMIT);
     std::sort(m_tables.begin(), m_tables.end(),
               [](const TTable& a, const TTable& b) { return a.Name.compare(b.Name, Qt::CaseInsensitive) < 0; });
+    for (const TTable& t : m_tables)
+        for (const TField& f : CopiedFields(t))
+            Fields.append(t.Name + "." + f.OldName);
+    BuildDropDependents();
     BuildAddTemporary();
     BuildCopy(dialect);
-    BuildDropOld();
+    BuildKeepOld();
     BuildMoveBack(dialect);
     BuildRestore();
-    BuildRecovery();
-    BuildRevert();
+    BuildDropOld(dialect);
     TriggersBack = TriggerStatements(QStringLiteral("ACTIVE"));
     for (const TSection& s : Sections)
         Script += s.Text;

@@ -2,13 +2,18 @@
 // The script that changes columns of a table while keeping their data ("Keep data" in the table
 // editor). ALTER TABLE cannot change such a column in place, so the script finds every object that
 // depends on the changed columns, takes those objects away, adds a temporary column TEMP$<old name>
-// with the new definition, copies the data into it, drops the old column, gives the temporary column
-// the column's (new) name back, and recreates the dependent objects from their loaded definitions,
-// with their privileges and descriptions.
+// with the new definition, copies the data into it, renames the old column OLD$<old name>, gives the
+// temporary column the column's (new) name, recreates the dependent objects from their loaded
+// definitions, with their privileges and descriptions, and drops the old column last.
+//
+// Every statement of the script knows how it is undone. A run that fails anywhere before its end
+// undoes what it did, in reverse order: the old column gets its name back with its values and its
+// whole definition untouched, and the dependents come back on it.
 //
 // TMigrator reads the database current in the data module (the caller selects it); it holds the data
 // module's transaction only inside each of its steps. The script is reviewed by the user before it runs.
 #include <QList>
+#include <QMap>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -103,35 +108,30 @@ public:
         QList<TField> Fields;
     };
 
-    // One dependent's statements in the restore section: "name (kind)" and its text.
-    struct TRestorePart {
+    // One step of a section, run and committed on its own: what it works on ("name (kind)", or the
+    // table), its statements, and the statements that undo it (empty: nothing to undo, such as a copy
+    // into a column that the undo drops).
+    struct TPart {
         QString Object;
         QString Text;
+        QString Undo;
     };
     struct TSection {
         QString Title;
         QString Text;
-        // The restore section object by object: one the server refuses leaves the others to come back.
-        QList<TRestorePart> Parts;
+        QList<TPart> Parts;
     };
-    // Titles of the sections the runner treats apart: no copy after a failure, and no drop of the old
-    // columns after a failed copy (they hold the only copy of the data).
     static const QString CopySection;
     static const QString DropOldFieldsSection;
 
     // The script being built.
     QString Script;
     // Sections of the script in order (title, text); the script is the header and these texts joined.
-    // The runner stops before the section that drops the old columns when anything failed before it.
+    // The old columns are dropped by the last section only.
     QList<TSection> Sections;
-    // Run instead of the rest when a run stops before the old columns are dropped: the temporary
-    // columns go and the dropped dependents come back, so the table is as it was before the run.
-    QList<TSection> Recovery;
     QString Header;
-    // The migrated columns the other way round, for giving them their old definitions back when a
-    // dependent cannot be recreated on the new ones: OldName the column's name after the script,
-    // NewName its name before it, Definition its definition before it.
-    QList<TTable> Revert;
+    // "table.column" of every migrated column, for the result of a run.
+    QStringList Fields;
     // Makes the migrated tables' update triggers active again. The script makes them inactive for the
     // copy (it must change no other column and no other table) and active right after it; the runner
     // runs this whenever a run ended otherwise, so that they never stay off.
@@ -168,6 +168,8 @@ public:
     static QString ComputedFieldMarker() { return QStringLiteral("$$$COMPUTED_FIELD$$$"); }
     // The name of the temporary column of a column (within 31 characters).
     static QString TempName(const QString& Name);
+    // The name the old column has while the change goes through (within 31 characters).
+    static QString KeepName(const QString& Name);
 
 private:
     TTable* FindTable(const QString& Name);
@@ -191,16 +193,20 @@ private:
 
     QString DropText(TSQLItem* Item) const;
     QString RestoreText(TSQLItem* Item) const;
+    QString DropRecreatedText(TSQLItem* Item) const;
     QString TempDefinition(const TTable& Table, const TField& Field) const;
     QString LoadedDefinition(const TTable& Table, const TField& Field) const;
-    void AddSection(const QString& Title, const QString& Text);
+    void LoadNewDomains();
+    void AddSection(const QString& Title, const QList<TPart>& Parts, const QString& Heading = QString());
+    // The migrated columns that get a temporary column (not computed, present in the table).
+    QList<TField> CopiedFields(const TTable& Table) const;
+    void BuildDropDependents();
     void BuildAddTemporary();
     void BuildCopy(int Dialect);
-    void BuildDropOld();
+    void BuildKeepOld();
     void BuildMoveBack(int Dialect);
     void BuildRestore();
-    void BuildRecovery();
-    void BuildRevert();
+    void BuildDropOld(int Dialect);
     void MarkRenamedFields();
 
     QList<TTable> m_tables;
@@ -208,6 +214,10 @@ private:
     // Per migrated table, "table.column" of the columns that are NOT NULL themselves (a domain-based
     // column's loaded definition merges its domain's NOT NULL in).
     QSet<QString> m_ownNotNull;
+    // "table.column" of the columns whose new definition is a NOT NULL domain without a default of the
+    // column's own: the value their temporary column is added with (the table's rows need one), and
+    // whose default goes again once the data is in.
+    QMap<QString, QString> m_placeholders;
     // The active triggers of the migrated tables that fire on UPDATE and stay during the copy (a
     // trigger that depends on a migrated column is dropped before it), in firing order.
     QStringList m_updateTriggers;

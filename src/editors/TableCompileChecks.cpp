@@ -146,7 +146,8 @@ QStringList TTableDataCheck::CheckColumn(const QString& Column, const QString& S
     if (NewType.trimmed().isEmpty())
         return problems;
     // Every value is assigned to a variable of the new type on the server: the conversion the copy
-    // would do, row by row, and the rows it refuses come back (lengths, numbers, dates, domain checks).
+    // would do, row by row, and the rows it refuses come back (lengths, numbers, dates, domain checks,
+    // NULL on a NOT NULL domain).
     QStringList returns, selected, into;
     for (int i = 0; i < m_rowKey.size(); ++i) {
         returns.append(QStringLiteral("K%1 TYPE OF COLUMN %2.%3").arg(i).arg(Q(m_table), Q(m_rowKey[i])));
@@ -159,8 +160,8 @@ QStringList TTableDataCheck::CheckColumn(const QString& Column, const QString& S
     const QString block = "EXECUTE BLOCK RETURNS (" + returns.join(", ") + ") AS\r\n" +
                           "DECLARE NEW_VALUE " + NewType + ";\r\n" +
                           "BEGIN\r\n"
-                          "  FOR SELECT " + selected.join(", ") + " FROM " + Q(m_table) + " WHERE " + Q(Column) +
-                          " IS NOT NULL INTO " + into.join(", ") + " DO\r\n"
+                          "  FOR SELECT " + selected.join(", ") + " FROM " + Q(m_table) + " INTO " + into.join(", ") +
+                          " DO\r\n"
                           "  BEGIN\r\n"
                           "    NEW_VALUE = :OLD_VALUE;\r\n"
                           "    WHEN ANY DO SUSPEND;\r\n"
@@ -369,4 +370,161 @@ QStringList TTableDataCheck::ConvertedKeyProblem(const QString& Key, const QStri
     return {"The " + Key + " (" + Columns.join(", ") + ") would not hold on the new definitions: these rows would "
             "get the same values in it: " + groups.join(QStringLiteral("; ")) +
             (groupCount > RowsShown || rows.size() >= kRowsRead ? QStringLiteral("; ...") : QString()) + "."};
+}
+
+QString TTableDataCheck::ConvertedValue(const QString& Alias, const QString& Column,
+                                        const QMap<QString, TConversion>& Converted)
+{
+    const QString value = Alias + "." + Q(Column);
+    const auto c = Converted.constFind(Column);
+    if (c == Converted.constEnd())
+        return value;
+    return "CAST(" + value + " AS " + c->Type + ")" + (c->Collation.isEmpty() ? QString() : " COLLATE " + c->Collation);
+}
+
+QString TTableDataCheck::NamedRows(const QList<QStringList>& Rows, const QStringList& Shown) const
+{
+    QStringList rows;
+    for (int i = 0; i < Rows.size() && i < RowsShown; ++i) {
+        QStringList values;
+        for (int v = 0; v < Shown.size(); ++v)
+            values.append(Shown[v] + "=" + Rows[i].value(int(m_rowKey.size()) + v));
+        const QString key = RowText(Rows[i]);
+        rows.append(key.isEmpty() ? values.join(", ") : values.isEmpty() ? key : key + " (" + values.join(", ") + ")");
+    }
+    return JoinShown(rows, Rows.size() > RowsShown);
+}
+
+QStringList TTableDataCheck::CheckConvertedForeignKeys(const QMap<QString, TConversion>& Converted)
+{
+    QStringList problems;
+    if (Converted.isEmpty())
+        return problems;
+    struct TForeignKey {
+        QString Name, Child, Parent;
+        QStringList Columns, RefColumns;
+    };
+    QList<TForeignKey> keys;
+    {
+        TRowReader reader;
+        for (const QStringList& r :
+             reader.Read("select trim(rc.rdb$constraint_name), trim(rc.rdb$relation_name), trim(pk.rdb$relation_name), "
+                         "trim(s.rdb$field_name), trim(ps.rdb$field_name) from rdb$relation_constraints rc "
+                         "join rdb$ref_constraints r on r.rdb$constraint_name = rc.rdb$constraint_name "
+                         "join rdb$relation_constraints pk on pk.rdb$constraint_name = r.rdb$const_name_uq "
+                         "join rdb$index_segments s on s.rdb$index_name = rc.rdb$index_name "
+                         "join rdb$index_segments ps on ps.rdb$index_name = pk.rdb$index_name "
+                         "and ps.rdb$field_position = s.rdb$field_position "
+                         "where rc.rdb$constraint_type = 'FOREIGN KEY' and (rc.rdb$relation_name = :P0 "
+                         "or pk.rdb$relation_name = :P0) order by 1, s.rdb$field_position",
+                         1 << 20, {m_table})) {
+            if (keys.isEmpty() || keys.last().Name != r.value(0))
+                keys.append(TForeignKey{r.value(0), r.value(1), r.value(2), {}, {}});
+            keys.last().Columns.append(r.value(3));
+            keys.last().RefColumns.append(r.value(4));
+        }
+    }
+    const QMap<QString, TConversion> none;
+    for (const TForeignKey& key : keys) {
+        const QMap<QString, TConversion>& child = key.Child == m_table ? Converted : none;
+        const QMap<QString, TConversion>& parent = key.Parent == m_table ? Converted : none;
+        bool converted = false;
+        for (int i = 0; i < key.Columns.size(); ++i)
+            converted = converted || child.contains(key.Columns[i]) || parent.contains(key.RefColumns[i]);
+        if (!converted)
+            continue;
+        // The parent is looked up as the server does, in the collation of the parent's key.
+        QStringList notNull, match;
+        for (int i = 0; i < key.Columns.size(); ++i) {
+            const QString childValue = ConvertedValue(QStringLiteral("C$"), key.Columns[i], child);
+            notNull.append(childValue + " IS NOT NULL");
+            const auto p = parent.constFind(key.RefColumns[i]);
+            const QString collate = p != parent.constEnd() && !p->Collation.isEmpty() ? " COLLATE " + p->Collation : QString();
+            match.append(ConvertedValue(QStringLiteral("P$"), key.RefColumns[i], parent) + " = " + childValue + collate);
+        }
+        const TTableDataCheck childCheck(key.Child, key.Child == m_table ? m_rowKey : PrimaryKeyColumns(key.Child));
+        QStringList selected;
+        for (const QString& c : childCheck.m_rowKey)
+            selected.append("C$." + Q(c));
+        for (const QString& c : key.Columns)
+            selected.append("C$." + Q(c));
+        TRowReader reader;
+        const QList<QStringList> rows =
+            reader.Read("SELECT FIRST " + QString::number(RowsShown + 1) + " " + selected.join(", ") + " FROM " +
+                            Q(key.Child) + " C$ WHERE " + notNull.join(" AND ") + " AND NOT EXISTS (SELECT 1 FROM " +
+                            Q(key.Parent) + " P$ WHERE " + match.join(" AND ") + ")",
+                        RowsShown + 1);
+        if (!rows.isEmpty())
+            problems.append("The foreign key " + key.Name + " of " + key.Child + " (" + key.Columns.join(", ") +
+                            ") would not hold on the new definitions: these rows of " + key.Child +
+                            " would have no parent row in " + key.Parent + " (" + key.RefColumns.join(", ") + "): " +
+                            childCheck.NamedRows(rows, key.Columns) + ".");
+    }
+    return problems;
+}
+
+QStringList TTableDataCheck::CheckConvertedChecks(const QMap<QString, TConversion>& Converted)
+{
+    QStringList problems;
+    if (Converted.isEmpty())
+        return problems;
+    struct TCheck {
+        QString Name, Source;
+        QStringList Columns;
+    };
+    QList<TCheck> checks;
+    QStringList columns;
+    {
+        TRowReader reader;
+        for (const QStringList& r :
+             reader.Read("select distinct trim(rc.rdb$constraint_name), t.rdb$trigger_source, trim(d.rdb$field_name) "
+                         "from rdb$relation_constraints rc "
+                         "join rdb$check_constraints cc on cc.rdb$constraint_name = rc.rdb$constraint_name "
+                         "join rdb$triggers t on t.rdb$trigger_name = cc.rdb$trigger_name "
+                         "join rdb$dependencies d on d.rdb$dependent_name = t.rdb$trigger_name "
+                         "and d.rdb$depended_on_name = rc.rdb$relation_name "
+                         "where rc.rdb$relation_name = :P0 and rc.rdb$constraint_type = 'CHECK' order by 1",
+                         1 << 20, {m_table})) {
+            // Each check has two triggers, each with its dependencies.
+            if (checks.isEmpty() || checks.last().Name != r.value(0))
+                checks.append(TCheck{r.value(0), r.value(1), {}});
+            if (!checks.last().Columns.contains(r.value(2)))
+                checks.last().Columns.append(r.value(2));
+        }
+        for (const QStringList& r : reader.Read("select trim(rdb$field_name) from rdb$relation_fields "
+                                                "where rdb$relation_name = :P0 order by rdb$field_position",
+                                                1 << 20, {m_table}))
+            columns.append(r.value(0));
+    }
+    // The check reads the rows of a derived table under the table's name that holds the converted values.
+    QStringList derived, shown;
+    for (const QString& c : columns)
+        derived.append(ConvertedValue(Q(m_table), c, Converted) + " AS " + Q(c));
+    for (const TCheck& check : checks) {
+        bool names = false;
+        for (const QString& c : check.Columns)
+            names = names || Converted.contains(c);
+        QString condition = check.Source.trimmed();
+        if (!names || !condition.startsWith(QStringLiteral("CHECK"), Qt::CaseInsensitive))
+            continue;
+        condition = condition.mid(5).trimmed();
+        QStringList selected;
+        for (const QString& c : m_rowKey)
+            selected.append(Q(m_table) + "." + Q(c));
+        QStringList convertedShown;
+        for (const QString& c : check.Columns)
+            if (Converted.contains(c)) {
+                selected.append(Q(m_table) + "." + Q(c));
+                convertedShown.append(c);
+            }
+        TRowReader reader;
+        const QList<QStringList> rows =
+            reader.Read("SELECT FIRST " + QString::number(RowsShown + 1) + " " + selected.join(", ") + " FROM (SELECT " +
+                            derived.join(", ") + " FROM " + Q(m_table) + ") " + Q(m_table) + " WHERE NOT " + condition,
+                        RowsShown + 1);
+        if (!rows.isEmpty())
+            problems.append("The check " + check.Name + " " + condition + " would not hold on the new definitions: "
+                            "these rows break it once converted: " + NamedRows(rows, convertedShown) + ".");
+    }
+    return problems;
 }

@@ -39,6 +39,12 @@ public:
     // The primary key, unique constraints and unique indices of the table over a column of Converted
     // (stored name and its conversion): the rows whose values the conversion makes equal in one of them.
     QStringList CheckConvertedKeys(const QMap<QString, TConversion>& Converted);
+    // The foreign keys over a column of Converted, the table's own and those of other tables that
+    // reference it: the rows that would find no parent row once the values are converted.
+    QStringList CheckConvertedForeignKeys(const QMap<QString, TConversion>& Converted);
+    // The checks of the table that name a column of Converted: the rows whose converted values break
+    // them (the server does not read the rows when it creates a check again).
+    QStringList CheckConvertedChecks(const QMap<QString, TConversion>& Converted);
 
     // The columns of the table's primary key now (stored names, in key order); empty when it has none.
     static QStringList PrimaryKeyColumns(const QString& Table);
@@ -59,6 +65,12 @@ private:
     // One key of CheckConvertedKeys: the sentence naming its colliding rows; empty when none collide.
     QStringList ConvertedKeyProblem(const QString& Key, const QStringList& Columns,
                                     const QMap<QString, TConversion>& Converted);
+
+    // The value of Column (stored name) of Alias once converted: a cast to the new type in its
+    // collation; the column itself when it is not converted.
+    static QString ConvertedValue(const QString& Alias, const QString& Column, const QMap<QString, TConversion>& Converted);
+    // "a, b and more" of the first rows of a query whose columns are the row key, then Shown values.
+    QString NamedRows(const QList<QStringList>& Rows, const QStringList& Shown) const;
 
     QString m_table;
     QStringList m_rowKey;

@@ -635,10 +635,10 @@ QStringList TTableCompileSteps::CheckMigrationData()
         const TFieldRow r = TFieldRow::FromCurrent(*MT);
         if (r.State != 4 || !r.ComputedBy.isEmpty() || !check.HasColumn(r.OldFieldName))
             continue;
-        const QString temp = TMigrator::TempName(r.OldFieldName);
-        if (check.HasColumn(temp))
-            problems.append("The table already has a field " + temp + ", the name the script needs for a copy of "
-                            "the field " + r.OldFieldName + ".");
+        for (const QString& name : {TMigrator::TempName(r.OldFieldName), TMigrator::KeepName(r.OldFieldName)})
+            if (check.HasColumn(name))
+                problems.append("The table already has a field " + name + ", a name the script needs for the field " +
+                                r.OldFieldName + " while it changes.");
         // Array elements cannot be assigned one by one here: only their NULLs are checked.
         const QString type =
             r.ArrayString.isEmpty() ? TTableCompileBuilder::BuildFieldDefinition(r, Domains, false) : QString();
@@ -649,8 +649,11 @@ QStringList TTableCompileSteps::CheckMigrationData()
     if (keep > 0)
         MT->SetRecNo(keep);
     // Values that do not convert at all are named above; the keys are read on values that do.
-    if (problems.isEmpty())
+    if (problems.isEmpty()) {
         problems += check.CheckConvertedKeys(converted);
+        problems += check.CheckConvertedForeignKeys(converted);
+        problems += check.CheckConvertedChecks(converted);
+    }
     return problems;
 }
 
@@ -679,40 +682,164 @@ void TTableCompileSteps::PrepareScript(TMigrator& Migrator)
         Migrator.RefuseUnrecreatable();
 }
 
+namespace {
+
+// One run of a prepared migration script on the script engine. Each part runs and is committed on its
+// own, and the parts that went through are remembered: a run that does not reach its end undoes them
+// in reverse order, so the old columns (kept under another name until the end) come back with their
+// values and definitions, and the dependents with them.
+class TMigrationRun {
+public:
+    TMigrationRun(const TTableCompileSteps& Steps, const TMigrator& Migrator, TTableCompileSteps::TRunResult& Result)
+        : m_steps(Steps), m_migrator(Migrator), m_result(Result), m_script(DM()->Query->Database())
+    {
+        m_script.SetTransaction(DM()->IBTran);
+        m_script.SetUseExistingDBConnection(true);
+        m_script.SetParamCheck(false);
+        m_script.SetShowParams(false);
+        // Section comments would otherwise become descriptions of the table.
+        m_script.SetUseComment(false);
+        m_headerLines = int(Migrator.Header.count("\r\n"));
+        m_offset = m_headerLines;
+        m_script.OnProcessStatement = [this](const QByteArray& line, int lineNumber) {
+            m_result.Log += "\r\n" + QString::fromUtf8(line);
+            if (m_steps.OnScriptStatement)
+                m_steps.OnScriptStatement(QString::fromUtf8(line), m_offset + lineNumber - m_headerLines);
+        };
+        m_script.OnError = [this](const QString& text) { Error(text); };
+    }
+
+    // The data check before the run refused it: reported as an error of the run, nothing ran.
+    void Refuse(const QString& Text)
+    {
+        Error(Text);
+        m_result.Stopped = true;
+    }
+
+    // The sections in order; after a section with an error no other runs. True when all went.
+    bool Forward()
+    {
+        for (const TMigrator::TSection& s : m_migrator.Sections) {
+            for (const TMigrator::TPart& p : s.Parts) {
+                if (RunPart(s.Title, p))
+                    m_done.append(&p);
+                else
+                    m_failed.append(p.Object);
+                if (m_result.Stopped)
+                    break;   // the user said Stop
+            }
+            m_result.SectionsRun.append(s.Title);
+            if (m_result.Errors > 0)
+                return false;
+        }
+        return true;
+    }
+
+    // Undoes the parts that went through, last first; the errors of the undo are logged, not asked.
+    void Undo()
+    {
+        m_undoing = true;
+        QStringList notUndone;
+        for (int i = int(m_done.size()) - 1; i >= 0; --i)
+            if (!m_done[i]->Undo.isEmpty() && RunText(m_done[i]->Undo) > 0)
+                notUndone.append(m_done[i]->Object);
+        // The update triggers the script switched off for the copy are on again, whatever stopped it.
+        if (!m_migrator.TriggersBack.isEmpty())
+            RunText(m_migrator.TriggersBack);
+        m_result.Stopped = true;
+        m_result.Note = UndoNote(notUndone);
+        m_result.Log += "\r\n/*\r\n" + QString(m_result.Note).replace("*/", "* /") + "\r\n*/";
+    }
+
+    // Ends the data module's transaction: the engine committed each part; what is left is not ours.
+    void Finish()
+    {
+        TIBTransaction* tr = DM()->IBTran;
+        if (!tr->Active())
+            return;
+        try {
+            if (m_result.Errors == 0)
+                tr->Commit();
+            else
+                tr->Rollback();
+        } catch (const EIBError&) {
+        }
+    }
+
+private:
+    void Error(const QString& Text)
+    {
+        ++m_result.Errors;
+        m_result.Log += "\r\n/* Error:\r\n";
+        for (const QString& l : QString(Text).split('\n'))
+            m_result.Log += "\r\n" + QString(l).remove('\r');
+        m_result.Log += "\r\n*/";
+        if (m_undoing)
+            return;
+        const bool goOn = m_steps.OnScriptError ? m_steps.OnScriptError(Text) : false;
+        if (!goOn) {
+            m_script.Terminated = true;
+            m_result.Stopped = true;
+        }
+    }
+
+    // Runs a text of the script; gives the number of errors it met.
+    int RunText(const QString& Text)
+    {
+        const int before = m_result.Errors;
+        m_script.Terminated = false;
+        m_script.SetScriptText((m_migrator.Header + Text).toUtf8());
+        m_script.InitExecution(false);
+        m_script.ExecuteScript();
+        m_offset += int(Text.count("\r\n"));
+        Pump(m_steps.ProcessEvents);
+        return m_result.Errors - before;
+    }
+
+    bool RunPart(const QString& Section, const TMigrator::TPart& Part)
+    {
+        const QString refused = m_steps.BeforeScriptPart ? m_steps.BeforeScriptPart(Section, Part.Object) : QString();
+        if (!refused.isEmpty()) {
+            Error(refused);
+            return false;
+        }
+        return RunText(Part.Text) == 0;
+    }
+
+    QString UndoNote(const QStringList& NotUndone) const
+    {
+        QString note = "The change was not made: the script stopped at\r\n- " + m_failed.join("\r\n- ") + "\r\n";
+        if (NotUndone.isEmpty())
+            return note + "What it had done was undone: the fields " + m_migrator.Fields.join(", ") +
+                   " are back as they were, with their values, and so is every object that depends on them.";
+        QStringList kept;
+        for (const QString& f : m_migrator.Fields) {
+            const int dot = int(f.indexOf('.'));
+            kept.append(f.left(dot + 1) + TMigrator::KeepName(f.mid(dot + 1)));
+        }
+        return note + "Undoing what it had done failed for\r\n- " + NotUndone.join("\r\n- ") +
+               "\r\nTheir statements and the errors are in the results. An old field that is not back under its "
+               "name keeps its values as " + kept.join(", ") + ".";
+    }
+
+    const TTableCompileSteps& m_steps;
+    const TMigrator& m_migrator;
+    TTableCompileSteps::TRunResult& m_result;
+    TKSNScript m_script;
+    int m_headerLines = 0;
+    int m_offset = 0;
+    bool m_undoing = false;
+    QList<const TMigrator::TPart*> m_done;
+    QStringList m_failed;
+};
+
+} // namespace
+
 TTableCompileSteps::TRunResult TTableCompileSteps::RunMigration(const TMigrator& Migrator)
 {
     TRunResult result;
-    TDM* dm = DM();
-    dm->SelectDatabase(DBIndex);
-    TKSNScript script(dm->Query->Database());
-    script.SetTransaction(dm->IBTran);
-    script.SetUseExistingDBConnection(true);
-    script.SetParamCheck(false);
-    script.SetShowParams(false);
-    // Section comments would otherwise become descriptions of the table.
-    script.SetUseComment(false);
-    const int headerLines = int(Migrator.Header.count("\r\n"));
-    int offset = headerLines;
-    script.OnProcessStatement = [&](const QByteArray& line, int lineNumber) {
-        result.Log += "\r\n" + QString::fromUtf8(line);
-        if (OnScriptStatement)
-            OnScriptStatement(QString::fromUtf8(line), offset + lineNumber - headerLines);
-    };
-    bool recovering = false;
-    script.OnError = [&](const QString& text) {
-        ++result.Errors;
-        result.Log += "\r\n/* Error:\r\n";
-        for (const QString& l : QString(text).split('\n'))
-            result.Log += "\r\n" + QString(l).remove('\r');
-        result.Log += "\r\n*/";
-        if (recovering)
-            return;   // put back what can be put back; the errors are in the log
-        const bool goOn = OnScriptError ? OnScriptError(text) : false;
-        if (!goOn) {
-            script.Terminated = true;
-            result.Stopped = true;
-        }
-    };
+    DM()->SelectDatabase(DBIndex);
+    TMigrationRun run(*this, Migrator, result);
     // The rows are read first: a run the server would refuse halfway changes nothing at all.
     QStringList problems;
     try {
@@ -721,159 +848,13 @@ TTableCompileSteps::TRunResult TTableCompileSteps::RunMigration(const TMigrator&
         problems.append("The data could not be checked: " + e.Message());
     }
     if (!problems.isEmpty()) {
-        const QString text = problems.join("\r\n") + "\r\nNothing was changed.";
-        script.OnError(text);
-        result.Stopped = true;
+        run.Refuse(problems.join("\r\n") + "\r\nNothing was changed.");
         return result;
     }
-    // Runs a text of a migrator's script; gives the number of errors it met.
-    auto runText = [&](const QString& header, const QString& text) {
-        const int before = result.Errors;
-        script.Terminated = false;
-        script.SetScriptText((header + text).toUtf8());
-        script.InitExecution(false);
-        script.ExecuteScript();
-        offset += int(text.count("\r\n"));
-        Pump(ProcessEvents);
-        return result.Errors - before;
-    };
-    TLostObjects lost;
-    auto runSection = [&](const TMigrator& mig, const TMigrator::TSection& s, int base) {
-        if (s.Parts.isEmpty()) {
-            runText(mig.Header, s.Text);
-        } else {
-            // Every dropped object must come back whatever became of the one before it: a Stop ends
-            // the questions, not the restoring.
-            lost.ChangeDone = result.Errors == base;
-            for (const TMigrator::TRestorePart& part : s.Parts) {
-                if (runText(mig.Header, part.Text) > 0)
-                    lost.Parts.append(part);
-                recovering = recovering || result.Stopped;
-            }
-        }
-        result.SectionsRun.append(s.Title);
-    };
-    // All sections of a migrator; false when it stopped before the old columns were dropped. A Stop
-    // of an earlier run does not keep this one from running.
-    auto runAll = [&](const TMigrator& mig) {
-        const int base = result.Errors;
-        const bool stoppedBefore = std::exchange(result.Stopped, false);
-        bool dropped = false;
-        bool done = true;
-        int next = 0;
-        for (; next < mig.Sections.size(); ++next) {
-            const TMigrator::TSection& s = mig.Sections[next];
-            // After a failed copy, dropping the old columns would destroy the only copy of the data; after
-            // any failure before it (an update trigger left on among them) the copy is not made.
-            const bool afterFailure = result.Errors > base;
-            if (result.Stopped ||
-                (afterFailure && (s.Title == TMigrator::DropOldFieldsSection || s.Title == TMigrator::CopySection))) {
-                result.Stopped = true;
-                break;
-            }
-            runSection(mig, s, base);
-            dropped = dropped || s.Title == TMigrator::DropOldFieldsSection;
-        }
-        if (next < mig.Sections.size()) {
-            recovering = true;
-            if (dropped) {
-                // Stopped after the old columns were dropped: their data lives in the new ones now,
-                // and what the script dropped must come back, so the sections left still run; their
-                // errors are only logged.
-                for (; next < mig.Sections.size(); ++next)
-                    runSection(mig, mig.Sections[next], base);
-            } else {
-                // Stopped while the old columns still hold the data: undo the run rather than leave
-                // the table with temporary columns and without the views and triggers that were dropped.
-                for (int i = 0; next > 0 && i < mig.Recovery.size(); ++i)
-                    runSection(mig, mig.Recovery[i], base);
-                done = false;
-            }
-        }
-        if (result.Errors > base && !mig.TriggersBack.isEmpty()) {
-            // The update triggers the script switched off for the copy are on again, whatever stopped
-            // it before it switched them on itself.
-            const bool keep = std::exchange(recovering, true);
-            runText(mig.Header, mig.TriggersBack);
-            recovering = keep;
-        }
-        result.Stopped = result.Stopped || stoppedBefore;
-        return done;
-    };
-    runAll(Migrator);
-    if (!lost.Parts.isEmpty()) {
-        recovering = true;
-        const TLostObjects refused = lost;
-        auto runBack = [&](const TMigrator& back, QStringList& lostAgain) {
-            const int before = result.Errors;
-            lost.Parts.clear();
-            const bool done = runAll(back);
-            for (const TMigrator::TRestorePart& p : lost.Parts)
-                lostAgain.append(p.Object);
-            return done && result.Errors == before;
-        };
-        auto runPart = [&](const QString& header, const QString& text) { return runText(header, text) == 0; };
-        result.Note = RestoreLostObjects(Migrator, refused, runBack, runPart);
-        result.Log += "\r\n/*\r\n" + QString(result.Note).replace("*/", "* /") + "\r\n*/";
-    }
-    if (dm->IBTran->Active()) {
-        try {
-            if (result.Errors == 0)
-                dm->IBTran->Commit();
-            else
-                dm->IBTran->Rollback();
-        } catch (const EIBError&) {
-            // The engine committed each section; what is left is nothing of ours.
-        }
-    }
+    if (!run.Forward())
+        run.Undo();
+    run.Finish();
     return result;
-}
-
-QString TTableCompileSteps::RestoreLostObjects(const TMigrator& Migrator, const TLostObjects& Lost,
-                                               const std::function<bool(const TMigrator&, QStringList&)>& RunAll,
-                                               const std::function<bool(const QString&, const QString&)>& RunText)
-{
-    QStringList names;
-    for (const TMigrator::TRestorePart& p : Lost.Parts)
-        names.append("- " + p.Object);
-    const QString note = "These objects could not be recreated on the new definitions of the fields:\r\n" +
-                         names.join("\r\n") + "\r\n";
-    const QString missingNow = QStringLiteral("They are missing now; their statements are in the results.");
-    if (!Lost.ChangeDone || Migrator.Revert.isEmpty())
-        return note + missingNow;
-    // The objects were made for the old definitions: the fields get those back, and the objects come
-    // back on them.
-    TMigrator back;
-    back.DBIndex = DBIndex;
-    back.ProcessEvents = ProcessEvents;
-    QStringList fields;
-    for (const TMigrator::TTable& t : Migrator.Revert)
-        for (const TMigrator::TField& f : t.Fields) {
-            back.AddField(t.Name, f.OldName, f.Definition, f.NewName);
-            fields.append(t.Name + "." + f.NewName);
-        }
-    QStringList missing;
-    try {
-        back.BuildScript();
-    } catch (const std::exception& e) {
-        const auto* m = dynamic_cast<const EMessageError*>(&e);
-        const auto* ib = dynamic_cast<const EIBError*>(&e);
-        return note + "The fields could not be given their old definitions back (" +
-               (m ? m->Message() : ib ? ib->Message() : QString::fromUtf8(e.what())) + "). " + missingNow;
-    }
-    if (!RunAll(back, missing))
-        return note + "The fields could not be given their old definitions back. " + missingNow;
-    for (const TMigrator::TRestorePart& p : Lost.Parts)
-        if (!RunText(Migrator.Header, p.Text))
-            missing.append(p.Object);
-    // The data went into the new definitions and back: what they could not hold as it was stays changed.
-    QString text = note + "The fields " + fields.join(", ") + " got their old definitions back. Their values "
-                          "went through the new definitions and back: a value they could not hold as it was "
-                          "(decimals, length, precision) keeps what it became.\r\n";
-    if (missing.isEmpty())
-        return text + "The objects were recreated as they were.";
-    return text + "These objects could not be recreated even so and are missing now (their statements are in "
-                  "the results):\r\n- " + missing.join("\r\n- ");
 }
 
 void TTableCompileSteps::MarkMigrationApplied()

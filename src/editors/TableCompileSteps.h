@@ -84,18 +84,22 @@ public:
     void PrepareScript(TMigrator& Migrator);
 
     // Running the migration script: one callback per statement (text, line number in the whole script),
-    // one per error (the answer: true to go on); the run stops before the old columns are dropped when
-    // anything failed, whatever the answer was.
+    // one per error (the answer: true to go on with the section). A run with an error goes no further
+    // than its section and is undone, whatever the answer was: the table is as it was before.
     struct TRunResult {
         int Errors = 0;
-        bool Stopped = false;           // the user said Stop, or an error came before the drop
+        bool Stopped = false;           // the user said Stop, or the run was undone
         QStringList SectionsRun;        // titles of the sections that were executed
         QString Log;
-        // What was done about dependents the server refused to recreate; empty when there were none.
+        // What stopped the run and what became of its undo; empty after a run without errors.
         QString Note;
     };
     std::function<void(const QString& line, int lineNumber)> OnScriptStatement;
     std::function<bool(const QString& errorText)> OnScriptError;
+    // Tests only: called before each part of the script runs (section title, what the part works on),
+    // a point where a test holds the run. A text it gives is taken as the server's refusal of the part,
+    // which then does not run.
+    std::function<QString(const QString& section, const QString& object)> BeforeScriptPart;
     TRunResult RunMigration(const TMigrator& Migrator);
     // After a clean run: the migrated rows are unchanged from now on.
     void MarkMigrationApplied();
@@ -110,17 +114,6 @@ public:
     QString CreateStatement(const QString& Type, const QString& Name, QStringList* After = nullptr);
 
 private:
-    // Dependents whose restore failed; ChangeDone: every section before the restore went without error.
-    struct TLostObjects {
-        QList<TMigrator::TRestorePart> Parts;
-        bool ChangeDone = false;
-    };
-    // Gives the fields their old definitions back (RunAll runs a migrator's sections, true when it
-    // went without error, and names the objects it could not restore) and recreates the lost
-    // dependents on them (RunText, true without error); the text says what was done.
-    QString RestoreLostObjects(const TMigrator& Migrator, const TLostObjects& Lost,
-                               const std::function<bool(const TMigrator&, QStringList&)>& RunAll,
-                               const std::function<bool(const QString&, const QString&)>& RunText);
     bool Execute(const QString& Sql, const QString& Caption);
     void MarkDropApplied(const QString& Type, const QString& Name);
     void ApplyColumnRows();

@@ -1,8 +1,10 @@
 // The table compilation wizard driven as a user drives it, on real databases: the page it starts on,
 // a Keep-data change prepared, reviewed and run, a failing statement, a script run with errors.
 #include <QLabel>
+#include <QLayout>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -174,6 +176,39 @@ TEST(CompilationWizard, AScriptRunWithErrorsIsNoSuccessAndKeepsTheData)
     EXPECT_EQ(rdb.Scalar("select V from T"), "abc");
     run.data.MT.Locate("FieldName", "V");
     EXPECT_EQ(run.data.MT.AsInteger("State"), 4);
+}
+
+// A run that fails after it began is undone, and the result page says so at length: the text wraps,
+// and the window stays within the screen.
+TEST(CompilationWizard, TheResultOfAnUndoneRunWrapsWithinTheScreen)
+{
+    RegisteredDatabase rdb({"CREATE TABLE A_TABLE_WITH_A_LONG_NAME (ID INTEGER, A_FIELD_WITH_A_LONG_NAME INTEGER)",
+                            "CREATE VIEW A_VIEW_WITH_A_RATHER_LONG_NAME AS SELECT A_FIELD_WITH_A_LONG_NAME "
+                            "FROM A_TABLE_WITH_A_LONG_NAME",
+                            "INSERT INTO A_TABLE_WITH_A_LONG_NAME VALUES (1, 2)"});
+    WizardRun run(rdb, "A_TABLE_WITH_A_LONG_NAME");
+    run.KeepData("A_FIELD_WITH_A_LONG_NAME", "BIGINT");
+    run.wizard.Steps.BeforeScriptPart = [](const QString&, const QString& object) {
+        return object.startsWith("A_VIEW") ? QStringLiteral("refused by the test") : QString();
+    };
+    TScriptError::SetAnswerHook([&](const QString&, bool&) { return false; });
+    run.wizard.show();
+    QTRY_COMPARE(run.Page(), 4);
+    QTest::mouseClick(run.wizard.PrepareScriptBtn, Qt::LeftButton);
+    QTRY_VERIFY(run.wizard.NextBtn->isEnabled());
+    QTest::mouseClick(run.wizard.NextBtn, Qt::LeftButton);
+    QTRY_VERIFY(run.wizard.ResultStrL->isVisible());
+    QCoreApplication::sendPostedEvents();   // pending layouts, as the event loop would run them
+    run.Shot("5-run-undone");
+    EXPECT_TRUE(run.wizard.ResultStrL->text().contains("are back as they were")) << run.wizard.ResultStrL->text().toStdString();
+    const QRect screen = run.wizard.screen()->availableGeometry();
+    // The width the window's layout demands, and the window once the layout has done its work.
+    EXPECT_LE(run.wizard.minimumSizeHint().width(), screen.width());
+    if (QLayout* layout = run.wizard.layout())
+        layout->activate();
+    EXPECT_LE(run.wizard.frameGeometry().width(), screen.width());
+    EXPECT_TRUE(screen.contains(run.wizard.CancelBtn->mapToGlobal(run.wizard.CancelBtn->rect().bottomRight())));
+    EXPECT_EQ(rdb.Scalar("select A_FIELD_WITH_A_LONG_NAME from A_VIEW_WITH_A_RATHER_LONG_NAME"), "2");
 }
 
 namespace {

@@ -207,9 +207,10 @@ TEST(MigrationScript, AStoppedRunPutsTheTableBackAsItWas)
                          "and rdb$user = 'PUBLIC'"), "1");
 }
 
-// A statement fails after the old column was dropped (here the new name is taken, so the rename
-// fails) and the user stops: the data stays in the new column and the dropped objects still come back.
-TEST(MigrationScript, AStopAfterTheOldColumnWasDroppedStillRestoresTheDroppedObjects)
+// A statement fails after the old column was renamed (here the new name is taken, so moving the
+// temporary column to it fails) and the user stops: the run is undone, the column keeps its name and
+// data, and the dropped objects come back.
+TEST(MigrationScript, AFailureAfterTheOldColumnWasRenamedIsUndone)
 {
     RegisteredDatabase rdb({"CREATE TABLE T (ID INTEGER NOT NULL, B INTEGER, D INTEGER)",
                             "INSERT INTO T VALUES (1, 5, 0)", "CREATE VIEW VC AS SELECT COUNT(*) AS N FROM T"});
@@ -219,10 +220,13 @@ TEST(MigrationScript, AStopAfterTheOldColumnWasDroppedStillRestoresTheDroppedObj
     const auto result = m.Run();
 
     EXPECT_TRUE(result.Stopped);
-    EXPECT_TRUE(result.SectionsRun.contains("Dropping the old fields"));
-    EXPECT_TRUE(result.SectionsRun.contains("Restoring depended objects")) << result.Log.toStdString();
-    EXPECT_EQ(rdb.Scalar("select N from VC"), "1");
-    EXPECT_EQ(rdb.Scalar("select TEMP$B from T"), "5");
+    EXPECT_TRUE(result.SectionsRun.contains("Keeping the old fields"));
+    EXPECT_FALSE(result.SectionsRun.contains("Dropping the old fields"));
+    EXPECT_EQ(rdb.Scalar("select N from VC"), "1") << result.Log.toStdString();
+    EXPECT_EQ(rdb.Column("select B || '/' || D from T"), QStringList({"5/0"}));
+    EXPECT_EQ(rdb.Column("select trim(rdb$field_name) from rdb$relation_fields where rdb$relation_name = 'T' "
+                         "order by rdb$field_position"),
+              QStringList({"ID", "B", "D"}));
 }
 
 // Data the new definition cannot take is found before the script runs: nothing runs, the rows are named.
@@ -326,10 +330,12 @@ TEST_P(MigrationLostObjects, ComeBackWithTheOldFieldWhenTheyCannotBeRecreatedOnT
 
     EXPECT_GT(result.Errors, 0);
     EXPECT_EQ(QuantityState(rdb).toStdString(), kQuantityBefore) << result.Log.toStdString();
-    for (const char* name : {"TOTAL (computed field)", "EMP_QTY (check)", "EMP_V (view)"})
-        EXPECT_TRUE(result.Note.contains(name)) << name << "\n" << result.Note.toStdString();
-    EXPECT_TRUE(result.Note.contains("The fields EMP.QTY got their old definitions back")) << result.Note.toStdString();
-    EXPECT_TRUE(result.Note.contains("The objects were recreated as they were.")) << result.Note.toStdString();
+    // Stop ends the run at the first refusal; Continue tries the other objects first.
+    const QStringList refused = GetParam() ? QStringList{"TOTAL (computed field)", "EMP_QTY (check)", "EMP_V (view)"}
+                                           : QStringList{"TOTAL (computed field)"};
+    for (const QString& name : refused)
+        EXPECT_TRUE(result.Note.contains(name)) << name.toStdString() << "\n" << result.Note.toStdString();
+    EXPECT_TRUE(result.Note.contains("the fields EMP.QTY are back as they were")) << result.Note.toStdString();
     EXPECT_TRUE(result.Log.contains(result.Note.left(40)));
     EXPECT_EQ(ksntest::ScalarIn(rdb.db.Path(), "select count(*) from rdb$relation_fields where rdb$relation_name = 'EMP' "
                                                "and (rdb$field_name starting with 'TEMP$' or rdb$field_name = 'AMOUNT')"),
@@ -380,9 +386,9 @@ TEST(MigrationScript, GoldenTextDialect3)
               " ^\r\n"
               "COMMIT WORK ^\r\n"
               "\r\n"
-              "/*  Dropping the old fields */\r\n"
+              "/*  The old fields keep their data under another name until the end */\r\n"
               "ALTER TABLE T\r\n"
-              "   DROP B\r\n"
+              "   ALTER COLUMN B TO OLD$B\r\n"
               " ^\r\n"
               "COMMIT WORK ^\r\n"
               "\r\n"
@@ -402,6 +408,14 @@ TEST(MigrationScript, GoldenTextDialect3)
               "CREATE DESCENDING INDEX T_B ON T(B)^\r\n"
               "\r\n"
               "ALTER INDEX T_B INACTIVE^\r\n"
+              "\r\n"
+              "COMMIT WORK ^\r\n"
+              "\r\n"
+              "/*  Dropping the old fields */\r\n"
+              "ALTER TABLE T\r\n"
+              "   DROP OLD$B\r\n"
+              " ^\r\n"
+              "COMMIT WORK ^\r\n"
               "\r\n");
 }
 
@@ -495,9 +509,9 @@ TEST_P(MigrationCollidingKey, IsRefusedNamingTheRowsBeforeAnythingChanges)
 INSTANTIATE_TEST_SUITE_P(Keys, MigrationCollidingKey, ::testing::ValuesIn(kCollidingKeys),
                          ksntest::CaseName([](const CollidingKeyCase& c) { return std::string(c.name); }));
 
-// A foreign key the converted values no longer meet fails only when the script recreates it: the
-// columns go back, on their domains with their own default, NOT NULL and collation, and the result
-// says that their values went through the new types and back.
+// The server refuses the foreign key when the script recreates it (here the test refuses it for the
+// server): the columns go back on their domains with their own default, NOT NULL and collation, and
+// with their values as they were, not as they came through the new types.
 const QStringList kDomainColumns = {
     kAmountDomain,
     "CREATE DOMAIN D_NAME AS VARCHAR(20) CHARACTER SET UTF8",
@@ -506,6 +520,7 @@ const QStringList kDomainColumns = {
     "N D_NAME COLLATE UNICODE_CI, CONSTRAINT LINE_FK FOREIGN KEY (PID) REFERENCES PRICE (P), "
     "CONSTRAINT LINE_U UNIQUE (PID))",
     "INSERT INTO PRICE VALUES (1.10)",
+    "INSERT INTO PRICE VALUES (1.00)",
     "INSERT INTO PRICE VALUES (2.00)",
     "INSERT INTO LINE VALUES (1, 1.10, 'a')",
     "INSERT INTO LINE VALUES (2, 2.00, 'b')",
@@ -513,21 +528,23 @@ const QStringList kDomainColumns = {
 
 class MigrationRevert : public ::testing::TestWithParam<bool> {};
 
-TEST_P(MigrationRevert, BringsDomainColumnsBackAsTheyWereAndSaysTheValuesWentThroughTheNewTypes)
+TEST_P(MigrationRevert, BringsDomainColumnsBackAsTheyWereWithTheirValues)
 {
     RegisteredDatabase rdb(kDomainColumns);
     Migration m(rdb, "LINE");
     m.answer = GetParam();
     m.Keep("PID", "D_AMOUNT", "INTEGER", true);
     m.Keep("N", "D_NAME", "VARCHAR(30)", false);
+    m.steps.BeforeScriptPart = [](const QString&, const QString& object) {
+        return object == "LINE_FK (foreign key)" ? QStringLiteral("violation of FOREIGN KEY constraint \"LINE_FK\"")
+                                                 : QString();
+    };
     const auto result = m.Run();
 
     EXPECT_GT(result.Errors, 0);
     const std::string note = result.Note.toStdString();
     EXPECT_TRUE(result.Note.contains("LINE_FK (foreign key)")) << note;
-    EXPECT_FALSE(result.Note.contains("not made")) << note;
-    EXPECT_TRUE(result.Note.contains("LINE.PID, LINE.N")) << note;
-    EXPECT_TRUE(result.Note.contains("went through")) << note;
+    EXPECT_TRUE(result.Note.contains("the fields LINE.PID, LINE.N are back as they were")) << note;
     const QString path = rdb.db.Path();
     // Each column on its domain, with what the column itself had.
     EXPECT_EQ(ksntest::ScalarIn(path, "select list(n, ' ') from (select trim(r.rdb$field_name) || ':' || "
@@ -541,7 +558,7 @@ TEST_P(MigrationRevert, BringsDomainColumnsBackAsTheyWereAndSaysTheValuesWentThr
               "PID:D_AMOUNT:1:DEFAULT 5: N:D_NAME:0::UNICODE_CI")
         << result.Log.toStdString();
     EXPECT_EQ(ksntest::ScalarIn(path, "select list(PID || '/' || N, ',') from (select PID, N from LINE order by ID)"),
-              "1.00/a,2.00/b");
+              "1.10/a,2.00/b");
     // The unique key came back with the columns; the domain's check holds again.
     EXPECT_EQ(ksntest::ScalarIn(path, "select count(*) from rdb$relation_constraints where rdb$constraint_name = 'LINE_U'"),
               "1")

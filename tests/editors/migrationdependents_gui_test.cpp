@@ -98,8 +98,8 @@ TEST_F(MigrationDependents, PrepareScriptRefusesByNameAndTheUserCancels)
 }
 
 // The objects name the field by its old name, so the script cannot recreate them after the rename
-// (the attention block warns of it); the user stops at the first error: the field gets its old name
-// and type back, the objects come back on it, and the result page says so.
+// (the attention block warns of it); the user stops at the first error: the run is undone, the field
+// keeps its old name and type, the objects come back on it, and the result page says so.
 TEST_F(MigrationDependents, ARecreationThatFailsWhileTheScriptRunsBringsTheFieldAndTheObjectsBack)
 {
     QString result;
@@ -114,8 +114,7 @@ TEST_F(MigrationDependents, ARecreationThatFailsWhileTheScriptRunsBringsTheField
     EXPECT_FALSE(scriptErrors.isEmpty());
     EXPECT_EQ(State().toStdString(), kAsLoaded) << Said();
     EXPECT_TRUE(result.contains("- TOTAL (computed field)")) << result.toStdString();
-    EXPECT_TRUE(result.contains("The fields EMP.QTY got their old definitions back")) << result.toStdString();
-    EXPECT_TRUE(result.contains("The objects were recreated as they were.")) << result.toStdString();
+    EXPECT_TRUE(result.contains("the fields EMP.QTY are back as they were")) << result.toStdString();
 }
 
 } // namespace

@@ -31,6 +31,14 @@ TempDatabase::TempDatabase(const DbOptions& options) : m_options(options)
         params << QStringLiteral("set_db_charset=") + options.charset;
     m_db->SetParams(params);
     m_db->SetSQLDialect(options.dialect);
+    if (!options.copyOf.isEmpty()) {
+        if (!QFile::copy(options.copyOf, m_path))
+            throw EIBError(QStringLiteral("Cannot copy the fixture database ") + options.copyOf);
+        QFile(m_path).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        m_db->SetParams(EmbeddedParams(options.lcCtype));
+        m_tr = std::make_unique<TIBTransaction>(m_db.get());
+        return;
+    }
     m_db->CreateDatabase();
     // Later attaches must not carry the creation-only lines.
     m_db->SetParams(EmbeddedParams(options.lcCtype));

@@ -23,6 +23,8 @@ struct DbOptions {
     QString charset = "UTF8";      // default character set of the database
     QString lcCtype = "UTF8";      // connection character set; empty for none
     int pageSize = 8192;
+    // A database file to copy instead of creating one (a fixture made once for several tests).
+    QString copyOf;
 };
 
 class TempDatabase {
