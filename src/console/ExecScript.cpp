@@ -314,11 +314,26 @@ bool TConsoleScript::CloseLog()
     return m_logError == 0;
 }
 
+std::function<void()> TConsoleScript::StopRequestHook;
+
 void TConsoleScript::RequestStop(int signal)
 {
     m_stopSignal = signal;
-    m_engine->StopRequested = true;
-    m_database->CancelOperation();
+    m_engine->RequestStop([this] { m_database->CancelOperation(); });
+    if (StopRequestHook)
+        StopRequestHook();
+}
+
+QByteArray TConsoleScript::StopLine(int signal) const
+{
+    const QByteArray head = QByteArray("// Script execution broken off by ") + SignalPipe::SignalName(signal);
+    // The stop takes effect after a commit that was under way: the line says what it did then.
+    if (m_engine->StopEnd == TKSNScript::TStopEnd::Committed)
+        return head + " during its final commit, which was let finish: the work of the script is committed.";
+    if (m_engine->StopEnd == TKSNScript::TStopEnd::RolledBack && !m_engine->RolledBackFrom.isEmpty())
+        return head + "; the current transaction was rolled back, with the work of the statements from "
+               + m_engine->RolledBackFrom.toUtf8() + " on.";
+    return head + "; the current transaction was rolled back.";
 }
 
 int TConsoleScript::Run()
@@ -381,9 +396,7 @@ int TConsoleScript::Run()
         status = ExitFailed;
     }
     if (const int signal = m_stopSignal.load()) {
-        AddLines(QByteArray("// Script execution broken off by ") + SignalPipe::SignalName(signal)
-                     + "; the current transaction was rolled back.",
-                 QByteArray(), true);
+        AddLines(StopLine(signal), QByteArray(), true);
         status = ExitFailed;
     }
     if (!CloseLog()) {

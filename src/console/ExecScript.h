@@ -7,6 +7,7 @@
 #include <QString>
 #include <atomic>
 #include <cstdio>
+#include <functional>
 #include <memory>
 
 #include "script/KSNScript.h"
@@ -32,8 +33,11 @@ public:
     int Run();
 
     // Called from another thread when a signal asks the program to end: the running statement is
-    // broken off, no further one starts, the open transaction is rolled back.
+    // broken off (a commit under way is let finish), no further one starts, the open transaction is
+    // rolled back.
     void RequestStop(int signal);
+    // A seam for tests: called once RequestStop has passed the stop request on to the engine.
+    static std::function<void()> StopRequestHook;
 
     TKSNScript& Engine() { return *m_engine; }
     const QList<QByteArray>& Log() const { return m_log; }
@@ -41,6 +45,8 @@ public:
 private:
     void StatementHandler(const QByteArray& text, int lineNumb);
     void ErrorHandler(const QString& message);
+    // The log's last line after a signal broke the run off: what became of the open transaction.
+    QByteArray StopLine(int signal) const;
     // The error block of a message: into the log, on standard error, and with -v on standard output.
     void ReportBlock(const QString& message);
     void ReportFailure(const QString& message);

@@ -85,20 +85,60 @@ void TKSNScript::StartTransaction()
 
 std::function<void(TKSNScript&, bool)> TKSNScript::StatementCommitHook;
 
+void TKSNScript::RequestStop(const std::function<void()>& breakOff)
+{
+    const std::lock_guard<std::mutex> lock(m_stopLock);
+    StopRequested = true;
+    // A cancel that reaches the server while it commits may leave the commit done and break off the
+    // next call instead: the committed work would be reported as failed or rolled back.
+    if (!m_inCommit && breakOff)
+        breakOff();
+}
+
+void TKSNScript::CommitUnbroken()
+{
+    {
+        const std::lock_guard<std::mutex> lock(m_stopLock);
+        m_inCommit = true;
+    }
+    struct CommitEnd {
+        TKSNScript& engine;
+        ~CommitEnd()
+        {
+            const std::lock_guard<std::mutex> lock(engine.m_stopLock);
+            engine.m_inCommit = false;
+        }
+    } end{*this};
+    Tr()->Commit();
+}
+
+void TKSNScript::MarkWork()
+{
+    if (m_workFrom.isEmpty())
+        m_workFrom = m_reader.StatementPlace();
+    m_uncommittedWork = true;
+}
+
+void TKSNScript::WorkEnded()
+{
+    m_uncommittedWork = false;
+    m_workFrom.clear();
+}
+
 void TKSNScript::CommitWork()
 {
     // A failing commit is told apart from a failing statement by m_committing (the error handling).
     m_committing = true;
-    Tr()->Commit();
+    CommitUnbroken();
     m_committing = false;
-    m_uncommittedWork = false;
+    WorkEnded();
 }
 
 void TKSNScript::CommitAndStart()
 {
     if (Tr()->Active())
-        Tr()->Commit();
-    m_uncommittedWork = false;
+        CommitUnbroken();
+    WorkEnded();
     StartTransaction();
 }
 
@@ -138,6 +178,9 @@ void TKSNScript::InitExecution(bool stepByStep)
     m_openBlocks = 0;
     // The caller's transaction may hold work of its own.
     m_uncommittedWork = true;
+    m_workFrom.clear();
+    StopEnd = TStopEnd::None;
+    RolledBackFrom.clear();
 }
 
 void TKSNScript::GetNextStatement(QByteArray& statementWithEnd, QByteArray& statement)
@@ -168,12 +211,21 @@ void TKSNScript::ExecuteScript()
     }
     if (Transaction() && Transaction()->Active()) {
         try {
-            Tr()->Commit();
-            m_uncommittedWork = false;
+            CommitUnbroken();
+            WorkEnded();
         } catch (const std::exception& e) {
             // The final commit is reported, never raised: the statements have run.
             HasErrors = true;
             ReportError(QStringLiteral("FAILED - ") + ExceptionMessage(e));
+        }
+        if (StopRequested) {
+            // The stop came while the commit ran and takes effect now: what the commit left open (a
+            // failed one leaves the transaction as it was) is rolled back.
+            if (Transaction()->Active()) {
+                RollbackAfterStop();
+                return;
+            }
+            StopEnd = TStopEnd::Committed;
         }
     }
     if (!m_useExistingDBConnection && Db()->Connected()) {
@@ -185,6 +237,8 @@ void TKSNScript::ExecuteScript()
 
 void TKSNScript::RollbackAfterStop()
 {
+    StopEnd = TStopEnd::RolledBack;
+    RolledBackFrom = m_workFrom;
     try {
         if (Transaction() && Transaction()->Active()) {
             try {
@@ -195,7 +249,7 @@ void TKSNScript::RollbackAfterStop()
                 Tr()->Rollback();
             }
         }
-        m_uncommittedWork = false;
+        WorkEnded();
         if (!m_useExistingDBConnection && Db()->Connected())
             Db()->Close();
     } catch (const std::exception& e) {
@@ -263,7 +317,7 @@ bool TKSNScript::ExecuteNextStatement()
         m_committing = false;
         if (Tr()->Active())
             Tr()->Rollback();
-        m_uncommittedWork = false;
+        WorkEnded();
         Db()->Close();
         Db()->Open();
         StartTransaction();
@@ -379,7 +433,7 @@ void TKSNScript::HandleStatementError(const std::exception& e)
                 Tr()->Rollback();
         } catch (const std::exception&) {
         }
-        m_uncommittedWork = false;
+        WorkEnded();
         if (Db()->Connected())
             StartTransaction();
     }
@@ -437,7 +491,7 @@ void TKSNScript::ExecSQL()
         ExecQuery();
         TIBSQL::Close();
     }
-    m_uncommittedWork = true;
+    MarkWork();
 }
 
 void TKSNScript::ReadStatistics(TIBDatabase* db, qint64 (&sums)[4])

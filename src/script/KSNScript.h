@@ -23,6 +23,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 
 #include "platform/ibx/IBDatabase.h"
@@ -99,6 +100,21 @@ public:
     // statement starts and the open transaction is rolled back instead of committed at the end of the
     // run.
     std::atomic<bool> StopRequested{false};
+    // Asks the run to stop from another thread (a signal): sets StopRequested and calls breakOff to break
+    // off the call the run has at the server, unless that call is a commit. A commit the script or the
+    // engine has under way is not broken off (it is short, and what it does is what the log says was
+    // done); the stop then takes effect once the commit has ended.
+    void RequestStop(const std::function<void()>& breakOff);
+    // What the stop request did at the end of the run, for the caller's report.
+    enum class TStopEnd {
+        None,          // no stop request, or the run ended without one taking effect
+        RolledBack,    // the transaction open when the stop took effect was rolled back
+        Committed,     // the stop came during the run's final commit, which was let finish
+    };
+    TStopEnd StopEnd = TStopEnd::None;
+    // With RolledBack: where the first statement stands whose work the rollback undid ("line 12",
+    // "line 3 of part.sql"); empty when the transaction held no work of the script.
+    QString RolledBackFrom;
     QString IncludePath;        // folders searched by "$include", separated by ":"
     // A statement's error from the server or the client library ends with the line of the file where
     // the statement starts ("The statement starts at line 10 of part.sql.").
@@ -191,6 +207,12 @@ private:
     void SetTransactionCommand();
     void EndScriptTransaction(bool commit);
     void CommitWork();   // commits as COMMIT does: the work of the script so far is done
+    // Commits the transaction; a stop request that comes meanwhile does not break the commit off.
+    void CommitUnbroken();
+    // The current statement did work in the transaction / the transaction's work ended (committed or
+    // rolled back).
+    void MarkWork();
+    void WorkEnded();
     void CommitAndStart();
     // Before a command that changes the connection (CONNECT, CREATE/DROP DATABASE, SET NAMES, SET SQL
     // DIALECT): the work so far is committed.
@@ -261,6 +283,10 @@ private:
     QList<QByteArray> m_secrets;       // password values of the statement being run (MaskSecrets)
     // Work done since the last commit that a rollback would lose (for the in-use retry).
     bool m_uncommittedWork = false;
+    QString m_workFrom;   // where the first statement stands whose work the transaction holds
+    // A commit is under way: a stop request does not break it off (RequestStop).
+    std::mutex m_stopLock;
+    bool m_inCommit = false;
     QStringList m_includeStack;
     // "$if" blocks whose statements (or else part) are running and whose "$endif" is still to come.
     int m_openBlocks = 0;

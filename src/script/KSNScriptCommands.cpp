@@ -481,7 +481,7 @@ void TKSNScript::EndScriptTransaction(bool commit)
         CommitWork();
     } else {
         Tr()->Rollback();
-        m_uncommittedWork = false;
+        WorkEnded();
     }
     StartTransaction();
 }
@@ -491,8 +491,8 @@ void TKSNScript::CommitBeforeReconnect()
     // The settings of a SET TRANSACTION belong to the connection that ends.
     m_transactionStatement.clear();
     if (Transaction() && Transaction()->Active())
-        Tr()->Commit();
-    m_uncommittedWork = false;
+        CommitUnbroken();
+    WorkEnded();
 }
 
 void TKSNScript::SetTransactionCommand()
@@ -507,7 +507,7 @@ void TKSNScript::SetTransactionCommand()
     m_transactionStatement.clear();
     if (Tr()->Active())
         CommitWork();
-    m_uncommittedWork = false;
+    WorkEnded();
     Tr()->TakeOver(next);
     m_transactionStatement = m_stripped;
 }
@@ -571,7 +571,7 @@ void TKSNScript::ConnectCommand()
         Broken = true;
         throw;
     }
-    m_uncommittedWork = false;
+    WorkEnded();
     if (Terminated)
         return;
     StartTransaction();
@@ -626,7 +626,7 @@ void TKSNScript::CreateDatabaseCommand()
     // clauses of the statement are not.
     db->SetParams(dpb);
     db->SetLoginPrompt(false);
-    m_uncommittedWork = false;
+    WorkEnded();
     if (m_charsetPending)
         SetNames(m_pendingCharset);
     else

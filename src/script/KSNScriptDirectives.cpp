@@ -358,7 +358,7 @@ void TKSNScript::StoreDescription(const QByteArray& commentOn, const QByteArray&
 {
     try {
         HelperQuery(commentOn + " IS " + DescriptionLiteral(description, Db()->Params()), {});
-        m_uncommittedWork = true;
+        MarkWork();
     } catch (const EIBError& e) {
         // The object exists; a description the server will not take (bytes that are no text in the
         // connection's character set) is no reason to lose the rest of the script.
@@ -543,7 +543,7 @@ void TKSNScript::QueryAssignment(const QByteArray& body)
     if (started)
         Tr()->Commit();
     else
-        m_uncommittedWork = true;   // the query may have called a procedure that changes data
+        MarkWork();   // the query may have called a procedure that changes data
 }
 
 void TKSNScript::ExistenceTest(const QByteArray& directive, const QByteArray& kind, const QByteArray& name)

@@ -7,6 +7,9 @@
 //                                commit is sent (or, with ",after", as it returns), sends the program
 //                                SIGTERM and lets the statement go on once the stop request has
 //                                reached the script engine.
+//   KSN_TELL_STOP=1              writes the line "stop request passed on" to standard error once a
+//                                signal's stop request has reached the script engine, so that a test
+//                                can hold the run where it is until then.
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QThread>
@@ -15,6 +18,7 @@
 #include <ibase.h>
 #include <unistd.h>
 
+#include "ExecScript.h"
 #include "script/KSNScript.h"
 
 namespace {
@@ -57,6 +61,12 @@ void HoldInCommit(const QByteArray& how)
 void InstallDriver()
 {
     HoldInCommit(qgetenv("KSN_STOP_IN_COMMIT"));
+    if (qEnvironmentVariableIntValue("KSN_TELL_STOP") == 1) {
+        TConsoleScript::StopRequestHook = [] {
+            static const char line[] = "stop request passed on\n";
+            (void)!::write(STDERR_FILENO, line, sizeof line - 1);
+        };
+    }
     g_signalAtExit = qEnvironmentVariableIntValue("KSN_SIGNAL_AT_EXIT");
     if (g_signalAtExit <= 0)
         return;

@@ -148,6 +148,29 @@ TEST(Ksnscript, ErrorStopsTheRunWithoutIgnore)
     EXPECT_EQ(target.Rows(), "1");   // what ran before is committed
 }
 
+// An error raised inside EXECUTE STATEMENT reaches the log whole, the place in the block included: the
+// lines the server gave, each as "//" and the line, between "FAILED - " and the statement's place.
+TEST(Ksnscript, ErrorInsideExecuteStatementIsLoggedWhole)
+{
+    Target target;
+    QTemporaryDir dir;
+    const QString script = WriteFile(dir.filePath("s.sql"),
+                                     "SET TERM ^ ;\n"
+                                     "execute block as begin execute statement 'select from rdb$database'; end^\n");
+    const QString log = dir.filePath("run.log");
+    const Result r = Ksnscript({"-d", target.db.Path(), "-l", log, script});
+    EXPECT_EQ(r.exitCode, 1);
+    const QByteArray expected = kErrorHead
+                                + "\n//FAILED - Dynamic SQL Error\n"
+                                  "//SQL error code = -104\n"
+                                  "//Token unknown - line 1, column 8\n"
+                                  "//from\n"
+                                  "//At block line: 1, col: 24\n"
+                                  "//The statement starts at line 2.\n"
+                                  "//\n";
+    EXPECT_TRUE(ReadFile(log).endsWith(expected)) << ReadFile(log).constData();
+}
+
 TEST(Ksnscript, IgnoreErrorsGoesOn)
 {
     Target target;

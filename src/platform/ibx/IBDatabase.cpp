@@ -3,8 +3,10 @@
 #include <ibase.h>
 
 #include <QFileInfo>
+#include <memory>
 
 #include "IBCharset.h"
+#include "IBClient.h"
 #include "IBParamLines.h"
 #include "IBWait.h"
 
@@ -25,6 +27,22 @@ void DetachAbandoned(unsigned int handle)
     ISC_STATUS_ARRAY status;
     isc_db_handle h = handle;
     isc_detach_database(status, &h);
+}
+
+// Attaches (or creates the database) through the object interface on the caller's thread; `attachment`
+// receives the attachment, the result is its classic handle.
+unsigned int AttachThroughProvider(const QByteArray& path, const QByteArray& dpb, bool create,
+                                   Firebird::IAttachment** attachment)
+{
+    IBClient::Status status;
+    Firebird::IProvider* provider = IBClient::Master()->getDispatcher();
+    const auto* bytes = reinterpret_cast<const unsigned char*>(dpb.constData());
+    Firebird::IAttachment* att = create ? provider->createDatabase(status.get(), path.constData(), unsigned(dpb.size()), bytes)
+                                        : provider->attachDatabase(status.get(), path.constData(), unsigned(dpb.size()), bytes);
+    provider->release();
+    status.Check();
+    *attachment = att;
+    return IBClient::DatabaseHandle(att);
 }
 
 void AddInt(QByteArray& dpb, char item, int value)
@@ -141,16 +159,13 @@ void TIBDatabase::Open()
         IBParamLines::CompleteLogin(m_loginPrompt, m_params, [this](QStringList& params) { return OnLogin(*this, params); });
     const QByteArray dpb = BuildDPB(false);
     const QByteArray path = m_databaseName.toUtf8();
+    // The worker fills it; a worker nobody waits for any more keeps its own.
+    const auto attachment = std::make_shared<Firebird::IAttachment*>(nullptr);
     m_handle = IBWait::Attach(
         QStringLiteral("Connecting to %1").arg(m_databaseName),
-        [path, dpb] {
-            ISC_STATUS_ARRAY status;
-            isc_db_handle handle = 0;
-            isc_attach_database(status, short(path.size()), path.constData(), &handle, short(dpb.size()), dpb.constData());
-            EIBError::Check(status);
-            return handle;
-        },
+        [path, dpb, attachment] { return AttachThroughProvider(path, dpb, false, attachment.get()); },
         DetachAbandoned);
+    m_attachment = *attachment;
     AfterAttach();
 }
 
@@ -184,6 +199,8 @@ void TIBDatabase::Close()
     NotifyClose();
     ISC_STATUS_ARRAY status;
     isc_detach_database(status, &m_handle);
+    // The classic detach ends the attachment object too.
+    m_attachment = nullptr;
     if (status[1] != 0) {
         EIBError error = EIBError::FromStatus(status);
         // A lost connection cannot be detached politely; forget the handle all the same.
@@ -204,6 +221,7 @@ void TIBDatabase::ForceClose()
     ISC_STATUS_ARRAY status;
     isc_detach_database(status, &m_handle);
     m_handle = 0;
+    m_attachment = nullptr;
 }
 
 bool TIBDatabase::CloseWithin(int ms)
@@ -218,6 +236,7 @@ bool TIBDatabase::CloseWithin(int ms)
     // The worker detaches its own copy of the handle: one that outlives the wait touches nothing here.
     const isc_db_handle handle = m_handle;
     m_handle = 0;
+    m_attachment = nullptr;
     return IBWait::RunWithin(ms, [handle] {
         ISC_STATUS_ARRAY status;
         isc_db_handle h = handle;
@@ -256,16 +275,12 @@ void TIBDatabase::CreateDatabase()
         throw EIBError(QStringLiteral("Database already connected"));
     const QByteArray dpb = BuildDPB(true);
     const QByteArray path = m_databaseName.toUtf8();
+    const auto attachment = std::make_shared<Firebird::IAttachment*>(nullptr);
     m_handle = IBWait::Attach(
         QStringLiteral("Creating %1").arg(m_databaseName),
-        [path, dpb] {
-            ISC_STATUS_ARRAY status;
-            isc_db_handle handle = 0;
-            isc_create_database(status, short(path.size()), path.constData(), &handle, short(dpb.size()), dpb.constData(), 0);
-            EIBError::Check(status);
-            return handle;
-        },
+        [path, dpb, attachment] { return AttachThroughProvider(path, dpb, true, attachment.get()); },
         DetachAbandoned);
+    m_attachment = *attachment;
     AfterAttach();
 }
 
@@ -273,17 +288,22 @@ void TIBDatabase::ExecuteCreateDatabase(const QByteArray& statement, int dialect
 {
     if (Connected())
         throw EIBError(QStringLiteral("Database already connected"));
+    const auto attachment = std::make_shared<Firebird::IAttachment*>(nullptr);
     m_handle = IBWait::Attach(
         QStringLiteral("Creating the database"),
-        [statement, dialect] {
-            ISC_STATUS_ARRAY status;
-            isc_db_handle handle = 0;
-            isc_tr_handle tr = 0;
-            isc_dsql_execute_immediate(status, &handle, &tr, 0, statement.constData(), (unsigned short)dialect, nullptr);
-            EIBError::Check(status);
-            return handle;
+        [statement, dialect, attachment] {
+            IBClient::Status status;
+            FB_BOOLEAN isCreateDatabase = FB_FALSE;
+            Firebird::IAttachment* att = IBClient::Master()->getUtilInterface()->executeCreateDatabase(
+                status.get(), unsigned(statement.size()), statement.constData(), unsigned(dialect), &isCreateDatabase);
+            status.Check();
+            if (!att)
+                throw EIBError(QStringLiteral("The statement is no CREATE DATABASE"));
+            *attachment = att;
+            return IBClient::DatabaseHandle(att);
         },
         DetachAbandoned);
+    m_attachment = *attachment;
     // The file name is the first string literal of the statement.
     const int q1 = statement.indexOf('\'');
     const int q2 = q1 < 0 ? -1 : statement.indexOf('\'', q1 + 1);
@@ -302,6 +322,7 @@ void TIBDatabase::DropDatabase()
     isc_drop_database(status, &m_handle);
     EIBError::Check(status);
     m_handle = 0;
+    m_attachment = nullptr;
 }
 
 void TIBDatabase::AddClient(void* client, std::function<void()> beforeClose, std::function<void()> forget)
@@ -329,7 +350,7 @@ TIBTransaction::~TIBTransaction()
     if (Active()) {
         ISC_STATUS_ARRAY status;
         isc_rollback_transaction(status, &m_handle);
-        m_handle = 0;
+        Forget();
     }
     Detach();
 }
@@ -361,7 +382,7 @@ void TIBTransaction::SetDefaultDatabase(TIBDatabase* db)
                 if (Active()) {
                     ISC_STATUS_ARRAY status;
                     isc_rollback_transaction(status, &m_handle);
-                    m_handle = 0;
+                    Forget();
                 }
             },
             [this] { m_database = nullptr; });
@@ -410,11 +431,12 @@ void TIBTransaction::StartTransaction()
     if (Active())
         throw EIBError(QStringLiteral("Transaction is already active"));
     const QByteArray tpb = BuildTPB();
-    ISC_STATUS_ARRAY status;
-    isc_tr_handle handle = 0;
-    isc_start_transaction(status, &handle, 1, m_database->HandlePtr(), (unsigned short)tpb.size(), tpb.constData());
-    EIBError::Check(status, m_database->CharacterSet());
-    m_handle = handle;
+    IBClient::Status status;
+    Firebird::ITransaction* transaction = m_database->Attachment()->startTransaction(
+        status.get(), unsigned(tpb.size()), reinterpret_cast<const unsigned char*>(tpb.constData()));
+    status.Check(m_database->CharacterSet());
+    m_handle = IBClient::TransactionHandle(transaction);
+    m_transaction = transaction;
 }
 
 void TIBTransaction::StartFromStatement(const QByteArray& sql)
@@ -423,19 +445,20 @@ void TIBTransaction::StartFromStatement(const QByteArray& sql)
         throw EIBError(QStringLiteral("Database not connected"));
     if (Active())
         throw EIBError(QStringLiteral("Transaction is already active"));
-    ISC_STATUS_ARRAY status;
-    isc_tr_handle handle = 0;
-    isc_dsql_execute_immediate(status, m_database->HandlePtr(), &handle, 0, sql.constData(),
-                               (unsigned short)m_database->SQLDialect(), nullptr);
-    if (status[0] == 1 && status[1] && handle) {
-        // Not expected from the server, but a handle it gave must not be left open.
-        ISC_STATUS_ARRAY ignored;
-        isc_rollback_transaction(ignored, &handle);
+    IBClient::Status status;
+    Firebird::ITransaction* transaction =
+        m_database->Attachment()->execute(status.get(), nullptr, unsigned(sql.size()), sql.constData(),
+                                          unsigned(m_database->SQLDialect()), nullptr, nullptr, nullptr, nullptr);
+    if (status.Failed() && transaction) {
+        // Not expected from the server, but a transaction it gave must not be left open.
+        IBClient::Status ignored;
+        transaction->rollback(ignored.get());
     }
-    EIBError::Check(status, m_database->CharacterSet());
-    if (!handle)
+    status.Check(m_database->CharacterSet());
+    if (!transaction)
         throw EIBError(QStringLiteral("The statement did not start a transaction"));
-    m_handle = handle;
+    m_handle = IBClient::TransactionHandle(transaction);
+    m_transaction = transaction;
 }
 
 void TIBTransaction::TakeOver(TIBTransaction& other)
@@ -449,20 +472,23 @@ void TIBTransaction::TakeOver(TIBTransaction& other)
     if (other.m_database != m_database)
         throw EIBError(QStringLiteral("The transaction belongs to another database"));
     m_handle = other.m_handle;
-    other.m_handle = 0;
+    m_transaction = other.m_transaction;
+    other.Forget();
 }
 
 void TIBTransaction::End(bool commit)
 {
     if (!Active())
         throw EIBError(QStringLiteral("Transaction is not active"));
-    ISC_STATUS_ARRAY status;
+    // Through the object interface: an error the server explains at length (a commit trigger's) arrives
+    // whole. The transaction object and its handle end with a commit or rollback that succeeds.
+    IBClient::Status status;
     if (commit)
-        isc_commit_transaction(status, &m_handle);
+        m_transaction->commit(status.get());
     else
-        isc_rollback_transaction(status, &m_handle);
-    EIBError::Check(status, m_database ? m_database->CharacterSet() : QString());
-    m_handle = 0;
+        m_transaction->rollback(status.get());
+    status.Check(m_database ? m_database->CharacterSet() : QString());
+    Forget();
 }
 
 void TIBTransaction::Commit()
@@ -483,10 +509,28 @@ void TIBTransaction::RollbackAfterRefusedCommit()
     ISC_STATUS_ARRAY status;
     isc_rollback_transaction(status, &m_handle);
     // A connection that is gone takes the transaction with it: the handle is no use any more.
-    m_handle = 0;
+    Forget();
 }
 
 void TIBTransaction::Rollback() { End(false); }
+
+void TIBTransaction::AfterStatement(Firebird::ITransaction* result)
+{
+    if (result == m_transaction)
+        return;
+    if (!result) {
+        Forget();
+        return;
+    }
+    m_handle = IBClient::TransactionHandle(result);
+    m_transaction = result;
+}
+
+void TIBTransaction::Forget()
+{
+    m_handle = 0;
+    m_transaction = nullptr;
+}
 
 void TIBTransaction::CommitRetaining()
 {

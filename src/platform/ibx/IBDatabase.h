@@ -16,6 +16,10 @@
 
 class TIBTransaction;
 class TIBSQL;
+namespace Firebird {
+class IAttachment;
+class ITransaction;
+} // namespace Firebird
 
 class TIBDatabase {
 public:
@@ -81,6 +85,9 @@ public:
     // The client library's handle (isc_db_handle), 0 when not connected.
     unsigned int* HandlePtr() { return &m_handle; }
     unsigned int Handle() const { return m_handle; }
+    // The attachment of the client library's object interface (the same as the handle's), nullptr when
+    // not connected.
+    Firebird::IAttachment* Attachment() const { return m_attachment; }
 
     // Statements and transactions register here: beforeClose runs before the database detaches (they close
     // themselves); forget runs when the database object is destroyed (they drop their pointer to it).
@@ -98,6 +105,7 @@ private:
     int m_sqlDialect = 3;
     int m_dbSqlDialect = 3;
     unsigned int m_handle = 0;
+    Firebird::IAttachment* m_attachment = nullptr;
     TIBTransaction* m_defaultTransaction = nullptr;
     struct Client {
         void* client;
@@ -151,9 +159,17 @@ public:
 
     unsigned int* HandlePtr() { return &m_handle; }
     unsigned int Handle() const { return m_handle; }
+    // The transaction of the client library's object interface (the same as the handle's), nullptr when
+    // not active.
+    Firebird::ITransaction* Interface() const { return m_transaction; }
+    // A statement of this transaction has run: `result` is the transaction the client library gives back,
+    // nullptr when the statement ended this one (a COMMIT or ROLLBACK sent as SQL).
+    void AfterStatement(Firebird::ITransaction* result);
 
 private:
     QByteArray BuildTPB() const;
+    // The transaction ended (or went with its connection): handle and object are no use any more.
+    void Forget();
     void Detach();
     void End(bool commit);
     void RollbackAfterRefusedCommit();
@@ -161,5 +177,6 @@ private:
     TIBDatabase* m_database = nullptr;
     QStringList m_params;
     unsigned int m_handle = 0;
+    Firebird::ITransaction* m_transaction = nullptr;
     bool m_rollbackOnRefusedCommit = true;
 };

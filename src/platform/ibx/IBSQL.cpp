@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "IBCharset.h"
+#include "IBClient.h"
 
 std::function<void(TIBSQL&)> TIBSQL::BeforeExecuteHook;
 
@@ -73,6 +74,56 @@ QString DoubleText(double v)
     return QString::number(v, 'g', QLocale::FloatingPointShortest);
 }
 
+void CopyName(const char* from, short& length, char (&to)[32])
+{
+    const size_t n = from ? std::min(std::strlen(from), sizeof to) : 0;
+    std::memcpy(to, from ? from : "", n);
+    length = short(n);
+}
+
+// The columns (or parameters) a statement describes, as the XSQLDA of the classic calls holds them: the
+// character set of a text in its subtype, that of a blob in its scale.
+std::vector<XSQLVAR> DescribedVars(Firebird::IMessageMetadata* meta, const QString& charset)
+{
+    IBClient::Status status;
+    const unsigned count = meta->getCount(status.get());
+    std::vector<XSQLVAR> vars(count);
+    for (unsigned i = 0; i < count; ++i) {
+        XSQLVAR& v = vars[i];
+        std::memset(&v, 0, sizeof v);
+        const unsigned type = meta->getType(status.get(), i);
+        v.sqltype = short(type | (meta->isNullable(status.get(), i) ? 1 : 0));
+        v.sqllen = short(meta->getLength(status.get(), i));
+        const unsigned characterSet = meta->getCharSet(status.get(), i);
+        if (type == SQL_TEXT || type == SQL_VARYING) {
+            v.sqlsubtype = short(characterSet);
+        } else if (type == SQL_BLOB) {
+            v.sqlsubtype = short(meta->getSubType(status.get(), i));
+            v.sqlscale = short(characterSet);
+        } else {
+            v.sqlsubtype = short(meta->getSubType(status.get(), i));
+            v.sqlscale = short(meta->getScale(status.get(), i));
+        }
+        CopyName(meta->getField(status.get(), i), v.sqlname_length, v.sqlname);
+        CopyName(meta->getRelation(status.get(), i), v.relname_length, v.relname);
+        CopyName(meta->getOwner(status.get(), i), v.ownname_length, v.ownname);
+        CopyName(meta->getAlias(status.get(), i), v.aliasname_length, v.aliasname);
+        status.Check(charset);
+    }
+    status.Check(charset);
+    return vars;
+}
+
+// Bytes a value of the XSQLVAR takes in a message: a VARCHAR's length word and its bytes.
+unsigned ValueSize(const XSQLVAR& v)
+{
+    if ((v.sqltype & ~1) != SQL_VARYING)
+        return unsigned(v.sqllen);
+    quint16 length = 0;
+    std::memcpy(&length, v.sqldata, sizeof length);
+    return 2u + length;
+}
+
 XSQLDA* NewDA(std::vector<char>& storage, int n)
 {
     const int count = n < 1 ? 1 : n;
@@ -97,6 +148,8 @@ struct IBSQLVarData {
     // Parameters only: the described types, kept while a bind changes the XSQLVARs.
     std::vector<XSQLVAR> described;
     std::vector<ISC_QUAD> blobIds;
+    // Fields only: the row as the client library writes it.
+    std::vector<unsigned char> message;
 };
 
 // ---------------------------------------------------------------------------------------------------------
@@ -734,10 +787,18 @@ void TIBSQL::FreeHandle()
     m_eof = true;
     m_bof = true;
     m_recordCount = 0;
-    if (m_stmt) {
-        ISC_STATUS_ARRAY status;
-        isc_dsql_free_statement(status, &m_stmt, DSQL_drop);
-        m_stmt = 0;
+    Close();
+    if (m_outMeta) {
+        m_outMeta->release();
+        m_outMeta = nullptr;
+    }
+    if (m_statement) {
+        // A statement the server cannot free any more (the connection went) is given up here all the same.
+        IBClient::Status status;
+        m_statement->free(status.get());
+        if (status.Failed())
+            m_statement->release();
+        m_statement = nullptr;
     }
     m_type = SQLUnknown;
     m_out = std::make_unique<IBSQLVarData>();
@@ -750,14 +811,16 @@ void TIBSQL::Unprepare() { FreeHandle(); }
 
 QByteArray TIBSQL::InfoRequest(char item)
 {
-    if (!m_stmt)
+    if (!m_statement)
         Prepare();
     int size = 1024;
     for (;;) {
         QByteArray buffer(size, 0);
-        ISC_STATUS_ARRAY status;
-        isc_dsql_sql_info(status, &m_stmt, 1, &item, (short)qMin(size, 32767), buffer.data());
-        EIBError::Check(status, m_database->CharacterSet());
+        IBClient::Status status;
+        const auto* items = reinterpret_cast<const unsigned char*>(&item);
+        m_statement->getInfo(status.get(), 1, items, unsigned(qMin(size, 32767)),
+                             reinterpret_cast<unsigned char*>(buffer.data()));
+        status.Check(m_database->CharacterSet());
         if (buffer[0] == isc_info_truncated && size < 32767) {
             size = qMin(size * 4, 32767);
             continue;
@@ -770,69 +833,61 @@ void TIBSQL::Prepare()
 {
     CheckDatabase();
     CheckTransaction();
-    if (m_stmt)
+    if (m_statement)
         return;
     const QString cs = m_database->CharacterSet();
-    ISC_STATUS_ARRAY status;
-    isc_dsql_allocate_statement(status, m_database->HandlePtr(), &m_stmt);
-    EIBError::Check(status, cs);
-    const unsigned short dialect = (unsigned short)m_database->SQLDialect();
-    isc_dsql_prepare(status, Transaction()->HandlePtr(), &m_stmt, 0, m_processed.constData(), dialect, nullptr);
-    if (status[1]) {
-        EIBError error = EIBError::FromStatus(status, cs);
+    IBClient::Status status;
+    const unsigned dialect = unsigned(m_database->SQLDialect());
+    m_statement = m_database->Attachment()->prepare(status.get(), Transaction()->Interface(), unsigned(m_processed.size()),
+                                                    m_processed.constData(), dialect,
+                                                    Firebird::IStatement::PREPARE_PREFETCH_METADATA);
+    if (status.Failed()) {
+        EIBError error = status.Error(cs);
         FreeHandle();
         throw error;
     }
-    // Statement type.
-    {
-        char item = isc_info_sql_stmt_type;
-        char buffer[16] = {};
-        isc_dsql_sql_info(status, &m_stmt, 1, &item, sizeof buffer, buffer);
-        m_type = SQLUnknown;
-        if (status[1] == 0 && buffer[0] == isc_info_sql_stmt_type) {
-            const int len = isc_vax_integer(buffer + 1, 2);
-            m_type = TIBSQLTypes(isc_vax_integer(buffer + 3, short(len)));
+    try {
+        m_type = TIBSQLTypes(m_statement->getType(status.get()));
+        if (status.Failed())
+            m_type = SQLUnknown;
+        // Parameters: keep the described types; the values are converted by the server at execution.
+        Firebird::IMessageMetadata* in = m_statement->getInputMetadata(status.get());
+        status.Check(cs);
+        try {
+            m_in->described = DescribedVars(in, cs);
+        } catch (...) {
+            in->release();
+            throw;
         }
-    }
-    // Parameters: keep the described types; the values are converted by the server at execution.
-    {
-        std::vector<char> storage;
-        XSQLDA* da = NewDA(storage, 1);
-        isc_dsql_describe_bind(status, &m_stmt, 1, da);
-        EIBError::Check(status, cs);
-        if (da->sqld > da->sqln) {
-            const int n = da->sqld;
-            da = NewDA(storage, n);
-            isc_dsql_describe_bind(status, &m_stmt, 1, da);
-            EIBError::Check(status, cs);
-        }
-        m_in->described.assign(da->sqlvar, da->sqlvar + da->sqld);
+        in->release();
         // A marker count that differs from ours means "?" or ":" forms we did not see: trust the server.
-        while (m_paramNames.size() < da->sqld) {
+        while (m_paramNames.size() < int(m_in->described.size())) {
             m_paramNames << QString();
             m_paramQuoted << false;
             m_in->values << QVariant();
             m_in->raw << false;
         }
+        DescribeOutput();
+    } catch (...) {
+        FreeHandle();
+        throw;
     }
-    DescribeOutput();
 }
 
 void TIBSQL::DescribeOutput()
 {
     const QString cs = m_database->CharacterSet();
-    ISC_STATUS_ARRAY status;
+    IBClient::Status status;
+    m_outMeta = m_statement->getOutputMetadata(status.get());
+    status.Check(cs);
+    const std::vector<XSQLVAR> vars = DescribedVars(m_outMeta, cs);
     IBSQLVarData& out = *m_out;
-    out.da = NewDA(out.storage, 1);
-    isc_dsql_describe(status, &m_stmt, 1, out.da);
-    EIBError::Check(status, cs);
-    if (out.da->sqld > out.da->sqln) {
-        const int n = out.da->sqld;
-        out.da = NewDA(out.storage, n);
-        isc_dsql_describe(status, &m_stmt, 1, out.da);
-        EIBError::Check(status, cs);
-    }
-    const int n = out.da->sqld;
+    const int n = int(vars.size());
+    out.da = NewDA(out.storage, n);
+    out.da->sqld = short(n);
+    std::copy(vars.begin(), vars.end(), out.da->sqlvar);
+    out.message.assign(m_outMeta->getMessageLength(status.get()), 0);
+    status.Check(cs);
     out.buffers.assign(n, QByteArray());
     out.inds.assign(n, 0);
     for (int i = 0; i < n; ++i) {
@@ -844,6 +899,76 @@ void TIBSQL::DescribeOutput()
         v.sqldata = out.buffers[i].data();
         v.sqlind = &out.inds[i];
     }
+}
+
+Firebird::IMessageMetadata* TIBSQL::InputMessage(std::vector<unsigned char>& message) const
+{
+    const XSQLDA* da = m_in->described.empty() ? nullptr : m_in->da;
+    if (!da)
+        return nullptr;
+    const QString cs = m_database->CharacterSet();
+    IBClient::Status status;
+    Firebird::IMetadataBuilder* builder = IBClient::Master()->getMetadataBuilder(status.get(), unsigned(da->sqld));
+    status.Check(cs);
+    for (unsigned i = 0; i < unsigned(da->sqld); ++i) {
+        const XSQLVAR& v = da->sqlvar[i];
+        const unsigned type = unsigned(v.sqltype & ~1);
+        builder->setType(status.get(), i, type);
+        if (type == SQL_TEXT || type == SQL_VARYING) {
+            builder->setCharSet(status.get(), i, unsigned(v.sqlsubtype));
+        } else if (type == SQL_BLOB) {
+            builder->setSubType(status.get(), i, v.sqlsubtype);
+            builder->setCharSet(status.get(), i, unsigned(v.sqlscale));
+        } else {
+            builder->setSubType(status.get(), i, v.sqlsubtype);
+            builder->setScale(status.get(), i, v.sqlscale);
+        }
+        builder->setLength(status.get(), i, unsigned(v.sqllen));
+    }
+    Firebird::IMessageMetadata* meta = status.Failed() ? nullptr : builder->getMetadata(status.get());
+    builder->release();
+    status.Check(cs);
+    message.assign(meta->getMessageLength(status.get()), 0);
+    for (unsigned i = 0; i < unsigned(da->sqld); ++i) {
+        const XSQLVAR& v = da->sqlvar[i];
+        const short null = v.sqlind && *v.sqlind < 0 ? -1 : 0;
+        std::memcpy(message.data() + meta->getNullOffset(status.get(), i), &null, sizeof null);
+        if (null == 0)
+            std::memcpy(message.data() + meta->getOffset(status.get(), i), v.sqldata, ValueSize(v));
+    }
+    if (status.Failed()) {
+        meta->release();
+        status.Check(cs);
+    }
+    return meta;
+}
+
+void TIBSQL::ReadOutputMessage()
+{
+    IBSQLVarData& out = *m_out;
+    IBClient::Status status;
+    for (int i = 0; out.da && i < out.da->sqld; ++i) {
+        XSQLVAR& v = out.da->sqlvar[i];
+        const unsigned char* field = out.message.data() + m_outMeta->getOffset(status.get(), unsigned(i));
+        short null = 0;
+        std::memcpy(&null, out.message.data() + m_outMeta->getNullOffset(status.get(), unsigned(i)), sizeof null);
+        *v.sqlind = null;
+        if (null < 0)
+            continue;
+        unsigned size = unsigned(v.sqllen);
+        if ((v.sqltype & kTypeMask) == SQL_VARYING) {
+            quint16 length = 0;
+            std::memcpy(&length, field, sizeof length);
+            size = 2u + qMin<unsigned>(length, unsigned(v.sqllen));
+        }
+        std::memcpy(v.sqldata, field, size);
+    }
+    status.Check(m_database->CharacterSet());
+}
+
+void TIBSQL::AfterExecute(Firebird::ITransaction* result)
+{
+    Transaction()->AfterStatement(result);
 }
 
 void TIBSQL::CheckStringLength(int index, const QByteArray& bytes) const
@@ -969,19 +1094,28 @@ void TIBSQL::ExecQuery()
     CheckTransaction();
     if (m_open)
         Close();
-    if (!m_stmt)
+    if (!m_statement)
         Prepare();
     BindParams();
     if (BeforeExecuteHook)
         BeforeExecuteHook(*this);
     const QString cs = m_database->CharacterSet();
-    const unsigned short dialect = (unsigned short)m_database->SQLDialect();
-    XSQLDA* in = m_in->described.empty() ? nullptr : m_in->da;
-    ISC_STATUS_ARRAY status;
+    std::vector<unsigned char> inMessage;
+    Firebird::IMessageMetadata* inMeta = InputMessage(inMessage);
+    struct Release {
+        Firebird::IMessageMetadata* meta;
+        ~Release()
+        {
+            if (meta)
+                meta->release();
+        }
+    } releaseInput{inMeta};
+    Firebird::ITransaction* transaction = Transaction()->Interface();
+    IBClient::Status status;
     m_recordCount = 0;
     if (m_type == SQLSelect || m_type == SQLSelectForUpdate) {
-        isc_dsql_execute(status, Transaction()->HandlePtr(), &m_stmt, dialect, in);
-        EIBError::Check(status, cs);
+        m_cursor = m_statement->openCursor(status.get(), transaction, inMeta, inMessage.data(), m_outMeta, 0);
+        status.Check(cs);
         m_open = true;
         m_eof = false;
         m_bof = true;
@@ -989,15 +1123,20 @@ void TIBSQL::ExecQuery()
             Next();
     } else if (m_out->da && m_out->da->sqld > 0) {
         // EXECUTE PROCEDURE (or a RETURNING clause): one row of outputs.
-        isc_dsql_execute2(status, Transaction()->HandlePtr(), &m_stmt, dialect, in, m_out->da);
-        EIBError::Check(status, cs);
+        Firebird::ITransaction* after = m_statement->execute(status.get(), transaction, inMeta, inMessage.data(),
+                                                             m_outMeta, m_out->message.data());
+        status.Check(cs);
+        AfterExecute(after);
+        ReadOutputMessage();
         m_open = false;
         m_eof = false;
         m_bof = true;
         m_recordCount = 1;
     } else {
-        isc_dsql_execute2(status, Transaction()->HandlePtr(), &m_stmt, dialect, in, nullptr);
-        EIBError::Check(status, cs);
+        Firebird::ITransaction* after =
+            m_statement->execute(status.get(), transaction, inMeta, inMessage.data(), nullptr, nullptr);
+        status.Check(cs);
+        AfterExecute(after);
         m_open = false;
         m_eof = true;
     }
@@ -1012,13 +1151,14 @@ bool TIBSQL::Next()
     }
     if (m_eof)
         return false;
-    ISC_STATUS_ARRAY status;
-    const ISC_STATUS rc = isc_dsql_fetch(status, &m_stmt, (unsigned short)m_database->SQLDialect(), m_out->da);
-    if (rc == 100) {
+    IBClient::Status status;
+    const int rc = m_cursor->fetchNext(status.get(), m_out->message.data());
+    status.Check(m_database->CharacterSet());
+    if (rc == Firebird::IStatus::RESULT_NO_DATA) {
         m_eof = true;
         return false;
     }
-    EIBError::Check(status, m_database->CharacterSet());
+    ReadOutputMessage();
     m_bof = m_recordCount == 0;
     ++m_recordCount;
     return true;
@@ -1026,9 +1166,13 @@ bool TIBSQL::Next()
 
 void TIBSQL::Close()
 {
-    if (m_open && m_stmt) {
-        ISC_STATUS_ARRAY status;
-        isc_dsql_free_statement(status, &m_stmt, DSQL_close);
+    if (m_cursor) {
+        // A cursor whose transaction or connection has ended is given up here all the same.
+        IBClient::Status status;
+        m_cursor->close(status.get());
+        if (status.Failed())
+            m_cursor->release();
+        m_cursor = nullptr;
     }
     m_open = false;
     m_eof = true;
@@ -1040,17 +1184,19 @@ void TIBSQL::ExecuteImmediate(TIBDatabase* db, TIBTransaction* tr, const QByteAr
         throw EIBError(QStringLiteral("Database not connected"));
     if (!tr || !tr->Active())
         throw EIBError(QStringLiteral("Transaction is not active"));
-    ISC_STATUS_ARRAY status;
-    isc_dsql_execute_immediate(status, db->HandlePtr(), tr->HandlePtr(), 0, sql.constData(),
-                               (unsigned short)db->SQLDialect(), nullptr);
-    EIBError::Check(status, db->CharacterSet());
+    IBClient::Status status;
+    Firebird::ITransaction* after = db->Attachment()->execute(status.get(), tr->Interface(), unsigned(sql.size()),
+                                                              sql.constData(), unsigned(db->SQLDialect()), nullptr,
+                                                              nullptr, nullptr, nullptr);
+    status.Check(db->CharacterSet());
+    tr->AfterStatement(after);
 }
 
 TIBXSQLDA& TIBSQL::Params() { return m_params; }
 
 TIBXSQLDA& TIBSQL::Fields()
 {
-    if (!m_stmt && !m_sql.isEmpty() && m_database && m_database->Connected() && Transaction() && Transaction()->Active())
+    if (!m_statement && !m_sql.isEmpty() && m_database && m_database->Connected() && Transaction() && Transaction()->Active())
         Prepare();
     return m_fields;
 }
@@ -1066,7 +1212,7 @@ int TIBSQL::FieldCount() { return Fields().Count(); }
 
 TIBSQLTypes TIBSQL::SQLType()
 {
-    if (!m_stmt)
+    if (!m_statement)
         Prepare();
     return m_type;
 }
@@ -1082,7 +1228,7 @@ QString TIBSQL::Plan()
 
 int TIBSQL::RowsAffected()
 {
-    if (!m_stmt)
+    if (!m_statement)
         return -1;
     const QByteArray buffer = InfoRequest(isc_info_sql_records);
     if (buffer.isEmpty() || buffer[0] != isc_info_sql_records)

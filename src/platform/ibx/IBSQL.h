@@ -19,8 +19,15 @@
 #include <QVariant>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "IBDatabase.h"
+
+namespace Firebird {
+class IStatement;
+class IResultSet;
+class IMessageMetadata;
+} // namespace Firebird
 
 class TIBSQL;
 struct IBSQLVarData;
@@ -138,7 +145,7 @@ public:
     void SetGoToFirstRecordOnExecute(bool on) { m_gotoFirst = on; }
 
     void Prepare();
-    bool Prepared() const { return m_stmt != 0; }
+    bool Prepared() const { return m_statement != nullptr; }
     void Unprepare();
     void ExecQuery();
     // Fetches the next row; returns false (and sets Eof) when there is none.
@@ -181,6 +188,13 @@ private:
     // Refuses a string value its parameter cannot hold, naming the parameter.
     void CheckStringLength(int index, const QByteArray& bytes) const;
     void DescribeOutput();
+    // The input message of the bound parameters (nullptr without parameters): its layout, which the
+    // caller releases, and its bytes in `message`.
+    Firebird::IMessageMetadata* InputMessage(std::vector<unsigned char>& message) const;
+    // Copies the row the client library wrote into the output message to the fields.
+    void ReadOutputMessage();
+    // The statement ran in the transaction: follows a COMMIT or ROLLBACK sent as SQL.
+    void AfterExecute(Firebird::ITransaction* result);
 
     TIBDatabase* m_database = nullptr;
     TIBTransaction* m_transaction = nullptr;
@@ -190,7 +204,9 @@ private:
     QList<bool> m_paramQuoted;
     bool m_paramCheck = true;
     bool m_gotoFirst = true;
-    unsigned int m_stmt = 0;
+    Firebird::IStatement* m_statement = nullptr;
+    Firebird::IResultSet* m_cursor = nullptr;
+    Firebird::IMessageMetadata* m_outMeta = nullptr;
     TIBSQLTypes m_type = SQLUnknown;
     bool m_open = false;
     bool m_eof = true;
