@@ -1,6 +1,78 @@
 # The warnings every target of the project (libraries, programs, tests, benchmarks) is built with.
 set(KSN_WARNING_FLAGS -Wall -Wextra -Wno-unused-parameter)
 
+# Precompiled headers: the Qt, standard and GoogleTest headers that nearly every source includes are
+# compiled once per kind (cmake/precompiled/<kind>.h) and reused by every library and test program of
+# that kind. A compiler launcher such as ccache cannot cache a source compiled against a precompiled
+# header, so with a launcher they are off unless asked for.
+if(CMAKE_CXX_COMPILER_LAUNCHER)
+  set(ksn_pch_default OFF)
+else()
+  set(ksn_pch_default ON)
+endif()
+option(KSN_PRECOMPILE_HEADERS "Precompile the common Qt, standard and GoogleTest headers" ${ksn_pch_default})
+# The header every test file begins with.
+set(KSN_TEST_PRELUDE "${PROJECT_SOURCE_DIR}/tests/support/QtTestAssertions.h")
+
+# ksn_uses_widgets(OUT TARGETS...): whether TARGETS are or link Qt Widgets, through any of the
+# project's own targets.
+function(ksn_uses_widgets out)
+  set(todo ${ARGN})
+  set(seen "")
+  set(${out} FALSE PARENT_SCOPE)
+  while(todo)
+    list(POP_FRONT todo t)
+    if(t IN_LIST seen OR NOT TARGET "${t}")
+      continue()
+    endif()
+    list(APPEND seen "${t}")
+    if(t STREQUAL "Qt6::Widgets")
+      set(${out} TRUE PARENT_SCOPE)
+      return()
+    endif()
+    get_target_property(imported "${t}" IMPORTED)
+    if(NOT imported)
+      foreach(property LINK_LIBRARIES INTERFACE_LINK_LIBRARIES)
+        get_target_property(deps "${t}" ${property})
+        if(deps)
+          list(APPEND todo ${deps})
+        endif()
+      endforeach()
+    endif()
+  endwhile()
+endfunction()
+
+# ksn_precompile_headers(TARGET KIND): TARGET reuses the precompiled headers of KIND (core, widgets,
+# tests, tests_widgets). GCC takes a precompiled header only when the macros its headers test are
+# defined as they were when it was made (Qt's QT_*_LIB among them), and with the same code generation
+# options; so each kind is made by a holder target that links what the targets of that kind link,
+# defined in the folder of the first target that uses it.
+function(ksn_precompile_headers target kind)
+  if(NOT KSN_PRECOMPILE_HEADERS)
+    return()
+  endif()
+  set(holder ksn_pch_${kind})
+  if(NOT TARGET ${holder})
+    add_library(${holder} OBJECT "${PROJECT_SOURCE_DIR}/cmake/precompiled/holder.cpp")
+    target_precompile_headers(${holder} PRIVATE "${PROJECT_SOURCE_DIR}/cmake/precompiled/${kind}.h")
+    if(kind MATCHES "^tests")
+      target_precompile_headers(${holder} PRIVATE "${KSN_TEST_PRELUDE}")
+    endif()
+    target_compile_options(${holder} PRIVATE ${KSN_WARNING_FLAGS})
+    set_target_properties(${holder} PROPERTIES POSITION_INDEPENDENT_CODE ON AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
+    if(kind STREQUAL "core")
+      target_link_libraries(${holder} PRIVATE Qt6::Core)
+    elseif(kind STREQUAL "widgets")
+      target_link_libraries(${holder} PRIVATE Qt6::Widgets)
+    elseif(kind STREQUAL "tests")
+      target_link_libraries(${holder} PRIVATE Qt6::Core Qt6::Network Qt6::Test GTest::gtest GTest::gmock)
+    else()
+      target_link_libraries(${holder} PRIVATE Qt6::Widgets Qt6::Network Qt6::Test GTest::gtest GTest::gmock)
+    endif()
+  endif()
+  target_precompile_headers(${target} REUSE_FROM ${holder})
+endfunction()
+
 # ksn_library(NAME DIR [RECURSE] LIBS ...)
 # A static library of every .cpp (and .ui, .qrc) in DIR. A folder that has no sources yet becomes an
 # INTERFACE library, so that targets above it can already name it.
@@ -16,6 +88,12 @@ function(ksn_library name dir)
     target_link_libraries(${name} PUBLIC ${ARG_LIBS})
     target_compile_options(${name} PRIVATE ${KSN_WARNING_FLAGS})
     set_target_properties(${name} PROPERTIES AUTOUIC_SEARCH_PATHS "${dir}")
+    ksn_uses_widgets(widgets ${ARG_LIBS})
+    if(widgets)
+      ksn_precompile_headers(${name} widgets)
+    else()
+      ksn_precompile_headers(${name} core)
+    endif()
   else()
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE "${PROJECT_SOURCE_DIR}/src")
@@ -54,8 +132,6 @@ function(ksn_tests prefix dir)
     # GCC 12 no longer sees the blocker GoogleTest puts in front of the else of its assertions, so
     # "if (x) EXPECT_...;" (written that way on purpose) would warn of an else that is not ambiguous.
     target_compile_options(${exe} PRIVATE ${KSN_WARNING_FLAGS} -Wno-dangling-else)
-    # QtTest's QTRY_ assertions become GoogleTest failures in every test file (see the header).
-    target_compile_options(${exe} PRIVATE -include "${PROJECT_SOURCE_DIR}/tests/support/QtTestAssertions.h")
     target_link_libraries(${exe} PRIVATE ${ARG_LIBS} ksn_testsupport GTest::gtest GTest::gmock)
     if(label STREQUAL gui)
       target_link_libraries(${exe} PRIVATE ksn_testmain_gui Qt6::Widgets Qt6::Test)
@@ -63,6 +139,16 @@ function(ksn_tests prefix dir)
     else()
       target_link_libraries(${exe} PRIVATE ksn_testmain Qt6::Test)
       set(env "QT_QPA_PLATFORM=offscreen")
+    endif()
+    # QtTest's QTRY_ assertions become GoogleTest failures in every test file (see the header): it is
+    # the last of the precompiled headers, or put in front of each file where there are none.
+    ksn_uses_widgets(widgets ${ARG_LIBS})
+    if(NOT KSN_PRECOMPILE_HEADERS)
+      target_compile_options(${exe} PRIVATE -include "${KSN_TEST_PRELUDE}")
+    elseif(widgets OR label STREQUAL gui)
+      ksn_precompile_headers(${exe} tests_widgets)
+    else()
+      ksn_precompile_headers(${exe} tests)
     endif()
     target_compile_definitions(${exe} PRIVATE
       KSN_SOURCE_DIR="${PROJECT_SOURCE_DIR}"

@@ -1,11 +1,15 @@
 #include "DbFixture.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QTcpSocket>
+#include <cstdio>
+#include <ibase.h>
 
 namespace ksntest {
 
@@ -18,30 +22,90 @@ QStringList EmbeddedParams(const QString& lcCtype)
     return p;
 }
 
+namespace {
+
+// Creates the database file `path` through the embedded engine as `options` say; `db` is left
+// attached to it.
+void CreateEmptyDatabase(TIBDatabase& db, const QString& path, const DbOptions& options)
+{
+    db.SetDatabaseName(path);
+    QStringList params = EmbeddedParams(options.lcCtype);
+    params << QStringLiteral("page_size=%1").arg(options.pageSize);
+    if (!options.charset.isEmpty())
+        params << QStringLiteral("set_db_charset=") + options.charset;
+    db.SetParams(params);
+    db.SetSQLDialect(options.dialect);
+    db.CreateDatabase();
+}
+
+// An empty database as CreateEmptyDatabase makes it with `options`, made once for every test program
+// of this build and kept in the build folder: copying its file is much cheaper than having the engine
+// create a database, and each test runs in a process of its own. The name holds everything the file
+// depends on (the engine's version and the creation options). It is made under a name of its own,
+// closed, and only then renamed into place, so that a test running at the same time either finds the
+// whole file or none. Empty when it cannot be made (the caller then creates its database itself).
+QString EmptyDatabaseTemplate(const DbOptions& options)
+{
+    static const QString folder = QStringLiteral(KSN_BINARY_DIR "/tests/empty-databases");
+    char version[128] = {};
+    isc_get_client_version(version);
+    QString key = QStringLiteral("%1-d%2-%3-%4")
+                      .arg(QString::fromLatin1(version), QString::number(options.dialect),
+                           options.charset.isEmpty() ? QStringLiteral("NONE") : options.charset,
+                           QString::number(options.pageSize));
+    key.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9._-]")), QStringLiteral("_"));
+    const QString path = QDir(folder).filePath(key + QStringLiteral(".fdb"));
+    if (QFileInfo::exists(path))
+        return path;
+    if (!QDir().mkpath(folder))
+        return QString();
+    const QString building = QDir(folder).filePath(
+        QStringLiteral("%1.%2.part").arg(key).arg(QCoreApplication::applicationPid()));
+    QFile::remove(building);
+    try {
+        TIBDatabase db;
+        CreateEmptyDatabase(db, building, options);
+        db.Close();
+    } catch (const EIBError&) {
+        QFile::remove(building);
+        return QString();
+    }
+    if (::rename(QFile::encodeName(building).constData(), QFile::encodeName(path).constData()) != 0) {
+        QFile::remove(building);
+        return QString();
+    }
+    return path;
+}
+
+} // namespace
+
 TempDatabase::TempDatabase(const DbOptions& options) : m_options(options)
 {
     if (!m_dir.isValid())
         throw EIBError(QStringLiteral("Cannot create a temporary folder"));
     m_path = m_dir.filePath(QStringLiteral("test.fdb"));
     m_db = std::make_unique<TIBDatabase>();
-    m_db->SetDatabaseName(m_path);
-    QStringList params = EmbeddedParams(options.lcCtype);
-    params << QStringLiteral("page_size=%1").arg(options.pageSize);
-    if (!options.charset.isEmpty())
-        params << QStringLiteral("set_db_charset=") + options.charset;
-    m_db->SetParams(params);
-    m_db->SetSQLDialect(options.dialect);
     if (!options.copyOf.isEmpty()) {
         if (!QFile::copy(options.copyOf, m_path))
             throw EIBError(QStringLiteral("Cannot copy the fixture database ") + options.copyOf);
         QFile(m_path).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        m_db->SetDatabaseName(m_path);
         m_db->SetParams(EmbeddedParams(options.lcCtype));
+        m_db->SetSQLDialect(options.dialect);
         m_tr = std::make_unique<TIBTransaction>(m_db.get());
         return;
     }
-    m_db->CreateDatabase();
-    // Later attaches must not carry the creation-only lines.
-    m_db->SetParams(EmbeddedParams(options.lcCtype));
+    const QString empty = EmptyDatabaseTemplate(options);
+    if (!empty.isEmpty() && QFile::copy(empty, m_path)) {
+        m_db->SetDatabaseName(m_path);
+        m_db->SetParams(EmbeddedParams(options.lcCtype));
+        m_db->SetSQLDialect(options.dialect);
+        m_db->Open();
+    } else {
+        CreateEmptyDatabase(*m_db, m_path, options);
+        // Later attaches must not carry the creation-only lines.
+        m_db->SetParams(EmbeddedParams(options.lcCtype));
+    }
     m_tr = std::make_unique<TIBTransaction>(m_db.get());
 }
 

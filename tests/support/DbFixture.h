@@ -2,8 +2,9 @@
 // Fixtures over real databases.
 //
 // TempDir: a temporary folder removed afterwards.
-// TempDatabase: a fresh database file created through the embedded engine in a temporary folder,
-//   attached as SYSDBA (dialect 3, UTF8 unless asked otherwise); removed afterwards.
+// TempDatabase: a fresh empty database in a temporary folder, attached through the embedded engine as
+//   SYSDBA (dialect 3, UTF8 unless asked otherwise); removed afterwards. It is a copy of an empty
+//   database the engine created once with the same options for the whole build.
 // ServerInfo: the loopback server started by scripts/fbserver (host, port, user, password from the
 //   environment or from the file scripts/fbserver writes). A test that needs it calls RequireServer(),
 //   which fails with a message that says how to start it.

@@ -1,0 +1,1 @@
+// Compiles the precompiled headers of its kind; it holds no code of its own.
