@@ -228,7 +228,7 @@ TEST(MigrationWholeTable, ARunWithoutFailureLeavesNoOldOrTemporaryField)
 }
 
 // ---------------------------------------------------------------------------------------------------
-// The two cases: the server refuses a foreign key that the run recreates (a child row was
+// Two real failures: the server refuses a foreign key that the run recreates (a child row was
 // added meanwhile), and the user stops or goes on. The values, definitions and keys are as before.
 
 struct RealFailure {
