@@ -73,6 +73,17 @@ function(ksn_precompile_headers target kind)
   target_precompile_headers(${target} REUSE_FROM ${holder})
 endfunction()
 
+# ksn_precompile_headers_by_links(TARGET LIBS...): TARGET reuses the widgets headers when it or LIBS
+# bring in Qt Widgets, the core ones otherwise.
+function(ksn_precompile_headers_by_links target)
+  ksn_uses_widgets(widgets ${target} ${ARGN})
+  if(widgets)
+    ksn_precompile_headers(${target} widgets)
+  else()
+    ksn_precompile_headers(${target} core)
+  endif()
+endfunction()
+
 # ksn_library(NAME DIR [RECURSE] LIBS ...)
 # A static library of every .cpp (and .ui, .qrc) in DIR. A folder that has no sources yet becomes an
 # INTERFACE library, so that targets above it can already name it.
@@ -88,12 +99,7 @@ function(ksn_library name dir)
     target_link_libraries(${name} PUBLIC ${ARG_LIBS})
     target_compile_options(${name} PRIVATE ${KSN_WARNING_FLAGS})
     set_target_properties(${name} PROPERTIES AUTOUIC_SEARCH_PATHS "${dir}")
-    ksn_uses_widgets(widgets ${ARG_LIBS})
-    if(widgets)
-      ksn_precompile_headers(${name} widgets)
-    else()
-      ksn_precompile_headers(${name} core)
-    endif()
+    ksn_precompile_headers_by_links(${name} ${ARG_LIBS})
   else()
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE "${PROJECT_SOURCE_DIR}/src")

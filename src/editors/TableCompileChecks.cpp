@@ -226,15 +226,7 @@ QStringList TTableDataCheck::CheckForeignKey(const QString& KeyName, const QStri
     QStringList problems;
     if (Columns.isEmpty() || Columns.size() != RefColumns.size())
         return problems;   // the server says what is wrong with the key itself
-    // The parent is looked up under an alias of its own: the key may reference its own table.
-    QStringList notNull, match;
-    for (int i = 0; i < Columns.size(); ++i) {
-        const QString child = Q(m_table) + "." + Q(Columns[i]);
-        notNull.append(child + " IS NOT NULL");
-        match.append("P$." + Q(RefColumns[i]) + " = " + child);
-    }
-    const QString orphan = notNull.join(" AND ") + " AND NOT EXISTS (SELECT 1 FROM " + Q(RefTable) + " P$ WHERE " +
-                           match.join(" AND ") + ")";
+    const QString orphan = OrphanCondition(Q(m_table), Columns, RefTable, RefColumns, {}, {});
     int count = 0;
     const QString rows = RowsWhere(orphan, Columns, count);
     if (count > 0)
@@ -372,6 +364,25 @@ QStringList TTableDataCheck::ConvertedKeyProblem(const QString& Key, const QStri
             (groupCount > RowsShown || rows.size() >= kRowsRead ? QStringLiteral("; ...") : QString()) + "."};
 }
 
+// Rows of the child (named by ChildAlias) whose key finds no parent row, with the columns of either
+// side converted as given. The parent is looked up under an alias of its own, as a key may reference
+// its own table, and as the server does, in the collation of the parent's key.
+QString TTableDataCheck::OrphanCondition(const QString& ChildAlias, const QStringList& Columns, const QString& RefTable,
+                                         const QStringList& RefColumns, const QMap<QString, TConversion>& Child,
+                                         const QMap<QString, TConversion>& Parent)
+{
+    QStringList notNull, match;
+    for (int i = 0; i < Columns.size(); ++i) {
+        const QString childValue = ConvertedValue(ChildAlias, Columns[i], Child);
+        notNull.append(childValue + " IS NOT NULL");
+        const auto p = Parent.constFind(RefColumns[i]);
+        const QString collate = p != Parent.constEnd() && !p->Collation.isEmpty() ? " COLLATE " + p->Collation : QString();
+        match.append(ConvertedValue(QStringLiteral("P$"), RefColumns[i], Parent) + " = " + childValue + collate);
+    }
+    return notNull.join(" AND ") + " AND NOT EXISTS (SELECT 1 FROM " + Q(RefTable) + " P$ WHERE " + match.join(" AND ") +
+           ")";
+}
+
 QString TTableDataCheck::ConvertedValue(const QString& Alias, const QString& Column,
                                         const QMap<QString, TConversion>& Converted)
 {
@@ -433,15 +444,6 @@ QStringList TTableDataCheck::CheckConvertedForeignKeys(const QMap<QString, TConv
             converted = converted || child.contains(key.Columns[i]) || parent.contains(key.RefColumns[i]);
         if (!converted)
             continue;
-        // The parent is looked up as the server does, in the collation of the parent's key.
-        QStringList notNull, match;
-        for (int i = 0; i < key.Columns.size(); ++i) {
-            const QString childValue = ConvertedValue(QStringLiteral("C$"), key.Columns[i], child);
-            notNull.append(childValue + " IS NOT NULL");
-            const auto p = parent.constFind(key.RefColumns[i]);
-            const QString collate = p != parent.constEnd() && !p->Collation.isEmpty() ? " COLLATE " + p->Collation : QString();
-            match.append(ConvertedValue(QStringLiteral("P$"), key.RefColumns[i], parent) + " = " + childValue + collate);
-        }
         const TTableDataCheck childCheck(key.Child, key.Child == m_table ? m_rowKey : PrimaryKeyColumns(key.Child));
         QStringList selected;
         for (const QString& c : childCheck.m_rowKey)
@@ -451,8 +453,8 @@ QStringList TTableDataCheck::CheckConvertedForeignKeys(const QMap<QString, TConv
         TRowReader reader;
         const QList<QStringList> rows =
             reader.Read("SELECT FIRST " + QString::number(RowsShown + 1) + " " + selected.join(", ") + " FROM " +
-                            Q(key.Child) + " C$ WHERE " + notNull.join(" AND ") + " AND NOT EXISTS (SELECT 1 FROM " +
-                            Q(key.Parent) + " P$ WHERE " + match.join(" AND ") + ")",
+                            Q(key.Child) + " C$ WHERE " +
+                            OrphanCondition(QStringLiteral("C$"), key.Columns, key.Parent, key.RefColumns, child, parent),
                         RowsShown + 1);
         if (!rows.isEmpty())
             problems.append("The foreign key " + key.Name + " of " + key.Child + " (" + key.Columns.join(", ") +

@@ -69,6 +69,9 @@ private:
     // The value of Column (stored name) of Alias once converted: a cast to the new type in its
     // collation; the column itself when it is not converted.
     static QString ConvertedValue(const QString& Alias, const QString& Column, const QMap<QString, TConversion>& Converted);
+    static QString OrphanCondition(const QString& ChildAlias, const QStringList& Columns, const QString& RefTable,
+                                   const QStringList& RefColumns, const QMap<QString, TConversion>& Child,
+                                   const QMap<QString, TConversion>& Parent);
     // "a, b and more" of the first rows of a query whose columns are the row key, then Shown values.
     QString NamedRows(const QList<QStringList>& Rows, const QStringList& Shown) const;
 

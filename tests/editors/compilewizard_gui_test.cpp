@@ -68,6 +68,17 @@ struct WizardRun {
         data.MT.Post();
     }
     int Page() const { return wizard.Pages->currentIndex(); }
+    // Shows the wizard, which opens on the Keep-data page, prepares the script with a click and runs it
+    // with Next, up to the result page.
+    void PrepareAndRun()
+    {
+        wizard.show();
+        QTRY_COMPARE(Page(), 4);
+        QTest::mouseClick(wizard.PrepareScriptBtn, Qt::LeftButton);
+        QTRY_VERIFY(wizard.NextBtn->isEnabled());
+        QTest::mouseClick(wizard.NextBtn, Qt::LeftButton);
+        QTRY_VERIFY(wizard.ResultStrL->isVisible());
+    }
     // A picture of the window for a person to look at, when KSN_WIZARD_SCREENSHOTS names a folder.
     void Shot(const QString& name)
     {
@@ -157,12 +168,7 @@ TEST(CompilationWizard, AScriptRunWithErrorsIsNoSuccessAndKeepsTheData)
         ignoreAll = true;   // "Do not stop on the next error", then Continue
         return true;
     });
-    run.wizard.show();
-    QTRY_COMPARE(run.Page(), 4);
-    QTest::mouseClick(run.wizard.PrepareScriptBtn, Qt::LeftButton);
-    QTRY_VERIFY(run.wizard.NextBtn->isEnabled());
-    QTest::mouseClick(run.wizard.NextBtn, Qt::LeftButton);
-    QTRY_VERIFY(run.wizard.ResultStrL->isVisible());
+    run.PrepareAndRun();
     run.Shot("5-run-with-errors");
     EXPECT_EQ(asked.size(), 1);
     EXPECT_NE(run.wizard.ErrCountL->text(), "0");
@@ -192,12 +198,7 @@ TEST(CompilationWizard, TheResultOfAnUndoneRunWrapsWithinTheScreen)
         return object.startsWith("A_VIEW") ? QStringLiteral("refused by the test") : QString();
     };
     TScriptError::SetAnswerHook([&](const QString&, bool&) { return false; });
-    run.wizard.show();
-    QTRY_COMPARE(run.Page(), 4);
-    QTest::mouseClick(run.wizard.PrepareScriptBtn, Qt::LeftButton);
-    QTRY_VERIFY(run.wizard.NextBtn->isEnabled());
-    QTest::mouseClick(run.wizard.NextBtn, Qt::LeftButton);
-    QTRY_VERIFY(run.wizard.ResultStrL->isVisible());
+    run.PrepareAndRun();
     QCoreApplication::sendPostedEvents();   // pending layouts, as the event loop would run them
     run.Shot("5-run-undone");
     EXPECT_TRUE(run.wizard.ResultStrL->text().contains("are back as they were")) << run.wizard.ResultStrL->text().toStdString();

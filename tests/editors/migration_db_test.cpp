@@ -2,57 +2,14 @@
 // it leaves behind.
 #include <gtest/gtest.h>
 
-#include "CompileFixture.h"
-#include "editors/MigrationTools.h"
-#include "editors/TableCompileSteps.h"
-#include "model/SQLTable.h"
+#include "MigrationFixture.h"
 #include "support/CaseName.h"
 
 using compiletest::EditorData;
+using compiletest::Migration;
 using compiletest::RegisteredDatabase;
 
 namespace {
-
-// The steps of one table with one column changed with "Keep data".
-struct Migration {
-    RegisteredDatabase& rdb;
-    EditorData data;
-    TSQLTable table;
-    TTableCompileSteps steps;
-    TMigrator migrator;
-    QStringList errors;
-    bool answer = false;   // the answer to an error: go on or stop
-
-    Migration(RegisteredDatabase& r, const QString& tableName) : rdb(r)
-    {
-        steps.DBIndex = r.index;
-        steps.MT = &data.MT;
-        steps.Table = &table;
-        steps.TableName = tableName;
-        steps.OnScriptError = [this](const QString& text) {
-            errors.append(text);
-            return answer;
-        };
-    }
-    void Keep(const QString& name, const QString& oldType, const QString& newType, bool notNull,
-              const QString& newName = QString())
-    {
-        EditorData::Column c;
-        c.state = 4;
-        c.name = newName.isEmpty() ? name : newName;
-        c.oldName = name;
-        c.type = newType;
-        c.oldType = oldType;
-        c.isNull = !notNull;
-        c.oldNotNull = notNull;
-        data.AddColumn(c);
-    }
-    TTableCompileSteps::TRunResult Run()
-    {
-        steps.PrepareScript(migrator);
-        return steps.RunMigration(migrator);
-    }
-};
 
 const QStringList kScenario = {
     "CREATE TABLE OTHER_T (X INTEGER)",
@@ -139,7 +96,7 @@ TEST(MigrationScript, ARenamedColumnGetsTheAttentionBlock)
 {
     RegisteredDatabase rdb(kScenario);
     Migration m(rdb, "T");
-    m.Keep("B", "INTEGER", "BIGINT", true, "BB");
+    m.Keep("B", "INTEGER", "BIGINT", true, {.newName = "BB"});
     m.steps.PrepareScript(m.migrator);
 
     EXPECT_TRUE(m.migrator.RenamedFieldsFound);
@@ -216,7 +173,7 @@ TEST(MigrationScript, AFailureAfterTheOldColumnWasRenamedIsUndone)
                             "INSERT INTO T VALUES (1, 5, 0)", "CREATE VIEW VC AS SELECT COUNT(*) AS N FROM T"});
     Migration m(rdb, "T");
     m.answer = false;
-    m.Keep("B", "INTEGER", "BIGINT", false, "D");
+    m.Keep("B", "INTEGER", "BIGINT", false, {.newName = "D"});
     const auto result = m.Run();
 
     EXPECT_TRUE(result.Stopped);
@@ -325,7 +282,7 @@ TEST_P(MigrationLostObjects, ComeBackWithTheOldFieldWhenTheyCannotBeRecreatedOnT
     RegisteredDatabase rdb(kQuantity);
     Migration m(rdb, "EMP");
     m.answer = GetParam();
-    m.Keep("QTY", "INTEGER", "BIGINT", false, "AMOUNT");
+    m.Keep("QTY", "INTEGER", "BIGINT", false, {.newName = "AMOUNT"});
     const auto result = m.Run();
 
     EXPECT_GT(result.Errors, 0);

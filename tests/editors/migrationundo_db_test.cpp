@@ -6,13 +6,10 @@
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
-#include "CompileFixture.h"
-#include "editors/MigrationTools.h"
-#include "editors/TableCompileSteps.h"
-#include "model/SQLTable.h"
+#include "MigrationFixture.h"
 #include "support/CaseName.h"
 
-using compiletest::EditorData;
+using compiletest::Migration;
 using compiletest::RegisteredDatabase;
 
 namespace {
@@ -54,58 +51,12 @@ private:
     QString m_extract;
 };
 
-// One table's columns changed with "Keep data", prepared and run as the wizard does.
-struct Migration {
-    RegisteredDatabase& rdb;
-    EditorData data;
-    TSQLTable table;
-    TTableCompileSteps steps;
-    TMigrator migrator;
-    QStringList errors;
-    bool answer = false;   // the answer to an error: go on or stop
-
-    Migration(RegisteredDatabase& r, const QString& tableName) : rdb(r)
-    {
-        steps.DBIndex = r.index;
-        steps.MT = &data.MT;
-        steps.Table = &table;
-        steps.TableName = tableName;
-        steps.OnScriptError = [this](const QString& text) {
-            errors.append(text);
-            return answer;
-        };
-    }
-    void Keep(const QString& name, const QString& oldType, const QString& newType, bool notNull,
-              const QString& collation = QString(), const QString& def = QString())
-    {
-        EditorData::Column c;
-        c.state = 4;
-        c.name = c.oldName = name;
-        c.type = newType;
-        c.oldType = oldType;
-        c.isNull = !notNull;
-        c.oldNotNull = notNull;
-        c.collation = collation;
-        // The editor shows a text column's character set (the database's) with its collation.
-        if (!collation.isEmpty())
-            c.charset = QStringLiteral("UTF8");
-        c.def = c.oldDef = def;
-        data.AddColumn(c);
-    }
-    TTableCompileSteps::TRunResult Run()
-    {
-        steps.PrepareScript(migrator);
-        return steps.RunMigration(migrator);
-    }
-    // What a second attachment reads.
-    QString Read(const QString& sql) { return ksntest::ScalarIn(rdb.db.Path(), sql); }
-    // The extract once this process has let go of the file.
-    QString ExtractAfter()
-    {
-        rdb.list->Disconnect(rdb.index);
-        return Extract(rdb.db.Path());
-    }
-};
+// The extract once this process has let go of the migrated database.
+QString ExtractAfter(Migration& m)
+{
+    m.rdb.list->Disconnect(m.rdb.index);
+    return Extract(m.rdb.db.Path());
+}
 
 QString Answer(bool goOn) { return goOn ? QStringLiteral("Continue") : QStringLiteral("Stop"); }
 
@@ -177,7 +128,7 @@ TEST_P(MigrationFailingStep, GivesTheTableBackExactly)
     rdb.Exec("UPDATE T SET N = 'p' || P");
     Migration m(rdb, "T");
     m.answer = step.goOn;
-    m.Keep("P", "D_AMOUNT", "NUMERIC(9,2)", true, QString(), "5");
+    m.Keep("P", "D_AMOUNT", "NUMERIC(9,2)", true, {.def = "5"});
     QStringList parts;
     m.steps.BeforeScriptPart = [&](const QString& section, const QString& object) {
         parts.append(section + ": " + object);
@@ -190,7 +141,7 @@ TEST_P(MigrationFailingStep, GivesTheTableBackExactly)
     EXPECT_TRUE(result.Stopped);
     EXPECT_TRUE(result.Note.contains("are back as they were")) << result.Note.toStdString() << result.Log.toStdString();
     EXPECT_EQ(WholeRows(m).toStdString(), kWholeRows) << result.Log.toStdString();
-    EXPECT_EQ(m.ExtractAfter().toStdString(), s_fixture->ExtractBefore().toStdString()) << result.Log.toStdString();
+    EXPECT_EQ(ExtractAfter(m).toStdString(), s_fixture->ExtractBefore().toStdString()) << result.Log.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Steps, MigrationFailingStep, ::testing::ValuesIn(kFailingSteps),
@@ -204,7 +155,7 @@ TEST(MigrationWholeTable, ARunWithoutFailureLeavesNoOldOrTemporaryField)
 {
     RegisteredDatabase rdb(kWholeTable);
     Migration m(rdb, "T");
-    m.Keep("P", "D_AMOUNT", "NUMERIC(9,2)", true, QString(), "5");
+    m.Keep("P", "D_AMOUNT", "NUMERIC(9,2)", true, {.def = "5"});
     const auto result = m.Run();
 
     EXPECT_EQ(result.Errors, 0) << result.Log.toStdString();
@@ -283,7 +234,7 @@ TEST_P(MigrationRealFailure, GivesBackTheValuesDefinitionsAndKeys)
     rdb.dm->SelectDatabase(rdb.index);
     Migration m(rdb, c.table);
     m.answer = goOn;
-    m.Keep(c.column, c.oldType, c.newType, c.notNull, c.collation);
+    m.Keep(c.column, c.oldType, c.newType, c.notNull, {.collation = c.collation});
     bool inserted = false;
     m.steps.BeforeScriptPart = [&](const QString& section, const QString&) {
         if (section == kRestore && !inserted && *c.childRow) {
@@ -299,7 +250,7 @@ TEST_P(MigrationRealFailure, GivesBackTheValuesDefinitionsAndKeys)
     EXPECT_TRUE(result.Note.contains("are back as they were")) << result.Note.toStdString() << result.Log.toStdString();
     EXPECT_TRUE(result.Log.contains("FOREIGN KEY", Qt::CaseInsensitive)) << result.Log.toStdString();
     EXPECT_EQ(m.Read(c.rowsQuery).toStdString(), c.rowsAfter);
-    EXPECT_EQ(m.ExtractAfter().toStdString(), before.toStdString()) << result.Log.toStdString();
+    EXPECT_EQ(ExtractAfter(m).toStdString(), before.toStdString()) << result.Log.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, MigrationRealFailure,
@@ -425,7 +376,7 @@ TEST_P(MigrationNotNullDomain, KeepsTheValuesAndEndsOnTheNewDefinition)
     const DomainChange& c = GetParam();
     RegisteredDatabase rdb(kNotNullDomains);
     Migration m(rdb, "NN");
-    m.Keep(c.column, c.oldType, c.newType, false, c.collation);
+    m.Keep(c.column, c.oldType, c.newType, false, {.collation = c.collation});
     const auto result = m.Run();
 
     EXPECT_EQ(result.Errors, 0) << m.errors.join("\n").toStdString() << m.migrator.Script.toStdString();

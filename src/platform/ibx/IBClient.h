@@ -33,6 +33,20 @@ private:
     Firebird::CheckStatusWrapper m_wrapper;
 };
 
+// Ends an object with its own call (`end`: free, close) and forgets it. One the server can no longer
+// end (its connection or transaction went) is given up here all the same.
+template <class T, class End>
+void EndOrGiveUp(T*& object, End end)
+{
+    if (!object)
+        return;
+    Status status;
+    end(object, status.get());
+    if (status.Failed())
+        object->release();
+    object = nullptr;
+}
+
 // The classic handles of an attachment and a transaction of the object interface.
 unsigned int DatabaseHandle(Firebird::IAttachment* attachment);
 unsigned int TransactionHandle(Firebird::ITransaction* transaction);

@@ -792,14 +792,7 @@ void TIBSQL::FreeHandle()
         m_outMeta->release();
         m_outMeta = nullptr;
     }
-    if (m_statement) {
-        // A statement the server cannot free any more (the connection went) is given up here all the same.
-        IBClient::Status status;
-        m_statement->free(status.get());
-        if (status.Failed())
-            m_statement->release();
-        m_statement = nullptr;
-    }
+    IBClient::EndOrGiveUp(m_statement, [](auto* statement, auto* status) { statement->free(status); });
     m_type = SQLUnknown;
     m_out = std::make_unique<IBSQLVarData>();
     if (m_in)
@@ -1166,14 +1159,7 @@ bool TIBSQL::Next()
 
 void TIBSQL::Close()
 {
-    if (m_cursor) {
-        // A cursor whose transaction or connection has ended is given up here all the same.
-        IBClient::Status status;
-        m_cursor->close(status.get());
-        if (status.Failed())
-            m_cursor->release();
-        m_cursor = nullptr;
-    }
+    IBClient::EndOrGiveUp(m_cursor, [](auto* cursor, auto* status) { cursor->close(status); });
     m_open = false;
     m_eof = true;
 }
