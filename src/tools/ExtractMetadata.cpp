@@ -390,8 +390,20 @@ QString TMetadataExtractor::ScriptText() const
 
 void TMetadataExtractor::ShowPreview()
 {
+    // Values never hold a NUL in the script (they join ASCII_CHAR(0)); should a text of the metadata
+    // hold one, the preview and a saved file would end there: the user is told, not left with a
+    // script cut short.
+    const qsizetype nul = m_output.data().indexOf('\0');
+    if (nul >= 0)
+        MessageDlg(QStringLiteral("The script holds a NUL character in line %1; the preview and a saved file end there.")
+                       .arg(m_output.data().left(nul).count('\n') + 1),
+                   TMsgDlgType::Warning, mbOK);
     TSQLTextPreview preview(this);
     preview.SQLText()->SetText(ScriptText());
+    // The file is written in the set the script's SET NAMES names, the one it was extracted in.
+    const TDBList* list = DBList();
+    if (const TIBDatabase* db = list && DBIndex >= 0 && DBIndex < list->Count() ? list->GetDatabase(DBIndex) : nullptr)
+        preview.SetFileCharset(db->CharacterSet());
     preview.setWindowTitle(QStringLiteral("Database Metadata"));
     preview.exec();
     setFocus();
