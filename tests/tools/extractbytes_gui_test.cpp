@@ -9,6 +9,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <ostream>
 
 #include "ModalHelper.h"
 #include "ToolsWorld.h"
@@ -123,6 +124,8 @@ const BytesCase kCases[] = {
     {"WIN1252 database, NONE registration", "WIN1252", "NONE"},
 };
 
+void PrintTo(const BytesCase& c, std::ostream* os) { *os << c.name; }
+
 class ExtractBytes : public ::testing::TestWithParam<BytesCase> {
 protected:
     // Generate Script with "Metadata and Data" and every object; the preview saves the script to `file`.
@@ -220,5 +223,29 @@ INSTANTIATE_TEST_SUITE_P(Registrations, ExtractBytes, ::testing::ValuesIn(kCases
     n.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]+")), QStringLiteral("_"));
     return n.toStdString();
 });
+
+// The preview writes the file in the script's character set; a character typed into it that the set
+// does not have is refused with a message, and no file is written.
+TEST(ExtractPreviewFile, WrittenInItsCharacterSetOrRefused)
+{
+    toolstest::World world;
+    const QString file = world.Folder() + QStringLiteral("/preview.sql");
+    TSQLTextPreview::SetSaveFileNameHook([&](QWidget*) { return file; });
+    TSQLTextPreview preview;
+    preview.SetFileCharset(QStringLiteral("WIN1252"));
+    preview.SQLText()->SetText(QString::fromUtf8("SET NAMES WIN1252;\r\nINSERT INTO T VALUES('caf\u00e9 \u20ac');\r\n"));
+    EXPECT_TRUE(preview.SaveAsClick());
+    EXPECT_EQ(toolstest::ReadFile(file).toHex().toStdString(),
+              QByteArray("SET NAMES WIN1252;\r\nINSERT INTO T VALUES('caf\xE9 \x80');\r\n").toHex().toStdString());
+    EXPECT_TRUE(world.answers.Messages().isEmpty());
+
+    QFile::remove(file);
+    preview.SQLText()->SetText(QString::fromUtf8("INSERT INTO T VALUES('a\u03a9b');"));
+    EXPECT_FALSE(preview.SaveAsClick());
+    EXPECT_FALSE(QFile::exists(file));
+    ASSERT_EQ(world.answers.Messages().size(), 1);
+    EXPECT_TRUE(world.answers.Messages()[0].Text.contains(QStringLiteral("WIN1252"))) << world.answers.Messages()[0].Text.toStdString();
+    TSQLTextPreview::SetSaveFileNameHook({});
+}
 
 } // namespace
