@@ -565,6 +565,7 @@ void TExtractMetadata::Extract(const QString& terminator, int dialect, const TKe
     m_dialect = dialect;
     m_keywords = keywords;
     Abort = false;
+    Warnings.clear();
     m_tableColumns.clear();
     m_lateComments.clear();
     Start();
@@ -1958,12 +1959,18 @@ void TExtractMetadata::WriteTableData(const QString& table)
                 }
             }
             WriteLine(head + values.join(QLatin1Char(',')) + QLatin1Char(')') + T());
+            ++rows;
             if (RowWrittenHook)
-                RowWrittenHook(table, ++rows);
+                RowWrittenHook(table, rows);
             q.Next();
         }
-    } catch (const EIBError&) {
+    } catch (const EIBError& e) {
+        // The rest of the table is missing from the script: it says which row ended it, and so does
+        // the extraction when it is done.
+        const QString what = QStringLiteral("Table %1, row %2: %3").arg(table).arg(rows + 1).arg(e.Message().replace(QLatin1Char('\n'), QLatin1Char(' ')).simplified());
         WriteLine(QStringLiteral("/* Can't extract row */"));
+        WriteLine(QStringLiteral("/* ") + CleanComment(what) + QStringLiteral(" */"));
+        Warnings << what;
     }
     q.Close();
     WriteLine();

@@ -78,6 +78,9 @@ public:
     TProgressEvent OnProgress;
     QString DBCharset;
     int DBCharsetID = 0;
+    // What the last extraction had to leave out, one line each (a table's rows from the one that could
+    // not be read on).
+    QStringList Warnings;
     // Tests hold the worker at a known row: called on the extracting thread after each row of a
     // table's data is written, with the rows of that table written so far.
     static std::function<void(const QString& table, qint64 rows)> RowWrittenHook;

@@ -339,6 +339,7 @@ bool TMetadataExtractor::RunExtraction()
     m_progressMax = 100;
     m_progressPos = 0;
     bool stopped = false;
+    QStringList warnings;
     TToolThread worker([&] {
         // The engine and its transaction belong to the worker's thread.
         TExtractMetadata engine(&m_output);
@@ -363,6 +364,7 @@ bool TMetadataExtractor::RunExtraction()
         }
         engine.Extract(terminator, dialect, keywords);
         stopped = engine.Abort;
+        warnings = engine.Warnings;
     });
     SetBusy(true);
     RunAndWait(worker, [this] { m_stop = true; });
@@ -370,6 +372,13 @@ bool TMetadataExtractor::RunExtraction()
     if (!worker.ErrorText().isEmpty()) {
         MessageDlg(worker.ErrorText(), TMsgDlgType::Error, mbOK);
         return false;
+    }
+    if (!warnings.isEmpty() && !stopped) {
+        constexpr int shown = 10;
+        QString text = QStringLiteral("Rows that could not be read are missing from the script:\n") + warnings.mid(0, shown).join(QLatin1Char('\n'));
+        if (warnings.size() > shown)
+            text += QStringLiteral("\n(%1 more)").arg(warnings.size() - shown);
+        MessageDlg(text, TMsgDlgType::Warning, mbOK);
     }
     return !stopped;
 }

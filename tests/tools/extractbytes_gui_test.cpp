@@ -248,4 +248,35 @@ TEST(ExtractPreviewFile, WrittenInItsCharacterSetOrRefused)
     TSQLTextPreview::SetSaveFileNameHook({});
 }
 
+// A row the server cannot give in the registration's character set (Ω under WIN1252) ends its table's
+// rows: the script says which row, the rest of the script follows, and the user is told.
+TEST(ExtractUnreadableRow, TheScriptAndAMessageNameTheTableAndRow)
+{
+    toolstest::World world;
+    const int index = world.AddDatabase(QStringLiteral("utf8"),
+                                        {"create table T (ID integer primary key, VC varchar(20))", "create table U (ID integer)",
+                                         "insert into T values (1, 'a')", QString::fromUtf8("insert into T values (2, 'a\u03a9b')"),
+                                         "insert into T values (3, 'c')", "insert into U values (7)"});
+    world.dbList->SetCharset(index, QStringLiteral("WIN1252"));
+    ASSERT_TRUE(world.objects->OpenDatabase(index));
+    TMetadataExtractor dlg;
+    dlg.DBIndex = index;
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+    dlg.Tree()->topLevelItem(0)->setCheckState(0, Qt::Checked);
+    QTest::mouseClick(dlg.findChild<QRadioButton*>("ExtractWhat2"), Qt::LeftButton);
+    QString preview;
+    auto watch = toolstest::OnNextModal<TSQLTextPreview>([&](TSQLTextPreview* p) {
+        preview = p->SQLText()->Text();
+        p->accept();
+    });
+    QTest::mouseClick(dlg.findChild<QPushButton*>("GenerateBtn"), Qt::LeftButton);
+    EXPECT_TRUE(preview.contains(QStringLiteral("VALUES(1,'a');"))) << preview.toStdString();
+    EXPECT_TRUE(preview.contains(QStringLiteral("/* Can't extract row */\r\n/* Table T, row 2: "))) << preview.toStdString();
+    EXPECT_TRUE(preview.contains(QStringLiteral("VALUES(7);"))) << preview.toStdString();
+    ASSERT_EQ(world.answers.Messages().size(), 1);
+    EXPECT_EQ(world.answers.Messages()[0].Type, TMsgDlgType::Warning);
+    EXPECT_TRUE(world.answers.Messages()[0].Text.contains(QStringLiteral("Table T, row 2: "))) << world.answers.Messages()[0].Text.toStdString();
+}
+
 } // namespace
