@@ -6,6 +6,7 @@
 #include <QSaveFile>
 
 #include "core/Dialogs.h"
+#include "platform/ibx/IBCharset.h"
 #include "sqltools/EditorRelatedFuncs.h"
 #include "sqltools/SearchProcs.h"
 #include "sqltools/SynEditKestrin.h"
@@ -137,8 +138,18 @@ bool TSQLTextPreview::SaveAsClick()
     const QString fileName = AskSaveFileName(this);
     if (fileName.isEmpty())
         return false;
+    const QString text = ui->SQLText->Text();
+    const QByteArray bytes = IBCharset::Encode(text, m_fileCharset);
+    if (IBCharset::Decode(bytes, m_fileCharset) != text) {
+        // A character typed into the preview that the script's character set has no place for would
+        // be written as another one.
+        MessageDlg(QStringLiteral("Cannot write the file %1: the text holds characters that the character set %2 does not have.")
+                       .arg(fileName, m_fileCharset),
+                   TMsgDlgType::Error, mbOK);
+        return false;
+    }
     QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(ui->SQLText->Text().toUtf8()) < 0 || !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) < 0 || !file.commit()) {
         MessageDlg(QStringLiteral("Cannot write the file %1: %2").arg(fileName, file.errorString()), TMsgDlgType::Error, mbOK);
         return false;
     }

@@ -3,6 +3,7 @@
 // difference scripts, service logs). It can save the text (F2) or hand it to the script executor.
 // Its creator fills SQLText, may make it read-only, sets the caption, shows it modally and frees it.
 #include <QDialog>
+#include <QString>
 #include <functional>
 
 namespace Ui {
@@ -34,6 +35,10 @@ public:
     // Asks for a file and writes the text to it; false when cancelled or the file could not be written
     // (the user is told why).
     bool SaveAsClick();
+    // The Firebird character set the saved file is written in (a script that says SET NAMES is
+    // written in that set); empty, NONE and the Unicode sets are written as UTF-8.
+    void SetFileCharset(const QString& charset) { m_fileCharset = charset; }
+    QString FileCharset() const { return m_fileCharset; }
 
     // Chooses the file of "Save As" instead of the dialog (tests); empty result = cancelled.
     static void SetSaveFileNameHook(std::function<QString(QWidget* parent)> hook);
@@ -55,4 +60,5 @@ private:
     QAction* m_find;
     QAction* m_replace;
     QAction* m_searchAgain;
+    QString m_fileCharset;
 };

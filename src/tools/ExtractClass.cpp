@@ -9,6 +9,7 @@
 #include "model/SQLObject.h"
 #include "model/SQLTrigger.h"
 #include "platform/ibx/IBDatabase.h"
+#include "platform/ibx/IBCharset.h"
 #include "platform/ibx/IBDatabaseInfo.h"
 #include "platform/ibx/IBError.h"
 #include "platform/ibx/IBSQL.h"
@@ -32,23 +33,30 @@ QString Literal(QString s)
     return QLatin1Char('\'') + s + QLatin1Char('\'');
 }
 
-// A value's literal. The script's own lines end with CR LF, so a line feed without a carriage return
-// before it goes as ASCII_CHAR(10): the value stays what it is when an editor makes every line end
-// alike.
+// A value's literal. Control characters go as ASCII_CHAR joins, never raw inside the quotes: the
+// script's own lines end with CR LF and an editor may make every line end alike, a runner that reads
+// the script line by line gives back a CR LF inside a literal as LF alone, and a NUL ends the text
+// where an editor or a runner takes it as a C string. A tab stays as it is.
 QString ValueLiteral(const QString& s)
 {
     QStringList parts;
+    QList<ushort> codes;
     qsizetype from = 0;
-    for (qsizetype i = s.indexOf(QLatin1Char('\n')); i >= 0; i = s.indexOf(QLatin1Char('\n'), i + 1)) {
-        if (i > 0 && s.at(i - 1) == QLatin1Char('\r'))
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const ushort c = s.at(i).unicode();
+        if (c >= 0x20 || c == '\t')
             continue;
         parts << Literal(s.mid(from, i - from));
+        codes << c;
         from = i + 1;
     }
     if (parts.isEmpty())
         return Literal(s);
     parts << Literal(s.mid(from));
-    return parts.join(QStringLiteral("||ASCII_CHAR(10)||"));
+    QString out = parts.first();
+    for (qsizetype i = 0; i < codes.size(); ++i)
+        out += QStringLiteral("||ASCII_CHAR(%1)||").arg(codes.at(i)) + parts.at(i + 1);
+    return out;
 }
 
 bool IsTextType(int type, int subType)
@@ -557,6 +565,7 @@ void TExtractMetadata::Extract(const QString& terminator, int dialect, const TKe
     m_dialect = dialect;
     m_keywords = keywords;
     Abort = false;
+    Warnings.clear();
     m_tableColumns.clear();
     m_lateComments.clear();
     Start();
@@ -979,6 +988,10 @@ void TExtractMetadata::RememberTableColumns(const TRows& col)
         f.Skipped = !col.Null(c, "RDB$COMPUTED_SOURCE");
         f.Array = !col.Null(c, "RDB$DIMENSIONS");
         f.Identity = !col.Null(c, "RDB$IDENTITY_TYPE");
+        f.Type = int(col.I(c, "RDB$FIELD_TYPE"));
+        f.SubType = int(col.I(c, "RDB$FIELD_SUB_TYPE"));
+        f.Length = int(col.I(c, "RDB$FIELD_LENGTH"));
+        f.Charset = col.Null(c, "RDB$CHARACTER_SET_ID") ? -1 : int(col.I(c, "RDB$CHARACTER_SET_ID"));
         m_tableColumns[col.S(c, "RDB$RELATION_NAME")].append(f);
     }
 }
@@ -1738,12 +1751,13 @@ QString DateText(const QString& iso)
 
 } // namespace
 
-// A string literal, or a hex literal of the bytes when the connection's character set cannot give
-// them back (8-bit text in a column of character set NONE); a BLOB of any length, built from pieces
-// when it is longer than one literal may be.
-QString TExtractMetadata::TextValue(TIBXSQLVAR& f) const
+// A character value: a literal of its text when writing that text back stores the same bytes, else
+// the bytes in hexadecimal (8-bit text in a column of character set NONE); a BLOB of any length, built
+// from pieces when it is longer than one literal may be. `stored` is the column's bytes as stored,
+// read beside it when the server converts the column to the connection's character set.
+QString TExtractMetadata::TextValue(TIBXSQLVAR& f, TIBXSQLVAR* stored, int storedCharset) const
 {
-    const QByteArray bytes = f.AsBytes();
+    QByteArray bytes = f.AsBytes();
     const bool blob = f.SQLType() == SQL_BLOB;
     bool exact = false;
     const bool binary = f.CharsetId() == 1 || (blob && f.SQLSubtype() != 1);
@@ -1752,6 +1766,15 @@ QString TExtractMetadata::TextValue(TIBXSQLVAR& f) const
         text = f.TextOf(bytes, &exact);
         if (f.SQLType() == SQL_TEXT)
             text = RTrim(text);
+    }
+    if (stored && !stored->IsNull()) {
+        // The server gives a character the connection's set has no place for, such as a byte WIN1252
+        // leaves undefined, as U+0000: the text goes only when it is what the column holds, else the
+        // stored bytes go in hexadecimal, which the server keeps as they are.
+        const QByteArray raw = stored->AsBytes();
+        if (exact && !StoredAs(text, raw, storedCharset))
+            exact = false;
+        bytes = raw;
     }
     if (!blob)
         return exact ? ValueLiteral(text) : HexLiteral(bytes);
@@ -1774,8 +1797,29 @@ QString TExtractMetadata::TextValue(TIBXSQLVAR& f) const
         return QStringLiteral("''");
     if (pieces.size() == 1)
         return pieces.first();
-    return K(QStringLiteral("CAST(")) + pieces.first() + K(QStringLiteral(" AS BLOB SUB_TYPE ")) + QString::number(f.SQLSubtype())
+    // Bytes are joined as a binary BLOB: a text BLOB made of them would take the connection's
+    // character set, which refuses bytes that are not its own ("Malformed string").
+    const int subType = exact ? f.SQLSubtype() : (f.SQLSubtype() == 1 ? 0 : f.SQLSubtype());
+    return K(QStringLiteral("CAST(")) + pieces.first() + K(QStringLiteral(" AS BLOB SUB_TYPE ")) + QString::number(subType)
            + QLatin1Char(')') + QStringLiteral("||") + pieces.mid(1).join(QStringLiteral("||"));
+}
+
+// Whether `text`, written back through the connection, stores `raw` in a column of the character
+// set `charset` (a CHAR's padding aside).
+bool TExtractMetadata::StoredAs(const QString& text, const QByteArray& raw, int charset)
+{
+    QByteArray held = raw;
+    while (held.endsWith(' '))
+        held.chop(1);
+    const QString name = IBCharset::NameOfId(charset);
+    if (!name.isEmpty() && IBCharset::IsKnown(name)) {
+        QByteArray back = IBCharset::Encode(text, name);
+        while (back.endsWith(' '))
+            back.chop(1);
+        return back == held;
+    }
+    // A set the converters do not know: at least no character may have become U+0000.
+    return text.count(QChar(0)) == held.count('\0');
 }
 
 QString TExtractMetadata::HexLiteral(const QByteArray& bytes)
@@ -1788,20 +1832,17 @@ void TExtractMetadata::WriteData()
     const TRows t = Read(QStringLiteral("select rdb$relation_name from rdb$relations where rdb$view_blr is null"
                                         " and coalesce(rdb$system_flag,0)=0 and coalesce(rdb$relation_type,0) in (0,2)"
                                         " order by rdb$relation_name"));
-    if (m_tableColumns.isEmpty()) {
-        const TRows col = Read(QStringLiteral(
-            "select rf.rdb$relation_name, rf.rdb$field_name, f.rdb$field_type, f.rdb$computed_source, f.rdb$dimensions,"
-            " rf.rdb$identity_type from rdb$relation_fields rf join rdb$fields f on f.rdb$field_name=rf.rdb$field_source"
-            " order by rf.rdb$relation_name, rf.rdb$field_position"));
-        for (int c = 0; c < col.Count(); ++c) {
-            TColumnFacts f;
-            f.Name = col.S(c, "RDB$FIELD_NAME");
-            f.Skipped = !col.Null(c, "RDB$COMPUTED_SOURCE");
-            f.Array = !col.Null(c, "RDB$DIMENSIONS");
-            f.Identity = !col.Null(c, "RDB$IDENTITY_TYPE");
-            m_tableColumns[col.S(c, "RDB$RELATION_NAME")].append(f);
-        }
-    }
+    if (m_tableColumns.isEmpty())
+        RememberTableColumns(Read(QStringLiteral(
+            "select rf.rdb$relation_name, rf.rdb$field_name, f.rdb$field_type, f.rdb$field_sub_type, f.rdb$field_length,"
+            " f.rdb$character_set_id, f.rdb$computed_source, f.rdb$dimensions, rf.rdb$identity_type"
+            " from rdb$relation_fields rf join rdb$fields f on f.rdb$field_name=rf.rdb$field_source"
+            " order by rf.rdb$relation_name, rf.rdb$field_position")));
+    m_connectionCharset = -1;
+    const QString connection = m_db->CharacterSet().trimmed().toUpper();
+    for (int id = 0; id < 256 && m_connectionCharset < 0; ++id)
+        if (IBCharset::NameOfId(id) == connection)
+            m_connectionCharset = id;
     m_dataTables = t.Count();
     for (int i = 0; i < t.Count(); ++i) {
         m_dataTable = i;
@@ -1813,13 +1854,37 @@ void TExtractMetadata::WriteData()
     }
 }
 
+QString TExtractMetadata::StoredBytes(const TColumnFacts& f) const
+{
+    // Under NONE every column comes as stored; OCTETS and NONE columns always do; the two sets of
+    // Unicode convert into each other without loss.
+    const int cs = f.Charset, to = m_connectionCharset;
+    if (to <= 0 || cs <= 1 || cs == to || ((cs == 3 || cs == 4) && (to == 3 || to == 4)))
+        return QString();
+    if (f.Type == 14 || f.Type == 37)
+        return QStringLiteral("CAST(%1 AS VARCHAR(%2) CHARACTER SET OCTETS)").arg(Q(f.Name)).arg(qMax(1, f.Length));
+    if (f.Type == 261 && f.SubType == 1)
+        // A BLOB is converted when it is opened, after its type was cast: joining it to nothing makes
+        // a new BLOB of type binary, given as stored.
+        return QStringLiteral("CAST(%1 AS BLOB SUB_TYPE BINARY)||X''").arg(Q(f.Name));
+    return QString();
+}
+
 void TExtractMetadata::WriteTableData(const QString& table)
 {
-    QStringList names, left;
+    QStringList names, left, stored;
+    QList<int> storedOf, storedCharset;   // per written column: its index among the stored reads, or -1
     for (const TColumnFacts& f : m_tableColumns.value(table)) {
         if (f.Skipped)
             continue;
         (f.Array ? left : names) << f.Name;
+        if (f.Array)
+            continue;
+        const QString expression = StoredBytes(f);
+        storedOf << (expression.isEmpty() ? -1 : int(stored.size()));
+        storedCharset << f.Charset;
+        if (!expression.isEmpty())
+            stored << expression;
     }
     WriteLine(QStringLiteral("/*  Table Data: ") + CleanComment(table) + QStringLiteral("    */"));
     if (!left.isEmpty())
@@ -1835,7 +1900,8 @@ void TExtractMetadata::WriteTableData(const QString& table)
     q.SetTransaction(m_tr.get());
     q.SetParamCheck(false);
     try {
-        q.SetSQL(K(QStringLiteral("select ")) + columnList + K(QStringLiteral(" from ")) + Q(table));
+        q.SetSQL(K(QStringLiteral("select ")) + columnList + (stored.isEmpty() ? QString() : QLatin1Char(',') + stored.join(QLatin1Char(',')))
+                 + K(QStringLiteral(" from ")) + Q(table));
         q.ExecQuery();
     } catch (const EIBError&) {
         return;
@@ -1886,16 +1952,25 @@ void TExtractMetadata::WriteTableData(const QString& table)
                     values << QLatin1Char('\'') + f.AsString() + QLatin1Char('\'');
                     break;
                 default:
-                    values << TextValue(f);
+                    if (storedOf[c] >= 0)
+                        values << TextValue(f, &q.Field(int(names.size()) + storedOf[c]), storedCharset[c]);
+                    else
+                        values << TextValue(f);
                 }
             }
             WriteLine(head + values.join(QLatin1Char(',')) + QLatin1Char(')') + T());
+            ++rows;
             if (RowWrittenHook)
-                RowWrittenHook(table, ++rows);
+                RowWrittenHook(table, rows);
             q.Next();
         }
-    } catch (const EIBError&) {
+    } catch (const EIBError& e) {
+        // The rest of the table is missing from the script: it says which row ended it, and so does
+        // the extraction when it is done.
+        const QString what = QStringLiteral("Table %1, row %2: %3").arg(table).arg(rows + 1).arg(e.Message().replace(QLatin1Char('\n'), QLatin1Char(' ')).simplified());
         WriteLine(QStringLiteral("/* Can't extract row */"));
+        WriteLine(QStringLiteral("/* ") + CleanComment(what) + QStringLiteral(" */"));
+        Warnings << what;
     }
     q.Close();
     WriteLine();

@@ -78,6 +78,9 @@ public:
     TProgressEvent OnProgress;
     QString DBCharset;
     int DBCharsetID = 0;
+    // What the last extraction had to leave out, one line each (a table's rows from the one that could
+    // not be read on).
+    QStringList Warnings;
     // Tests hold the worker at a known row: called on the extracting thread after each row of a
     // table's data is written, with the rows of that table written so far.
     static std::function<void(const QString& table, qint64 rows)> RowWrittenHook;
@@ -169,7 +172,8 @@ private:
     int KindOfPrivilegeObject(int type, const QString& name) const;
     void WriteData();
     void WriteTableData(const QString& table);
-    QString TextValue(TIBXSQLVAR& f) const;
+    QString TextValue(TIBXSQLVAR& f, TIBXSQLVAR* stored = nullptr, int storedCharset = 0) const;
+    static bool StoredAs(const QString& text, const QByteArray& raw, int charset);
     static QString HexLiteral(const QByteArray& bytes);
 
     QIODevice* m_out;
@@ -189,11 +193,19 @@ private:
         bool Skipped = false;   // computed
         bool Array = false;     // SQL cannot insert arrays
         bool Identity = false;
+        int Type = 0;           // RDB$FIELD_TYPE
+        int SubType = 0;
+        int Length = 0;         // bytes
+        int Charset = -1;       // RDB$CHARACTER_SET_ID, -1 when none
     };
+    // The expression that reads a column's bytes as stored, for a character column the server converts
+    // to the connection's character set; empty when it gives them as they are.
+    QString StoredBytes(const TColumnFacts& f) const;
     QHash<QString, QList<TColumnFacts>> m_tableColumns;
     // The data's progress (tables, the table being written), reported again at every row.
     int m_dataTables = 0;
     int m_dataTable = 0;
+    int m_connectionCharset = -1;   // id of the connection's character set, -1 when unknown
     mutable QStringList m_lateComments;   // COMMENT ON statements written after the objects
     bool m_whole = false;                 // every object of the database is selected
     bool m_inlineColumnComments = true;   // the table's statement carries its columns' comments

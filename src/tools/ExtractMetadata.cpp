@@ -339,6 +339,7 @@ bool TMetadataExtractor::RunExtraction()
     m_progressMax = 100;
     m_progressPos = 0;
     bool stopped = false;
+    QStringList warnings;
     TToolThread worker([&] {
         // The engine and its transaction belong to the worker's thread.
         TExtractMetadata engine(&m_output);
@@ -363,6 +364,7 @@ bool TMetadataExtractor::RunExtraction()
         }
         engine.Extract(terminator, dialect, keywords);
         stopped = engine.Abort;
+        warnings = engine.Warnings;
     });
     SetBusy(true);
     RunAndWait(worker, [this] { m_stop = true; });
@@ -370,6 +372,13 @@ bool TMetadataExtractor::RunExtraction()
     if (!worker.ErrorText().isEmpty()) {
         MessageDlg(worker.ErrorText(), TMsgDlgType::Error, mbOK);
         return false;
+    }
+    if (!warnings.isEmpty() && !stopped) {
+        constexpr int shown = 10;
+        QString text = QStringLiteral("Rows that could not be read are missing from the script:\n") + warnings.mid(0, shown).join(QLatin1Char('\n'));
+        if (warnings.size() > shown)
+            text += QStringLiteral("\n(%1 more)").arg(warnings.size() - shown);
+        MessageDlg(text, TMsgDlgType::Warning, mbOK);
     }
     return !stopped;
 }
@@ -390,8 +399,20 @@ QString TMetadataExtractor::ScriptText() const
 
 void TMetadataExtractor::ShowPreview()
 {
+    // Values never hold a NUL in the script (they join ASCII_CHAR(0)); should a text of the metadata
+    // hold one, the preview and a saved file would end there: the user is told, not left with a
+    // script cut short.
+    const qsizetype nul = m_output.data().indexOf('\0');
+    if (nul >= 0)
+        MessageDlg(QStringLiteral("The script holds a NUL character in line %1; the preview and a saved file end there.")
+                       .arg(m_output.data().left(nul).count('\n') + 1),
+                   TMsgDlgType::Warning, mbOK);
     TSQLTextPreview preview(this);
     preview.SQLText()->SetText(ScriptText());
+    // The file is written in the set the script's SET NAMES names, the one it was extracted in.
+    const TDBList* list = DBList();
+    if (const TIBDatabase* db = list && DBIndex >= 0 && DBIndex < list->Count() ? list->GetDatabase(DBIndex) : nullptr)
+        preview.SetFileCharset(db->CharacterSet());
     preview.setWindowTitle(QStringLiteral("Database Metadata"));
     preview.exec();
     setFocus();
