@@ -1,6 +1,10 @@
 // The run loop, one statement's execution, transactions, error reports and statistics.
 #include "KSNScript.h"
 
+#include <QUtf8StringView>
+#include <ibase.h>
+
+#include "platform/ibx/IBCharset.h"
 #include "platform/ibx/IBDatabaseInfo.h"
 #include "platform/ibx/IBError.h"
 #include "script/ExprParser.h"
@@ -9,6 +13,30 @@
 
 
 using namespace ksnscript;
+
+namespace {
+
+// NONE and OCTETS: bytes that name no character set, which the server passes on as they are.
+bool HoldsNoCharset(int charsetId) { return charsetId == 0 || charsetId == 1; }
+
+constexpr int kUnicodeFss = 3;
+constexpr int kUtf8 = 4;
+
+QString NoTextMessage(const QString& variable, const QString& charset)
+{
+    return QStringLiteral("Variable %1 holds bytes that are not %2 text. The statement was not executed.")
+        .arg(variable, charset);
+}
+
+// A CHAR value's padding is no part of its text.
+QByteArray WithoutTrailingBlanks(QByteArray bytes)
+{
+    while (bytes.endsWith(' '))
+        bytes.chop(1);
+    return bytes;
+}
+
+} // namespace
 
 EInvalidParameters::EInvalidParameters(const QString& message)
     : std::runtime_error(message.toStdString()), m_message(message)
@@ -144,18 +172,21 @@ void TKSNScript::CommitAndStart()
 
 bool TKSNScript::HasVariable(const QString& name) const { return m_variables.contains(name.toLower()); }
 
-QString TKSNScript::Variable(const QString& name) const { return m_variables.value(name.toLower()).second; }
+QString TKSNScript::Variable(const QString& name) const { return m_variables.value(name.toLower()).Text; }
 
 void TKSNScript::SetVariable(const QString& name, const QString& value)
 {
-    m_variables.insert(name.toLower(), {name, value});
+    TVariable v;
+    v.Name = name;
+    v.Text = value;
+    m_variables.insert(name.toLower(), v);
 }
 
 QStringList TKSNScript::VariableNames() const
 {
     QStringList names;
-    for (const auto& v : m_variables)
-        names.append(v.first);
+    for (const TVariable& v : m_variables)
+        names.append(v.Name);
     return names;
 }
 
@@ -452,8 +483,8 @@ void TKSNScript::BindVariables()
     for (int i = 0; i < params.Count(); ++i) {
         TIBXSQLVAR& p = params[i];
         const QString name = p.Name();
-        if (HasVariable(name)) {
-            p.SetAsString(Variable(name));
+        if (const auto v = m_variables.constFind(name.toLower()); v != m_variables.constEnd()) {
+            BindVariable(p, *v);
         } else if (!reported.contains(name, Qt::CaseInsensitive)) {
             reported.append(name);
             // Reported as an error so that the run does not count as a success; the statement still
@@ -463,6 +494,52 @@ void TKSNScript::BindVariables()
             p.Clear();
         }
     }
+}
+
+void TKSNScript::BindVariable(TIBXSQLVAR& p, const TVariable& v)
+{
+    if (v.IsNull) {
+        p.Clear();
+        return;
+    }
+    if (!v.HasBytes) {
+        p.SetAsString(v.Text);
+        return;
+    }
+    // What the bytes must become depends on the target's type and character set, known once the
+    // statement is prepared (the run would prepare it next anyway).
+    if (!Prepared())
+        Prepare();
+    const int type = p.SQLType();
+    const bool text = type == SQL_TEXT || type == SQL_VARYING || (type == SQL_BLOB && p.SQLSubtype() == 1);
+    const int target = p.CharsetId();
+    // The bytes go as they are to a target that is no text, has no character set, or has theirs: from
+    // there the server converts them as it converts any value.
+    if (!text || HoldsNoCharset(target) || target == v.CharsetId) {
+        p.SetAsBytes(v.Bytes);
+        return;
+    }
+    const QString to = IBCharset::NameOfId(target);
+    if (v.Binary || HoldsNoCharset(v.CharsetId)) {
+        // Bytes that name no character set are taken as text of the target's. Those that are no UTF-8
+        // would be refused as a malformed string that names no variable.
+        if ((target == kUnicodeFss || target == kUtf8) && !QUtf8StringView(v.Bytes).isValidUtf8())
+            throw EInvalidParameters(NoTextMessage(v.Name, to));
+        p.SetAsBytes(v.Bytes);
+        return;
+    }
+    // Text of another character set: read over another connection character set, or over a connection
+    // without one from a column of another set. It is converted here, or refused when that would lose
+    // or change characters.
+    const QString from = IBCharset::NameOfId(v.CharsetId);
+    if (WithoutTrailingBlanks(IBCharset::Encode(v.Text, from)) != WithoutTrailingBlanks(v.Bytes))
+        throw EInvalidParameters(NoTextMessage(v.Name, from));
+    const QByteArray bytes = IBCharset::Encode(v.Text, to);
+    if (IBCharset::Decode(bytes, to) != v.Text)
+        throw EInvalidParameters(QStringLiteral("Variable %1 holds characters that character set %2 cannot "
+                                                "hold. The statement was not executed.")
+                                     .arg(v.Name, to));
+    p.SetAsBytes(bytes);
 }
 
 void TKSNScript::ExecSQL()

@@ -186,6 +186,7 @@ public:
     const QList<TCommentRec>& FieldComments() const { return m_fieldComments; }
 
     // "$set" variables; names compared without regard to letter case. They live as long as the engine.
+    // Variable gives a variable's text, as expressions see it.
     bool HasVariable(const QString& name) const;
     QString Variable(const QString& name) const;
     void SetVariable(const QString& name, const QString& value);
@@ -247,7 +248,23 @@ private:
     QString HelperQuery(const QByteArray& sql, const QList<QByteArray>& values);
     void ReportParamLine(const QString& line);
     void ReadStatistics(TIBDatabase* db, qint64 (&sums)[4]);
+
+    // A "$set" variable. One that a query assignment filled keeps the value as the database gave it:
+    // NULL, or for text and blobs its bytes, their character set and whether they are binary. A
+    // statement that binds it sends those bytes back, not its text encoded anew, which would turn
+    // binary data and 8-bit text read over a connection without a character set into other bytes.
+    struct TVariable {
+        QString Name;       // as the last assignment wrote it
+        QString Text;       // what expressions and Variable() see
+        bool IsNull = false;
+        bool HasBytes = false;
+        QByteArray Bytes;
+        bool Binary = false;   // OCTETS text or a blob that is not text
+        int CharsetId = 0;     // of Bytes, as the statement that read them described it
+    };
+    void SetQueryVariable(const QString& name, TIBXSQLVAR* field);
     void BindVariables();
+    void BindVariable(TIBXSQLVAR& param, const TVariable& variable);
     void ReconnectWith(const QStringList& extraParams);
     void ConnectCommand();
     void CreateDatabaseCommand();
@@ -273,7 +290,7 @@ private:
     bool m_charsetPending = false;
     QByteArray m_pendingDescription;
     QList<TCommentRec> m_fieldComments;
-    QHash<QString, QPair<QString, QString>> m_variables;   // lower-cased name -> (name, value)
+    QHash<QString, TVariable> m_variables;   // by lower-cased name
     QList<QByteArray> m_words;
     bool m_lastWasDDL = false;
     bool m_committing = false;

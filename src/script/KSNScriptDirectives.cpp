@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QUtf8StringView>
+#include <ibase.h>
 #include <iterator>
 
 #include "platform/ibx/IBError.h"
@@ -530,10 +531,10 @@ void TKSNScript::QueryAssignment(const QByteArray& body)
         helper.ExecQuery();
         const bool row = helper.Open() && !helper.Eof();
         const int columns = row ? helper.FieldCount() : 0;
-        // Without a row the variables become empty, like the NULL an empty select gives, rather than
-        // keeping a value from before.
+        // Without a row the variables become NULL (empty as text), like the NULL an empty select
+        // gives, rather than keeping a value from before.
         for (int i = 0; i < names.size(); ++i)
-            SetVariable(Text(names[i]), i < columns ? helper.Field(i).AsString() : QString());
+            SetQueryVariable(Text(names[i]), i < columns ? &helper.Field(i) : nullptr);
         helper.Close();
     } catch (...) {
         if (started && Tr()->Active())
@@ -544,6 +545,26 @@ void TKSNScript::QueryAssignment(const QByteArray& body)
         Tr()->Commit();
     else
         MarkWork();   // the query may have called a procedure that changes data
+}
+
+void TKSNScript::SetQueryVariable(const QString& name, TIBXSQLVAR* field)
+{
+    TVariable v;
+    v.Name = name;
+    v.IsNull = !field || field->IsNull();
+    const int type = field ? field->SQLType() : 0;
+    if (v.IsNull) {
+        // Empty as text, as before; bound, it is NULL again.
+    } else if (type == SQL_TEXT || type == SQL_VARYING || type == SQL_BLOB) {
+        v.HasBytes = true;
+        v.Bytes = field->AsBytes();
+        v.CharsetId = field->CharsetId();
+        v.Binary = v.CharsetId == 1 || (type == SQL_BLOB && field->SQLSubtype() != 1);
+        v.Text = field->TextOf(v.Bytes);
+    } else {
+        v.Text = field->AsString();
+    }
+    m_variables.insert(name.toLower(), v);
 }
 
 void TKSNScript::ExistenceTest(const QByteArray& directive, const QByteArray& kind, const QByteArray& name)
