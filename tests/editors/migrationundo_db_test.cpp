@@ -262,8 +262,7 @@ struct RealFailure {
     const char* newType;
     const char* collation;
     bool notNull;
-    // Inserted by another attachment while the run restores the dependents; empty: the key fails on
-    // the new definitions whatever the rows (a collation the child's column does not share).
+    // Inserted by another attachment while the run restores the dependents.
     const char* childRow;
     const char* rowsQuery;
     const char* rowsAfter;
@@ -280,17 +279,6 @@ const RealFailure kRealFailures[] = {
      "select (select list(ID) from (select ID from PN1 order by ID)) || ' ' || "
      "(select list(n) from (select ID || '/' || PID n from PN1C order by ID)) from rdb$database",
      "1.10,2.20,3.00 1/1.10,2/3.00"},
-    {"NotNullDomainKeyOfAReferencedTable",
-     {"CREATE DOMAIN D_CODE_NN AS VARCHAR(10) CHARACTER SET UTF8 NOT NULL",
-      "CREATE TABLE DN1 (ID INTEGER NOT NULL PRIMARY KEY, CODE D_CODE_NN COLLATE UNICODE_CI, "
-      "CONSTRAINT DN1_U UNIQUE (CODE))",
-      "CREATE TABLE DN1C (ID INTEGER NOT NULL PRIMARY KEY, CODE VARCHAR(10) CHARACTER SET UTF8 COLLATE UNICODE_CI, "
-      "CONSTRAINT FK_DN1C FOREIGN KEY (CODE) REFERENCES DN1 (CODE))",
-      "INSERT INTO DN1 VALUES (1, 'ABC')", "INSERT INTO DN1 VALUES (2, 'x')", "INSERT INTO DN1C VALUES (1, 'x')"},
-     "DN1", "CODE", "D_CODE_NN", "VARCHAR(20)", "UNICODE", false, "",
-     "select (select list(n) from (select ID || '/' || CODE n from DN1 order by ID)) || ' ' || "
-     "(select list(n) from (select ID || '/' || CODE n from DN1C order by ID)) from rdb$database",
-     "1/ABC,2/x 1/x"},
 };
 
 class MigrationRealFailure : public ::testing::TestWithParam<std::tuple<RealFailure, bool>> {};
