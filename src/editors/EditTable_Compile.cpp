@@ -9,6 +9,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QTableView>
 #include <QTimer>
@@ -217,12 +218,22 @@ void TTableCompilationWizard::BuildPages()
     sh->addWidget(ShowResultsBtn);
     sh->addStretch();
     rv->addLayout(sh);
-    ResultStrL = Label("Script executed successfully. Click \"Finish\" to continue.", run, "ResultStrL");
-    // The result after a failed run names sections, objects and fields: it wraps within the page.
-    ResultStrL->setWordWrap(true);
+    // The result after a failed run names sections, objects and fields: it wraps within the page and
+    // scrolls in the room below the button where it is longer.
+    auto* result = new QScrollArea(run);
+    result->setObjectName("ResultArea");
+    result->setFrameShape(QFrame::NoFrame);
+    result->setWidgetResizable(true);
+    result->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* text = new QWidget(result);
+    auto* tv = new QVBoxLayout(text);
+    tv->setContentsMargins(0, 0, 0, 0);
+    ResultStrL = Label("Script executed successfully. Click \"Finish\" to continue.", text, "ResultStrL");
     ResultStrL->hide();
-    rv->addWidget(ResultStrL);
-    rv->addStretch();
+    tv->addWidget(ResultStrL);
+    tv->addStretch();
+    result->setWidget(text);
+    rv->addWidget(result, 1);
     Pages->addWidget(run);
 }
 

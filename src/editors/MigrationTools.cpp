@@ -1212,7 +1212,8 @@ void TMigrator::BuildMoveBack(int Dialect)
         }
     }
     // The new column was added without NOT NULL (or with a stand-in default), at the end of the table,
-    // without description; these go with the column when the run is undone.
+    // without description; these go with the column when the run is undone. Its place is given once
+    // every column is back (see FieldPositions).
     for (const TTable& t : m_tables) {
         const TSQLTable* loaded = LoadedTable(t.Name);
         QString s;
@@ -1226,7 +1227,6 @@ void TMigrator::BuildMoveBack(int Dialect)
             if (m_placeholders.contains(t.Name + "." + f.OldName))
                 s += alter + " DROP DEFAULT" + TERM;
             const int pos = loaded->Fields.IndexOfName(f.OldName);
-            s += alter + " POSITION " + QString::number(pos + 1) + TERM;
             const QString d = loaded->Fields[pos]->Description;
             if (!d.isEmpty())
                 s += "COMMENT ON COLUMN " + Q(t.Name) + "." + col + " IS " + Literal(d) + TERM;
@@ -1241,6 +1241,34 @@ void TMigrator::BuildMoveBack(int Dialect)
                QStringLiteral("/*  Moving back to the old field names */\r\n"));
 }
 
+QString TMigrator::FieldPositions(const TTable& Table) const
+{
+    // The new columns and the recreated computed ones were added at the end, and each old column still
+    // holds a place under its other name: a place counted now would be one off once it is dropped.
+    // Every column from the first one that moved is given its place in order, so the old columns end
+    // up behind them all and the order is the one the table had.
+    const TSQLTable* loaded = LoadedTable(Table.Name);
+    if (!loaded)
+        return QString();
+    // The migrated columns and the computed columns recreated with them.
+    QMap<QString, QString> names;   // loaded name -> the name the column ends with
+    int first = loaded->Fields.Count();
+    for (const TField& f : Table.Fields) {
+        const int pos = loaded->Fields.IndexOfName(f.OldName);
+        if (pos < 0)
+            continue;
+        names.insert(f.OldName, f.Definition == ComputedFieldMarker() ? Q(f.OldName) : NewNameText(f));
+        first = std::min(first, pos);
+    }
+    QString s;
+    for (int i = first; i < loaded->Fields.Count(); ++i) {
+        const QString name = loaded->Fields[i]->FieldName;
+        s += "ALTER TABLE " + Q(Table.Name) + " ALTER COLUMN " + names.value(name, Q(name)) + " POSITION " +
+             QString::number(i + 1) + TERM;
+    }
+    return s;
+}
+
 void TMigrator::BuildRestore()
 {
     QList<TPart> parts;
@@ -1249,6 +1277,12 @@ void TMigrator::BuildRestore()
         const QString text = RestoreText(item);
         if (!text.isEmpty())
             parts.append(TPart{item->Name + " (" + KindCaption(item->DependencyType) + ")", text, DropRecreatedText(item)});
+    }
+    // Undoing the run gives every column its place again with its own statements.
+    for (const TTable& t : m_tables) {
+        const QString positions = FieldPositions(t);
+        if (!positions.isEmpty())
+            parts.append(TPart{t.Name + " (field positions)", positions, {}});
     }
     AddSection(kRestoreSection, parts, QStringLiteral("/*  Restoring depended objects */\r\n"));
 }

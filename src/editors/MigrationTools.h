@@ -205,6 +205,9 @@ private:
     void BuildCopy(int Dialect);
     void BuildKeepOld();
     void BuildMoveBack(int Dialect);
+    // Statements that give every column of the table from the first one the script moved its place
+    // as loaded, in order.
+    QString FieldPositions(const TTable& Table) const;
     void BuildRestore();
     void BuildDropOld(int Dialect);
     void MarkRenamedFields();

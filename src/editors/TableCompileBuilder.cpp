@@ -108,7 +108,7 @@ QString TTableCompileBuilder::BuildFieldDefinition(const TFieldRow& Row, const T
     const QString domain = DomainOf(Row.DataType, names);
     t += domain.isEmpty() ? Row.DataType : Stored(domain);
     t += Row.ArrayString;
-    // Character set and collation only after a built-in text type: a domain carries its own.
+    // A character set only after a built-in text type: a domain carries its own.
     const bool text = domain.isEmpty() && IsBuiltInTextType(Row.DataType);
     const bool charset = text && !Row.CharsetName.isEmpty() && Row.CharsetName.compare("NONE", Qt::CaseInsensitive) != 0;
     if (charset)
@@ -129,14 +129,26 @@ QString TTableCompileBuilder::BuildFieldDefinition(const TFieldRow& Row, const T
 
 QString TTableCompileBuilder::Collation(const TFieldRow& Row, const TSQLFieldList* Domains)
 {
+    if (!Row.ComputedBy.isEmpty())
+        return QString();
     QSet<QString> names;
     if (Domains)
         for (const TSQLField* f : *Domains)
             names.insert(f->FieldName);
-    // A domain carries its own.
-    const bool text = Row.ComputedBy.isEmpty() && DomainOf(Row.DataType, names).isEmpty() &&
-                      IsBuiltInTextType(Row.DataType);
-    return text && Row.CharsetName.compare("NONE", Qt::CaseInsensitive) != 0 ? Row.CollationName : QString();
+    const QString domain = DomainOf(Row.DataType, names);
+    if (domain.isEmpty()) {
+        const bool text = IsBuiltInTextType(Row.DataType);
+        return text && Row.CharsetName.compare("NONE", Qt::CaseInsensitive) != 0 ? Row.CollationName : QString();
+    }
+    // A column on a text domain may have a collation of its own (the domain's character set is the
+    // column's): a change back to the domain keeps it, or a foreign key over the column no longer pairs.
+    for (const TSQLField* f : *Domains)
+        if (f->FieldName == domain)
+            return IsBuiltInTextType(f->DataType) && !f->CharsetName.isEmpty() &&
+                           f->CharsetName.compare("NONE", Qt::CaseInsensitive) != 0
+                       ? Row.CollationName
+                       : QString();
+    return QString();
 }
 
 QString TTableCompileBuilder::BaseType(const QString& TypeText) const

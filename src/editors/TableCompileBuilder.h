@@ -98,7 +98,7 @@ public:
     // The definition of a column: name (when WithName), type or COMPUTED BY, character set, and with the
     // name also default, NOT NULL, check and collation.
     static QString BuildFieldDefinition(const TFieldRow& Row, const TSQLFieldList* Domains, bool WithName);
-    // The collation that definition names (only after a built-in text type); empty when none.
+    // The collation that definition names (after a built-in text type or a text domain); empty when none.
     static QString Collation(const TFieldRow& Row, const TSQLFieldList* Domains);
     // The domain a type text names ("D" or the loaded form "D <base type>"); empty when none.
     static QString DomainOf(const QString& TypeText, const QSet<QString>& DomainNames);

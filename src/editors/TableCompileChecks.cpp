@@ -1,8 +1,11 @@
 #include "editors/TableCompileChecks.h"
 
 
+#include <QRegularExpression>
+
 #include "core/DataM.h"
 #include "core/SQLUtils.h"
+#include "model/ScriptModel.h"
 #include "platform/ibx/IBDatabase.h"
 #include "platform/ibx/IBSQL.h"
 
@@ -406,35 +409,35 @@ QString TTableDataCheck::NamedRows(const QList<QStringList>& Rows, const QString
     return JoinShown(rows, Rows.size() > RowsShown);
 }
 
+QList<TTableDataCheck::TForeignKey> TTableDataCheck::ForeignKeysOverTable() const
+{
+    QList<TForeignKey> keys;
+    TRowReader reader;
+    for (const QStringList& r :
+         reader.Read("select trim(rc.rdb$constraint_name), trim(rc.rdb$relation_name), trim(pk.rdb$relation_name), "
+                     "trim(s.rdb$field_name), trim(ps.rdb$field_name) from rdb$relation_constraints rc "
+                     "join rdb$ref_constraints r on r.rdb$constraint_name = rc.rdb$constraint_name "
+                     "join rdb$relation_constraints pk on pk.rdb$constraint_name = r.rdb$const_name_uq "
+                     "join rdb$index_segments s on s.rdb$index_name = rc.rdb$index_name "
+                     "join rdb$index_segments ps on ps.rdb$index_name = pk.rdb$index_name "
+                     "and ps.rdb$field_position = s.rdb$field_position "
+                     "where rc.rdb$constraint_type = 'FOREIGN KEY' and (rc.rdb$relation_name = :P0 "
+                     "or pk.rdb$relation_name = :P0) order by 1, s.rdb$field_position",
+                     1 << 20, {m_table})) {
+        if (keys.isEmpty() || keys.last().Name != r.value(0))
+            keys.append(TForeignKey{r.value(0), r.value(1), r.value(2), {}, {}});
+        keys.last().Columns.append(r.value(3));
+        keys.last().RefColumns.append(r.value(4));
+    }
+    return keys;
+}
+
 QStringList TTableDataCheck::CheckConvertedForeignKeys(const QMap<QString, TConversion>& Converted)
 {
     QStringList problems;
     if (Converted.isEmpty())
         return problems;
-    struct TForeignKey {
-        QString Name, Child, Parent;
-        QStringList Columns, RefColumns;
-    };
-    QList<TForeignKey> keys;
-    {
-        TRowReader reader;
-        for (const QStringList& r :
-             reader.Read("select trim(rc.rdb$constraint_name), trim(rc.rdb$relation_name), trim(pk.rdb$relation_name), "
-                         "trim(s.rdb$field_name), trim(ps.rdb$field_name) from rdb$relation_constraints rc "
-                         "join rdb$ref_constraints r on r.rdb$constraint_name = rc.rdb$constraint_name "
-                         "join rdb$relation_constraints pk on pk.rdb$constraint_name = r.rdb$const_name_uq "
-                         "join rdb$index_segments s on s.rdb$index_name = rc.rdb$index_name "
-                         "join rdb$index_segments ps on ps.rdb$index_name = pk.rdb$index_name "
-                         "and ps.rdb$field_position = s.rdb$field_position "
-                         "where rc.rdb$constraint_type = 'FOREIGN KEY' and (rc.rdb$relation_name = :P0 "
-                         "or pk.rdb$relation_name = :P0) order by 1, s.rdb$field_position",
-                         1 << 20, {m_table})) {
-            if (keys.isEmpty() || keys.last().Name != r.value(0))
-                keys.append(TForeignKey{r.value(0), r.value(1), r.value(2), {}, {}});
-            keys.last().Columns.append(r.value(3));
-            keys.last().RefColumns.append(r.value(4));
-        }
-    }
+    const QList<TForeignKey> keys = ForeignKeysOverTable();
     const QMap<QString, TConversion> none;
     for (const TForeignKey& key : keys) {
         const QMap<QString, TConversion>& child = key.Child == m_table ? Converted : none;
@@ -527,6 +530,191 @@ QStringList TTableDataCheck::CheckConvertedChecks(const QMap<QString, TConversio
         if (!rows.isEmpty())
             problems.append("The check " + check.Name + " " + condition + " would not hold on the new definitions: "
                             "these rows break it once converted: " + NamedRows(rows, convertedShown) + ".");
+    }
+    return problems;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// The types of a foreign key's two sides. Firebird 3 creates the key's index only when the
+// transaction that adds the key commits, and refuses it then when the index keys of a column and its
+// parent column are of different kinds ("partner index segment no 1 has incompatible data type").
+// The kinds, as the server was seen to pair them: exact numbers of up to 9 digits (SMALLINT, INTEGER,
+// NUMERIC and DECIMAL stored as such) pair with each other and with FLOAT and DOUBLE PRECISION; those
+// of 10 to 18 digits (BIGINT, NUMERIC and DECIMAL stored as 64 bits) only with each other; CHAR and
+// VARCHAR pair when their character set and collation are the same, NONE and ASCII with each other;
+// DATE, TIME, TIMESTAMP and BOOLEAN each only with itself.
+
+QString TTableDataCheck::KeyKind(int FieldType, int CharsetId, const QString& Collation)
+{
+    switch (FieldType) {
+    case 7:    // SMALLINT
+    case 8:    // INTEGER
+    case 10:   // FLOAT
+    case 11:   // D_FLOAT
+    case 27:   // DOUBLE PRECISION
+        return QStringLiteral("number");
+    case 16:   // BIGINT
+        return QStringLiteral("int64");
+    case 14:   // CHAR
+    case 37:   // VARCHAR
+    case 40:   // CSTRING
+        if (CharsetId == 0 || CharsetId == 2)
+            return QStringLiteral("text");
+        return QStringLiteral("text %1 %2").arg(CharsetId).arg(Collation.trimmed().toUpper());
+    default:
+        return QStringLiteral("type %1").arg(FieldType);
+    }
+}
+
+namespace {
+
+// The stored type code (rdb$field_type) of a described column.
+int FieldTypeOf(int sqlType)
+{
+    switch (sqlType) {
+    case 500: return 7;       // SQL_SHORT
+    case 496: return 8;       // SQL_LONG
+    case 580: return 16;      // SQL_INT64
+    case 482: return 10;      // SQL_FLOAT
+    case 480: return 27;      // SQL_DOUBLE
+    case 530: return 11;      // SQL_D_FLOAT
+    case 452: return 14;      // SQL_TEXT
+    case 448: return 37;      // SQL_VARYING
+    case 510: return 35;      // SQL_TIMESTAMP
+    case 570: return 12;      // SQL_TYPE_DATE
+    case 560: return 13;      // SQL_TYPE_TIME
+    case 32764: return 23;    // SQL_BOOLEAN
+    case 520: return 261;     // SQL_BLOB
+    default: return sqlType;
+    }
+}
+
+bool IsTextType(int fieldType) { return fieldType == 14 || fieldType == 37 || fieldType == 40; }
+
+} // namespace
+
+TTableDataCheck::TKeyType TTableDataCheck::StoredKeyType(const QString& Table, const QString& Column)
+{
+    TRowReader reader;
+    const QList<QStringList> rows = reader.Read(
+        "select f.rdb$field_type, coalesce(f.rdb$field_precision, 0), coalesce(f.rdb$field_sub_type, 0), "
+        "coalesce(f.rdb$character_length, 0), coalesce(f.rdb$field_scale, 0), coalesce(f.rdb$character_set_id, 0), "
+        "trim(coalesce(c.rdb$collation_name, '')), trim(coalesce(s.rdb$character_set_name, '')) "
+        "from rdb$relation_fields r join rdb$fields f on f.rdb$field_name = r.rdb$field_source "
+        "left join rdb$collations c on c.rdb$character_set_id = f.rdb$character_set_id "
+        "and c.rdb$collation_id = coalesce(r.rdb$collation_id, f.rdb$collation_id, 0) "
+        "left join rdb$character_sets s on s.rdb$character_set_id = f.rdb$character_set_id "
+        "where r.rdb$relation_name = :P0 and r.rdb$field_name = :P1",
+        1, {Table, Column});
+    if (rows.isEmpty())
+        return {};
+    const QStringList& r = rows[0];
+    const int type = r[0].toInt();
+    const int charset = r[5].toInt();
+    const int dialect = DM()->Query->Database()->SQLDialect();
+    QString shown = FieldTypeToSQL(dialect, type, r[1].toInt(), r[2].toInt(), r[3].toInt(), r[4].toInt()).toUpper();
+    if (IsTextType(type) && charset != 0)
+        shown += " CHARACTER SET " + r[7] + " COLLATE " + r[6];
+    return {KeyKind(type, charset, r[6]), shown};
+}
+
+TTableDataCheck::TKeyType TTableDataCheck::ConvertedKeyType(const TConversion& Conversion)
+{
+    // The server reads the type text (a built-in type or a domain): the value of a cast to it is
+    // described without being computed.
+    TIBDatabase* db = DM()->Query->Database();
+    int type = 0;
+    {
+        TIBTransaction tr(db);
+        tr.StartTransaction();
+        TIBSQL q(db);
+        q.SetTransaction(&tr);
+        q.SetParamCheck(false);
+        q.SetSQL("SELECT CAST(NULL AS " + Conversion.Type + ") FROM RDB$DATABASE");
+        q.Prepare();
+        type = FieldTypeOf(q.Field(0).SQLType());
+    }
+    const QString shown =
+        Conversion.Type + (Conversion.Collation.isEmpty() ? QString() : " COLLATE " + Conversion.Collation);
+    if (!IsTextType(type))
+        return {KeyKind(type, 0, QString()), shown};
+    // A text is described in the connection's character set: the set the column gets is its domain's,
+    // the one its type names, or the database's; its collation its own, else its domain's, else the
+    // set's default one.
+    TRowReader reader;
+    QString collation = Conversion.Collation;
+    QString charset;
+    const QList<QStringList> domain =
+        reader.Read("select coalesce(f.rdb$character_set_id, 0), trim(coalesce(c.rdb$collation_name, '')) "
+                    "from rdb$fields f left join rdb$collations c on c.rdb$character_set_id = f.rdb$character_set_id "
+                    "and c.rdb$collation_id = coalesce(f.rdb$collation_id, 0) where f.rdb$field_name = :P0",
+                    1, {UnquoteScriptName(Conversion.Type.trimmed())});
+    if (!domain.isEmpty()) {
+        charset = domain[0].value(0);
+        if (collation.isEmpty())
+            collation = domain[0].value(1);
+    } else {
+        static const QRegularExpression named(QStringLiteral("\\bCHARACTER\\s+SET\\s+(\"[^\"]+\"|[A-Z0-9_$]+)"),
+                                              QRegularExpression::CaseInsensitiveOption);
+        static const QRegularExpression national(QStringLiteral("^\\s*(NCHAR|NATIONAL)\\b"),
+                                                 QRegularExpression::CaseInsensitiveOption);
+        const QRegularExpressionMatch m = named.match(Conversion.Type);
+        const QString name = m.hasMatch()                              ? UnquoteScriptName(m.captured(1))
+                             : national.match(Conversion.Type).hasMatch() ? QStringLiteral("ISO8859_1")
+                                                                          : QString();
+        const QList<QStringList> set =
+            name.isEmpty()
+                ? reader.Read("select coalesce(s.rdb$character_set_id, 0) from rdb$database d left join "
+                              "rdb$character_sets s on s.rdb$character_set_name = d.rdb$character_set_name", 1)
+                : reader.Read("select rdb$character_set_id from rdb$character_sets where rdb$character_set_name = :P0 "
+                              "union select rdb$type from rdb$types where rdb$field_name = 'RDB$CHARACTER_SET_NAME' "
+                              "and rdb$type_name = :P0", 1, {name});
+        charset = set.isEmpty() ? QStringLiteral("0") : set[0].value(0);
+    }
+    if (collation.isEmpty()) {
+        const QList<QStringList> set = reader.Read(
+            "select trim(coalesce(rdb$default_collate_name, '')) from rdb$character_sets where rdb$character_set_id = :P0",
+            1, {charset});
+        collation = set.isEmpty() ? QString() : set[0].value(0);
+    }
+    return {KeyKind(type, charset.toInt(), collation), shown};
+}
+
+QStringList TTableDataCheck::CheckConvertedKeyTypes(const QMap<QString, TConversion>& Converted)
+{
+    QStringList problems;
+    if (Converted.isEmpty())
+        return problems;
+    QMap<QString, TKeyType> convertedTypes;
+    auto typeOf = [&](const QString& table, const QString& column) -> std::pair<TKeyType, bool> {
+        const auto c = Converted.constFind(column);
+        if (table != m_table || c == Converted.constEnd())
+            return {StoredKeyType(table, column), false};
+        if (!convertedTypes.contains(column))
+            convertedTypes.insert(column, ConvertedKeyType(*c));
+        return {convertedTypes.value(column), true};
+    };
+    for (const TForeignKey& key : ForeignKeysOverTable()) {
+        QStringList pairs;
+        bool converted = false;
+        for (int i = 0; i < key.Columns.size() && i < key.RefColumns.size(); ++i) {
+            const auto [child, childConverted] = typeOf(key.Child, key.Columns[i]);
+            const auto [parent, parentConverted] = typeOf(key.Parent, key.RefColumns[i]);
+            converted = converted || childConverted || parentConverted;
+            if (child.Kind == parent.Kind || child.Kind.isEmpty() || parent.Kind.isEmpty())
+                continue;
+            auto side = [](const QString& table, const QString& column, const TKeyType& t, bool becomes) {
+                return table + "." + column + (becomes ? " would become " : " is ") + t.Shown;
+            };
+            pairs.append(side(key.Child, key.Columns[i], child, childConverted) + " and " +
+                         side(key.Parent, key.RefColumns[i], parent, parentConverted));
+        }
+        if (converted && !pairs.isEmpty())
+            problems.append("The foreign key " + key.Name + " of " + key.Child + " (" + key.Columns.join(", ") +
+                            ") references " + key.Parent + " (" + key.RefColumns.join(", ") +
+                            ") and could not be created again on the new definitions: " + pairs.join("; ") +
+                            ", types that Firebird 3 does not pair in a foreign key. Change them alike, or drop "
+                            "the key first.");
     }
     return problems;
 }

@@ -42,6 +42,13 @@ public:
     // The foreign keys over a column of Converted, the table's own and those of other tables that
     // reference it: the rows that would find no parent row once the values are converted.
     QStringList CheckConvertedForeignKeys(const QMap<QString, TConversion>& Converted);
+    // The foreign keys over a column of Converted, the table's own and those of other tables that
+    // reference it, whose two sides the server will no longer pair once converted: it refuses such a
+    // key only when the key is created again at the end of the change.
+    QStringList CheckConvertedKeyTypes(const QMap<QString, TConversion>& Converted);
+    // The kind of index key of a column type (its rdb$field_type, character set id and collation name):
+    // the server pairs two columns in a foreign key when their kinds are equal.
+    static QString KeyKind(int FieldType, int CharsetId, const QString& Collation);
     // The checks of the table that name a column of Converted: the rows whose converted values break
     // them (the server does not read the rows when it creates a check again).
     QStringList CheckConvertedChecks(const QMap<QString, TConversion>& Converted);
@@ -54,6 +61,19 @@ public:
     static constexpr int RowsShown = 5;
 
 private:
+    struct TForeignKey {
+        QString Name, Child, Parent;
+        QStringList Columns, RefColumns;
+    };
+    // The foreign keys of the table and those that reference it, with their columns in key order.
+    QList<TForeignKey> ForeignKeysOverTable() const;
+    // The kind of index key of a column (KeyKind) and its type as a message names it.
+    struct TKeyType {
+        QString Kind;
+        QString Shown;
+    };
+    static TKeyType StoredKeyType(const QString& Table, const QString& Column);
+    static TKeyType ConvertedKeyType(const TConversion& Conversion);
     QString RowKeyList() const;
     QString RowText(const QStringList& keyValues) const;
     QString NullRows(const QString& Condition, int& Count);

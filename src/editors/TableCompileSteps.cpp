@@ -648,6 +648,8 @@ QStringList TTableCompileSteps::CheckMigrationData()
     }
     if (keep > 0)
         MT->SetRecNo(keep);
+    // A foreign key the server would refuse for its types, whatever the data.
+    problems += check.CheckConvertedKeyTypes(converted);
     // Values that do not convert at all are named above; the keys are read on values that do.
     if (problems.isEmpty()) {
         problems += check.CheckConvertedKeys(converted);

@@ -10,9 +10,9 @@ namespace compiletest {
 
 // What a kept column has beside its old and new types; unset parts stay as they were.
 struct KeptColumn {
-    QString newName;     // renamed as well
-    QString collation;   // of a text column
-    QString def;         // its own default, before and after
+    QString newName{};     // renamed as well
+    QString collation{};   // of a text column
+    QString def{};         // its own default, before and after
 };
 
 struct Migration {

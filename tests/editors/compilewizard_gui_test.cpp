@@ -1,6 +1,8 @@
 // The table compilation wizard driven as a user drives it, on real databases: the page it starts on,
 // a Keep-data change prepared, reviewed and run, a failing statement, a script run with errors.
+#include <QAbstractScrollArea>
 #include <QLabel>
+#include <QScrollBar>
 #include <QLayout>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -210,6 +212,60 @@ TEST(CompilationWizard, TheResultOfAnUndoneRunWrapsWithinTheScreen)
     EXPECT_LE(run.wizard.frameGeometry().width(), screen.width());
     EXPECT_TRUE(screen.contains(run.wizard.CancelBtn->mapToGlobal(run.wizard.CancelBtn->rect().bottomRight())));
     EXPECT_EQ(rdb.Scalar("select A_FIELD_WITH_A_LONG_NAME from A_VIEW_WITH_A_RATHER_LONG_NAME"), "2");
+}
+
+// The part of a widget that is drawn: its rectangle within each of its ancestors up to `top`, in the
+// coordinates of `top`.
+QRect DrawnRect(const QWidget* w, const QWidget* top)
+{
+    QRect r(w->mapTo(top, QPoint(0, 0)), w->size());
+    for (const QWidget* p = w->parentWidget(); p && p != top; p = p->parentWidget())
+        r &= QRect(p->mapTo(top, QPoint(0, 0)), p->size());
+    return r;
+}
+
+// The same undone run in a window of the size a user had: the result's text stays within its page,
+// clear of the button above it, and scrolls where it is longer than the room it has.
+TEST(CompilationWizard, TheResultOfAnUndoneRunStaysWithinItsPageAndScrolls)
+{
+    QStringList ddl{"CREATE TABLE A_TABLE_WITH_A_LONG_NAME (ID INTEGER, A_FIELD_WITH_A_LONG_NAME INTEGER)",
+                    "INSERT INTO A_TABLE_WITH_A_LONG_NAME VALUES (1, 2)"};
+    for (int i = 1; i <= 8; ++i)
+        ddl << QStringLiteral("CREATE VIEW A_VIEW_WITH_A_LONG_NAME_%1 AS SELECT A_FIELD_WITH_A_LONG_NAME "
+                              "FROM A_TABLE_WITH_A_LONG_NAME").arg(i);
+    RegisteredDatabase rdb(ddl);
+    WizardRun run(rdb, "A_TABLE_WITH_A_LONG_NAME");
+    run.KeepData("A_FIELD_WITH_A_LONG_NAME", "BIGINT");
+    // Every view is refused where the script recreates it, and the user goes on: the result names them all.
+    run.wizard.Steps.BeforeScriptPart = [](const QString& section, const QString& object) {
+        return section == "Restoring depended objects" && object.startsWith("A_VIEW") ? QStringLiteral("refused by the test")
+                                                                                       : QString();
+    };
+    TScriptError::SetAnswerHook([&](const QString&, bool&) { return true; });
+    run.wizard.resize(560, 496);
+    run.PrepareAndRun();
+    QCoreApplication::sendPostedEvents();   // pending layouts, as the event loop would run them
+    run.Shot("5-run-undone-560x496");
+
+    QLabel* text = run.wizard.ResultStrL;
+    QWidget* page = run.wizard.Pages->currentWidget();
+    ASSERT_TRUE(text->text().startsWith("Script executed with errors !")) << text->text().toStdString();
+    const QRect drawn = DrawnRect(text, page);
+    EXPECT_TRUE(page->rect().contains(drawn)) << drawn.y() << "+" << drawn.height() << " in " << page->height();
+    const QRect button(run.wizard.ShowResultsBtn->mapTo(page, QPoint(0, 0)), run.wizard.ShowResultsBtn->size());
+    EXPECT_FALSE(drawn.intersects(button));
+    // Every line laid out (none squeezed off at the top or the bottom), wrapped to the width it is
+    // drawn in (none cut at the side).
+    EXPECT_GE(text->height(), text->heightForWidth(text->width()));
+    EXPECT_LE(text->width(), drawn.width());
+    // Longer than the room: a scroll bar reaches the rest.
+    ASSERT_GT(text->heightForWidth(text->width()), drawn.height());
+    QAbstractScrollArea* area = nullptr;
+    for (QWidget* p = text->parentWidget(); p && p != page && !area; p = p->parentWidget())
+        area = qobject_cast<QAbstractScrollArea*>(p);
+    ASSERT_NE(area, nullptr);
+    QWidget* bar = area->verticalScrollBar();
+    EXPECT_TRUE(bar->isVisible());
 }
 
 namespace {

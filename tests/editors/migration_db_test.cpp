@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "MigrationFixture.h"
+#include "model/SQLDomainList.h"
+#include "platform/ibx/IBError.h"
 #include "support/CaseName.h"
 
 using compiletest::EditorData;
@@ -355,8 +357,6 @@ TEST(MigrationScript, GoldenTextDialect3)
               " ^\r\n"
               "ALTER TABLE T ALTER COLUMN B SET NOT NULL^\r\n"
               "\r\n"
-              "ALTER TABLE T ALTER COLUMN B POSITION 2^\r\n"
-              "\r\n"
               "COMMENT ON COLUMN T.B IS 'it''s b'^\r\n"
               "\r\n"
               "COMMIT WORK ^\r\n"
@@ -365,6 +365,8 @@ TEST(MigrationScript, GoldenTextDialect3)
               "CREATE DESCENDING INDEX T_B ON T(B)^\r\n"
               "\r\n"
               "ALTER INDEX T_B INACTIVE^\r\n"
+              "\r\n"
+              "ALTER TABLE T ALTER COLUMN B POSITION 2^\r\n"
               "\r\n"
               "COMMIT WORK ^\r\n"
               "\r\n"
@@ -609,3 +611,123 @@ TEST_P(MigrationTriggersFailedCopy, LeavesNothingOfTheTriggersAndThemActive)
 
 INSTANTIATE_TEST_SUITE_P(Answers, MigrationTriggersFailedCopy, ::testing::Values(false, true),
                          ksntest::CaseName([](bool goOn) { return std::string(goOn ? "Continue" : "Stop"); }));
+
+// ---------------------------------------------------------------------------------------------------
+// A foreign key over the changed column whose two sides the server would no longer pair: Firebird 3
+// refuses such a key only when the script creates it again at its end. The check's verdict is set
+// beside what the server does with the same two types, case by case.
+
+struct KeyTypeCase {
+    const char* name;
+    const char* parentType;   // the referenced key column P.K
+    const char* childType;    // the foreign key column C.F
+    bool childChanges;        // which of the two is changed with "Keep data"
+    const char* newType;
+    const char* collation;    // of the new type
+    bool pairs;               // what the server does with the new type and the other side
+};
+
+const KeyTypeCase kKeyTypeCases[] = {
+    {"IntegerKeyToBigint", "INTEGER", "INTEGER", false, "BIGINT", "", false},
+    {"Numeric9To15Digits", "NUMERIC(9,2)", "NUMERIC(9,2)", false, "NUMERIC(15,4)", "", false},
+    {"Numeric9WithAnotherScale", "NUMERIC(9,2)", "NUMERIC(9,2)", false, "NUMERIC(9,4)", "", true},
+    {"SmallintToInteger", "SMALLINT", "SMALLINT", false, "INTEGER", "", true},
+    {"IntegerToDouble", "INTEGER", "INTEGER", false, "DOUBLE PRECISION", "", true},
+    {"BigintToNumeric18", "BIGINT", "BIGINT", false, "NUMERIC(18,2)", "", true},
+    {"ChildIntegerToBigint", "INTEGER", "INTEGER", true, "BIGINT", "", false},
+    {"ChildNumericToFloat", "NUMERIC(9,2)", "NUMERIC(9,2)", true, "FLOAT", "", true},
+    {"IntegerToText", "INTEGER", "INTEGER", false, "VARCHAR(10)", "", false},
+    {"DateToTimestamp", "DATE", "DATE", false, "TIMESTAMP", "", false},
+    {"LongerText", "VARCHAR(10)", "VARCHAR(10)", false, "VARCHAR(20)", "", true},
+    {"TextInAnotherCollation", "VARCHAR(10)", "VARCHAR(10)", false, "VARCHAR(20)", "UNICODE_CI", false},
+    {"TextKeepsItsCollation", "VARCHAR(10) COLLATE UNICODE_CI", "VARCHAR(10) COLLATE UNICODE_CI", false, "VARCHAR(20)",
+     "UNICODE_CI", true},
+    {"TextLosesItsCollation", "VARCHAR(10) COLLATE UNICODE_CI", "VARCHAR(10) COLLATE UNICODE_CI", false, "VARCHAR(20)",
+     "", false},
+    {"TextInAnotherCharacterSet", "VARCHAR(10)", "VARCHAR(10)", false, "VARCHAR(10) CHARACTER SET WIN1252", "", false},
+    {"NoneToAscii", "VARCHAR(10) CHARACTER SET NONE", "VARCHAR(10) CHARACTER SET NONE", false,
+     "VARCHAR(12) CHARACTER SET ASCII", "", true},
+    {"ToADomainWithTheSameCollation", "VARCHAR(10) COLLATE UNICODE_CI", "VARCHAR(10) COLLATE UNICODE_CI", false, "D_CI",
+     "", true},
+    {"ToADomainWithoutIt", "VARCHAR(10) COLLATE UNICODE_CI", "VARCHAR(10) COLLATE UNICODE_CI", false, "D_TEXT", "", false},
+    {"ToADomainWithTheColumnsOwnCollation", "VARCHAR(10) COLLATE UNICODE_CI", "VARCHAR(10) COLLATE UNICODE_CI", false,
+     "D_TEXT", "UNICODE_CI", true},
+};
+
+// A key column's type with NOT NULL, which goes before its collation.
+QString NotNull(const QString& type)
+{
+    const int collate = type.indexOf(" COLLATE ");
+    return collate < 0 ? type + " NOT NULL" : type.left(collate) + " NOT NULL" + type.mid(collate);
+}
+
+// Whether the server creates the foreign key between a column of the first type and one of the second.
+bool ServerPairs(RegisteredDatabase& rdb, int n, const QString& parentType, const QString& childType)
+{
+    const QString key = NotNull(parentType);
+    const QString p = QStringLiteral("SP%1").arg(n), c = QStringLiteral("SC%1").arg(n);
+    rdb.Exec("CREATE TABLE " + p + " (K " + key + ", PRIMARY KEY (K))");
+    rdb.Exec("CREATE TABLE " + c + " (F " + childType + ")");
+    try {
+        rdb.Exec("ALTER TABLE " + c + " ADD FOREIGN KEY (F) REFERENCES " + p + " (K)");
+        return true;
+    } catch (const EIBError& e) {
+        EXPECT_TRUE(e.Message().contains("incompatible data type")) << e.Message().toStdString();
+        return false;
+    }
+}
+
+TEST(MigrationKeyTypes, AForeignKeyTheServerWouldNotPairIsRefusedBeforeAnythingChanges)
+{
+    RegisteredDatabase rdb({"CREATE DOMAIN D_CI AS VARCHAR(20) COLLATE UNICODE_CI", "CREATE DOMAIN D_TEXT AS VARCHAR(20)"});
+    int n = 0;
+    for (const KeyTypeCase& c : kKeyTypeCases) {
+        SCOPED_TRACE(c.name);
+        ++n;
+        const QString p = QStringLiteral("P%1").arg(n), ch = QStringLiteral("C%1").arg(n), fk = QStringLiteral("FK_C%1").arg(n);
+        const QString changed = QString(c.newType) + (*c.collation ? QString(" COLLATE ") + c.collation : QString());
+        const bool pairs = ServerPairs(rdb, n, c.childChanges ? c.parentType : changed, c.childChanges ? changed : c.childType);
+        EXPECT_EQ(pairs, c.pairs);
+
+        rdb.Exec("CREATE TABLE " + p + " (K " + NotNull(c.parentType) + ", CONSTRAINT PK_" + p + " PRIMARY KEY (K))");
+        rdb.Exec("CREATE TABLE " + ch + " (ID INTEGER NOT NULL PRIMARY KEY, F " + c.childType + ", CONSTRAINT " + fk +
+                 " FOREIGN KEY (F) REFERENCES " + p + " (K))");
+        Migration m(rdb, c.childChanges ? ch : p);
+        TSQLDomainList domains;   // as the table editor has them
+        domains.LoadFromDB();
+        m.steps.Domains = &domains.Fields;
+        m.Keep(c.childChanges ? "F" : "K", c.childChanges ? c.childType : c.parentType, c.newType, !c.childChanges,
+               {.collation = c.collation});
+        const QString said = m.steps.CheckMigrationData().join("\n");
+        EXPECT_EQ(said.contains("The foreign key " + fk + " of " + ch + " (F) references " + p + " (K)"), !pairs)
+            << said.toStdString();
+    }
+}
+
+// The change the server would refuse at the script's end is refused when the run starts, naming the
+// key and its table; nothing was changed.
+TEST(MigrationKeyTypes, TheRunIsRefusedNamingTheKeyAndItsTable)
+{
+    RegisteredDatabase rdb({"CREATE DOMAIN D_AMT AS NUMERIC(9,2)",
+                            "CREATE TABLE T (ID INTEGER NOT NULL, X D_AMT DEFAULT 1.50 NOT NULL, CONSTRAINT PK_T PRIMARY KEY (X))",
+                            "CREATE TABLE C (CID INTEGER NOT NULL PRIMARY KEY, TX NUMERIC(9,2), "
+                            "CONSTRAINT FK_C_T FOREIGN KEY (TX) REFERENCES T (X) ON UPDATE CASCADE)",
+                            "INSERT INTO T VALUES (1, 1.25)", "INSERT INTO C VALUES (1, 1.25)"});
+    Migration m(rdb, "T");
+    m.Keep("X", "D_AMT", "NUMERIC(15,4)", true, {.def = "1.50"});
+    const QString checked = m.steps.CheckData(false).join("\n");
+    const auto result = m.Run();
+
+    EXPECT_TRUE(result.Stopped);
+    EXPECT_TRUE(result.SectionsRun.isEmpty()) << result.Log.toStdString();
+    ASSERT_EQ(m.errors.size(), 1) << m.errors.join("\n").toStdString();
+    for (const QString& text : {checked, m.errors[0]}) {
+        EXPECT_TRUE(text.contains("The foreign key FK_C_T of C (TX) references T (X)")) << text.toStdString();
+        EXPECT_TRUE(text.contains("C.TX is NUMERIC(9,2) and T.X would become NUMERIC(15,4)")) << text.toStdString();
+    }
+    EXPECT_TRUE(m.errors[0].contains("Nothing was changed.")) << m.errors[0].toStdString();
+    EXPECT_EQ(m.Read("select count(*) from rdb$relation_constraints where rdb$constraint_name = 'FK_C_T'"), "1");
+    EXPECT_EQ(m.Read("select trim(rdb$field_source) from rdb$relation_fields where rdb$relation_name = 'T' "
+                     "and rdb$field_name = 'X'"),
+              "D_AMT");
+}

@@ -179,6 +179,77 @@ TEST(MigrationWholeTable, ARunWithoutFailureLeavesNoOldOrTemporaryField)
 }
 
 // ---------------------------------------------------------------------------------------------------
+// A run without failure keeps the order of the columns, also where computed columns are recreated:
+// Firebird's extract differs from the one before only in the new types.
+
+struct KeptOrder {
+    const char* name;
+    QStringList ddl;
+    const char* table;
+    const char* column;
+    const char* oldType;
+    const char* newType;
+    bool notNull;
+    const char* def;
+    QList<QPair<QString, QString>> changed;   // texts of the extract before, and what they become
+};
+
+const KeptOrder kKeptOrders[] = {
+    {"ComputedFieldAfterTheColumn",
+     {"CREATE DOMAIN D_AMT AS NUMERIC(9,2)",
+      "CREATE TABLE T (ID INTEGER NOT NULL, NAME VARCHAR(20) DEFAULT 'n/a', X D_AMT DEFAULT 1.50 NOT NULL, "
+      "Y INTEGER, XC COMPUTED BY (X * 2), Z VARCHAR(10), CONSTRAINT PK_T PRIMARY KEY (X), "
+      "CONSTRAINT UQ_T_IDX UNIQUE (ID, X), CONSTRAINT CK_T_X CHECK (X < 100000))",
+      "CREATE DESCENDING INDEX T_X_DESC ON T (X)", "CREATE INDEX T_Y ON T (Y)",
+      "COMMENT ON TABLE T IS 'the table'", "COMMENT ON COLUMN T.X IS 'the amount'",
+      "CREATE TABLE C (CID INTEGER NOT NULL PRIMARY KEY, TX NUMERIC(9,2), "
+      "CONSTRAINT FK_C_T FOREIGN KEY (TX) REFERENCES T (X) ON UPDATE CASCADE)",
+      "CREATE VIEW V_T (ID, X, XC) AS SELECT ID, X, XC FROM T", "COMMENT ON VIEW V_T IS 'the view'",
+      "CREATE TRIGGER T_BI FOR T BEFORE INSERT AS BEGIN IF (NEW.X > 50000) THEN NEW.Y = 1; END",
+      "CREATE PROCEDURE P_SUM RETURNS (S NUMERIC(18,2)) AS BEGIN FOR SELECT X FROM T INTO :S DO SUSPEND; END",
+      "GRANT UPDATE (X) ON T TO U1", "GRANT SELECT ON T TO U1", "GRANT SELECT ON V_T TO U1",
+      "GRANT EXECUTE ON PROCEDURE P_SUM TO U1",
+      "INSERT INTO T (ID, X, Y, Z) VALUES (1, 1.25, 10, 'a')", "INSERT INTO T (ID, X, Y, Z) VALUES (2, 2.50, 20, 'b')",
+      "INSERT INTO C VALUES (1, 1.25)"},
+     "T", "X", "D_AMT", "NUMERIC(9,4)", true, "1.50",
+     {{"X D_AMT DEFAULT 1.50 NOT NULL", "X NUMERIC(9, 4) DEFAULT 1.50 NOT NULL"},
+      {"XC NUMERIC(18, 2)", "XC NUMERIC(18, 4)"}, {"XC TYPE NUMERIC(18, 2)", "XC TYPE NUMERIC(18, 4)"}}},
+    {"ComputedFieldLast",
+     {"CREATE TABLE DK_R1 (ID INTEGER NOT NULL, CODE VARCHAR(10), NOTE VARCHAR(30), CC COMPUTED BY (CODE || '-' || ID))",
+      "INSERT INTO DK_R1 (ID, CODE, NOTE) VALUES (1, 'a', 'n')"},
+     "DK_R1", "CODE", "VARCHAR(10)", "VARCHAR(20)", false, "",
+     {{"CODE VARCHAR(10)", "CODE VARCHAR(20)"}, {"CC VARCHAR(22)", "CC VARCHAR(32)"},
+      {"CC TYPE VARCHAR(22)", "CC TYPE VARCHAR(32)"}}},
+    {"ComputedFieldBeforeTheColumn",
+     {"CREATE TABLE T2 (ID INTEGER NOT NULL, X INTEGER, Y INTEGER)", "ALTER TABLE T2 ADD XC COMPUTED BY (X * 2)",
+      "ALTER TABLE T2 ALTER XC POSITION 2", "INSERT INTO T2 (ID, X, Y) VALUES (1, 5, 6)"},
+     "T2", "X", "INTEGER", "BIGINT", false, "", {{"X INTEGER,", "X BIGINT,"}}},
+};
+
+class MigrationKeptOrder : public ::testing::TestWithParam<KeptOrder> {};
+
+TEST_P(MigrationKeptOrder, TheExtractDiffersOnlyInTheNewTypes)
+{
+    const KeptOrder& c = GetParam();
+    const FixtureFile fixture(c.ddl);
+    QString expected = fixture.ExtractBefore();
+    for (const auto& [before, after] : c.changed) {
+        ASSERT_TRUE(expected.contains(before)) << before.toStdString() << " in\n" << expected.toStdString();
+        expected.replace(before, after);
+    }
+    RegisteredDatabase rdb({}, fixture.Copy());
+    Migration m(rdb, c.table);
+    m.Keep(c.column, c.oldType, c.newType, c.notNull, {.def = c.def});
+    const auto result = m.Run();
+
+    EXPECT_EQ(result.Errors, 0) << m.errors.join("\n").toStdString() << result.Log.toStdString();
+    EXPECT_EQ(ExtractAfter(m).toStdString(), expected.toStdString()) << m.migrator.Script.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Tables, MigrationKeptOrder, ::testing::ValuesIn(kKeptOrders),
+                         ksntest::CaseName([](const KeptOrder& c) { return std::string(c.name); }));
+
+// ---------------------------------------------------------------------------------------------------
 // Two real failures: the server refuses a foreign key that the run recreates (a child row was
 // added meanwhile), and the user stops or goes on. The values, definitions and keys are as before.
 
@@ -191,8 +262,7 @@ struct RealFailure {
     const char* newType;
     const char* collation;
     bool notNull;
-    // Inserted by another attachment while the run restores the dependents; empty: the key fails on
-    // the new definitions whatever the rows (a collation the child's column does not share).
+    // Inserted by another attachment while the run restores the dependents.
     const char* childRow;
     const char* rowsQuery;
     const char* rowsAfter;
@@ -209,17 +279,6 @@ const RealFailure kRealFailures[] = {
      "select (select list(ID) from (select ID from PN1 order by ID)) || ' ' || "
      "(select list(n) from (select ID || '/' || PID n from PN1C order by ID)) from rdb$database",
      "1.10,2.20,3.00 1/1.10,2/3.00"},
-    {"NotNullDomainKeyOfAReferencedTable",
-     {"CREATE DOMAIN D_CODE_NN AS VARCHAR(10) CHARACTER SET UTF8 NOT NULL",
-      "CREATE TABLE DN1 (ID INTEGER NOT NULL PRIMARY KEY, CODE D_CODE_NN COLLATE UNICODE_CI, "
-      "CONSTRAINT DN1_U UNIQUE (CODE))",
-      "CREATE TABLE DN1C (ID INTEGER NOT NULL PRIMARY KEY, CODE VARCHAR(10) CHARACTER SET UTF8 COLLATE UNICODE_CI, "
-      "CONSTRAINT FK_DN1C FOREIGN KEY (CODE) REFERENCES DN1 (CODE))",
-      "INSERT INTO DN1 VALUES (1, 'ABC')", "INSERT INTO DN1 VALUES (2, 'x')", "INSERT INTO DN1C VALUES (1, 'x')"},
-     "DN1", "CODE", "D_CODE_NN", "VARCHAR(20)", "UNICODE", false, "",
-     "select (select list(n) from (select ID || '/' || CODE n from DN1 order by ID)) || ' ' || "
-     "(select list(n) from (select ID || '/' || CODE n from DN1C order by ID)) from rdb$database",
-     "1/ABC,2/x 1/x"},
 };
 
 class MigrationRealFailure : public ::testing::TestWithParam<std::tuple<RealFailure, bool>> {};

@@ -50,7 +50,9 @@ protected:
                 stepErrors += caption + ": " + text + "\n";
                 shown(caption, text);
             };
-            return compiletest::DriveWizard(w);
+            const int result = compiletest::DriveWizard(w);
+            scripts += w.MigrationScript;
+            return result;
         });
         // A failing statement of the migration script: Stop, as the dialog's default button does.
         TScriptError::SetAnswerHook([this](const QString& text, bool&) {
@@ -161,6 +163,7 @@ protected:
     EditorDatabases dbs{kFixture};
     std::unique_ptr<TTableEditor> editor;
     QString stepErrors, scriptErrors;
+    QString scripts;   // the migration scripts the wizards prepared
 };
 
 // "Keep data" changes the rows cannot take: refused before the first step, naming the rows.
@@ -198,6 +201,8 @@ const MigrationCase kMigrationCases[] = {
     {"ValuesLongerThanTheNewLength", "CODE", "VARCHAR(5)", false, "ID=2, EXTRA=1 (CODE=abcdefg)"},
     {"TextThatIsNoNumber", "CODE", "INTEGER", false, "ID=1, EXTRA=1 (CODE=abc)"},
     {"NullsInAColumnMadeNotNull", "NOTE", "VARCHAR(12)", true, "NOTE holds NULL in 1 row(s) (ID=2, EXTRA=1)"},
+    {"AForeignKeyTheServerWouldNotPair", "DEPT_ID", "BIGINT", false,
+     "The foreign key FK_EMP_DEPT of EMP (DEPT_ID) references DEPT (ID)"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, MigrationDataRefused, ::testing::ValuesIn(kMigrationCases),
@@ -221,6 +226,39 @@ TEST_F(TableCompileRefusals, AFailedMigrationStepPutsBackWhatTheScriptDropped)
     EXPECT_TRUE(scriptErrors.contains("EMP_READ_ONLY")) << Said();
     EXPECT_EQ(Scalar("select count(*) from rdb$relation_fields where rdb$field_name starting with 'TEMP$'"), "0");
     ExpectFixtureKept();
+}
+
+// A column on a text domain with a collation of its own, changed to another type and back to the
+// domain in the field dialog: it keeps its collation, so the foreign key of another table over it
+// comes back.
+TEST_F(TableCompileRefusals, AColumnBackOnItsDomainKeepsItsOwnCollation)
+{
+    ExecOnEditorsConnection({"CREATE DOMAIN D_CODE_NN AS VARCHAR(10) DEFAULT '' NOT NULL",
+                             "CREATE TABLE DK (ID INTEGER NOT NULL, CODE D_CODE_NN COLLATE UNICODE_CI, "
+                             "CONSTRAINT PK_DK PRIMARY KEY (CODE))",
+                             "CREATE TABLE DK_CHILD (ID INTEGER NOT NULL PRIMARY KEY, CODE VARCHAR(10) COLLATE UNICODE_CI, "
+                             "CONSTRAINT FK_DK_CHILD FOREIGN KEY (CODE) REFERENCES DK (CODE))",
+                             "INSERT INTO DK VALUES (1, 'Ab')", "INSERT INTO DK_CHILD VALUES (1, 'aB')"});
+    editor.reset();
+    editor = OpenEditor<TTableEditor>("DK");
+    TFieldValues v = Field("CODE");
+    ASSERT_EQ(v.CollationName, "UNICODE_CI");
+    v.DataType = "VARCHAR(20)";
+    v.KeepData = true;
+    Edit(v);
+    v.DataType = "D_CODE_NN";
+    Edit(v);
+
+    EXPECT_TRUE(Compile()) << Said();
+    EXPECT_TRUE(scripts.contains("ADD TEMP$CODE D_CODE_NN DEFAULT '' COLLATE UNICODE_CI")) << scripts.toStdString();
+    EXPECT_EQ(Scalar("select trim(r.rdb$field_source) || ':' || trim(c.rdb$collation_name) from rdb$relation_fields r "
+                     "join rdb$fields f on f.rdb$field_name = r.rdb$field_source "
+                     "join rdb$collations c on c.rdb$collation_id = r.rdb$collation_id "
+                     "and c.rdb$character_set_id = f.rdb$character_set_id "
+                     "where r.rdb$relation_name = 'DK' and r.rdb$field_name = 'CODE'"),
+              "D_CODE_NN:UNICODE_CI");
+    EXPECT_EQ(Scalar("select count(*) from rdb$relation_constraints where rdb$constraint_name = 'FK_DK_CHILD'"), "1");
+    EXPECT_EQ(Scalar("select list(c.ID || '/' || d.CODE) from DK_CHILD c join DK d on d.CODE = c.CODE"), "1/Ab");
 }
 
 // The new key's rows repeat a value: refused before the old key is dropped.

@@ -25,7 +25,7 @@ struct DbOptions {
     QString lcCtype = "UTF8";      // connection character set; empty for none
     int pageSize = 8192;
     // A database file to copy instead of creating one (a fixture made once for several tests).
-    QString copyOf;
+    QString copyOf{};
 };
 
 class TempDatabase {
