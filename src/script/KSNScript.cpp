@@ -87,7 +87,7 @@ std::function<void(TKSNScript&, bool)> TKSNScript::StatementCommitHook;
 
 void TKSNScript::RequestStop(const std::function<void()>& breakOff)
 {
-    const std::lock_guard<std::mutex> lock(m_stopLock);
+    const std::lock_guard<std::timed_mutex> lock(m_stopLock);
     StopRequested = true;
     // A cancel that reaches the server while it commits may leave the commit done and break off the
     // next call instead: the committed work would be reported as failed or rolled back.
@@ -95,17 +95,28 @@ void TKSNScript::RequestStop(const std::function<void()>& breakOff)
         breakOff();
 }
 
+void TKSNScript::WithCommitState(const std::function<void(bool, const QString&)>& report)
+{
+    std::unique_lock<std::timed_mutex> lock(m_stopLock, std::defer_lock);
+    if (!lock.try_lock_for(std::chrono::seconds(1))) {
+        report(false, QString());
+        return;
+    }
+    report(m_inCommit, m_commitWorkFrom);
+}
+
 void TKSNScript::CommitUnbroken()
 {
     {
-        const std::lock_guard<std::mutex> lock(m_stopLock);
+        const std::lock_guard<std::timed_mutex> lock(m_stopLock);
         m_inCommit = true;
+        m_commitWorkFrom = m_workFrom;
     }
     struct CommitEnd {
         TKSNScript& engine;
         ~CommitEnd()
         {
-            const std::lock_guard<std::mutex> lock(engine.m_stopLock);
+            const std::lock_guard<std::timed_mutex> lock(engine.m_stopLock);
             engine.m_inCommit = false;
         }
     } end{*this};
@@ -210,8 +221,10 @@ void TKSNScript::ExecuteScript()
         return;
     }
     if (Transaction() && Transaction()->Active()) {
+        bool committed = false;
         try {
             CommitUnbroken();
+            committed = true;
             WorkEnded();
         } catch (const std::exception& e) {
             // The final commit is reported, never raised: the statements have run.
@@ -219,10 +232,13 @@ void TKSNScript::ExecuteScript()
             ReportError(QStringLiteral("FAILED - ") + ExceptionMessage(e));
         }
         if (StopRequested) {
-            // The stop came while the commit ran and takes effect now: what the commit left open (a
-            // failed one leaves the transaction as it was) is rolled back.
-            if (Transaction()->Active()) {
+            if (!committed) {
+                // The stop came while the commit ran and takes effect now. A refused commit has rolled
+                // its work back already, or left the transaction as it was: that is rolled back now.
+                const QString workFrom = m_workFrom;
                 RollbackAfterStop();
+                StopEnd = TStopEnd::CommitFailed;
+                RolledBackFrom = workFrom;
                 return;
             }
             StopEnd = TStopEnd::Committed;
