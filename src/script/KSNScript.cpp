@@ -1,6 +1,9 @@
 // The run loop, one statement's execution, transactions, error reports and statistics.
 #include "KSNScript.h"
 
+#include <QRegularExpression>
+#include <cctype>
+
 #include "platform/ibx/IBDatabaseInfo.h"
 #include "platform/ibx/IBError.h"
 #include "script/ExprParser.h"
@@ -9,6 +12,79 @@
 
 
 using namespace ksnscript;
+
+namespace {
+
+bool IsIdentifierByte(char c)
+{
+    return std::isalnum(uchar(c)) || c == '_' || c == '$' || uchar(c) >= 0x80;
+}
+
+// Where a string literal, quoted name or /* comment begins that the statement leaves open at its end,
+// as the server reads the statement; -1 when it closes everything it opens.
+qsizetype OpenAtEnd(const QByteArray& sql)
+{
+    const qsizetype n = sql.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const char c = sql[i];
+        if (c == '-' && i + 1 < n && sql[i + 1] == '-') {
+            const qsizetype eol = sql.indexOf('\n', i);
+            i = eol < 0 ? n : eol + 1;
+        } else if (c == '/' && i + 1 < n && sql[i + 1] == '*') {
+            const qsizetype close = sql.indexOf("*/", i + 2);
+            if (close < 0)
+                return i;
+            i = close + 2;
+        } else if ((c == 'q' || c == 'Q') && i + 2 < n && sql[i + 1] == '\'' && (i == 0 || !IsIdentifierByte(sql[i - 1]))) {
+            // q'{...}': the server takes it so only when its end is there; otherwise the quote after the q
+            // begins an ordinary literal.
+            const char open = sql[i + 2];
+            const char close = open == '(' ? ')' : open == '[' ? ']' : open == '{' ? '}' : open == '<' ? '>' : open;
+            const qsizetype end = sql.indexOf(QByteArray{close, '\''}, i + 3);
+            i = end < 0 ? i + 1 : end + 2;
+        } else if (c == '\'' || c == '"') {
+            qsizetype k = i + 1;
+            for (;;) {
+                k = sql.indexOf(c, k);
+                if (k < 0)
+                    return i;
+                if (k + 1 < n && sql[k + 1] == c) {
+                    k += 2;
+                    continue;
+                }
+                break;
+            }
+            i = k + 1;
+        } else if (IsIdentifierByte(c)) {
+            while (i < n && IsIdentifierByte(sql[i]))
+                ++i;
+        } else {
+            ++i;
+        }
+    }
+    return -1;
+}
+
+// The server's "Unexpected end of command" names no real place for a statement that ends inside a
+// literal, a quoted name or a comment (its numbers come from a value it never set): that place is the
+// beginning of the open one, the statement's last token, where the server puts it for any other end.
+QString WithRealEndPlace(const QString& message, const QByteArray& sql)
+{
+    static const QRegularExpression place(
+        QStringLiteral("(Unexpected end of command) - line -?\\d+, column -?\\d+"));
+    if (!message.contains(place))
+        return message;
+    const qsizetype open = OpenAtEnd(sql);
+    if (open < 0)
+        return message;
+    const qsizetype lineStart = sql.lastIndexOf('\n', open - 1) + 1;
+    const qsizetype line = sql.left(open).count('\n') + 1;
+    QString fixed = message;
+    return fixed.replace(place, QStringLiteral("\\1 - line %1, column %2").arg(line).arg(open - lineStart + 1));
+}
+
+} // namespace
 
 EInvalidParameters::EInvalidParameters(const QString& message)
     : std::runtime_error(message.toStdString()), m_message(message)
@@ -431,7 +507,7 @@ void TKSNScript::ReportWarning(const QString& message)
 
 QString TKSNScript::StatementErrorText(const std::exception& e) const
 {
-    QString text = QStringLiteral("FAILED - ") + ExceptionMessage(e);
+    QString text = QStringLiteral("FAILED - ") + WithRealEndPlace(ExceptionMessage(e), SQLBytes());
     // The server counts lines from the start of the statement it was sent; in a script file, and in
     // an include above all, the user looks for the line of the file.
     if (ShowStatementPlace && dynamic_cast<const EIBError*>(&e))

@@ -547,6 +547,36 @@ TEST(Ksnscript, APasswordsMaskLeavesWhatFollowsIt)
     target.db.Detach();
 }
 
+// A last statement cut off inside a literal, a quoted name or a comment: the server's "Unexpected end
+// of command" names where the open one begins, not a place it never set.
+TEST(Ksnscript, AStatementCutOffInsideALiteralNamesWhereItBegins)
+{
+    struct Case {
+        const char* name;
+        QByteArray script;
+        const char* place;   // within the statement, and where the statement starts
+    };
+    const Case cases[] = {
+        {"literal", "INSERT INTO T(A) VALUES(1);\nINSERT INTO T(A,B,C) VALUES(4,40,'\xe2\x82\xac",
+         "line 1, column 34\n//The statement starts at line 2."},
+        {"literal over a line break", "INSERT INTO T(A)\n  VALUES('ab\ncd", "line 2, column 10\n//The statement starts at line 1."},
+        {"doubled quote in the literal", "SELECT 'it''s' FROM RDB$DATABASE WHERE 'it''s",
+         "line 1, column 40\n//The statement starts at line 1."},
+        {"quoted name", "\n\nSELECT \"A\", \"B FROM T", "line 1, column 13\n//The statement starts at line 3."},
+        {"comment", "SELECT 1 FROM RDB$DATABASE /* cut", "line 1, column 28\n//The statement starts at line 1."},
+    };
+    Target target;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString log = dir.filePath("run.log");
+        const Result r = Ksnscript({"-d", target.db.Path(), "-l", log, WriteFile(dir.filePath("s.sql"), c.script)});
+        EXPECT_EQ(r.exitCode, 1) << r.err.constData();
+        const QByteArray text = ReadFile(log);
+        EXPECT_TRUE(text.contains("//Unexpected end of command - " + QByteArray(c.place) + "\n//\n")) << text.constData();
+    }
+}
+
 // An error the server reports names the line within its statement; the run adds the line of the file
 // where the statement starts, and the file when it is an include.
 TEST(Ksnscript, ServerErrorsNameTheStatementsLineInItsFile)
