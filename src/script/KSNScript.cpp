@@ -78,7 +78,7 @@ QString WithRealEndPlace(const QString& message, const QByteArray& sql)
     const qsizetype open = OpenAtEnd(sql);
     if (open < 0)
         return message;
-    const qsizetype lineStart = sql.lastIndexOf('\n', open - 1) + 1;
+    const qsizetype lineStart = open == 0 ? 0 : sql.lastIndexOf('\n', open - 1) + 1;
     const qsizetype line = sql.left(open).count('\n') + 1;
     QString fixed = message;
     return fixed.replace(place, QStringLiteral("\\1 - line %1, column %2").arg(line).arg(open - lineStart + 1));

@@ -564,6 +564,7 @@ TEST(Ksnscript, AStatementCutOffInsideALiteralNamesWhereItBegins)
          "line 1, column 40\n//The statement starts at line 1."},
         {"quoted name", "\n\nSELECT \"A\", \"B FROM T", "line 1, column 13\n//The statement starts at line 3."},
         {"comment", "SELECT 1 FROM RDB$DATABASE /* cut", "line 1, column 28\n//The statement starts at line 1."},
+        {"nothing but the literal", "INSERT INTO T(A) VALUES(1);\n'cut", "line 1, column 1\n//The statement starts at line 2."},
     };
     Target target;
     for (const Case& c : cases) {
