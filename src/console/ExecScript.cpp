@@ -185,6 +185,7 @@ void TConsoleScript::ShowLine(const QByteArray& line, bool print, bool toStderr)
 
 void TConsoleScript::StatementHandler(const QByteArray& text, int)
 {
+    const auto lock = LockLog();
     AddLines(text, QByteArray(), Verbose);
     FlushLog();
 }
@@ -201,6 +202,7 @@ void TConsoleScript::ReportBlock(const QString& message)
 {
     // Errors show on standard error whatever -v says: a run that stopped must say why, also when
     // nobody asked for the log or a script reads standard output.
+    const auto lock = LockLog();
     AddLines(kErrorHead, QByteArray(), Verbose, true);
     AddLines(message.toUtf8(), "//", Verbose, true);
     LogLine("//");
@@ -210,6 +212,7 @@ void TConsoleScript::ReportBlock(const QString& message)
 void TConsoleScript::ReportFailure(const QString& message)
 {
     // A failure that ends the run comes from the statement that was running: its password stays hidden.
+    const auto lock = LockLog();
     AddLines(m_engine->MaskSecrets(message).toUtf8(), QByteArray(), Verbose, true);
     FlushLog();
 }
@@ -258,9 +261,11 @@ QString TConsoleScript::OpenLog()
 
 void TConsoleScript::StartLog()
 {
+    const auto lock = LockLog();
     struct stat st {};
     if (m_logFd < 0 || ::fstat(m_logFd, &st) != 0 || !S_ISREG(st.st_mode))
         return;
+    m_logStarted = true;
     // An existing file is replaced and made private too.
     if (::ftruncate(m_logFd, 0) != 0 && m_logError == 0)
         m_logError = errno;
@@ -330,6 +335,11 @@ QByteArray TConsoleScript::StopLine(int signal) const
     // The stop takes effect after a commit that was under way: the line says what it did then.
     if (m_engine->StopEnd == TKSNScript::TStopEnd::Committed)
         return head + " during its final commit, which was let finish: the work of the script is committed.";
+    if (m_engine->StopEnd == TKSNScript::TStopEnd::CommitFailed)
+        return head + " during its final commit, which failed: nothing of the work "
+               + (m_engine->RolledBackFrom.isEmpty() ? QByteArray("the script had not committed")
+                                                     : "of the statements from " + m_engine->RolledBackFrom.toUtf8() + " on")
+               + " is kept.";
     if (m_engine->StopEnd == TKSNScript::TStopEnd::RolledBack && !m_engine->RolledBackFrom.isEmpty())
         return head + "; the current transaction was rolled back, with the work of the statements from "
                + m_engine->RolledBackFrom.toUtf8() + " on.";
@@ -346,7 +356,10 @@ int TConsoleScript::Run()
     else
         refusal = OpenLog();
     if (!refusal.isEmpty()) {
-        DropLog();
+        {
+            const auto lock = LockLog();
+            DropLog();
+        }
         WriteErrorLine("The log file \"" + QFile::encodeName(LogFile) + "\" " + refusal.toLocal8Bit()
                        + ": nothing was run.");
         return ExitNothingRun;
@@ -375,7 +388,10 @@ int TConsoleScript::Run()
         } catch (const std::exception& e) {
             const auto* ib = dynamic_cast<const EIBError*>(&e);
             // A run that never started writes no log.
-            DropLog();
+            {
+                const auto lock = LockLog();
+                DropLog();
+            }
             ReportFailure(ib ? ib->Message() : QString::fromUtf8(e.what()));
             return ExitFailed;
         }
@@ -395,6 +411,7 @@ int TConsoleScript::Run()
         ReportFailure(ib ? ib->Message() : ip ? ip->Message() : QString::fromUtf8(e.what()));
         status = ExitFailed;
     }
+    const auto lock = LockLog();
     if (const int signal = m_stopSignal.load()) {
         AddLines(StopLine(signal), QByteArray(), true);
         status = ExitFailed;
@@ -403,5 +420,51 @@ int TConsoleScript::Run()
         WriteErrorLine("Cannot write the log file " + QFile::encodeName(LogFile) + ": " + SystemReason(m_logError));
         status = ExitFailed;
     }
+    m_runEnded = true;
+    m_exitStatus = status;
     return status;
+}
+
+QByteArray TConsoleScript::LateEndLine(int signal, bool inCommit, const QString& workFrom) const
+{
+    QByteArray line = QByteArray("// Script execution ended by ") + SignalPipe::SignalName(signal);
+    line += inCommit ? " while a commit waited" : " before the run could end";
+    if (const int first = m_stopSignal.load())
+        line += QByteArray(" (") + SignalPipe::SignalName(first) + " had broken it off)";
+    // The server breaks off the call of an attachment that goes (tried on the server: a commit that
+    // waited for a lock held elsewhere was rolled back as its client ended, and the lock's release
+    // afterwards committed nothing); a transaction whose commit never ended is not committed.
+    if (!inCommit)
+        return line + ": the open transaction is rolled back as the run's connection goes; nothing the script "
+                      "had not committed is kept.";
+    return line + ": that commit is rolled back as the run's connection goes; nothing of the work "
+           + (workFrom.isEmpty() ? QByteArray("it held") : "of the statements from " + workFrom.toUtf8() + " on")
+           + " is kept.";
+}
+
+void TConsoleScript::EndLate(int signal)
+{
+    // Ends the process while both locks are held: no further line reaches the log, and the commit the
+    // line speaks of cannot end meanwhile. A run's thread that does not let go of the log (stuck on a
+    // full pipe) costs the line, not the end.
+    std::unique_lock<std::timed_mutex> lock(m_logLock, std::defer_lock);
+    if (!lock.try_lock_for(std::chrono::seconds(1)))
+        ::_exit(ExitFailed);   // its thread may hold the screen's streams as well
+    const int status = m_runEnded ? m_exitStatus : ExitFailed;
+    if (!m_runEnded) {
+        m_engine->WithCommitState([&](bool inCommit, const QString& workFrom) {
+            // Before the run started, the log file is not yet the run's: nothing is written to it.
+            if (!m_logStarted)
+                DropLog();
+            AddLines(LateEndLine(signal, inCommit, workFrom), QByteArray(), true);
+            FlushLog();
+            std::fflush(stdout);
+            std::fflush(stderr);
+            ::_exit(status);
+        });
+    }
+    // Not every stream: the run's thread may hold standard input's lock (a password prompt).
+    std::fflush(stdout);
+    std::fflush(stderr);
+    ::_exit(status);
 }

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 #include "script/KSNScript.h"
 
@@ -38,6 +39,11 @@ public:
     void RequestStop(int signal);
     // A seam for tests: called once RequestStop has passed the stop request on to the engine.
     static std::function<void()> StopRequestHook;
+    // Called on a thread of its own when a signal comes 3 seconds or more after the one whose stop still
+    // waits (a commit held in the server, a call that does not return): the log gets its last line,
+    // saying what becomes of the work, and the process ends at once with status 1 (once the run has
+    // ended, with the run's own status).
+    [[noreturn]] void EndLate(int signal);
 
     TKSNScript& Engine() { return *m_engine; }
     const QList<QByteArray>& Log() const { return m_log; }
@@ -47,6 +53,10 @@ private:
     void ErrorHandler(const QString& message);
     // The log's last line after a signal broke the run off: what became of the open transaction.
     QByteArray StopLine(int signal) const;
+    // The log's last line when a late signal ends the run while it waits.
+    QByteArray LateEndLine(int signal, bool inCommit, const QString& workFrom) const;
+    // The log and the screen are written by the run's thread and by a late end.
+    std::unique_lock<std::timed_mutex> LockLog() { return std::unique_lock<std::timed_mutex>(m_logLock); }
     // The error block of a message: into the log, on standard error, and with -v on standard output.
     void ReportBlock(const QString& message);
     void ReportFailure(const QString& message);
@@ -84,6 +94,10 @@ private:
     int m_logError = 0;          // errno of the first failed write
     bool m_errorSeen = false;
     std::atomic<int> m_stopSignal{0};
+    std::timed_mutex m_logLock;
+    bool m_logStarted = false;   // the log file is the run's (StartLog emptied it)
+    bool m_runEnded = false;     // the log has its last line
+    int m_exitStatus = ExitFailed;
 };
 
 // Console output of the runner: one line each, on standard output; errors on standard error.

@@ -10,6 +10,8 @@
 #include <QStringList>
 
 #include <cerrno>
+#include <cstdio>
+#include <mutex>
 #include <thread>
 #include <unistd.h>
 
@@ -62,13 +64,32 @@ bool TakesValue(QChar letter)
            || letter == QLatin1Char('l');
 }
 
+// The driver a late signal ends, while it exists; once it is gone, the status the run ended with.
+std::mutex g_lateEndLock;
+TConsoleScript* g_lateEndDriver = nullptr;
+int g_lateEndStatus = TConsoleScript::ExitFailed;
+
 // SIGINT, SIGTERM and SIGHUP break the run off: a thread reads the signal pipe and asks the driver to
-// stop; the run then rolls back, writes its log and exits 1.
+// stop; the run then rolls back, writes its log and exits 1. A signal 3 seconds or more after the first
+// ends a run whose stop still waits (a commit held in the server) at once, with the log's last line
+// and status 1.
 class StopWatch {
 public:
     explicit StopWatch(TConsoleScript& driver)
     {
         TIBDatabase::LeaveSignalsToProgram();
+        {
+            const std::lock_guard<std::mutex> lock(g_lateEndLock);
+            g_lateEndDriver = &driver;
+        }
+        SignalPipe::SetLateRepeatEnd([] {
+            const std::lock_guard<std::mutex> lock(g_lateEndLock);
+            if (g_lateEndDriver)
+                g_lateEndDriver->EndLate(SignalPipe::LateRepeatSignal());
+            std::fflush(stdout);
+            std::fflush(stderr);
+            ::_exit(g_lateEndStatus);
+        });
         const int fd = SignalPipe::Install();
         if (fd < 0)
             return;
@@ -84,8 +105,19 @@ public:
             }
         });
     }
+    // The run has ended with `status`; the driver goes next.
+    void RunEnded(int status)
+    {
+        const std::lock_guard<std::mutex> lock(g_lateEndLock);
+        g_lateEndDriver = nullptr;
+        g_lateEndStatus = status;
+    }
     ~StopWatch()
     {
+        {
+            const std::lock_guard<std::mutex> lock(g_lateEndLock);
+            g_lateEndDriver = nullptr;
+        }
         if (!m_thread.joinable())
             return;
         SignalPipe::Wake();
@@ -162,7 +194,9 @@ int RunKsnscript(int argc, char** argv)
         return TConsoleScript::ExitNothingRun;
     }
     StopWatch watch(driver);
-    return driver.Run();
+    const int status = driver.Run();
+    watch.RunEnded(status);
+    return status;
 }
 
 } // namespace

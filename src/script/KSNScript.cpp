@@ -1,7 +1,9 @@
 // The run loop, one statement's execution, transactions, error reports and statistics.
 #include "KSNScript.h"
 
+#include <QRegularExpression>
 #include <QUtf8StringView>
+#include <cctype>
 #include <ibase.h>
 
 #include "platform/ibx/IBCharset.h"
@@ -34,6 +36,75 @@ QByteArray WithoutTrailingBlanks(QByteArray bytes)
     while (bytes.endsWith(' '))
         bytes.chop(1);
     return bytes;
+}
+
+bool IsIdentifierByte(char c)
+{
+    return std::isalnum(uchar(c)) || c == '_' || c == '$' || uchar(c) >= 0x80;
+}
+
+// Where a string literal, quoted name or /* comment begins that the statement leaves open at its end,
+// as the server reads the statement; -1 when it closes everything it opens.
+qsizetype OpenAtEnd(const QByteArray& sql)
+{
+    const qsizetype n = sql.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const char c = sql[i];
+        if (c == '-' && i + 1 < n && sql[i + 1] == '-') {
+            const qsizetype eol = sql.indexOf('\n', i);
+            i = eol < 0 ? n : eol + 1;
+        } else if (c == '/' && i + 1 < n && sql[i + 1] == '*') {
+            const qsizetype close = sql.indexOf("*/", i + 2);
+            if (close < 0)
+                return i;
+            i = close + 2;
+        } else if ((c == 'q' || c == 'Q') && i + 2 < n && sql[i + 1] == '\'' && (i == 0 || !IsIdentifierByte(sql[i - 1]))) {
+            // q'{...}': the server takes it so only when its end is there; otherwise the quote after the q
+            // begins an ordinary literal.
+            const char open = sql[i + 2];
+            const char close = open == '(' ? ')' : open == '[' ? ']' : open == '{' ? '}' : open == '<' ? '>' : open;
+            const qsizetype end = sql.indexOf(QByteArray{close, '\''}, i + 3);
+            i = end < 0 ? i + 1 : end + 2;
+        } else if (c == '\'' || c == '"') {
+            qsizetype k = i + 1;
+            for (;;) {
+                k = sql.indexOf(c, k);
+                if (k < 0)
+                    return i;
+                if (k + 1 < n && sql[k + 1] == c) {
+                    k += 2;
+                    continue;
+                }
+                break;
+            }
+            i = k + 1;
+        } else if (IsIdentifierByte(c)) {
+            while (i < n && IsIdentifierByte(sql[i]))
+                ++i;
+        } else {
+            ++i;
+        }
+    }
+    return -1;
+}
+
+// The server's "Unexpected end of command" names no real place for a statement that ends inside a
+// literal, a quoted name or a comment (its numbers come from a value it never set): that place is the
+// beginning of the open one, the statement's last token, where the server puts it for any other end.
+QString WithRealEndPlace(const QString& message, const QByteArray& sql)
+{
+    static const QRegularExpression place(
+        QStringLiteral("(Unexpected end of command) - line -?\\d+, column -?\\d+"));
+    if (!message.contains(place))
+        return message;
+    const qsizetype open = OpenAtEnd(sql);
+    if (open < 0)
+        return message;
+    const qsizetype lineStart = open == 0 ? 0 : sql.lastIndexOf('\n', open - 1) + 1;
+    const qsizetype line = sql.left(open).count('\n') + 1;
+    QString fixed = message;
+    return fixed.replace(place, QStringLiteral("\\1 - line %1, column %2").arg(line).arg(open - lineStart + 1));
 }
 
 } // namespace
@@ -115,7 +186,7 @@ std::function<void(TKSNScript&, bool)> TKSNScript::StatementCommitHook;
 
 void TKSNScript::RequestStop(const std::function<void()>& breakOff)
 {
-    const std::lock_guard<std::mutex> lock(m_stopLock);
+    const std::lock_guard<std::timed_mutex> lock(m_stopLock);
     StopRequested = true;
     // A cancel that reaches the server while it commits may leave the commit done and break off the
     // next call instead: the committed work would be reported as failed or rolled back.
@@ -123,17 +194,28 @@ void TKSNScript::RequestStop(const std::function<void()>& breakOff)
         breakOff();
 }
 
+void TKSNScript::WithCommitState(const std::function<void(bool, const QString&)>& report)
+{
+    std::unique_lock<std::timed_mutex> lock(m_stopLock, std::defer_lock);
+    if (!lock.try_lock_for(std::chrono::seconds(1))) {
+        report(false, QString());
+        return;
+    }
+    report(m_inCommit, m_commitWorkFrom);
+}
+
 void TKSNScript::CommitUnbroken()
 {
     {
-        const std::lock_guard<std::mutex> lock(m_stopLock);
+        const std::lock_guard<std::timed_mutex> lock(m_stopLock);
         m_inCommit = true;
+        m_commitWorkFrom = m_workFrom;
     }
     struct CommitEnd {
         TKSNScript& engine;
         ~CommitEnd()
         {
-            const std::lock_guard<std::mutex> lock(engine.m_stopLock);
+            const std::lock_guard<std::timed_mutex> lock(engine.m_stopLock);
             engine.m_inCommit = false;
         }
     } end{*this};
@@ -241,8 +323,10 @@ void TKSNScript::ExecuteScript()
         return;
     }
     if (Transaction() && Transaction()->Active()) {
+        bool committed = false;
         try {
             CommitUnbroken();
+            committed = true;
             WorkEnded();
         } catch (const std::exception& e) {
             // The final commit is reported, never raised: the statements have run.
@@ -250,10 +334,13 @@ void TKSNScript::ExecuteScript()
             ReportError(QStringLiteral("FAILED - ") + ExceptionMessage(e));
         }
         if (StopRequested) {
-            // The stop came while the commit ran and takes effect now: what the commit left open (a
-            // failed one leaves the transaction as it was) is rolled back.
-            if (Transaction()->Active()) {
+            if (!committed) {
+                // The stop came while the commit ran and takes effect now. A refused commit has rolled
+                // its work back already, or left the transaction as it was: that is rolled back now.
+                const QString workFrom = m_workFrom;
                 RollbackAfterStop();
+                StopEnd = TStopEnd::CommitFailed;
+                RolledBackFrom = workFrom;
                 return;
             }
             StopEnd = TStopEnd::Committed;
@@ -446,7 +533,7 @@ void TKSNScript::ReportWarning(const QString& message)
 
 QString TKSNScript::StatementErrorText(const std::exception& e) const
 {
-    QString text = QStringLiteral("FAILED - ") + ExceptionMessage(e);
+    QString text = QStringLiteral("FAILED - ") + WithRealEndPlace(ExceptionMessage(e), SQLBytes());
     // The server counts lines from the start of the statement it was sent; in a script file, and in
     // an include above all, the user looks for the line of the file.
     if (ShowStatementPlace && dynamic_cast<const EIBError*>(&e))

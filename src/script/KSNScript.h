@@ -110,11 +110,17 @@ public:
         None,          // no stop request, or the run ended without one taking effect
         RolledBack,    // the transaction open when the stop took effect was rolled back
         Committed,     // the stop came during the run's final commit, which was let finish
+        CommitFailed,  // the stop came during the run's final commit, which failed: nothing of it is kept
     };
     TStopEnd StopEnd = TStopEnd::None;
-    // With RolledBack: where the first statement stands whose work the rollback undid ("line 12",
-    // "line 3 of part.sql"); empty when the transaction held no work of the script.
+    // With RolledBack and CommitFailed: where the first statement stands whose work was not kept
+    // ("line 12", "line 3 of part.sql"); empty when the transaction held no work of the script.
     QString RolledBackFrom;
+    // Called from another thread (a late end signal) to learn whether a commit is under way: `report`
+    // gets true and where the work that commit holds begins (as RolledBackFrom), or false. The commit
+    // cannot end while `report` runs, so what it says stays true should `report` end the process. When
+    // the run's own thread does not let go of the state within a second, `report` gets false.
+    void WithCommitState(const std::function<void(bool inCommit, const QString& workFrom)>& report);
     QString IncludePath;        // folders searched by "$include", separated by ":"
     // A statement's error from the server or the client library ends with the line of the file where
     // the statement starts ("The statement starts at line 10 of part.sql.").
@@ -302,8 +308,9 @@ private:
     bool m_uncommittedWork = false;
     QString m_workFrom;   // where the first statement stands whose work the transaction holds
     // A commit is under way: a stop request does not break it off (RequestStop).
-    std::mutex m_stopLock;
+    std::timed_mutex m_stopLock;
     bool m_inCommit = false;
+    QString m_commitWorkFrom;   // m_workFrom as the commit under way began
     QStringList m_includeStack;
     // "$if" blocks whose statements (or else part) are running and whose "$endif" is still to come.
     int m_openBlocks = 0;

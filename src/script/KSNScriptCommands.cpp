@@ -2,6 +2,7 @@
 #include "KSNScript.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "platform/ibx/IBError.h"
 #include "script/ExprParser.h"
@@ -137,8 +138,10 @@ qsizetype QuotedEnd(const QByteArray& text, qsizetype at)
 }
 
 // The value after each PASSWORD as a reader sees it: the next token after gaps and comments, a quoted
-// one to its closing quote, another to a gap, comment, quote or the terminator.
-void PasswordValuesAsWritten(const QByteArray& text, const QByteArray& terminator, QList<Span>& spans)
+// one to its closing quote, another to a gap, comment, quote or the terminator; in a statement the
+// server reads (serverReads), also to a ";", which ends a statement of a procedure body there.
+void PasswordValuesAsWritten(const QByteArray& text, const QByteArray& terminator, bool serverReads,
+                             QList<Span>& spans)
 {
     const qsizetype n = text.size();
     auto skipGaps = [&](qsizetype i) {
@@ -159,7 +162,8 @@ void PasswordValuesAsWritten(const QByteArray& text, const QByteArray& terminato
     const QByteArray term = terminator.toLower();
     auto endsToken = [&](qsizetype i) {
         return IsGap(text[i]) || text[i] == '\'' || text[i] == '"' || text.mid(i, 2) == "/*"
-               || text.mid(i, 2) == "--" || (!term.isEmpty() && text.mid(i, term.size()).toLower() == term);
+               || text.mid(i, 2) == "--" || (!term.isEmpty() && text.mid(i, term.size()).toLower() == term)
+               || (serverReads && text[i] == ';');
     };
     auto tokenEnd = [&](qsizetype i) {
         if (text[i] == '\'' || text[i] == '"')
@@ -180,10 +184,35 @@ void PasswordValuesAsWritten(const QByteArray& text, const QByteArray& terminato
     }
 }
 
+// A byte that may continue a word glued to a quoted value ('pa'ss): letters, digits, "_", "$" and the
+// bytes of characters beyond ASCII.
+bool ContinuesWord(char c)
+{
+    return std::isalnum(uchar(c)) || c == '_' || c == '$' || uchar(c) >= 0x80;
+}
+
+// The end of a value the server reads, within the word the engine reads from `begin` to `end`: what
+// follows a quoted value belongs to it only as long as it continues a word, and a ";" ends any value.
+// The engine's words run to the next blank, so "'pw';end" would take the rest of a procedure body.
+qsizetype ServerValueEnd(const QByteArray& plain, qsizetype begin, qsizetype end)
+{
+    qsizetype i = begin;
+    if (plain[i] == '\'' || plain[i] == '"') {
+        i = qMin(QuotedEnd(plain, i), end);
+        while (i < end && ContinuesWord(plain[i]))
+            ++i;
+        return i;
+    }
+    while (i < end && plain[i] != ';')
+        ++i;
+    return i > begin ? i : end;
+}
+
 // The value after each PASSWORD as the engine reads it (comments removed, words split as the client
 // commands split them), which may run through a comment or past a quote. `values` receives each value
-// as read, without its comments.
-void PasswordValuesAsRead(const QByteArray& text, QList<Span>& spans, QList<QByteArray>& values)
+// as read, without its comments. In a statement that the server reads rather than the engine
+// (serverReads), the value ends where the server's does (ServerValueEnd).
+void PasswordValuesAsRead(const QByteArray& text, bool serverReads, QList<Span>& spans, QList<QByteArray>& values)
 {
     QList<qsizetype> lineOrigin, blockOrigin;
     const QByteArray withoutLine = TScriptReader::WithoutLineComments(text, &lineOrigin);
@@ -192,7 +221,9 @@ void PasswordValuesAsRead(const QByteArray& text, QList<Span>& spans, QList<QByt
     for (qsizetype k = 0; k + 1 < words.size(); ++k) {
         if (!SameText(plain.mid(words[k].first, words[k].second - words[k].first), "password"))
             continue;
-        const Span value = words[k + 1];
+        Span value = words[k + 1];
+        if (serverReads)
+            value.second = ServerValueEnd(plain, value.first, value.second);
         spans.append({lineOrigin[blockOrigin[value.first]], lineOrigin[blockOrigin[value.second - 1]] + 1});
         values.append(plain.mid(value.first, value.second - value.first));
     }
@@ -248,7 +279,8 @@ void PasswordValuesInLiterals(const QByteArray& text, QList<MaskedSpan>& masked,
         if (!NamesPassword(inner))
             continue;
         QList<Span> innerSpans;
-        PasswordValuesAsWritten(inner, QByteArray(), innerSpans);
+        // The statement a literal holds goes to the server (EXECUTE STATEMENT).
+        PasswordValuesAsWritten(inner, QByteArray(), true, innerSpans);
         QList<MaskedSpan> innerMasked;
         for (const Span& s : innerSpans) {
             innerMasked.append({s, "'****'"});
@@ -322,10 +354,13 @@ QByteArray TKSNScript::MaskPasswords(const QByteArray& statement, QList<QByteArr
     // Both readings are masked: what the engine takes as the password, and what a reader of the text
     // (or the server) takes for it (a value after a TAB or a form feed, which the engine does not
     // split at).
+    // CONNECT and CREATE DATABASE are read by the engine, whose password is the whole word after
+    // PASSWORD; every other statement is read by the server, whose value ends with its token.
+    const bool serverReads = !IsConnectCommand(read);
     QList<Span> spans;
     QList<QByteArray> readValues;
-    PasswordValuesAsRead(read, spans, readValues);
-    PasswordValuesAsWritten(statement, term, spans);
+    PasswordValuesAsRead(read, serverReads, spans, readValues);
+    PasswordValuesAsWritten(statement, term, serverReads, spans);
     QList<MaskedSpan> masked;
     for (const Span& s : spans)
         masked.append({s, "'****'"});

@@ -508,6 +508,76 @@ TEST(Ksnscript, NoPasswordOfAnyStatementIsShownOrLogged)
     }
 }
 
+// Only the value after PASSWORD is masked: the rest of a procedure body after the ";" that ends the
+// EXECUTE STATEMENT is shown and logged as written, and the procedure is stored as written.
+TEST(Ksnscript, APasswordsMaskLeavesWhatFollowsIt)
+{
+    struct Case {
+        const char* name;
+        QByteArray body;    // %1: the password
+        const char* password;
+    };
+    const QByteArray es = "BEGIN\n  EXECUTE STATEMENT 'UPDATE T SET A = A' ON EXTERNAL 'other.fdb' AS USER 'SYSDBA' ";
+    const Case cases[] = {
+        {"blank after the semicolon", es + "password %1; end", "'Zq7Secret3'"},
+        {"end glued to the semicolon", es + "password %1;end", "'Zq7Secret6'"},
+        {"end on the next line", es + "PASSWORD %1;\nEND", "'Zq7Secret4'"},
+    };
+    Target target;
+    QByteArray script = "SET TERM ^ ;\n", shown = script, stored;
+    for (qsizetype k = 0; k < qsizetype(std::size(cases)); ++k) {
+        const QByteArray create = "CREATE PROCEDURE P" + QByteArray::number(k) + " AS\n";
+        script += create + QByteArray(cases[k].body).replace("%1", cases[k].password) + "^\n";
+        shown += create + QByteArray(cases[k].body).replace("%1", "'****'") + "^\n";
+    }
+    script += "SET TERM ; ^\n";
+    shown += "SET TERM ; ^\n";
+    QTemporaryDir dir;
+    const QString log = dir.filePath("run.log");
+    const Result r = Ksnscript({"-v", "-d", target.db.Path(), "-l", log, WriteFile(dir.filePath("s.sql"), script)});
+    EXPECT_EQ(r.exitCode, 0) << r.err.constData();
+    EXPECT_EQ(ReadFile(log).toStdString(), shown.toStdString());
+    EXPECT_EQ(r.out.toStdString(), (kBanner + shown).toStdString());
+    for (qsizetype k = 0; k < qsizetype(std::size(cases)); ++k) {
+        SCOPED_TRACE(cases[k].name);
+        const QString source = target.db.Scalar(
+            QStringLiteral("select rdb$procedure_source from rdb$procedures where rdb$procedure_name = 'P%1'").arg(k));
+        EXPECT_EQ(source.toStdString(), QByteArray(cases[k].body).replace("%1", cases[k].password).toStdString());
+    }
+    target.db.Detach();
+}
+
+// A last statement cut off inside a literal, a quoted name or a comment: the server's "Unexpected end
+// of command" names where the open one begins, not a place it never set.
+TEST(Ksnscript, AStatementCutOffInsideALiteralNamesWhereItBegins)
+{
+    struct Case {
+        const char* name;
+        QByteArray script;
+        const char* place;   // within the statement, and where the statement starts
+    };
+    const Case cases[] = {
+        {"literal", "INSERT INTO T(A) VALUES(1);\nINSERT INTO T(A,B,C) VALUES(4,40,'\xe2\x82\xac",
+         "line 1, column 34\n//The statement starts at line 2."},
+        {"literal over a line break", "INSERT INTO T(A)\n  VALUES('ab\ncd", "line 2, column 10\n//The statement starts at line 1."},
+        {"doubled quote in the literal", "SELECT 'it''s' FROM RDB$DATABASE WHERE 'it''s",
+         "line 1, column 40\n//The statement starts at line 1."},
+        {"quoted name", "\n\nSELECT \"A\", \"B FROM T", "line 1, column 13\n//The statement starts at line 3."},
+        {"comment", "SELECT 1 FROM RDB$DATABASE /* cut", "line 1, column 28\n//The statement starts at line 1."},
+        {"nothing but the literal", "INSERT INTO T(A) VALUES(1);\n'cut", "line 1, column 1\n//The statement starts at line 2."},
+    };
+    Target target;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString log = dir.filePath("run.log");
+        const Result r = Ksnscript({"-d", target.db.Path(), "-l", log, WriteFile(dir.filePath("s.sql"), c.script)});
+        EXPECT_EQ(r.exitCode, 1) << r.err.constData();
+        const QByteArray text = ReadFile(log);
+        EXPECT_TRUE(text.contains("//Unexpected end of command - " + QByteArray(c.place) + "\n//\n")) << text.constData();
+    }
+}
+
 // An error the server reports names the line within its statement; the run adds the line of the file
 // where the statement starts, and the file when it is an include.
 TEST(Ksnscript, ServerErrorsNameTheStatementsLineInItsFile)

@@ -114,6 +114,40 @@ TEST(Engine, MaskPasswordsBesideComments)
         EXPECT_EQ(engine.MaskPasswords(c.statement), c.shown) << c.name;
 }
 
+// Only the value is replaced: what follows it in the statement (the rest of a procedure body after the
+// ";" that ends an EXECUTE STATEMENT) is shown as written. CONNECT and CREATE DATABASE, which the engine
+// reads itself, take the whole word after PASSWORD as the value.
+TEST(Engine, MaskPasswordsKeepsWhatFollowsTheValue)
+{
+    struct Case {
+        const char* name;
+        QByteArray statement;
+        QByteArray shown;
+    };
+    const QByteArray es = "EXECUTE BLOCK AS BEGIN EXECUTE STATEMENT 'SELECT 1 FROM RDB$DATABASE' ON EXTERNAL 'x.fdb' "
+                          "AS USER 'SYSDBA' PASSWORD ";
+    const Case cases[] = {
+        {"blank after the semicolon", es + "'Secret3'; end^", es + "'****'; end^"},
+        {"end glued to the semicolon", es + "'Secret6';end^", es + "'****';end^"},
+        {"line break after the semicolon", es + "'Secret4';\nEND^", es + "'****';\nEND^"},
+        {"doubled quote in the value", es + "'it''s';end^", es + "'****';end^"},
+        {"double-quoted value", es + "\"Secret5\";end^", es + "'****';end^"},
+        {"variable for the value", es + "PW;END^", es + "'****';END^"},
+        {"in a literal", "EXECUTE BLOCK AS BEGIN EXECUTE STATEMENT 'ALTER USER U PASSWORD pw;'; END^",
+         "EXECUTE BLOCK AS BEGIN EXECUTE STATEMENT 'ALTER USER U PASSWORD ''****'';'; END^"},
+        // What is glued to a quoted value as part of a word may be part of the password.
+        {"word glued after the quote", "CREATE USER U PASSWORD 'pa'ss;", "CREATE USER U PASSWORD '****';"},
+        {"connect takes the whole word", "CONNECT 'x' USER 'U' PASSWORD 'pw';x^", "CONNECT 'x' USER 'U' PASSWORD '****'^"},
+    };
+    TKSNScript engine;
+    engine.SetScriptText("SET TERM ^ ;\n");
+    engine.InitExecution(false);
+    engine.ExecuteNextStatement();
+    ASSERT_EQ(engine.Terminator(), "^");
+    for (const Case& c : cases)
+        EXPECT_EQ(engine.MaskPasswords(c.statement), c.shown) << c.name;
+}
+
 TEST(Engine, SplitAtTopLevel)
 {
     EXPECT_EQ(TKSNScript::SplitAtTopLevel("a numeric(15,2), b", ','), QByteArray("a numeric(15,2)"));

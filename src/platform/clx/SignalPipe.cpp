@@ -42,6 +42,7 @@ bool LateRepeat()
 // repeat has woken it.
 std::atomic<int> g_lateEndPipe{-1};
 std::atomic<bool> g_lateEndWoken{false};
+std::atomic<int> g_lateSignal{0};
 static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
 
 // The status a signal ends the process with once the program has saved everything.
@@ -57,6 +58,7 @@ void Notify(int signal)
     if (signal != 0 && LateRepeat()) {
         const int late = g_lateEndPipe.load();
         if (late >= 0 && !g_lateEndWoken.exchange(true)) {
+            g_lateSignal.store(signal);
             const int saved = errno;
             const char byte = 1;
             [[maybe_unused]] const ssize_t n = ::write(late, &byte, 1);
@@ -128,6 +130,8 @@ void SetLateRepeatEnd(std::function<void()> end)
     }).detach();
     g_lateEndPipe.store(fds[1]);
 }
+
+int LateRepeatSignal() { return g_lateSignal.load(); }
 
 void EndProcessIfRequested(int status)
 {

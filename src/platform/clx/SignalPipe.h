@@ -21,9 +21,13 @@ void Wake();
 
 // From now on a request that comes RepeatGraceMs or more after the first runs `end` before the program
 // ends, with status 0: the handler wakes a thread of its own that runs it, since the thread that reads
-// the pipe may be the one stuck. `end` may save what the program keeps; a request that comes while it
-// runs ends the program at once, as without it. Set once.
+// the pipe may be the one stuck. `end` may save what the program keeps, or end the program itself
+// with a status of its own; a request that comes while it runs ends the program at once, as without
+// it. Set once.
 void SetLateRepeatEnd(std::function<void()> end);
+
+// The signal of the late request that woke `end` (0 before one came).
+int LateRepeatSignal();
 
 // Name of a signal number ("SIGTERM").
 const char* SignalName(int signal);
