@@ -489,11 +489,14 @@ void TKSNScript::FinishStatement()
     }
 }
 
-void TKSNScript::RunStatement(bool bindAndDescribe)
+void TKSNScript::RunStatement(bool firstRun)
 {
     if (ExecuteBuiltIn())
         return;
-    m_bindVariables = bindAndDescribe;
+    // The repetition after a reconnect binds the variables again: without them it would write NULLs
+    // where the script gave values. A missing variable was reported by the first run already.
+    m_bindVariables = true;
+    m_reportMissingVariables = firstRun;
     if (m_statisticsOn)
         TakeStatisticsBefore(Db());
     ExecSQL();
@@ -502,7 +505,7 @@ void TKSNScript::RunStatement(bool bindAndDescribe)
         if (OnStatistic)
             OnStatistic(m_cInsert, m_cUpdate, m_cDelete, m_cSelect, m_cTime);
     }
-    if (bindAndDescribe && m_useComment)
+    if (firstRun && m_useComment)
         ApplyDescriptions(m_stripped, false);
 }
 
@@ -572,13 +575,15 @@ void TKSNScript::BindVariables()
         const QString name = p.Name();
         if (const auto v = m_variables.constFind(name.toLower()); v != m_variables.constEnd()) {
             BindVariable(p, *v);
-        } else if (!reported.contains(name, Qt::CaseInsensitive)) {
-            reported.append(name);
+        } else {
             // Reported as an error so that the run does not count as a success; the statement still
             // runs, with NULL rather than a value left from another statement.
+            p.Clear();
+            if (!m_reportMissingVariables || reported.contains(name, Qt::CaseInsensitive))
+                continue;
+            reported.append(name);
             HasErrors = true;
             ReportError(QStringLiteral("FAILED - Variable ") + name + QStringLiteral(" not found"));
-            p.Clear();
         }
     }
 }

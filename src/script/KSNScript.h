@@ -230,7 +230,8 @@ private:
     static bool IsConnectCommand(const QByteArray& statement);
     // Throws the error of a CONNECT or CREATE DATABASE refused before it reaches the server.
     [[noreturn]] void RefuseConnectCommand(const QString& message);
-    void RunStatement(bool bindAndDescribe);
+    // firstRun false: the repetition after a reconnect, which applies no descriptions.
+    void RunStatement(bool firstRun);
     void FinishStatement();
     bool IsObjectInUse(const QString& message) const;
     bool RetryLosesNothing() const;
@@ -301,6 +302,7 @@ private:
     bool m_lastWasDDL = false;
     bool m_committing = false;
     bool m_bindVariables = false;      // the statement being run binds "$set" variables
+    bool m_reportMissingVariables = true;
     bool m_inSetNamesReconnect = false;
     QByteArray m_stripped;             // the statement without comments
     QList<QByteArray> m_secrets;       // password values of the statement being run (MaskSecrets)

@@ -189,6 +189,23 @@ TEST_F(InUseTest, SecondFailureIsReported)
     EXPECT_EQ(db.Scalar("select count(*) from t"), "1");
 }
 
+TEST_F(InUseTest, TheRepetitionBindsTheVariablesAgain)
+{
+    TIBSQL::BeforeExecuteHook = [this](TIBSQL& q) {
+        if (q.SQLBytes().startsWith("insert into t values (:v") && failures-- > 0)
+            throw EIBError(QStringLiteral("unsuccessful metadata update\nobject TABLE \"T\" is in use"), -901,
+                           335544453);
+    };
+    TempDatabase db;
+    db.Exec("create table t (a integer, b varchar(10))");
+    ScriptHarness h;
+    h.engine.SetVariable("v", "2");
+    h.RunOn(db, "insert into t values (:v, :missing);\n");
+    // The missing variable is reported once, by the first run; the repetition writes the value, not NULL.
+    EXPECT_EQ(h.errors, QStringList{"FAILED - Variable MISSING not found"});
+    EXPECT_EQ(db.Scalar("select coalesce(a, -1) || ':' || coalesce(b, 'null') from t"), "2:null");
+}
+
 TEST_F(InUseTest, NotRepeatedWhenUncommittedWorkWouldBeLost)
 {
     TempDatabase db;
