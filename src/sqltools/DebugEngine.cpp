@@ -429,6 +429,30 @@ void TDebugEngine::RunQuery(TIBSQL& query, const QString& sql)
 
 int TDebugEngine::ExecuteStatement(int i, bool trace)
 {
+    const int next = ExecuteNode(i, trace);
+    if (next != -1)
+        CloseLeftLoops(next);
+    return next;
+}
+
+// The server closes a loop's cursor whenever control leaves the loop, whatever the way out: an error
+// or an exception for a WHEN outside it, or the end of the procedure. Only the loops around the next
+// node keep theirs, so a loop entered again reads from its first row instead of going on with the old
+// cursor.
+void TDebugEngine::CloseLeftLoops(int next)
+{
+    for (int h = 0; h < Nodes.Count(); ++h) {
+        TSQLString& header = Nodes[h];
+        if (!header.Cursor)
+            continue;
+        const int after = header.JumpIndex >= 0 ? header.JumpIndex : Nodes.LastIndex + 1;
+        if (next < h || next >= after)
+            ReleaseCursor(header, h);
+    }
+}
+
+int TDebugEngine::ExecuteNode(int i, bool trace)
+{
     if (i < 0 || i > Nodes.LastIndex)
         return 0;
     TSQLString& node = Nodes[i];

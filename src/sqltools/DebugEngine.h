@@ -195,6 +195,8 @@ private:
     bool TakeInitialValues();
     void EvaluateStartExpressions();
     void ReleaseCursor(TSQLString& node, int i);
+    void CloseLeftLoops(int next);
+    int ExecuteNode(int i, bool trace);
     void ReleaseSessionObjects(QStringList& dropList);
     void DropProcedures(const QStringList& names);
     void ReturnToCaller(bool unhandledError);
