@@ -28,6 +28,7 @@
 #include "platform/ibx/IBWait.h"
 #include "platform/synedit/SynEdit.h"
 #include "sqltools/CodeTemplatesStorage.h"
+#include "sqltools/DebugHelpers.h"
 #include "sqltools/SynKestrinSyn.h"
 #include "tools/ModelKestrin.h"
 #include "tools/ToolThread.h"
@@ -81,6 +82,8 @@ int RunWorkbench(int argc, char* argv[])
         // The data module's shared highlighter: it takes the keyword list of each database switched to.
         CreateSharedSyntax();
         CreateCodeTemplates();
+        // Every database opened is cleared of the debugger helpers that a lost connection left in it.
+        InstallDebugHelperCleanup();
         StartLog(QStringLiteral("Creating database explorer"));
         auto* explorer = new TDBExplorer(&mainForm);
         mainForm.show();
@@ -115,6 +118,7 @@ int RunWorkbench(int argc, char* argv[])
         } catch (const EMessageError& e) {
             qWarning("%s", qPrintable(e.Message()));
         }
+        RemoveDebugHelperCleanup();
         DestroySharedSyntax();
         dm.reset();
         DoneModelKestrin();

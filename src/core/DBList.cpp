@@ -23,9 +23,18 @@ TDBList* g_dbList = nullptr;
 
 [[noreturn]] void Refuse(const QString& reason) { throw std::invalid_argument(reason.toStdString()); }
 
+// Set once at start, before any database is opened, and cleared at the end.
+std::function<void(int, TIBDatabase&)>& OpenedHook()
+{
+    static std::function<void(int, TIBDatabase&)> hook;
+    return hook;
+}
+
 } // namespace
 
 TDBList* DBList() { return g_dbList; }
+
+void SetDatabaseOpenedHook(std::function<void(int, TIBDatabase&)> hook) { OpenedHook() = std::move(hook); }
 
 TDatabaseInfo::TDatabaseInfo(bool withObjectGroups) : HasObjectGroups(withObjectGroups)
 {
@@ -288,6 +297,8 @@ bool TDBList::Connect(int index)
     e.Opened = true;
     if (e.HasObjectGroups && e.ObjectGroups)
         e.ObjectGroups->Load(e.GroupsStorageName());
+    if (OpenedHook())
+        OpenedHook()(index, *db);
     return true;
 }
 

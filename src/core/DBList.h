@@ -5,6 +5,7 @@
 // position in the list. Passwords are plain in memory and in the stored form in the file.
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -142,3 +143,8 @@ private:
 
 // The registry, or nullptr when none exists.
 TDBList* DBList();
+
+// Called by TDBList::Connect once it has opened a database, on the thread that opened it; set by a
+// higher layer at start (the debugger clears the database of the helper procedures a lost connection
+// left in it). Empty: nothing is called.
+void SetDatabaseOpenedHook(std::function<void(int index, TIBDatabase& database)> hook);

@@ -1,5 +1,7 @@
 #include "DebugEngine.h"
 
+#include "DebugHelpers.h"
+
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <ibase.h>
@@ -101,6 +103,7 @@ TDebugEngine::~TDebugEngine()
         ParentDebugger->ChildDebugger = nullptr;
     for (int i = 0; i < Nodes.Count(); ++i)
         Nodes[i].Cursor.reset();
+    HelperSessionEnded();
 }
 
 void TDebugEngine::SetDatabase(TIBDatabase* database)
@@ -428,6 +431,30 @@ void TDebugEngine::RunQuery(TIBSQL& query, const QString& sql)
 // ExecuteStatement
 
 int TDebugEngine::ExecuteStatement(int i, bool trace)
+{
+    const int next = ExecuteNode(i, trace);
+    if (next != -1)
+        CloseLeftLoops(next);
+    return next;
+}
+
+// The server closes a loop's cursor whenever control leaves the loop, whatever the way out: an error
+// or an exception for a WHEN outside it, or the end of the procedure. Only the loops around the next
+// node keep theirs, so a loop entered again reads from its first row instead of going on with the old
+// cursor.
+void TDebugEngine::CloseLeftLoops(int next)
+{
+    for (int h = 0; h < Nodes.Count(); ++h) {
+        TSQLString& header = Nodes[h];
+        if (!header.Cursor)
+            continue;
+        const int after = header.JumpIndex >= 0 ? header.JumpIndex : Nodes.LastIndex + 1;
+        if (next < h || next >= after)
+            ReleaseCursor(header, h);
+    }
+}
+
+int TDebugEngine::ExecuteNode(int i, bool trace)
 {
     if (i < 0 || i > Nodes.LastIndex)
         return 0;
@@ -825,7 +852,10 @@ void TDebugEngine::DefineTempProcedure(const QString& procedureText)
 {
     if (!m_ddlTransaction->Active())
         m_ddlTransaction->StartTransaction();
+    const bool creating = !TempProcCreated;
     try {
+        if (creating)
+            RememberTempProcedure();
         m_proc.SetParamCheck(false);
         m_proc.SetSQL(procedureText);
         m_proc.ExecQuery();
@@ -838,9 +868,71 @@ void TDebugEngine::DefineTempProcedure(const QString& procedureText)
         m_proc.Close();
         if (m_ddlTransaction->Active())
             m_ddlTransaction->Rollback();
+        if (creating)
+            ForgetHelpers({TempProcName});   // not created: nothing of ours is there
         throw;
     }
     TempProcCreated = true;
+}
+
+// The helper is written down before it is created: when the connection is lost before the session
+// ends, nothing can drop it then, and the next opening of the database drops it instead
+// (TDebugHelperRegistry). A procedure of that name that is already there is not ours: the CREATE
+// fails and says so, and it is never written down.
+void TDebugEngine::RememberTempProcedure()
+{
+    TDebugHelperRegistry registry;
+    if (!registry.Enabled())
+        return;
+    m_proc.SetSQL(QStringLiteral("select 1 from rdb$procedures where rdb$procedure_name = :name"));
+    m_proc.Prepare();
+    m_proc.ParamByName(QStringLiteral("name")).SetAsString(TempProcName.toUpper());
+    m_proc.ExecQuery();
+    const bool taken = !m_proc.Eof();
+    m_proc.Close();
+    if (taken)
+        return;
+    m_helperKey = TDebugHelperRegistry::DatabaseKey(*m_database);
+    try {
+        registry.Remember(m_helperKey, TempProcName);
+    } catch (const EMessageError& e) {
+        MessageDlg(e.Message() + QStringLiteral("\r\nThe debugger's helper procedure ") + TempProcName.toUpper()
+                       + QStringLiteral(" stays in the database if the connection is lost during this debug session."),
+                   TMsgDlgType::Warning, mbOK);
+    }
+}
+
+// The helpers are gone: struck off the registry of left helpers. A loop's fallback procedure is
+// created in the session's transaction and goes with it when the connection is lost: it is never
+// written down.
+void TDebugEngine::ForgetHelpers(const QStringList& names)
+{
+    TDebugHelperRegistry registry;
+    QStringList helpers;
+    for (const QString& name : names)
+        if (name.startsWith(QLatin1String("mmm$"), Qt::CaseInsensitive))
+            helpers << name;
+    if (!registry.Enabled() || helpers.isEmpty())
+        return;
+    try {
+        if (m_helperKey.isEmpty())
+            m_helperKey = TDebugHelperRegistry::DatabaseKey(*m_database);
+        for (const QString& name : helpers)
+            registry.Forget(m_helperKey, name);
+    } catch (const EIBError&) {
+        // The database cannot be asked who it is: the entries stay, and the next opening finds the
+        // helpers gone and strikes them off.
+    } catch (const EMessageError& e) {
+        MessageDlg(e.Message(), TMsgDlgType::Warning, mbOK);
+    }
+}
+
+// This engine's session no longer uses its helper: from now on a helper still in the database counts
+// as left behind, also for a reconnect in this same run.
+void TDebugEngine::HelperSessionEnded()
+{
+    if (!m_helperKey.isEmpty())
+        TDebugHelperRegistry::SessionEnded(m_helperKey, TempProcName);
 }
 
 int TDebugEngine::ExecTempProcedure(TSQLString& node, const QString& statement, int i, const QString& f)
@@ -1030,20 +1122,24 @@ void TDebugEngine::DropProcedures(const QStringList& names)
         return;
     TIBTransaction tr(m_database);
     tr.StartTransaction();
+    QStringList dropped;
     for (const QString& name : names) {
         try {
             TIBSQL::ExecuteImmediate(m_database, &tr, QByteArray("drop procedure ") + name.toUtf8());
+            dropped << name;
         } catch (const EIBError&) {
             // Never created (rolled back with the session) or already dropped: nothing is left.
         }
     }
     tr.Commit();
+    ForgetHelpers(dropped);
 }
 
 void TDebugEngine::EndSession(bool unhandledError)
 {
     Nodes.CurrentIndex = -1;
     SessionActive = false;
+    HelperSessionEnded();
     AddResultRow(true);
     if (ParentDebugger) {
         ReleaseSessionObjects(Root()->m_dropList);
@@ -1103,6 +1199,7 @@ void TDebugEngine::ReturnToCaller(bool unhandledError)
 
 void TDebugEngine::ResetSession()
 {
+    HelperSessionEnded();
     if (m_transaction->Active())
         m_transaction->Rollback();
     if (ParentDebugger) {

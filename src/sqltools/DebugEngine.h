@@ -195,6 +195,8 @@ private:
     bool TakeInitialValues();
     void EvaluateStartExpressions();
     void ReleaseCursor(TSQLString& node, int i);
+    void CloseLeftLoops(int next);
+    int ExecuteNode(int i, bool trace);
     void ReleaseSessionObjects(QStringList& dropList);
     void DropProcedures(const QStringList& names);
     void ReturnToCaller(bool unhandledError);
@@ -211,6 +213,9 @@ private:
     int ExecForSelect(TSQLString& node, const QString& statement, int i);
     int ExecTempProcedure(TSQLString& node, const QString& statement, int i, const QString& f);
     void DefineTempProcedure(const QString& procedureText);
+    void RememberTempProcedure();
+    void ForgetHelpers(const QStringList& names);
+    void HelperSessionEnded();
     QString TempProcedureText(const QString& text, const QString& f, QStringList& callArguments,
                               THelperSpan* span = nullptr) const;
 
@@ -233,4 +238,5 @@ private:
     QList<InitialValue> m_initialValues;
     QStringList m_forProcedures;   // per node index: the fallback procedure created for its loop
     QStringList m_dropList;        // procedures to drop when the session (of the root engine) ends
+    QString m_helperKey;           // the database as the registry of left helpers knows it
 };

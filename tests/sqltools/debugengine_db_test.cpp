@@ -1033,6 +1033,60 @@ TEST_F(DebugDb, AnUnhandledErrorInATracedCallGoesToTheCallersHandler)
     EXPECT_EQ(LeftoverProcedures(db), QStringList());
 }
 
+// A traced call that fails for a WHEN outside the caller's loop leaves that loop: entered again, it
+// reads its rows from the first, as in the procedure's own run.
+TEST_F(DebugDb, ATracedCallsErrorForAHandlerOutsideTheLoopClosesIt)
+{
+    db.Exec("create procedure SUB2 (A integer) returns (R integer) as begin r = a; if (a = 2) then exception E_BAD; end");
+    const Procedure caller{"P", "", "S varchar(100)", {"I integer", "K integer = 0", "X integer"},
+                           "begin\n"
+                           "  s = '';\n"
+                           "  while (k < 2) do\n"
+                           "  begin\n"
+                           "    k = k + 1;\n"
+                           "    begin\n"
+                           "      for select ID from T order by ID into :i do\n"
+                           "      begin\n"
+                           "        s = s || i || ' ';\n"
+                           "        execute procedure SUB2(:i) returning_values :x;\n"
+                           "      end\n"
+                           "      when exception E_BAD do s = s || 'h ';\n"
+                           "    end\n"
+                           "  end\n"
+                           "end"};
+    const Procedure sub{"SUB2", "A integer", "R integer", {}, "begin\n  r = a;\n  if (a = 2) then exception E_BAD;\nend"};
+    db.Exec(caller.CreateText());
+    const QString expected = db.Scalar("execute procedure P");
+    EXPECT_EQ(expected, "1 2 h 1 2 h ");
+
+    TDebugEngine e(&db.Db());
+    caller.Prepare(e, emFast, "");
+    e.LoadExceptionList();
+    std::unique_ptr<TDebugEngine> child;
+    e.OnTraceInto = [&](TDebugEngine& parent, const TTraceRequest& r) {
+        child = std::make_unique<TDebugEngine>(&db.Db());
+        child->AttachToCaller(&parent, r.ArgumentList, r.ReturnList);
+        sub.SetUp(*child);
+        child->Step();
+        return true;
+    };
+    e.Step();
+    for (int guard = 0; e.SessionActive && guard < 200; ++guard) {
+        if (e.Nodes[e.Nodes.CurrentIndex].Text.trimmed().startsWith("execute")) {
+            e.Step(true);   // Trace Into the call, run it to its end
+            ASSERT_TRUE(child);
+            child->Run();
+            child.reset();
+        } else {
+            e.Step();
+        }
+    }
+    EXPECT_FALSE(e.SessionActive);
+    EXPECT_EQ(answers.Count("no WHEN handles"), 0);
+    EXPECT_EQ(e.Vars.Lookup("S")->Value, expected);
+    EXPECT_EQ(LeftoverProcedures(db), QStringList());
+}
+
 } // namespace
 
 namespace {
@@ -1105,5 +1159,181 @@ TEST_F(DebugDb, AHelpersErrorNamesTheDebuggedProcedureAndItsLine)
         EXPECT_EQ(LeftoverProcedures(db), QStringList());
     }
 }
+
+} // namespace
+
+namespace {
+
+// A loop left by a way out other than its own end (an error for a handler outside it, a handler's
+// end, an exception) is closed: entering it again reads its rows from the first, as the server does.
+// Each procedure writes what it saw to LOG; the server's own run on a twin database is the oracle.
+const QStringList kReentrySchema = {
+    "create table SRC2 (ID integer primary key, P integer)",
+    "create table LOG (N integer, K varchar(30), V integer, S varchar(400))",
+    "create exception E_X 'x'",
+    "insert into SRC2 values (1, 10)",
+    "insert into SRC2 values (2, 20)",
+    "insert into SRC2 values (3, 30)",
+    "insert into SRC2 values (4, 40)",
+    "insert into SRC2 values (5, 50)",
+};
+
+const QStringList kReentryLocals = {"S varchar(400) = ''", "I integer", "J integer", "K integer = 0", "X integer"};
+
+struct ReentryCase {
+    const char* name;
+    const char* body;
+};
+
+const ReentryCase kReentryCases[] = {
+    {"an error for a when outside the loop, the loop entered again",
+     "BEGIN\n"
+     "  WHILE (K < 2) DO\n"
+     "  BEGIN\n"
+     "    K = K + 1;\n"
+     "    BEGIN\n"
+     "      FOR SELECT ID FROM SRC2 ORDER BY ID INTO :I DO\n"
+     "      BEGIN\n"
+     "        S = S || 'k' || K || 'i' || I || 'rc' || ROW_COUNT || ' ';\n"
+     "        IF (I = 2) THEN X = 1 / 0;\n"
+     "      END\n"
+     "    WHEN ANY DO S = S || 'h' || SQLCODE || ' ';\n"
+     "    END\n"
+     "  END\n"
+     "  S = S || 'after=' || ROW_COUNT;\n"
+     "  INSERT INTO LOG (N, K, V, S) VALUES (1, 'L_REENTER', :I, :S);\n"
+     "END"},
+    {"an inner loop left by an exception for a when in the outer loop",
+     "BEGIN\n"
+     "  FOR SELECT ID FROM SRC2 WHERE ID <= 3 ORDER BY ID INTO :J DO\n"
+     "  BEGIN\n"
+     "    BEGIN\n"
+     "      FOR SELECT ID FROM SRC2 ORDER BY ID INTO :I DO\n"
+     "      BEGIN\n"
+     "        S = S || 'j' || J || 'i' || I || ' ';\n"
+     "        IF (I = 2) THEN EXCEPTION E_X;\n"
+     "      END\n"
+     "    WHEN EXCEPTION E_X DO S = S || 'h ';\n"
+     "    END\n"
+     "  END\n"
+     "  INSERT INTO LOG (N, K, V, S) VALUES (2, 'NESTED', :I, :S);\n"
+     "END"},
+    {"two loops left at once for a when outside both",
+     "BEGIN\n"
+     "  WHILE (K < 2) DO\n"
+     "  BEGIN\n"
+     "    K = K + 1;\n"
+     "    BEGIN\n"
+     "      FOR SELECT ID FROM SRC2 WHERE ID <= 2 ORDER BY ID INTO :J DO\n"
+     "        FOR SELECT ID FROM SRC2 ORDER BY ID INTO :I DO\n"
+     "        BEGIN\n"
+     "          S = S || 'k' || K || 'j' || J || 'i' || I || ' ';\n"
+     "          IF (J = 2 AND I = 3) THEN X = 1 / 0;\n"
+     "        END\n"
+     "    WHEN SQLCODE -802 DO S = S || 'h ';\n"
+     "    END\n"
+     "  END\n"
+     "  INSERT INTO LOG (N, K, V, S) VALUES (3, 'BOTH', :J, :S);\n"
+     "END"},
+    {"a when that does not match passes the error further out",
+     "BEGIN\n"
+     "  WHILE (K < 2) DO\n"
+     "  BEGIN\n"
+     "    K = K + 1;\n"
+     "    BEGIN\n"
+     "      BEGIN\n"
+     "        FOR SELECT ID FROM SRC2 ORDER BY ID INTO :I DO\n"
+     "        BEGIN\n"
+     "          S = S || 'k' || K || 'i' || I || ' ';\n"
+     "          IF (I = 3) THEN EXCEPTION E_X;\n"
+     "        END\n"
+     "      WHEN SQLCODE -802 DO S = S || 'wrong ';\n"
+     "      END\n"
+     "    WHEN ANY DO S = S || 'h ';\n"
+     "    END\n"
+     "  END\n"
+     "  INSERT INTO LOG (N, K, V, S) VALUES (4, 'FURTHER', :I, :S);\n"
+     "END"},
+    {"a for execute statement loop entered again",
+     "BEGIN\n"
+     "  WHILE (K < 2) DO\n"
+     "  BEGIN\n"
+     "    K = K + 1;\n"
+     "    BEGIN\n"
+     "      FOR EXECUTE STATEMENT 'select ID from SRC2 order by ID' INTO :I DO\n"
+     "      BEGIN\n"
+     "        S = S || 'k' || K || 'i' || I || ' ';\n"
+     "        IF (I = 2) THEN X = 1 / 0;\n"
+     "      END\n"
+     "    WHEN ANY DO S = S || 'h ';\n"
+     "    END\n"
+     "  END\n"
+     "  INSERT INTO LOG (N, K, V, S) VALUES (5, 'EXECUTE', :I, :S);\n"
+     "END"},
+};
+
+struct ReentryRow {
+    ReentryCase c;
+    int mode;
+};
+
+QStringList LogRows(ksntest::TempDatabase& db)
+{
+    QStringList rows;
+    TIBTransaction tr(&db.Db());
+    tr.StartTransaction();
+    TIBSQL q(&db.Db());
+    q.SetTransaction(&tr);
+    q.SetSQL("select N, K, V, S from LOG order by N");
+    for (q.ExecQuery(); !q.Eof(); q.Next())
+        rows << QString("%1|%2|%3|%4").arg(q.Field(0).AsString(), q.Field(1).AsString(),
+                                          q.Field(2).IsNull() ? "<null>" : q.Field(2).AsString(), q.Field(3).AsString());
+    q.Close();
+    tr.Commit();
+    return rows;
+}
+
+class LoopReentry : public ::testing::TestWithParam<ReentryRow> {};
+
+TEST_P(LoopReentry, StartsTheLoopAfreshAsTheServerDoes)
+{
+    const Procedure p{"L_REENTER", "", "", kReentryLocals, GetParam().c.body};
+    ksntest::TempDatabase server, debug;
+    for (ksntest::TempDatabase* db : {&server, &debug}) {
+        db->ExecAll(kReentrySchema);
+        db->Exec(p.CreateText());
+    }
+    server.Exec("execute procedure L_REENTER");
+    const QStringList expected = LogRows(server);
+    ASSERT_EQ(expected.size(), 1);
+
+    Answers answers;
+    TDebugEngine e(&debug.Db());
+    p.Prepare(e, GetParam().mode, "");
+    e.LoadExceptionList();
+    ASSERT_EQ(e.ParseResult(), TParseResult::Ok);
+    e.Run();
+    EXPECT_FALSE(e.SessionActive);
+    EXPECT_EQ(answers.Count("no WHEN handles"), 0);
+    EXPECT_EQ(LogRows(debug), expected);
+    EXPECT_EQ(LeftoverProcedures(debug), QStringList());
+}
+
+std::vector<ReentryRow> ReentryRows()
+{
+    std::vector<ReentryRow> v;
+    for (const ReentryCase& c : kReentryCases)
+        for (int mode : {emSlow, emFast, emAutomatic})
+            v.push_back({c, mode});
+    return v;
+}
+
+std::string ReentryName(const ReentryRow& row)
+{
+    static const char* const modes[] = {"slow", "fast", "automatic"};
+    return std::string(row.c.name) + " " + modes[row.mode];
+}
+
+INSTANTIATE_TEST_SUITE_P(Procedures, LoopReentry, ::testing::ValuesIn(ReentryRows()), ksntest::CaseName(ReentryName));
 
 } // namespace
