@@ -1,5 +1,6 @@
 #include "editors/MigrationJournal.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -71,6 +72,7 @@ bool TMigrationJournal::Load(const QString& DatabaseName)
         Fields.append(v.toString());
     Header = o.value("header").toString();
     Started = o.value("started").toString();
+    Process = o.value("process").toInteger();
     CutOffAt = o.value("cutOffAt").toString();
     Mode = o.value("mode").toString() == ModeName(TMode::Finish) ? TMode::Finish : TMode::Undo;
     Steps.clear();
@@ -94,7 +96,8 @@ void TMigrationJournal::Save() const
         steps.append(QJsonObject{{"object", s.Object}, {"text", s.Text}, {"underWay", s.UnderWay}});
     const QJsonObject o{{"database", Database}, {"fields", fields},         {"header", Header},
                         {"started", Started},   {"cutOffAt", CutOffAt},     {"mode", ModeName(Mode)},
-                        {"steps", steps},       {"triggersBack", TriggersBack}};
+                        {"steps", steps},       {"triggersBack", TriggersBack},
+                        {"process", QCoreApplication::applicationPid()}};
     // Written whole under another name, synced and renamed into place: a crash meanwhile leaves the
     // file as it was before this step, never half of it.
     QSaveFile f(file);
@@ -107,6 +110,15 @@ void TMigrationJournal::Remove() const
     const QString file = FileFor(Database);
     if (!file.isEmpty() && QFile::exists(file) && !QFile::remove(file))
         throw EMessageError("The file " + file + " of the finished table change cannot be removed.");
+}
+
+bool TMigrationJournal::RunsElsewhere() const
+{
+    if (Process <= 0 || Process == QCoreApplication::applicationPid())
+        return false;
+    // A process of another program that got the number since is no run.
+    const QString exe = QFileInfo(QStringLiteral("/proc/%1/exe").arg(Process)).symLinkTarget();
+    return !exe.isEmpty() && exe == QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath();
 }
 
 QStringList TMigrationJournal::Tables() const
@@ -249,6 +261,13 @@ bool OfferUnfinishedChange(int DBIndex, const QString& Table)
     }
     if (!Table.isEmpty() && !journal.Tables().contains(Table))
         return true;
+    if (journal.RunsElsewhere()) {
+        MessageBox("A change of the fields " + journal.Fields.join(", ") + " with \"Keep data\" is under way in "
+                   "another running copy of this program (process " + QString::number(journal.Process) +
+                   "). Wait for its end before you change these tables.",
+                   kCaption, TMsgDlgType::Warning, mbOK);
+        return false;
+    }
     const QString action =
         journal.Mode == TMigrationJournal::TMode::Finish ? QStringLiteral("Finish the change now?")
                                                           : QStringLiteral("Put the tables back now?");

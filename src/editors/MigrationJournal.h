@@ -38,6 +38,7 @@ public:
     QStringList Fields;     // "table.column" of the changed columns
     QString Header;         // SET SQL DIALECT and SET TERM, run before every step
     QString Started;        // when the run began (local time, "yyyy-MM-dd hh:mm:ss")
+    qint64 Process = 0;     // the process of the run (this one's when saved)
     QString CutOffAt;       // "section: object" of the step the run was at
     TMode Mode = TMode::Undo;
     QList<TStep> Steps;
@@ -55,6 +56,9 @@ public:
     // Removes the file; raises EMessageError when it stays.
     void Remove() const;
 
+    // The run that writes the file still goes on in another process of this program: its file is not
+    // the way back of a run that was broken off.
+    bool RunsElsewhere() const;
     // The tables of Fields, in order.
     QStringList Tables() const;
     // The statements as one script, as the user reviews them.

@@ -791,7 +791,7 @@ public:
                     m_done.append(&p);
                     m_current = nullptr;
                 } else {
-                    m_failed.append(s.Title + ": " + p.Object);
+                    m_failed.append(p.Object);
                     // A part refused by the server did not run; one cut off with the connection may have.
                     if (!m_lost)
                         m_current = nullptr;
