@@ -33,6 +33,7 @@
 #include "editors/ColumnPicker.h"
 #include "editors/EditField.h"
 #include "editors/KeyDialogs.h"
+#include "editors/MigrationJournal.h"
 #include "editors/TableDependencies.h"
 #include "model/DBObjects.h"
 #include "model/SQLTable.h"
@@ -452,6 +453,10 @@ void TTableEditor::LoadObject()
 {
     if (!IsNew) {
         HadNoPrimaryKey = false;
+        // A "Keep data" change of this table broken off before its end is put back (or finished) before
+        // the editor shows what is left of the table.
+        if (DBIndex >= 0)
+            OfferUnfinishedChange(DBIndex, ObjectName);
         if (DBIndex >= 0) {
             const QScopedValueRollback<bool> loading(m_loading, true);
             SQLWait wait;

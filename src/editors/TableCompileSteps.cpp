@@ -5,9 +5,15 @@
 #include <optional>
 #include <utility>
 
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDeadlineTimer>
+
+#include "core/DBList.h"
 #include "core/DataM.h"
 #include "core/Logger.h"
 #include "core/SQLUtils.h"
+#include "editors/MigrationJournal.h"
 #include "editors/MigrationTools.h"
 #include "editors/TableCompileChecks.h"
 #include "editors/TableCompileBuilder.h"
@@ -690,6 +696,11 @@ namespace {
 // own, and the parts that went through are remembered: a run that does not reach its end undoes them
 // in reverse order, so the old columns (kept under another name until the end) come back with their
 // values and definitions, and the dependents with them.
+//
+// The way back outlives the program: before each part the undo of what went through so far (with the
+// part about to run) is written to the database's journal file, which goes once the run has ended or
+// has been undone. What the program cannot undo (the connection lost, the program killed, the end
+// on a signal running out of time) is put back from that file when the database is opened again.
 class TMigrationRun {
 public:
     TMigrationRun(const TTableCompileSteps& Steps, const TMigrator& Migrator, TTableCompileSteps::TRunResult& Result)
@@ -709,7 +720,35 @@ public:
                 m_steps.OnScriptStatement(QString::fromUtf8(line), m_offset + lineNumber - m_headerLines);
         };
         m_script.OnError = [this](const QString& text) { Error(text); };
+        m_journal.Database = DBList() ? DBList()->GetDBPath(Steps.DBIndex) : QString();
+        m_journal.Fields = Migrator.Fields;
+        m_journal.Header = Migrator.Header;
+        m_journal.TriggersBack = Migrator.TriggersBack;
+        m_journal.Started = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+        s_active = this;
     }
+    ~TMigrationRun()
+    {
+        s_active = nullptr;
+        // The program's end waits for the run: it goes on once the run has wound down.
+        if (m_whenEnded)
+            QMetaObject::invokeMethod(qApp, m_whenEnded, Qt::QueuedConnection);
+    }
+    TMigrationRun(const TMigrationRun&) = delete;
+    TMigrationRun& operator=(const TMigrationRun&) = delete;
+
+    // The run under way, if any.
+    static TMigrationRun* Active() { return s_active; }
+    // The program ends: the part under way is finished, the rest is not run, what went through is undone
+    // within Ms milliseconds (what is left then stays in the journal), and WhenEnded is called from the
+    // event loop once the run has ended.
+    void EndProgram(int Ms, std::function<void()> WhenEnded)
+    {
+        m_endRequested = true;
+        m_endDeadline = QDeadlineTimer(Ms);
+        m_whenEnded = std::move(WhenEnded);
+    }
+    bool EndRequested() const { return m_endRequested; }
 
     // The data check before the run refused it: reported as an error of the run, nothing ran.
     void Refuse(const QString& Text)
@@ -718,38 +757,121 @@ public:
         m_result.Stopped = true;
     }
 
+    // An earlier run on this database left a way back that has not run yet: no second one begins over
+    // it. Otherwise the journal file is written before anything changes. Empty when the run may begin.
+    QString OpenJournal()
+    {
+        if (TMigrationJournal::Exists(m_journal.Database))
+            return "An earlier change with \"Keep data\" on this database was cut off and is not undone yet; its "
+                   "statements are in " + TMigrationJournal::FileFor(m_journal.Database) +
+                   ".\r\nOpen the database again to put its tables back first. Nothing was changed.";
+        m_journal.CutOffAt = QStringLiteral("the start, before anything was changed");
+        try {
+            m_journal.Save();
+        } catch (const EMessageError& e) {
+            return e.Message() + "\r\nNothing was changed.";
+        }
+        return QString();
+    }
+
     // The sections in order; after a section with an error no other runs. True when all went.
     bool Forward()
     {
         for (const TMigrator::TSection& s : m_migrator.Sections) {
+            m_section = &s;
+            const bool finishing = s.Title == TMigrator::DropOldFieldsSection;
+            if (m_endRequested && !finishing) {
+                // Only the drop of the old fields goes on: it is short, and nothing undoes it.
+                Stop(QStringLiteral("The program was ending: the script stopped before ") + s.Title + ".");
+                return false;
+            }
             for (const TMigrator::TPart& p : s.Parts) {
-                if (RunPart(s.Title, p))
+                m_current = &p;
+                if (!SaveJournal(JournalSteps()))
+                    return false;
+                if (RunPart(s.Title, p)) {
                     m_done.append(&p);
-                else
+                    m_current = nullptr;
+                } else {
                     m_failed.append(p.Object);
-                if (m_result.Stopped)
-                    break;   // the user said Stop
+                    // A part refused by the server did not run; one cut off with the connection may have.
+                    if (!m_lost)
+                        m_current = nullptr;
+                }
+                if (m_result.Stopped || m_lost)
+                    break;   // the user said Stop, or there is no way on
+                if (m_endRequested && !finishing && m_result.Errors == 0) {
+                    m_result.SectionsRun.append(s.Title);
+                    Stop("The program was ending: the script stopped after " + s.Title + ": " + p.Object + ".");
+                    return false;
+                }
             }
             m_result.SectionsRun.append(s.Title);
-            if (m_result.Errors > 0)
+            if (m_result.Errors > 0 || m_lost)
                 return false;
         }
         return true;
+    }
+
+    // The run reached its end: nothing is left to undo.
+    void Ended()
+    {
+        try {
+            m_journal.Remove();
+        } catch (const EMessageError& e) {
+            m_result.Log += "\r\n/* " + e.Message() + " */";
+        }
     }
 
     // Undoes the parts that went through, last first; the errors of the undo are logged, not asked.
     void Undo()
     {
         m_undoing = true;
-        QStringList notUndone;
+        if (m_lost) {
+            LeaveToJournal();
+            return;
+        }
+        // Nothing of the old fields was dropped when a drop fails: the way back is open.
+        m_journal.Mode = TMigrationJournal::TMode::Undo;
+        QList<const TMigrator::TPart*> pending;
         for (int i = int(m_done.size()) - 1; i >= 0; --i)
-            if (!m_done[i]->Undo.isEmpty() && RunText(m_done[i]->Undo) > 0)
-                notUndone.append(m_done[i]->Object);
+            if (!m_done[i]->Undo.isEmpty())
+                pending.append(m_done[i]);
+        QList<const TMigrator::TPart*> failed;
+        QStringList notUndone;
+        bool outOfTime = false;
+        while (!pending.isEmpty()) {
+            if (m_endRequested && m_endDeadline.hasExpired()) {
+                outOfTime = true;
+                break;
+            }
+            const TMigrator::TPart* p = pending.takeFirst();
+            if (RunText(p->Undo) > 0) {
+                notUndone.append(p->Object);
+                failed.append(p);
+                if (ConnectionLost(m_script.Database())) {
+                    m_lost = true;
+                    break;
+                }
+            }
+            SaveJournal(UndoSteps(failed + pending));
+        }
         // The update triggers the script switched off for the copy are on again, whatever stopped it.
-        if (!m_migrator.TriggersBack.isEmpty())
-            RunText(m_migrator.TriggersBack);
+        bool triggersBack = true;
+        if (!m_migrator.TriggersBack.isEmpty() && !m_lost && !outOfTime)
+            triggersBack = RunText(m_migrator.TriggersBack) == 0;
+        if (triggersBack && !m_lost && !outOfTime)
+            m_journal.TriggersBack.clear();
         m_result.Stopped = true;
-        m_result.Note = UndoNote(notUndone);
+        if (failed.isEmpty() && pending.isEmpty() && m_journal.TriggersBack.isEmpty()) {
+            Ended();
+            m_result.Note = UndoNote(notUndone);
+        } else {
+            SaveJournal(UndoSteps(failed + pending));
+            m_result.Note = m_lost || outOfTime ? LeftNote(m_lost ? QStringLiteral("The connection to the database was lost.")
+                                                                  : QStringLiteral("The program ended before the undo was done."))
+                                                : UndoNote(notUndone) + "\r\n" + JournalNote();
+        }
         m_result.Log += "\r\n/*\r\n" + QString(m_result.Note).replace("*/", "* /") + "\r\n*/";
     }
 
@@ -764,7 +886,8 @@ public:
                 tr->Commit();
             else
                 tr->Rollback();
-        } catch (const EIBError&) {
+        } catch (const std::exception&) {
+            // A lost connection ends the transaction with it.
         }
     }
 
@@ -778,11 +901,21 @@ private:
         m_result.Log += "\r\n*/";
         if (m_undoing)
             return;
+        // Nothing more can run once the connection is gone, whatever the answer.
+        m_lost = m_lost || ConnectionLost(m_script.Database());
         const bool goOn = m_steps.OnScriptError ? m_steps.OnScriptError(Text) : false;
-        if (!goOn) {
+        if (!goOn || m_lost) {
             m_script.Terminated = true;
             m_result.Stopped = true;
         }
+    }
+
+    void Stop(const QString& Why)
+    {
+        ++m_result.Errors;
+        m_result.Stopped = true;
+        m_failed.append(Why);
+        m_result.Log += "\r\n/* " + Why + " */";
     }
 
     // Runs a text of the script; gives the number of errors it met.
@@ -791,8 +924,15 @@ private:
         const int before = m_result.Errors;
         m_script.Terminated = false;
         m_script.SetScriptText((m_migrator.Header + Text).toUtf8());
-        m_script.InitExecution(false);
-        m_script.ExecuteScript();
+        try {
+            m_script.InitExecution(false);
+            m_script.ExecuteScript();
+        } catch (const std::exception& e) {
+            // The engine raises what it meets outside a statement (a transaction it cannot start on a
+            // lost connection): an error of the part like any other.
+            const auto* ib = dynamic_cast<const EIBError*>(&e);
+            Error(ib ? ib->Message() : QString::fromUtf8(e.what()));
+        }
         m_offset += int(Text.count("\r\n"));
         Pump(m_steps.ProcessEvents);
         return m_result.Errors - before;
@@ -806,6 +946,87 @@ private:
             return false;
         }
         return RunText(Part.Text) == 0;
+    }
+
+    // The way back from where the run is: the part under way (it may have gone through) and the parts
+    // that went through, last first; in the drop of the old fields, the drops not known to be done.
+    QList<TMigrationJournal::TStep> JournalSteps()
+    {
+        QList<TMigrationJournal::TStep> steps;
+        m_journal.CutOffAt = m_section ? m_section->Title + (m_current ? ": " + m_current->Object : QString())
+                                       : m_journal.CutOffAt;
+        if (m_section && m_section->Title == TMigrator::DropOldFieldsSection) {
+            m_journal.Mode = TMigrationJournal::TMode::Finish;
+            for (const TMigrator::TPart& p : m_section->Parts)
+                if (!m_done.contains(&p))
+                    steps.append({p.Object, p.Text, &p == m_current});
+            return steps;
+        }
+        if (m_current && !m_current->Undo.isEmpty())
+            steps.append({m_current->Object, m_current->Undo, true});
+        QList<const TMigrator::TPart*> done;
+        for (int i = int(m_done.size()) - 1; i >= 0; --i)
+            done.append(m_done[i]);
+        return steps + UndoSteps(done);
+    }
+
+    static QList<TMigrationJournal::TStep> UndoSteps(const QList<const TMigrator::TPart*>& Parts)
+    {
+        QList<TMigrationJournal::TStep> steps;
+        for (const TMigrator::TPart* p : Parts)
+            if (!p->Undo.isEmpty())
+                steps.append({p->Object, p->Undo, false});
+        return steps;
+    }
+
+    bool SaveJournal(const QList<TMigrationJournal::TStep>& Steps)
+    {
+        m_journal.Steps = Steps;
+        try {
+            m_journal.Save();
+            return true;
+        } catch (const EMessageError& e) {
+            // Without its way back on disk the run must not go on.
+            if (!m_undoing)
+                Stop(e.Message());
+            else
+                m_result.Log += "\r\n/* " + e.Message() + " */";
+            return false;
+        }
+    }
+
+    // The connection is lost: the journal keeps what is left.
+    void LeaveToJournal()
+    {
+        m_result.Stopped = true;
+        SaveJournal(JournalSteps());
+        m_result.Note = LeftNote(QStringLiteral("The connection to the database was lost."));
+        m_result.Log += "\r\n/*\r\n" + QString(m_result.Note).replace("*/", "* /") + "\r\n*/";
+    }
+
+    QString JournalNote() const
+    {
+        const QString what = m_journal.Mode == TMigrationJournal::TMode::Finish ? QStringLiteral("the change is finished")
+                                                                                : QStringLiteral("the table is put back");
+        return "When the database is opened again, " + what + " (you are asked first); the statements are kept in " +
+               TMigrationJournal::FileFor(m_journal.Database) + ".";
+    }
+
+    // What was done, what is left, and what becomes of it.
+    QString LeftNote(const QString& Why) const
+    {
+        QStringList done, left;
+        for (const TMigrator::TSection& s : m_migrator.Sections)
+            for (const TMigrator::TPart& p : s.Parts) {
+                const QString name = s.Title + ": " + p.Object;
+                if (m_done.contains(&p))
+                    done.append(name);
+                else
+                    left.append(name + (&p == m_current ? QStringLiteral(" (cut off, may have gone through)") : QString()));
+            }
+        return Why + " The change was not finished.\r\nDone:\r\n- " +
+               (done.isEmpty() ? QStringLiteral("nothing") : done.join("\r\n- ")) + "\r\nLeft:\r\n- " +
+               (left.isEmpty() ? QStringLiteral("nothing") : left.join("\r\n- ")) + "\r\n" + JournalNote();
     }
 
     QString UndoNote(const QStringList& NotUndone) const
@@ -831,11 +1052,40 @@ private:
     int m_headerLines = 0;
     int m_offset = 0;
     bool m_undoing = false;
+    bool m_lost = false;
     QList<const TMigrator::TPart*> m_done;
     QStringList m_failed;
+    const TMigrator::TSection* m_section = nullptr;
+    const TMigrator::TPart* m_current = nullptr;
+    TMigrationJournal m_journal;
+    bool m_endRequested = false;
+    QDeadlineTimer m_endDeadline;
+    std::function<void()> m_whenEnded;
+    static TMigrationRun* s_active;
 };
 
+TMigrationRun* TMigrationRun::s_active = nullptr;
+
 } // namespace
+
+bool TTableCompileSteps::MigrationRunning()
+{
+    return TMigrationRun::Active() != nullptr;
+}
+
+bool TTableCompileSteps::MigrationEndRequested()
+{
+    return TMigrationRun::Active() && TMigrationRun::Active()->EndRequested();
+}
+
+bool TTableCompileSteps::EndMigrationRun(int WithinMs, std::function<void()> WhenEnded)
+{
+    TMigrationRun* run = TMigrationRun::Active();
+    if (!run)
+        return false;
+    run->EndProgram(WithinMs, std::move(WhenEnded));
+    return true;
+}
 
 TTableCompileSteps::TRunResult TTableCompileSteps::RunMigration(const TMigrator& Migrator)
 {
@@ -853,7 +1103,13 @@ TTableCompileSteps::TRunResult TTableCompileSteps::RunMigration(const TMigrator&
         run.Refuse(problems.join("\r\n") + "\r\nNothing was changed.");
         return result;
     }
-    if (!run.Forward())
+    if (const QString refused = run.OpenJournal(); !refused.isEmpty()) {
+        run.Refuse(refused);
+        return result;
+    }
+    if (run.Forward())
+        run.Ended();
+    else
         run.Undo();
     run.Finish();
     return result;

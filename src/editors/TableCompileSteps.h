@@ -100,7 +100,19 @@ public:
     // a point where a test holds the run. A text it gives is taken as the server's refusal of the part,
     // which then does not run.
     std::function<QString(const QString& section, const QString& object)> BeforeScriptPart;
+    // Before its first change the run writes its way back to the database's journal file
+    // (MigrationJournal.h) and keeps it up to date part by part; the file goes when the run ended or was
+    // undone. A lost connection stops the run at once: the journal keeps what is left to undo, and the
+    // note says so. A run is refused while an earlier run's journal waits on the database.
     TRunResult RunMigration(const TMigrator& Migrator);
+    // The program's end during a run (a signal): the part under way is finished, no other is started
+    // (but the drop of the old fields, which nothing undoes, is finished), what went through is undone
+    // within WithinMs (what is left then stays in the journal), and WhenEnded is called from the event
+    // loop once the run has ended. False when no run is under way.
+    static bool EndMigrationRun(int WithinMs, std::function<void()> WhenEnded);
+    static bool MigrationRunning();
+    // The end was asked for while a run is under way (a test's hold lets the run go on then).
+    static bool MigrationEndRequested();
     // After a clean run: the migrated rows are unchanged from now on.
     void MarkMigrationApplied();
 

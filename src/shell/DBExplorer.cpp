@@ -24,6 +24,7 @@
 #include "core/Options.h"
 #include "core/SQLUtils.h"
 #include "editors/BaseEditor.h"
+#include "editors/MigrationJournal.h"
 #include "model/DBObjects.h"
 #include "model/ModelData.h"
 #include "model/ModelSupport.h"
@@ -477,6 +478,8 @@ bool TDBExplorer::OpenDatabaseNode(QTreeWidgetItem* node, int dbIndex)
     tree->EndUpdate();
     tree->SetImageIndex(node, 67);
     SetStatusPanel(spStatusText, QStringLiteral("Connected to '%1'").arg(DBList()->GetAlias(dbIndex)));
+    // A "Keep data" change broken off before its end left its way back: offered before any work.
+    OfferUnfinishedChange(dbIndex);
     ui->ObjectsView->clear();
     ui->IconView->clear();
     AddViewItem(QStringLiteral("Please select database object type"), -1, QString(), QString(), false);

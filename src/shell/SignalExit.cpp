@@ -10,6 +10,7 @@
 
 #include "core/DBList.h"
 #include "core/DataM.h"
+#include "editors/TableCompileSteps.h"
 #include "platform/clx/SignalPipe.h"
 #include "platform/ibx/IBDatabase.h"
 #include "shell/MainForm.h"
@@ -24,6 +25,9 @@ constexpr int DetachWaitMs = 3000;
 // progress report, within milliseconds; one stuck in a server call is not waited for beyond this).
 // How often it looks whether they have.
 constexpr int ToolWorkPollMs = 20;
+// How long it gives a "Keep data" run of the table compilation to undo what it did; what is left then
+// is put back from its journal when the database is opened again.
+constexpr int MigrationUndoWaitMs = 10000;
 
 // Rolls back what is open and detaches every registered database. Closing a connection rolls back
 // every transaction still open on it; the data module's own transaction is rolled back first, as
@@ -94,6 +98,16 @@ void FinishEnd(TMainForm* mainForm)
 
 void EndOnSignal(TMainForm& mainForm)
 {
+    // A "Keep data" run of the table compilation runs on this thread, under this call: it finishes the
+    // step under way and undoes what it did before the connection goes, and the end follows once it has.
+    QPointer<TMainForm> running(&mainForm);
+    if (TTableCompileSteps::EndMigrationRun(MigrationUndoWaitMs, [running] {
+            if (running)
+                EndOnSignal(*running);
+            else
+                FinishEnd(nullptr);
+        }))
+        return;
     // A signal may come while a tool's worker waits for this thread (a progress shown, a question
     // asked): this thread must not wait for that worker before it has been let go. The work is broken
     // off as its Stop does, and the rest of the end follows from the event loop once it has wound down,

@@ -2,6 +2,8 @@
 // SIGTERM, SIGINT and SIGHUP end the workbench as Exit does, without questions: the work of the
 // metadata extractor and the comparer is broken off (as their Stop does) and waited for, every
 // statement a window runs is broken off (as its Stop does), a debug session ends as a close ends it,
+// a "Keep data" run of the table compilation finishes its step under way and undoes what it did (what
+// it cannot undo within ten seconds is left to its journal, see editors/MigrationJournal.h),
 // every open transaction is rolled back (never committed behind the user's back), every database
 // detached, the main window closed (the explorer saves its position and view settings) and the program
 // ends with status 0. The signal handler only writes into a pipe; the work happens on the graphical

@@ -24,7 +24,13 @@
 //                      worker waits for: the step lasts until the work is broken off
 //   debug              connect, open the debugger on the procedure KSN_PROC and step twice;
 //                      "debugging <helper procedures in the database>" then
-// Every message box the program shows is said too: "message <its text>". With a database connected,
+//   keep-data          connect and change the column X of table T (on a NUMERIC(9,2) domain) to
+//                      NUMERIC(9,4) with "Keep data", as the table compilation wizard runs it; the run is
+//                      held right before the first part of the section KSN_HOLD_AT ("held" then) until
+//                      the program's end asks the run to stop (or closed the connection); "run stopped"
+//                      or "run done" once it ended
+// Every message box the program shows is said too: "message <its text>"; with KSN_PRESS_DEFAULT set its
+// default button is then pressed. With a database connected,
 // KSN_SIGNAL_AT_EXIT=<number> sends that signal to the program from its exit handlers, as a signal that
 // comes while the process exits.
 #include <QApplication>
@@ -48,6 +54,10 @@
 
 #include "core/DBList.h"
 #include "core/gui/BusyWait.h"
+#include "editors/MigrationTools.h"
+#include "editors/TableCompileSteps.h"
+#include "model/SQLTable.h"
+#include "platform/memdata/MemData.h"
 #include "model/CompareShared.h"
 #include "platform/eltree/ElTree.h"
 #include "platform/ibx/IBDatabase.h"
@@ -306,6 +316,76 @@ void DriveDebug()
     });
 }
 
+// The table editor's column dataset with the one column the keep-data drive changes.
+TdxMemData* KeptColumn()
+{
+    auto* mt = new TdxMemData(qApp);
+    using T = TMemFieldType;
+    for (const char* f : {"FieldName", "OldFieldName", "CollationName", "CharsetName", "ArrayString",
+                          "OldCharsetName", "OldCollationName"})
+        mt->AddField(f, T::String, 31);
+    for (const char* f : {"DataType", "OldDataType"})
+        mt->AddField(f, T::String, 64);
+    for (const char* f : {"DefaultString", "OldDefaultString"})
+        mt->AddField(f, T::String, 255);
+    for (const char* f : {"ComputedBy", "CheckString", "Description"})
+        mt->AddField(f, T::Memo);
+    for (const char* f : {"State", "FieldPos", "FieldNewPos"})
+        mt->AddField(f, T::Integer);
+    for (const char* f : {"PK", "IsNull", "SaveData", "OldNotNull"})
+        mt->AddField(f, T::Boolean);
+    mt->Open();
+    mt->Append();
+    mt->SetValue("State", 4);
+    mt->SetValue("FieldName", "X");
+    mt->SetValue("OldFieldName", "X");
+    mt->SetValue("DataType", "NUMERIC(9,4)");
+    mt->SetValue("OldDataType", "D_AMT");
+    mt->SetValue("IsNull", false);
+    mt->SetValue("OldNotNull", true);
+    mt->SetValue("DefaultString", "1.50");
+    mt->SetValue("OldDefaultString", "1.50");
+    mt->SetValue("FieldPos", 2);
+    mt->SetValue("FieldNewPos", 2);
+    mt->Post();
+    return mt;
+}
+
+void DriveKeepData()
+{
+    WhenConnected([] {
+        static TSQLTable table;
+        static TTableCompileSteps steps;
+        steps.DBIndex = 0;
+        steps.MT = KeptColumn();
+        steps.Table = &table;
+        steps.TableName = QStringLiteral("T");
+        steps.ProcessEvents = [] { QCoreApplication::processEvents(); };
+        steps.OnScriptError = [](const QString& text) {
+            Say("error " + text.simplified().toUtf8());
+            return false;
+        };
+        const QString holdAt = QString::fromUtf8(qgetenv("KSN_HOLD_AT"));
+        steps.BeforeScriptPart = [holdAt](const QString& section, const QString&) {
+            static bool held = false;
+            if (!held && section == holdAt) {
+                held = true;
+                Say("held");
+                // Also let go once the connection was closed under the run (by an end that does not wait).
+                while (!TTableCompileSteps::MigrationEndRequested() && DBList()->GetDatabase(0)->Connected()) {
+                    QCoreApplication::processEvents();
+                    QThread::msleep(5);
+                }
+            }
+            return QString();
+        };
+        TMigrator migrator;
+        steps.PrepareScript(migrator);
+        const auto result = steps.RunMigration(migrator);
+        Say(result.Stopped ? "run stopped" : "run done");
+    });
+}
+
 // Says every message box as it is shown.
 class TMessageWatch : public QObject {
 public:
@@ -314,9 +394,16 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::Show)
-            if (auto* box = qobject_cast<QMessageBox*>(watched))
-                Say("message " + box->text().simplified().toUtf8());
+        if (event->type() != QEvent::Show)
+            return false;
+        if (auto* box = qobject_cast<QMessageBox*>(watched)) {
+            Say("message " + box->text().simplified().toUtf8());
+            if (qEnvironmentVariableIsSet("KSN_PRESS_DEFAULT"))
+                QTimer::singleShot(0, box, [box] {
+                    if (box->defaultButton())
+                        box->defaultButton()->click();
+                });
+        }
         return false;
     }
 };
@@ -345,6 +432,8 @@ void StartDriver()
             DriveCompare();
         else if (drive == "debug")
             DriveDebug();
+        else if (drive == "keep-data")
+            DriveKeepData();
     });
 }
 
