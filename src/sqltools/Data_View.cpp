@@ -494,15 +494,19 @@ bool TDataView::CommitCellEditor()
         return true;
     }
     // A control of the form page writes as it loses the focus, which a navigator button does not
-    // take: what it holds is written now (an unchanged control writes nothing). A refused value
-    // stays in its control.
-    if (!m_mapper || m_mapper->mappedSection(QApplication::focusWidget()) < 0)
+    // take: what the controls hold is written now (an unchanged control writes nothing). This does
+    // not depend on where the focus is: after a refusal's message the focus may be nowhere in the
+    // window, and a value typed and refused is tried again by every Post and every move, never
+    // dropped. A refused value stays in its control, which gets the focus for its correction.
+    if (!m_mapper || ui->Pages->currentIndex() != 1 || m_mapper->currentIndex() < 0)
         return true;
     const auto* delegate = static_cast<const PostingDelegate*>(m_mapper->itemDelegate());
     for (int c = 0; c < m_table->DataFieldCount(); ++c)
         if (QWidget* control = m_mapper->mappedWidgetAt(c);
-            control && !delegate->Write(control, m_table->index(m_mapper->currentIndex(), c)))
+            control && !delegate->Write(control, m_table->index(m_mapper->currentIndex(), c))) {
+            control->setFocus(Qt::OtherFocusReason);
             return false;
+        }
     return true;
 }
 

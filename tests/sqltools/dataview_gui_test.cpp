@@ -33,6 +33,7 @@
 #include "platform/ibx/IBTable.h"
 #include "support/CaseName.h"
 #include "support/DialogAnswers.h"
+#include "GuiHelpers.h"
 #include "QtPrint.h"
 #include "SqlToolsFixture.h"
 
@@ -270,6 +271,21 @@ protected:
                 under->activateWindow();
                 EXPECT_TRUE(QTest::qWaitForWindowActive(under));
             }
+        });
+    }
+
+    // Each message shows as the program's own message box: modal, run until its OK is clicked. The
+    // window under it is not active again on its own, and the focus is nowhere in it, as it can be
+    // on a desktop once the box is gone.
+    void ShowMessagesInBoxes()
+    {
+        answers.WhileMessageShown([](const TMessageRequest& m) {
+            QMessageBox box(QMessageBox::Critical, QString(), m.Text, QMessageBox::Ok, QApplication::activeWindow());
+            sqltoolstest::OnNextModal([&box](QWidget* shown) {
+                EXPECT_EQ(shown, &box);
+                QTest::mouseClick(box.button(QMessageBox::Ok), Qt::LeftButton);
+            });
+            box.exec();
         });
     }
 
@@ -963,5 +979,68 @@ TEST_F(DataViewManyRowsTest, LastShowsTheLastRowAndStopKeepsTheRowsRead)
     QTRY_VERIFY(view.isNull());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
+
+// A value the server refuses stays where it was typed, and every later Post or move tries it again:
+// each shows the refusal, and the form page stays on the row with the typed value. Nothing the user
+// typed is dropped without a word.
+struct RetryCase {
+    const char* name;
+    const char* first;    // the button whose write the server refuses first
+    const char* then;     // clicked after the message is answered, twice
+};
+
+const RetryCase RetryCases[] = {
+    {"Next, then Post", "nbNext", "nbPost"},
+    {"Post, then Next", "nbPost", "nbNext"},
+    {"Next, then Next", "nbNext", "nbNext"},
+    {"Post, then Post", "nbPost", "nbPost"},
+};
+
+class DataViewRetryTest : public DataViewTest, public ::testing::WithParamInterface<RetryCase> {
+protected:
+    DataViewRetryTest()
+        : DataViewTest({"create table DV (ID integer primary key, NAME varchar(5), N integer, check (N < 100))",
+                        "insert into DV values (1, 'a', 1)", "insert into DV values (2, 'b', 2)",
+                        "insert into DV values (3, 'c', 3)", "insert into DV values (4, 'd', 4)",
+                        "insert into DV values (5, 'e', 5)"})
+    {
+    }
+};
+
+TEST_P(DataViewRetryTest, EveryPostAndMoveTriesTheRefusedValueAgain)
+{
+    const RetryCase& c = GetParam();
+    const auto nOfFirstRow = [&] { return ksntest::ScalarIn(reg.db.Path(), "select N from DV where ID = 1"); };
+    OpenInArea("DV");
+    ShowMessagesInBoxes();
+    QTest::keyClick(view, Qt::Key_2, Qt::ControlModifier);
+    ASSERT_EQ(view->findChild<QTabWidget*>("Pages")->currentIndex(), 1);
+    QLineEdit* edit = TypeIntoFormControl("N", "150");
+    ASSERT_NE(edit, nullptr);
+
+    ClickNavigator(c.first);
+    ASSERT_EQ(answers.Messages().size(), 1);
+    for (int attempt = 2; attempt <= 3; ++attempt) {
+        ClickNavigator(c.then);
+        ASSERT_EQ(answers.Messages().size(), attempt) << "attempt " << attempt;
+        EXPECT_TRUE(answers.Messages().last().Text.contains("CHECK")) << answers.Messages().last().Text.toStdString();
+        EXPECT_EQ(nOfFirstRow(), "1");
+        EXPECT_EQ(view->Grid()->currentIndex().row(), 0) << "attempt " << attempt;
+        EXPECT_EQ(edit->text(), "150") << "attempt " << attempt;
+        EXPECT_TRUE(view->Editing());
+    }
+
+    // Corrected, the value is written by the same button.
+    QTest::mouseClick(edit, Qt::LeftButton);
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(edit, "50");
+    ClickNavigator(c.then);
+    EXPECT_EQ(nOfFirstRow(), "50");
+    EXPECT_EQ(view->Grid()->currentIndex().row(), c.then == std::string("nbNext") ? 1 : 0);
+    EXPECT_FALSE(view->Editing());
+    EXPECT_EQ(answers.Messages().size(), 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DataViewRetryTest, ::testing::ValuesIn(RetryCases), ksntest::CaseName());
 
 } // namespace
