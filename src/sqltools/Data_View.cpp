@@ -74,7 +74,7 @@ public:
     void setEditorData(QWidget* editor, const QModelIndex& index) const override
     {
         if (auto* edit = qobject_cast<QLineEdit*>(editor)) {
-            edit->setText(EditText(index));
+            edit->setText(m_refused.isValid() && m_refused == index ? m_refusedText : EditText(index));
             return;
         }
         TGridFormatDelegate::setEditorData(editor, index);
@@ -87,8 +87,12 @@ public:
     }
     void setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex& index) const override
     {
-        Write(editor, index);
+        if (!Write(editor, index) && m_page == GridPage)
+            if (auto* edit = qobject_cast<QLineEdit*>(editor))
+                KeepRefused(index, edit->text());
     }
+    // True from a refused write of a cell until its cell is open again with the typed text.
+    bool Refused() const { return m_refused.isValid(); }
     // Writes what the control holds when it differs from the row's value; false when the server
     // refused it (after its message).
     bool Write(QWidget* editor, const QModelIndex& index) const
@@ -147,8 +151,28 @@ public:
     }
 
 private:
+    // The grid closes a cell's editor after its value is written, and may have moved on to another
+    // row: a value the server refused would be gone after its message. The cell opens again on its
+    // row instead, holding what was typed, for its correction (Cancel or Escape drops it).
+    void KeepRefused(const QModelIndex& index, const QString& text) const
+    {
+        m_refused = index;
+        m_refusedText = text;
+        QTimer::singleShot(0, m_view, [this] {
+            if (!m_refused.isValid())
+                return;
+            QTableView* grid = m_view->Grid();
+            grid->setCurrentIndex(m_refused);
+            grid->edit(m_refused);
+            m_refused = QPersistentModelIndex();
+            m_refusedText.clear();
+        });
+    }
+
     TDataView* m_view;
     TPage m_page;
+    mutable QPersistentModelIndex m_refused;
+    mutable QString m_refusedText;
 };
 
 QFont FontFromOptions(const TFontData& f)
@@ -480,18 +504,20 @@ QWidget* TDataView::OpenCellEditor() const
     QWidget* w = QApplication::focusWidget();
     if (w && w != ui->Grid->viewport() && ui->Grid->viewport()->isAncestorOf(w))
         return w;
-    return nullptr;
+    // Open without the focus: after a message box the focus may be nowhere in the window (the grid
+    // has no index widgets of its own, so a widget at its current cell is its editor).
+    return ui->Grid->indexWidget(ui->Grid->currentIndex());
 }
 
 bool TDataView::CommitCellEditor()
 {
     if (QWidget* editor = OpenCellEditor()) {
-        // The cell closes whether or not the server takes its value, as it does when another row is
-        // clicked.
+        // The cell closes as it does when another row is clicked; a value the server refused opens
+        // again in its cell (PostingDelegate), and the row stays current.
         QMetaObject::invokeMethod(ui->Grid, "commitData", Q_ARG(QWidget*, editor));
         QMetaObject::invokeMethod(ui->Grid, "closeEditor", Q_ARG(QWidget*, editor),
                                   Q_ARG(QAbstractItemDelegate::EndEditHint, QAbstractItemDelegate::NoHint));
-        return true;
+        return !static_cast<const PostingDelegate*>(ui->Grid->itemDelegate())->Refused();
     }
     // A control of the form page writes as it loses the focus, which a navigator button does not
     // take: what the controls hold is written now (an unchanged control writes nothing). This does
