@@ -12,6 +12,7 @@
 #include <QPlainTextEdit>
 #include <QStyledItemDelegate>
 #include <QTableView>
+#include <QTextDocument>
 #include <QTimer>
 #include <QToolBar>
 
@@ -135,6 +136,20 @@ public:
             if (value)
                 *value = text.isEmpty() ? QVariant() : QVariant(text);
             return text != EditText(index);
+        }
+        if (auto* memo = qobject_cast<QPlainTextEdit*>(editor)) {
+            // A memo shows some text in its own way (CR LF as one line end, a no-break space as a
+            // blank) and gives that back: it holds an edit only when it differs from what it shows
+            // for the row's value, or an untouched memo would rewrite the value.
+            const QString text = memo->toPlainText();
+            const QVariant current = index.data(Qt::EditRole);
+            if (value)
+                *value = text.isEmpty() ? QVariant() : QVariant(text);
+            if (current.isNull())
+                return !text.isEmpty();
+            QTextDocument shown;
+            shown.setPlainText(current.toString());
+            return text != shown.toPlainText();
         }
         const QByteArray property = editor->metaObject()->userProperty().name();
         QVariant held = editor->property(property.constData());

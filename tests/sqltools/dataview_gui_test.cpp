@@ -984,6 +984,37 @@ TEST_F(DataViewManyRowsTest, LastShowsTheLastRowAndStopKeepsTheRowsRead)
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
+// Post and the navigator's moves on the form page write what the user changed and nothing else: a
+// control that shows a value in its own way (a memo's CR LF, a no-break space, a tab) is not taken
+// for an edit.
+TEST_F(DataViewTest, FormPageWritesNothingUntouched)
+{
+    ksntest::ExecIn(reg.db.Path(), QStringLiteral("insert into PICS (ID, NOTE) values (1, 'a' || ascii_char(13) || "
+                                                  "ascii_char(10) || 'b\u00A0c' || ascii_char(9))"));
+    ksntest::ExecIn(reg.db.Path(), "insert into PICS (ID, NOTE) values (2, 'x')");
+    ksntest::ExecIn(reg.db.Path(), QStringLiteral("insert into NOTES values (2, 'l\u00A0m' || ascii_char(9))"));
+    const auto bytes = [&](const char* sql) { return ksntest::ScalarIn(reg.db.Path(), sql).toLatin1().toHex().toStdString(); };
+    const char* note = "select cast(NOTE as varchar(100) character set octets) from PICS where ID = 1";
+    const char* longText = "select cast(LONG_TEXT as varchar(100) character set octets) from NOTES where ID = 2";
+    const std::string noteBefore = bytes(note), longTextBefore = bytes(longText);
+    ASSERT_EQ(noteBefore, "610d0a62c2a06309");
+    for (const char* table : {"PICS", "NOTES"}) {
+        OpenInArea(table);
+        QTest::keyClick(view, Qt::Key_2, Qt::ControlModifier);
+        ClickNavigator("nbNext");
+        ClickNavigator("nbPost");
+        ClickNavigator("nbPrior");
+        ClickNavigator("nbPost");
+        ClickNavigator("nbNext");
+        EXPECT_FALSE(view->Editing()) << table;
+        delete view.data();
+        area.reset();
+    }
+    EXPECT_EQ(bytes(note), noteBefore);
+    EXPECT_EQ(bytes(longText), longTextBefore);
+    EXPECT_TRUE(answers.Messages().isEmpty()) << answers.Messages().value(0).Text.toStdString();
+}
+
 // A value the server refuses stays where it was typed, and every later Post or move tries it again:
 // each shows the refusal, and the view stays on the row with the typed value (the grid's cell opens
 // again on it). Nothing the user typed is dropped without a word. The messages are the program's own
