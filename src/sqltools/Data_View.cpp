@@ -12,6 +12,7 @@
 #include <QPlainTextEdit>
 #include <QStyledItemDelegate>
 #include <QTableView>
+#include <QTextDocument>
 #include <QTimer>
 #include <QToolBar>
 
@@ -74,7 +75,7 @@ public:
     void setEditorData(QWidget* editor, const QModelIndex& index) const override
     {
         if (auto* edit = qobject_cast<QLineEdit*>(editor)) {
-            edit->setText(EditText(index));
+            edit->setText(m_refused.isValid() && m_refused == index ? m_refusedText : EditText(index));
             return;
         }
         TGridFormatDelegate::setEditorData(editor, index);
@@ -87,8 +88,12 @@ public:
     }
     void setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex& index) const override
     {
-        Write(editor, index);
+        if (!Write(editor, index) && m_page == GridPage)
+            if (auto* edit = qobject_cast<QLineEdit*>(editor))
+                KeepRefused(index, edit->text());
     }
+    // True from a refused write of a cell until its cell is open again with the typed text.
+    bool Refused() const { return m_refused.isValid(); }
     // Writes what the control holds when it differs from the row's value; false when the server
     // refused it (after its message).
     bool Write(QWidget* editor, const QModelIndex& index) const
@@ -132,6 +137,20 @@ public:
                 *value = text.isEmpty() ? QVariant() : QVariant(text);
             return text != EditText(index);
         }
+        if (auto* memo = qobject_cast<QPlainTextEdit*>(editor)) {
+            // A memo shows some text in its own way (CR LF as one line end, a no-break space as a
+            // blank) and gives that back: it holds an edit only when it differs from what it shows
+            // for the row's value, or an untouched memo would rewrite the value.
+            const QString text = memo->toPlainText();
+            const QVariant current = index.data(Qt::EditRole);
+            if (value)
+                *value = text.isEmpty() ? QVariant() : QVariant(text);
+            if (current.isNull())
+                return !text.isEmpty();
+            QTextDocument shown;
+            shown.setPlainText(current.toString());
+            return text != shown.toPlainText();
+        }
         const QByteArray property = editor->metaObject()->userProperty().name();
         QVariant held = editor->property(property.constData());
         if ((held.typeId() == QMetaType::QString && held.toString().isEmpty())
@@ -147,8 +166,28 @@ public:
     }
 
 private:
+    // The grid closes a cell's editor after its value is written, and may have moved on to another
+    // row: a value the server refused would be gone after its message. The cell opens again on its
+    // row instead, holding what was typed, for its correction (Cancel or Escape drops it).
+    void KeepRefused(const QModelIndex& index, const QString& text) const
+    {
+        m_refused = index;
+        m_refusedText = text;
+        QTimer::singleShot(0, m_view, [this] {
+            if (!m_refused.isValid())
+                return;
+            QTableView* grid = m_view->Grid();
+            grid->setCurrentIndex(m_refused);
+            grid->edit(m_refused);
+            m_refused = QPersistentModelIndex();
+            m_refusedText.clear();
+        });
+    }
+
     TDataView* m_view;
     TPage m_page;
+    mutable QPersistentModelIndex m_refused;
+    mutable QString m_refusedText;
 };
 
 QFont FontFromOptions(const TFontData& f)
@@ -480,29 +519,35 @@ QWidget* TDataView::OpenCellEditor() const
     QWidget* w = QApplication::focusWidget();
     if (w && w != ui->Grid->viewport() && ui->Grid->viewport()->isAncestorOf(w))
         return w;
-    return nullptr;
+    // Open without the focus: after a message box the focus may be nowhere in the window (the grid
+    // has no index widgets of its own, so a widget at its current cell is its editor).
+    return ui->Grid->indexWidget(ui->Grid->currentIndex());
 }
 
 bool TDataView::CommitCellEditor()
 {
     if (QWidget* editor = OpenCellEditor()) {
-        // The cell closes whether or not the server takes its value, as it does when another row is
-        // clicked.
+        // The cell closes as it does when another row is clicked; a value the server refused opens
+        // again in its cell (PostingDelegate), and the row stays current.
         QMetaObject::invokeMethod(ui->Grid, "commitData", Q_ARG(QWidget*, editor));
         QMetaObject::invokeMethod(ui->Grid, "closeEditor", Q_ARG(QWidget*, editor),
                                   Q_ARG(QAbstractItemDelegate::EndEditHint, QAbstractItemDelegate::NoHint));
-        return true;
+        return !static_cast<const PostingDelegate*>(ui->Grid->itemDelegate())->Refused();
     }
     // A control of the form page writes as it loses the focus, which a navigator button does not
-    // take: what it holds is written now (an unchanged control writes nothing). A refused value
-    // stays in its control.
-    if (!m_mapper || m_mapper->mappedSection(QApplication::focusWidget()) < 0)
+    // take: what the controls hold is written now (an unchanged control writes nothing). This does
+    // not depend on where the focus is: after a refusal's message the focus may be nowhere in the
+    // window, and a value typed and refused is tried again by every Post and every move, never
+    // dropped. A refused value stays in its control, which gets the focus for its correction.
+    if (!m_mapper || ui->Pages->currentIndex() != 1 || m_mapper->currentIndex() < 0)
         return true;
     const auto* delegate = static_cast<const PostingDelegate*>(m_mapper->itemDelegate());
     for (int c = 0; c < m_table->DataFieldCount(); ++c)
         if (QWidget* control = m_mapper->mappedWidgetAt(c);
-            control && !delegate->Write(control, m_table->index(m_mapper->currentIndex(), c)))
+            control && !delegate->Write(control, m_table->index(m_mapper->currentIndex(), c))) {
+            control->setFocus(Qt::OtherFocusReason);
             return false;
+        }
     return true;
 }
 

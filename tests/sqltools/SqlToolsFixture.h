@@ -15,7 +15,11 @@ namespace sqltoolstest {
 
 class RegisteredDatabase {
 public:
-    explicit RegisteredDatabase(const QStringList& ddl = {})
+    // `options` make the database (or copy a fixture file); `charset` is the registration's connection
+    // character set (none by default).
+    explicit RegisteredDatabase(const QStringList& ddl = {}, const ksntest::DbOptions& options = {},
+                                const QString& charset = {})
+        : db(options)
     {
         db.ExecAll(ddl);
         db.Detach();
@@ -25,6 +29,7 @@ public:
         list->SetUserName(index, "SYSDBA");
         list->SetUserPassword(index, "any");   // the embedded engine checks none
         list->SetSQLDialect(index, 3);
+        list->SetCharset(index, charset);
         dm = std::make_unique<TDM>();
         CreateSharedSyntax();
     }

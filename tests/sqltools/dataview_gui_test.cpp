@@ -23,6 +23,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <gtest/gtest.h>
+#include <map>
 #include <memory>
 
 #include "sqltools/DBImage.h"
@@ -33,6 +34,7 @@
 #include "platform/ibx/IBTable.h"
 #include "support/CaseName.h"
 #include "support/DialogAnswers.h"
+#include "GuiHelpers.h"
 #include "QtPrint.h"
 #include "SqlToolsFixture.h"
 
@@ -164,6 +166,9 @@ class DataViewTest : public ::testing::Test {
 protected:
     DataViewTest() : reg(Fill120()) {}
     explicit DataViewTest(const QStringList& ddl) : reg(Fill120() + ddl) {}
+    // A database as `options` make it (or a copy of a fixture file), registered with that connection
+    // character set.
+    DataViewTest(const ksntest::DbOptions& options, const QString& charset) : reg({}, options, charset) {}
     void SetUp() override { reg.Select(); }
     void TearDown() override { delete view.data(); }
     void Open(const QString& table)
@@ -270,6 +275,21 @@ protected:
                 under->activateWindow();
                 EXPECT_TRUE(QTest::qWaitForWindowActive(under));
             }
+        });
+    }
+
+    // Each message shows as the program's own message box: modal, run until its OK is clicked. The
+    // window under it is not active again on its own, and the focus is nowhere in it, as it can be
+    // on a desktop once the box is gone.
+    void ShowMessagesInBoxes()
+    {
+        answers.WhileMessageShown([](const TMessageRequest& m) {
+            QMessageBox box(QMessageBox::Critical, QString(), m.Text, QMessageBox::Ok, QApplication::activeWindow());
+            sqltoolstest::OnNextModal([&box](QWidget* shown) {
+                EXPECT_EQ(shown, &box);
+                QTest::mouseClick(box.button(QMessageBox::Ok), Qt::LeftButton);
+            });
+            box.exec();
         });
     }
 
@@ -601,9 +621,9 @@ TEST_P(DataViewFirstMoveTest, NextMovesToTheSecondRow)
 INSTANTIATE_TEST_SUITE_P(Cases, DataViewFirstMoveTest, ::testing::ValuesIn(FirstMoveCases), ksntest::CaseName());
 
 // A value the server refuses, typed into the age of the first row and written by the navigator's
-// Next or check mark: its message shows once on either page. The form page stays on the row with the
-// typed value and the focus in its control, so that the user corrects it; the corrected value is
-// written by the same button.
+// Next or check mark: its message shows once on either page. The view stays on the row with the
+// typed value and the focus in its control (the grid's cell opens again on it), so that the user
+// corrects it; the corrected value is written by the same button.
 struct RefusalCase {
     const char* name;
     int page;   // 0 grid, 1 form
@@ -642,10 +662,10 @@ TEST_P(DataViewRefusalTest, ShowsTheMessageOnceAndTheFormKeepsTheTypedValue)
     ASSERT_EQ(answers.Messages().size(), 1);
     EXPECT_TRUE(answers.Messages()[0].Text.contains("CHECK")) << answers.Messages()[0].Text.toStdString();
     EXPECT_EQ(ageInDatabase(), "1");
-    if (c.page == 0)
-        return;   // the cell closes and shows the row's value, as when another row is clicked
 
     EXPECT_EQ(view->Grid()->currentIndex().row(), 0);
+    if (c.page == 0)   // the cell opens again on the value typed
+        QTRY_VERIFY((edit = qobject_cast<QLineEdit*>(QApplication::focusWidget())) != nullptr);
     EXPECT_EQ(QApplication::focusWidget(), edit);
     EXPECT_EQ(edit->text(), "-5");
     EXPECT_TRUE(view->Editing());
@@ -963,5 +983,277 @@ TEST_F(DataViewManyRowsTest, LastShowsTheLastRowAndStopKeepsTheRowsRead)
     QTRY_VERIFY(view.isNull());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
+
+// Post and the navigator's moves on the form page write what the user changed and nothing else: a
+// control that shows a value in its own way (a memo's CR LF, a no-break space, a tab) is not taken
+// for an edit.
+TEST_F(DataViewTest, FormPageWritesNothingUntouched)
+{
+    ksntest::ExecIn(reg.db.Path(), QStringLiteral("insert into PICS (ID, NOTE) values (1, 'a' || ascii_char(13) || "
+                                                  "ascii_char(10) || 'b\u00A0c' || ascii_char(9))"));
+    ksntest::ExecIn(reg.db.Path(), "insert into PICS (ID, NOTE) values (2, 'x')");
+    ksntest::ExecIn(reg.db.Path(), QStringLiteral("insert into NOTES values (2, 'l\u00A0m' || ascii_char(9))"));
+    const auto bytes = [&](const char* sql) { return ksntest::ScalarIn(reg.db.Path(), sql).toLatin1().toHex().toStdString(); };
+    const char* note = "select cast(NOTE as varchar(100) character set octets) from PICS where ID = 1";
+    const char* longText = "select cast(LONG_TEXT as varchar(100) character set octets) from NOTES where ID = 2";
+    const std::string noteBefore = bytes(note), longTextBefore = bytes(longText);
+    ASSERT_EQ(noteBefore, "610d0a62c2a06309");
+    for (const char* table : {"PICS", "NOTES"}) {
+        OpenInArea(table);
+        QTest::keyClick(view, Qt::Key_2, Qt::ControlModifier);
+        ClickNavigator("nbNext");
+        ClickNavigator("nbPost");
+        ClickNavigator("nbPrior");
+        ClickNavigator("nbPost");
+        ClickNavigator("nbNext");
+        EXPECT_FALSE(view->Editing()) << table;
+        delete view.data();
+        area.reset();
+    }
+    EXPECT_EQ(bytes(note), noteBefore);
+    EXPECT_EQ(bytes(longText), longTextBefore);
+    EXPECT_TRUE(answers.Messages().isEmpty()) << answers.Messages().value(0).Text.toStdString();
+}
+
+// A value the server refuses stays where it was typed, and every later Post or move tries it again:
+// each shows the refusal, and the view stays on the row with the typed value (the grid's cell opens
+// again on it). Nothing the user typed is dropped without a word. The messages are the program's own
+// boxes: once one is answered, the focus need not be back in the control that holds the value.
+struct RetryCase {
+    const char* name;
+    int page;             // 0 grid, 1 form (shown with Ctrl+2)
+    const char* first;    // the button whose write the server refuses first; "row 3" clicks that row
+    const char* then;     // clicked after the message is answered, twice
+};
+
+const RetryCase RetryCases[] = {
+    {"form page, Next, then Post", 1, "nbNext", "nbPost"},
+    {"form page, Post, then Next", 1, "nbPost", "nbNext"},
+    {"form page, Next, then Next", 1, "nbNext", "nbNext"},
+    {"form page, Post, then Post", 1, "nbPost", "nbPost"},
+    {"grid, Next, then Post", 0, "nbNext", "nbPost"},
+    {"grid, Post, then Next", 0, "nbPost", "nbNext"},
+    {"grid, another row clicked, then Next", 0, "row 3", "nbNext"},
+};
+
+class DataViewRetryTest : public DataViewTest, public ::testing::WithParamInterface<RetryCase> {
+protected:
+    DataViewRetryTest()
+        : DataViewTest({"create table DV (ID integer primary key, NAME varchar(5), N integer, check (N < 100))",
+                        "insert into DV values (1, 'a', 1)", "insert into DV values (2, 'b', 2)",
+                        "insert into DV values (3, 'c', 3)", "insert into DV values (4, 'd', 4)",
+                        "insert into DV values (5, 'e', 5)"})
+    {
+    }
+    // The control that holds N's value: the form page's, or the grid's open cell editor.
+    QLineEdit* Holder()
+    {
+        if (GetParam().page == 1)
+            return qobject_cast<QLineEdit*>(view->findChild<QDataWidgetMapper*>()->mappedWidgetAt(Col("N")));
+        for (QLineEdit* e : view->Grid()->viewport()->findChildren<QLineEdit*>())
+            if (e->isVisible())
+                return e;
+        return nullptr;
+    }
+    void Click(const char* button)
+    {
+        if (button == std::string("row 3"))
+            ClickCell(2, Col("NAME"));
+        else
+            ClickNavigator(button);
+    }
+};
+
+TEST_P(DataViewRetryTest, EveryPostAndMoveTriesTheRefusedValueAgain)
+{
+    const RetryCase& c = GetParam();
+    const auto nOfFirstRow = [&] { return ksntest::ScalarIn(reg.db.Path(), "select N from DV where ID = 1"); };
+    OpenInArea("DV");
+    ShowMessagesInBoxes();
+    QLineEdit* edit = nullptr;
+    if (c.page == 1) {
+        QTest::keyClick(view, Qt::Key_2, Qt::ControlModifier);
+        ASSERT_EQ(view->findChild<QTabWidget*>("Pages")->currentIndex(), 1);
+        edit = TypeIntoFormControl("N", "150");
+    } else {
+        ClickCell(0, Col("N"));
+        QTest::keyClick(view->Grid(), Qt::Key_F2);
+        QTRY_VERIFY((edit = Holder()) != nullptr);
+        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(edit, "150");
+    }
+    ASSERT_NE(edit, nullptr);
+
+    Click(c.first);
+    ASSERT_EQ(answers.Messages().size(), 1);
+    QTRY_VERIFY((edit = Holder()) != nullptr && edit->text() == "150");
+    for (int attempt = 2; attempt <= 3; ++attempt) {
+        Click(c.then);
+        ASSERT_EQ(answers.Messages().size(), attempt) << "attempt " << attempt;
+        EXPECT_TRUE(answers.Messages().last().Text.contains("CHECK")) << answers.Messages().last().Text.toStdString();
+        EXPECT_EQ(nOfFirstRow(), "1");
+        QTRY_VERIFY((edit = Holder()) != nullptr && edit->text() == "150");
+        EXPECT_EQ(view->Grid()->currentIndex().row(), 0) << "attempt " << attempt;
+        EXPECT_TRUE(view->Editing());
+    }
+
+    // Corrected, the value is written by the same button.
+    QTest::mouseClick(edit, Qt::LeftButton);
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(edit, "50");
+    Click(c.then);
+    EXPECT_EQ(nOfFirstRow(), "50");
+    EXPECT_EQ(view->Grid()->currentIndex().row(), c.then == std::string("nbNext") ? 1 : 0);
+    EXPECT_FALSE(view->Editing());
+    EXPECT_EQ(answers.Messages().size(), 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DataViewRetryTest, ::testing::ValuesIn(RetryCases), ksntest::CaseName());
+
+// An edit in the data view writes the bytes the value is shown as, with the user's change and nothing
+// else: an OCTETS value is shown one character a byte and written back so, on a connection of any
+// character set. A character the connection's character set cannot hold (or, in an OCTETS value, one
+// above U+00FF) is refused with a message naming it and its column; the database keeps its bytes and
+// the typed value stays for its correction. Each case types into the grid or the form page of a
+// database of character set NONE or WIN1252, registered with that connection character set, and
+// reads the bytes back from an attachment of its own.
+struct BytesCase {
+    const char* name;
+    const char* charset;
+    int page;            // 0 grid, 1 form
+    int id;
+    const char* column;
+    bool replace;        // the typed text replaces the value; otherwise it goes at its end
+    int erase;           // characters taken off the end first
+    const char* typed;   // UTF-8
+    const char* after;   // hex; null when refused
+};
+
+const BytesCase BytesCases[] = {
+    {"NONE form page, OCTETS bytes 80 to 9D", "NONE", 1, 1, "OC", false, 0, "Z", "80818D8F909D415A"},
+    {"NONE grid, OCTETS holding UTF-8", "NONE", 0, 2, "OC", false, 0, "Z", "636166C3A920E282ACC3BC5A"},
+    {"WIN1252 grid, OCTETS bytes 80 to 9D", "WIN1252", 0, 1, "OC", false, 0, "Z", "80818D8F909D415A"},
+    {"NONE grid, full OCTETS value, last byte replaced", "NONE", 0, 3, "OC", false, 1, "Z",
+     "8041414141414141414141414141414141414141414141414141414141414141414141414141415A"},
+    {"NONE form page, OCTETS with NUL, CR LF and tab", "NONE", 1, 4, "OC", false, 0, "Z", "41000D0A09425A"},
+    {"WIN1252 grid, OCTETS with NUL, CR LF and tab", "WIN1252", 0, 4, "OC", false, 0, "Z", "41000D0A09425A"},
+    {"WIN1252 form page, OCTETS high character typed", "WIN1252", 1, 2, "OC", false, 0, "\xC3\xBF", "636166C3A920E282ACC3BCFF"},
+    {"WIN1252 grid, VARCHAR takes what the set holds", "WIN1252", 0, 1, "VC", true, 0, "\xC3\xA9\xE2\x82\xAC\xC5\x92", "E9808C"},
+    {"WIN1252 form page, OCTETS refuses a character above FF", "WIN1252", 1, 1, "OC", false, 0, "\xCE\xA9", nullptr},
+    {"WIN1252 grid, CHAR refuses Omega", "WIN1252", 0, 1, "CH", true, 0, "a\xCE\xA9" "b", nullptr},
+    {"WIN1252 form page, VARCHAR refuses Omega", "WIN1252", 1, 1, "VC", true, 0, "\xCE\xA9mega", nullptr},
+    {"WIN1252 grid, VARCHAR refuses Omega", "WIN1252", 0, 1, "VC", true, 0, "\xCE\xA9mega", nullptr},
+};
+
+class DataViewBytesTest : public DataViewTest, public ::testing::WithParamInterface<BytesCase> {
+protected:
+    DataViewBytesTest() : DataViewTest(Options(GetParam().charset), GetParam().charset) {}
+    static void TearDownTestSuite() { Fixtures().clear(); }
+
+    // The fixture database of that character set, made once for the suite and copied for each case.
+    static ksntest::DbOptions Options(const QString& charset)
+    {
+        auto& made = Fixtures()[charset];
+        ksntest::DbOptions options;
+        options.charset = charset;
+        options.lcCtype = charset;
+        if (!made) {
+            made = std::make_unique<ksntest::TempDatabase>(options);
+            made->ExecAll({"create table T (ID integer not null primary key, VC varchar(20), CH char(6), "
+                           "OC varchar(40) character set octets)",
+                           "insert into T values (1, 'x', 'y', x'80818D8F909D41')",
+                           "insert into T values (2, 'x', 'y', x'636166C3A920E282ACC3BC')",
+                           "insert into T values (3, 'x', 'y', x'80' || lpad('', 39, 'A'))",
+                           "insert into T values (4, 'x', 'y', x'41000D0A0942')"});
+            made->Detach();
+        }
+        options.copyOf = made->Path();
+        return options;
+    }
+    static std::map<QString, std::unique_ptr<ksntest::TempDatabase>>& Fixtures()
+    {
+        static std::map<QString, std::unique_ptr<ksntest::TempDatabase>> fixtures;
+        return fixtures;
+    }
+
+    std::string BytesInDatabase(int id, const QString& column)
+    {
+        QByteArray bytes = ksntest::ScalarIn(reg.db.Path(), QStringLiteral("select cast(%1 as varchar(200) character set octets) "
+                                                                           "from T where ID = %2").arg(column).arg(id))
+                               .toLatin1();
+        while (bytes.endsWith(' '))   // a CHAR's padding
+            bytes.chop(1);
+        return bytes.toHex().toUpper().toStdString();
+    }
+    int RowOf(int id)
+    {
+        for (int r = 0; r < view->Table()->rowCount(); ++r)
+            if (view->Table()->Value(r, Col("ID")).toInt() == id)
+                return r;
+        return -1;
+    }
+    // Types as a keyboard does, one character a key press carrying its text.
+    static void TypeText(QWidget* w, const QString& text)
+    {
+        for (const QChar ch : text)
+            QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+    }
+};
+
+TEST_P(DataViewBytesTest, WritesTheBytesShownOrRefusesTheCharacter)
+{
+    const BytesCase& c = GetParam();
+    const QString typed = QString::fromUtf8(c.typed);
+    const std::string before = BytesInDatabase(c.id, c.column);
+    OpenInArea("T");
+    ShowMessagesAsWindows();
+    const int row = RowOf(c.id);
+    ASSERT_GE(row, 0);
+    const QString shown = view->Table()->Text(row, Col(c.column));
+    ClickCell(row, Col(c.column));
+    QLineEdit* edit = nullptr;
+    if (c.page == 1) {
+        QTest::keyClick(view, Qt::Key_2, Qt::ControlModifier);
+        auto* mapper = view->findChild<QDataWidgetMapper*>();
+        edit = qobject_cast<QLineEdit*>(mapper->mappedWidgetAt(Col(c.column)));
+        ASSERT_NE(edit, nullptr);
+        QTest::mouseClick(edit, Qt::LeftButton);
+    } else {
+        QTest::keyClick(view->Grid(), Qt::Key_F2);
+        QTRY_VERIFY((edit = qobject_cast<QLineEdit*>(QApplication::focusWidget())) != nullptr);
+    }
+    ASSERT_EQ(QApplication::focusWidget(), edit);
+    ASSERT_EQ(edit->text(), shown.trimmed() == shown ? shown : edit->text());
+    if (c.replace)
+        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    else
+        QTest::keyClick(edit, Qt::Key_End);
+    for (int i = 0; i < c.erase; ++i)
+        QTest::keyClick(edit, Qt::Key_Backspace);
+    TypeText(edit, typed);
+    const QString held = edit->text();
+
+    ClickNavigator("nbPost");
+    if (c.after) {
+        EXPECT_EQ(BytesInDatabase(c.id, c.column), c.after);
+        EXPECT_TRUE(answers.Messages().isEmpty()) << answers.Messages().value(0).Text.toStdString();
+        EXPECT_FALSE(view->Editing());
+        return;
+    }
+    ASSERT_EQ(answers.Messages().size(), 1);
+    const QString message = answers.Messages()[0].Text;
+    EXPECT_TRUE(message.contains(QStringLiteral("\"\u03A9\" (U+03A9)"))) << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("\"%1\"").arg(c.column))) << message.toStdString();
+    EXPECT_EQ(BytesInDatabase(c.id, c.column), before);
+    EXPECT_EQ(view->Grid()->currentIndex().row(), row);
+    // The typed value stays where it was typed, with the focus, for its correction.
+    QLineEdit* holder = nullptr;
+    QTRY_VERIFY((holder = qobject_cast<QLineEdit*>(QApplication::focusWidget())) != nullptr);
+    EXPECT_EQ(holder->text(), held);
+    EXPECT_TRUE(view->Editing());
+    EXPECT_EQ(view->Grid()->currentIndex().row(), row);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DataViewBytesTest, ::testing::ValuesIn(BytesCases), ksntest::CaseName());
 
 } // namespace

@@ -108,4 +108,28 @@ QByteArray Encode(const QString& text, const QString& charset)
     return e.encode(text);
 }
 
+qsizetype FirstUnencodable(const QString& text, const QString& charset)
+{
+    if (IsUtf8Like(charset))
+        return -1;
+    const char* name = Find(charset)->qt;
+    QStringEncoder encoder(name, QStringConverter::Flag::Stateless);
+    QStringDecoder decoder(name, QStringConverter::Flag::Stateless);
+    if (!encoder.isValid() || !decoder.isValid())
+        return -1;
+    // The converters put a substitute (byte 1A, "?") in place of a character the set lacks, and say
+    // nothing: a character is held when it comes back from its bytes. The whole text first, which is
+    // the common case; then character by character to find the one that is not.
+    if (QString(decoder.decode(encoder.encode(text))) == text)
+        return -1;
+    for (qsizetype i = 0; i < text.size();) {
+        const qsizetype n = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        const QStringView one = QStringView(text).mid(i, n);
+        if (QString(decoder.decode(encoder.encode(one))) != one)
+            return i;
+        i += n;
+    }
+    return -1;
+}
+
 } // namespace IBCharset

@@ -15,6 +15,9 @@ int MaxBytesPerChar(int id);
 QString Decode(const QByteArray& bytes, const QString& charset);
 // Encodes text into the named Firebird character set.
 QByteArray Encode(const QString& text, const QString& charset);
+// The position in the text of the first character the named character set cannot hold (encoding
+// would put a substitute byte in its place), or -1 when it holds every one.
+qsizetype FirstUnencodable(const QString& text, const QString& charset);
 // True when Qt can convert the named character set exactly (otherwise UTF-8 is used).
 bool IsKnown(const QString& charset);
 

@@ -978,6 +978,35 @@ void TIBSQL::CheckStringLength(int index, const QByteArray& bytes) const
                        .arg(qMin(room, kMaxStringParam)));
 }
 
+QByteArray TIBSQL::ParamBytes(int index, const QString& text) const
+{
+    const XSQLVAR& described = m_in->described[size_t(index)];
+    const int type = described.sqltype & kTypeMask;
+    qsizetype bad = -1;
+    QString reason;
+    if ((type == SQL_TEXT || type == SQL_VARYING) && (described.sqlsubtype & 0xFF) == 1) {
+        const auto wide = std::find_if(text.begin(), text.end(), [](QChar c) { return c.unicode() > 0xFF; });
+        if (wide == text.end())
+            return text.toLatin1();
+        bad = wide - text.begin();
+        reason = QStringLiteral("a value of character set OCTETS holds bytes, shown one character a byte"
+                                " (U+0000 to U+00FF)");
+    } else {
+        bad = IBCharset::FirstUnencodable(text, m_database->CharacterSet());
+        if (bad < 0)
+            return m_database->Encode(text);
+        reason = QStringLiteral("the connection's character set %1 cannot hold it").arg(m_database->CharacterSet());
+    }
+    const QString character = text.mid(bad, text[bad].isHighSurrogate() ? 2 : 1);
+    const QString name = m_paramNames.value(index);
+    const QString target = name.isEmpty()                    ? QStringLiteral("parameter %1").arg(index + 1)
+                           : m_paramQuoted.value(index) ? QStringLiteral("\"%1\"").arg(name)
+                                                          : name;
+    throw EIBError(QStringLiteral("The character \"%1\" (U+%2) of the value for %3 cannot be written: %4. Nothing was written.")
+                       .arg(character, QString::number(character.toUcs4().value(0), 16).toUpper().rightJustified(4, u'0'),
+                            target, reason));
+}
+
 void TIBSQL::BindParams()
 {
     IBSQLVarData& in = *m_in;
@@ -1015,7 +1044,7 @@ void TIBSQL::BindParams()
         const bool raw = in.raw.value(i);
         const int typeId = value.typeId();
         if (described == SQL_BLOB && (raw || typeId == QMetaType::QString)) {
-            const QByteArray bytes = raw ? value.toByteArray() : m_database->Encode(value.toString());
+            const QByteArray bytes = raw ? value.toByteArray() : ParamBytes(i, value.toString());
             ISC_STATUS_ARRAY status;
             isc_blob_handle blob = 0;
             ISC_QUAD id{0, 0};
@@ -1038,7 +1067,7 @@ void TIBSQL::BindParams()
             v.sqllen = sizeof(ISC_QUAD);
             v.sqldata = buf.data();
         } else if (raw || typeId == QMetaType::QString) {
-            const QByteArray bytes = raw ? value.toByteArray() : m_database->Encode(value.toString());
+            const QByteArray bytes = raw ? value.toByteArray() : ParamBytes(i, value.toString());
             CheckStringLength(i, bytes);
             QByteArray varying(2, 0);
             varying[0] = char(bytes.size() & 0xFF);

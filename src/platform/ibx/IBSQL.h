@@ -187,6 +187,10 @@ private:
     void BindParams();
     // Refuses a string value its parameter cannot hold, naming the parameter.
     void CheckStringLength(int index, const QByteArray& bytes) const;
+    // The bytes a text value of a parameter is sent as: one byte a character for OCTETS, as such values
+    // are read; otherwise the connection's character set. Refuses a character that cannot be written
+    // so, naming it and the parameter (its name, else its number), before anything is sent.
+    QByteArray ParamBytes(int index, const QString& text) const;
     void DescribeOutput();
     // The input message of the bound parameters (nullptr without parameters): its layout, which the
     // caller releases, and its bytes in `message`.

@@ -4,6 +4,13 @@ namespace {
 
 const QString KeyAlias = QStringLiteral("KSN$ROW_KEY");
 
+// The marker of a column's value, named after the column: a value the layer refuses (a character the
+// connection's character set cannot hold) is reported with the column's name.
+QString ValueMarker(const QString& column)
+{
+    return column.contains(QLatin1Char('"')) ? QStringLiteral("?") : QStringLiteral(":\"%1\"").arg(column);
+}
+
 } // namespace
 
 TIBTable::TIBTable(QObject* parent) : TIBDataSet(parent)
@@ -154,11 +161,10 @@ void TIBTable::UpdateRow(int row, const QMap<int, QVariant>& changes)
     const int dialect = Dialect();
     QStringList sets;
     for (auto it = changes.begin(); it != changes.end(); ++it)
-        sets << QuotedName(FieldNames().value(it.key()), dialect) + QStringLiteral(" = ?");
+        sets << QuotedName(FieldNames().value(it.key()), dialect) + QStringLiteral(" = ") + ValueMarker(FieldNames().value(it.key()));
     const QByteArray key = RowKey(row);
     TIBSQL q(Database());
     q.SetTransaction(Transaction());
-    q.SetParamCheck(false);
     q.SetSQL(QStringLiteral("update %1 set %2 where RDB$DB_KEY = ?").arg(QuotedName(m_tableName, dialect), sets.join(QStringLiteral(", "))));
     q.Prepare();
     int p = 0;
@@ -180,11 +186,10 @@ bool TIBTable::WriteInsert(const QMap<int, QVariant>& values, QList<QVariant>& r
     QStringList names, marks;
     for (auto it = values.begin(); it != values.end(); ++it) {
         names << QuotedName(FieldNames().value(it.key()), dialect);
-        marks << QStringLiteral("?");
+        marks << ValueMarker(FieldNames().value(it.key()));
     }
     TIBSQL q(Database());
     q.SetTransaction(Transaction());
-    q.SetParamCheck(false);
     q.SetSQL(names.isEmpty() ? QStringLiteral("insert into %1 default values returning RDB$DB_KEY").arg(QuotedName(m_tableName, dialect))
                              : QStringLiteral("insert into %1 (%2) values (%3) returning RDB$DB_KEY")
                                    .arg(QuotedName(m_tableName, dialect), names.join(QStringLiteral(", ")),

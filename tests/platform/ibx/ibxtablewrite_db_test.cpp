@@ -7,6 +7,7 @@
 #include "platform/ibx/IBError.h"
 #include "platform/ibx/IBSQL.h"
 #include "platform/ibx/IBTable.h"
+#include "support/CaseName.h"
 #include "support/DbFixture.h"
 
 using ksntest::TempDatabase;
@@ -275,5 +276,84 @@ TEST(UndecodableText, CellsWhoseBytesDoNotDecodeAreNeverWrittenBack)
     EXPECT_EQ(db.Scalar("select cast(S as varchar(4) character set octets) = x'FCE4F6DF' from N where ID = 1"), "TRUE");
     table.Close();
 }
+
+} // namespace
+
+namespace {
+
+// A text edit reaches the server as the bytes its value is shown as: an OCTETS value one byte a
+// character whatever the connection's character set, other text in the connection's set. A character
+// that cannot be written so is refused with a message naming it and its column, and nothing is
+// written (a character set's converter would put the byte 1A or "?" in its place without a word).
+struct EditBytesCase {
+    const char* name;
+    const char* dbCharset;
+    const char* connection;
+    const char* column;
+    const char* before;   // hex
+    const char* typed;    // UTF-8, appended to the value's text, or replacing it
+    bool append;
+    const char* after;    // hex; null when the edit is refused
+    const char* refused;  // the character the message names
+};
+
+const EditBytesCase EditBytesCases[] = {
+    {"NONE, OCTETS bytes 80 to 9D", "NONE", "NONE", "OC", "80818D8F909D41", "Z", true, "80818D8F909D415A", nullptr},
+    {"NONE, OCTETS holding UTF-8", "NONE", "NONE", "OC", "636166C3A920E282ACC3BC", "Z", true, "636166C3A920E282ACC3BC5A", nullptr},
+    {"WIN1252, OCTETS bytes 80 to 9D", "WIN1252", "WIN1252", "OC", "80818D8F909D41", "Z", true, "80818D8F909D415A", nullptr},
+    {"UTF8, OCTETS high bytes", "UTF8", "UTF8", "OC", "80FFE9", "Z", true, "80FFE95A", nullptr},
+    {"NONE, OCTETS typed high character", "NONE", "NONE", "OC", "41", "\xC3\xA9", true, "41E9", nullptr},
+    {"WIN1252, OCTETS refuses a character above FF", "WIN1252", "WIN1252", "OC", "41", "\xCE\xA9", true, nullptr, "\xCE\xA9"},
+    {"WIN1252, CHAR refuses Omega", "WIN1252", "WIN1252", "CH", "78", "a\xCE\xA9" "b", false, nullptr, "\xCE\xA9"},
+    {"WIN1252, VARCHAR refuses Omega", "WIN1252", "WIN1252", "VC", "78", "\xCE\xA9mega", false, nullptr, "\xCE\xA9"},
+    {"WIN1252, VARCHAR takes what the set holds", "WIN1252", "WIN1252", "VC", "78", "\xC3\xA9\xE2\x82\xAC\xC5\x92", false, "E9808C", nullptr},
+    {"WIN1252, text blob refuses Omega", "WIN1252", "WIN1252", "TB", "78", "\xCE\xA9", false, nullptr, "\xCE\xA9"},
+};
+
+class EditBytesTest : public ::testing::TestWithParam<EditBytesCase> {};
+
+TEST_P(EditBytesTest, WritesTheBytesShownOrRefusesTheCharacter)
+{
+    const EditBytesCase& c = GetParam();
+    ksntest::DbOptions options;
+    options.charset = c.dbCharset;
+    options.lcCtype = c.connection;
+    TempDatabase db(options);
+    db.ExecAll({"create table T (ID integer not null primary key, VC varchar(40), CH char(6), "
+                "OC varchar(40) character set octets, TB blob sub_type text)",
+                QStringLiteral("insert into T (ID, %1) values (1, x'%2')").arg(c.column, c.before)});
+    const QString read = QStringLiteral("select cast(%1 as varchar(200) character set octets) from T").arg(c.column);
+    const auto bytesInDatabase = [&] {
+        QByteArray bytes = db.Scalar(read).toLatin1();
+        while (bytes.endsWith(' '))   // a CHAR's padding
+            bytes.chop(1);
+        return bytes.toHex().toUpper().toStdString();
+    };
+    TIBTransaction tr;
+    TIBTable table;
+    OpenWritable(db, tr, table, "T");
+    const int column = table.FieldIndex(c.column);
+    const QString typed = QString::fromUtf8(c.typed);
+    const QString text = c.append ? table.Text(0, column) + typed : typed;
+    if (c.after) {
+        table.UpdateRow(0, {{column, text}});
+        tr.Commit();
+        EXPECT_EQ(bytesInDatabase(), c.after);
+    } else {
+        try {
+            table.UpdateRow(0, {{column, text}});
+            ADD_FAILURE() << "the edit was written";
+        } catch (const EIBError& e) {
+            EXPECT_TRUE(e.Message().contains(QStringLiteral("\"%1\"").arg(QString::fromUtf8(c.refused))))
+                << e.Message().toStdString();
+            EXPECT_TRUE(e.Message().contains(QStringLiteral("\"%1\"").arg(c.column))) << e.Message().toStdString();
+        }
+        tr.Commit();
+        EXPECT_EQ(bytesInDatabase(), c.before);
+    }
+    table.Close();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, EditBytesTest, ::testing::ValuesIn(EditBytesCases), ksntest::CaseName());
 
 } // namespace
