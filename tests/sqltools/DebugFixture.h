@@ -9,6 +9,8 @@
 #include "QtPrint.h"
 #include "sqltools/DebugEngine.h"
 #include "sqltools/DebugVars.h"
+#include "platform/ibx/IBSQL.h"
+#include "support/DbFixture.h"
 
 namespace debugtest {
 
@@ -123,6 +125,39 @@ struct Procedure {
             e.SetInitialValue(e.Vars[i].Name, v, isNull);
         }
     }
+};
+
+// A second attachment through the loopback server, to watch a debug session from outside.
+class ServerAttachment {
+public:
+    ServerAttachment(const ksntest::ServerInfo& s, const QString& path)
+    {
+        db.SetDatabaseName(s.ConnectionString(path));
+        db.SetParams({"user_name=" + s.user, "password=" + s.password, "lc_ctype=UTF8"});
+        db.Open();
+    }
+    ~ServerAttachment() { db.ForceClose(); }
+    QString Scalar(const QString& sql)
+    {
+        TIBTransaction tr(&db);
+        tr.StartTransaction();
+        TIBSQL q(&db);
+        q.SetTransaction(&tr);
+        q.SetSQL(sql);
+        q.ExecQuery();
+        const QString v = q.Eof() ? QString() : q.Field(0).AsString();
+        q.Close();
+        tr.Commit();
+        return v;
+    }
+    void Exec(const QString& sql)
+    {
+        TIBTransaction tr(&db);
+        tr.StartTransaction();
+        TIBSQL::ExecuteImmediate(&db, &tr, sql.toUtf8());
+        tr.Commit();
+    }
+    TIBDatabase db;
 };
 
 } // namespace debugtest

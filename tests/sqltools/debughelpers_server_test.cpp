@@ -15,38 +15,7 @@ namespace {
 
 using debugtest::Answers;
 using debugtest::Procedure;
-
-class ServerAttachment {
-public:
-    ServerAttachment(const ksntest::ServerInfo& s, const QString& path)
-    {
-        db.SetDatabaseName(s.ConnectionString(path));
-        db.SetParams({"user_name=" + s.user, "password=" + s.password, "lc_ctype=UTF8"});
-        db.Open();
-    }
-    ~ServerAttachment() { db.ForceClose(); }
-    QString Scalar(const QString& sql)
-    {
-        TIBTransaction tr(&db);
-        tr.StartTransaction();
-        TIBSQL q(&db);
-        q.SetTransaction(&tr);
-        q.SetSQL(sql);
-        q.ExecQuery();
-        const QString v = q.Eof() ? QString() : q.Field(0).AsString();
-        q.Close();
-        tr.Commit();
-        return v;
-    }
-    void Exec(const QString& sql)
-    {
-        TIBTransaction tr(&db);
-        tr.StartTransaction();
-        TIBSQL::ExecuteImmediate(&db, &tr, sql.toUtf8());
-        tr.Commit();
-    }
-    TIBDatabase db;
-};
+using debugtest::ServerAttachment;
 
 QString Scalar(TIBDatabase& db, const QString& sql)
 {
