@@ -696,6 +696,17 @@ INSTANTIATE_TEST_SUITE_P(Procedures, Sessions, ::testing::ValuesIn(AllModes()), 
 class DebugDb : public ::testing::Test {
 protected:
     void SetUp() override { db.ExecAll(kSchema); }
+    // Trace Into opens `sub` in `child`, attached to the calling engine, and takes its first step.
+    void TraceInto(TDebugEngine& e, const Procedure& sub, std::unique_ptr<TDebugEngine>& child)
+    {
+        e.OnTraceInto = [this, &sub, &child](TDebugEngine& parent, const TTraceRequest& r) {
+            child = std::make_unique<TDebugEngine>(&db.Db());
+            child->AttachToCaller(&parent, r.ArgumentList, r.ReturnList);
+            sub.SetUp(*child);
+            child->Step();
+            return true;
+        };
+    }
     // Rows of LOG as a second attachment sees them.
     int CommittedLogRows()
     {
@@ -1011,13 +1022,7 @@ TEST_F(DebugDb, AnUnhandledErrorInATracedCallGoesToTheCallersHandler)
     caller.Prepare(e, emFast, "1");
     e.LoadExceptionList();
     std::unique_ptr<TDebugEngine> child;
-    e.OnTraceInto = [&](TDebugEngine& parent, const TTraceRequest& r) {
-        child = std::make_unique<TDebugEngine>(&db.Db());
-        child->AttachToCaller(&parent, r.ArgumentList, r.ReturnList);
-        sub.SetUp(*child);
-        child->Step();
-        return true;
-    };
+    TraceInto(e, sub, child);
     e.Step();
     e.Step();
     e.Step(true);
@@ -1063,13 +1068,7 @@ TEST_F(DebugDb, ATracedCallsErrorForAHandlerOutsideTheLoopClosesIt)
     caller.Prepare(e, emFast, "");
     e.LoadExceptionList();
     std::unique_ptr<TDebugEngine> child;
-    e.OnTraceInto = [&](TDebugEngine& parent, const TTraceRequest& r) {
-        child = std::make_unique<TDebugEngine>(&db.Db());
-        child->AttachToCaller(&parent, r.ArgumentList, r.ReturnList);
-        sub.SetUp(*child);
-        child->Step();
-        return true;
-    };
+    TraceInto(e, sub, child);
     e.Step();
     for (int guard = 0; e.SessionActive && guard < 200; ++guard) {
         if (e.Nodes[e.Nodes.CurrentIndex].Text.trimmed().startsWith("execute")) {
