@@ -323,7 +323,10 @@ std::function<void()> TConsoleScript::StopRequestHook;
 
 void TConsoleScript::RequestStop(int signal)
 {
-    m_stopSignal = signal;
+    // A signal that comes with the first one (within its grace) is the same request: the log names the
+    // signal that broke the run off, the first.
+    int none = 0;
+    m_stopSignal.compare_exchange_strong(none, signal);
     m_engine->RequestStop([this] { m_database->CancelOperation(); });
     if (StopRequestHook)
         StopRequestHook();

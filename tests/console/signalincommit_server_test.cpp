@@ -302,4 +302,37 @@ const SignalCase kLateSignals[] = {
 
 INSTANTIATE_TEST_SUITE_P(Console, LateSignalInCommitTest, ::testing::ValuesIn(kLateSignals), ksntest::CaseName());
 
+class RepeatedSignalInCommitTest : public ::testing::TestWithParam<SignalCase> {};
+
+// A second signal that comes with the first (within its grace, as a closing terminal sends SIGHUP and
+// then SIGTERM) is the same request: the commit is let finish, and the log names the signal that broke
+// the run off, the first one.
+TEST_P(RepeatedSignalInCommitTest, TheLastLineNamesTheFirstSignal)
+{
+    HeldFinalCommit run;
+    if (!run.StartAndSignal(GetParam().first))
+        return;
+    ::kill(pid_t(run.process.processId()), GetParam().second);
+    // The second request has reached the program too before the commit may go on.
+    QByteArray err;
+    while (!err.contains("stop request passed on") && run.process.waitForReadyRead(60000))
+        err += run.process.readAllStandardError();
+    ASSERT_TRUE(err.contains("stop request passed on")) << err.constData();
+    run.lock.Rollback();
+    const std::string last = run.LastLineOfAFailedRun();
+    EXPECT_EQ(last, std::string("// Script execution broken off by ") + SignalPipe::SignalName(GetParam().first)
+                        + " during its final commit, which was let finish: the work of the script is committed.")
+        << ReadFile(run.log).constData();
+    EXPECT_EQ(run.target.Scalar("select count(*) from t").toStdString(), "2");
+}
+
+const SignalCase kRepeatedSignals[] = {
+    {"sigterm_then_sigint", SIGTERM, SIGINT},
+    {"sighup_then_sigterm", SIGHUP, SIGTERM},
+    {"sigint_then_sighup", SIGINT, SIGHUP},
+};
+
+INSTANTIATE_TEST_SUITE_P(Console, RepeatedSignalInCommitTest, ::testing::ValuesIn(kRepeatedSignals),
+                         ksntest::CaseName());
+
 } // namespace
