@@ -468,6 +468,9 @@ int TDebugEngine::ExecuteNode(int i, bool trace)
     if (f == QLatin1String("when"))
         return ExecWhen(node, i);
     ClearPendingError();
+    // A helper procedure holds no loop: the ways out of one run here, as jumps.
+    if (const std::optional<int> exit = ExecLoopExit(node, i))
+        return *exit;
     const QString whole = TrimNonPrintable(node.Text).toLower();
     if (whole == QLatin1String("suspend")) {
         ++node.ExecCount;
@@ -533,6 +536,57 @@ int TDebugEngine::ExecWhen(TSQLString& node, int i)
     // Not this handler: the error stays pending for the next WHEN after it, or ends the session
     // unhandled, as the server would let it leave the procedure.
     return node.JumpIndex >= 0 ? FindHandler(node.JumpIndex) : Nodes.LastIndex + 1;
+}
+
+std::optional<int> TDebugEngine::ExecLoopExit(TSQLString& node, int i)
+{
+    static const TCharSet blank{' ', '\r', '\n', '\t'};
+    static const QRegularExpression labelForm(QStringLiteral("^([A-Za-z][A-Za-z0-9_$]*|\"(?:[^\"]|\"\")+\")?$"));
+    const QString text = TrimNonPrintable(node.Text);
+    const QString word = ExtractQuotedWord(1, text, blank).toLower();
+    const bool continues = word == QLatin1String("continue");
+    if (!continues && word != QLatin1String("leave") && word != QLatin1String("break"))
+        return std::nullopt;
+    const QString written = text.mid(word.size()).trimmed();
+    if (!labelForm.match(written).hasMatch() || (word == QLatin1String("break") && !written.isEmpty()))
+        return std::nullopt;   // not a way out of a loop (an assignment to a variable of that name)
+    const QString label = written.isEmpty() ? QString() : LabelName(written);
+    const int loop = EnclosingLoop(i, label);
+    if (loop < 0)
+        FailSession(i, label.isEmpty() ? QStringLiteral("The statement stands in no loop.")
+                                       : QStringLiteral("No loop labelled %1 stands around it.").arg(written));
+    ++node.ExecCount;
+    // CONTINUE goes to the loop's end node, which sends control back to the header for the next round;
+    // LEAVE and BREAK go past the loop. The loops left close their cursors (CloseLeftLoops).
+    return continues ? Nodes[loop].JumpIndex - 1 : Nodes[loop].JumpIndex;
+}
+
+// The innermost loop (FOR or WHILE header) whose body holds node i, or the innermost of that label; -1
+// when none.
+int TDebugEngine::EnclosingLoop(int i, const QString& label) const
+{
+    for (int h = i - 1; h >= 0; --h) {
+        const TSQLString& n = Nodes[h];
+        if (n.JumpIndex <= i)
+            continue;
+        const QString f = TrimNonPrintable(FirstWordOf(n.Text)).toLower();
+        if ((f == QLatin1String("for") || f == QLatin1String("while")) && (label.isEmpty() || n.Label == label))
+            return h;
+    }
+    return -1;
+}
+
+void TDebugEngine::FailSession(int i, const QString& reason) const
+{
+    QString statement = TrimNonPrintable(Nodes[i].Text).simplified();
+    if (statement.size() > 200)
+        statement = statement.left(200) + QStringLiteral(" ...");
+    throw EDebugSessionFailed(QStringLiteral("The debugger cannot run the statement on line %1:\r\n%2\r\n\r\n%3\r\n\r\n"
+                                             "The debug session has ended and its work was rolled back. No WHEN "
+                                             "handler of the procedure ran for this: it is no error of the "
+                                             "procedure's own.")
+                                  .arg(Nodes[i].Line + 1)
+                                  .arg(statement, reason));
 }
 
 int TDebugEngine::ExecAssignment(TSQLString& node, const QString& statement, TSQLVar& target, const QString& firstWord)
@@ -752,16 +806,23 @@ int TDebugEngine::ExecForSelect(TSQLString& node, const QString& statement, int 
             node.DirectOK = false;   // silently: the fallback procedure runs it
         }
     }
-    try {
-        if (!node.DirectOK) {
-            const TForSelectProcedure p = BuildForSelectProcedure(select, intoList, i);
+    if (!node.DirectOK) {
+        const TForSelectProcedure p = BuildForSelectProcedure(select, intoList, i);
+        try {
             cursor.SetParamCheck(false);
             cursor.SetSQL(p.CreateText);
             cursor.ExecQuery();
-            m_forProcedures[i] = p.Name;
-            cursor.SetParamCheck(true);
-            cursor.SetSQL(p.SelectText);
+        } catch (const EIBError& e) {
+            const QString shown = ForSelectMessage(e, i, select, intoList, true);
+            ReleaseCursor(node, i);
+            FailSession(i, QStringLiteral("The server refused the debugger's helper procedure for its loop:\r\n")
+                               + (shown.isEmpty() ? e.Message() : shown));
         }
+        m_forProcedures[i] = p.Name;
+        cursor.SetParamCheck(true);
+        cursor.SetSQL(p.SelectText);
+    }
+    try {
         cursor.Prepare();
         Vars.BindParameters(cursor);
         TakeCountersBefore();
@@ -947,7 +1008,9 @@ int TDebugEngine::ExecTempProcedure(TSQLString& node, const QString& statement, 
     try {
         DefineTempProcedure(procedureText);
     } catch (const EIBError& e) {
-        return ReportError(e, i, HelperMessage(e, i, TempProcName, procedureText, span, true));
+        // The real procedure compiled: a helper the server will not take is the debugger's failure.
+        FailSession(i, QStringLiteral("The server refused the debugger's helper procedure for it:\r\n")
+                           + HelperMessage(e, i, TempProcName, procedureText, span, true));
     }
 
     const QString sql = QStringLiteral("execute procedure ") + TempProcName + QLatin1Char(' ')
@@ -1303,6 +1366,15 @@ template <class Command> void TDebugEngine::RunCommand(Command command)
         if (!SessionActive && !StartSession())
             return;
         command();
+    } catch (const EDebugSessionFailed& e) {
+        // Nothing of the session may stay: its work would be that of a run the server never made.
+        Running = false;
+        try {
+            ResetSession();
+        } catch (const EIBError&) {
+            // The connection failed: the server rolls the transaction back itself.
+        }
+        MessageDlg(e.Message(), TMsgDlgType::Error, mbOK);
     } catch (const EMessageError& e) {
         MessageDlg(e.Message(), TMsgDlgType::Error, mbOK);
     } catch (const EIBError& e) {

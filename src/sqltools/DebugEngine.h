@@ -16,6 +16,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "DebugErrorText.h"
 #include "DebugText.h"
@@ -25,6 +26,15 @@
 #include "platform/ibx/IBSQL.h"
 
 class EIBError;
+
+// A failure of the debugger's own work, not of the procedure's statement: a helper procedure the server
+// will not take, a statement the debugger cannot take apart. The server never sees such an error in its
+// own run, so no WHEN handler of the procedure may run for it: the session ends, rolled back, and the
+// message names the statement and the reason.
+class EDebugSessionFailed : public EMessageError {
+public:
+    using EMessageError::EMessageError;
+};
 
 struct TBPoint {
     int Line = 0;             // 0-based line of the node's first line
@@ -204,6 +214,11 @@ private:
 
     // ExecuteStatement's paths; each gives the next index.
     int ExecWhen(TSQLString& node, int i);
+    // LEAVE, BREAK and CONTINUE (with or without a loop's label): where control goes, -1 for another
+    // statement.
+    std::optional<int> ExecLoopExit(TSQLString& node, int i);
+    int EnclosingLoop(int i, const QString& label) const;
+    [[noreturn]] void FailSession(int i, const QString& reason) const;
     // `statement` is the node's text as the server is to see it (WithContextValues).
     int ExecAssignment(TSQLString& node, const QString& statement, TSQLVar& target, const QString& firstWord);
     int ExecSingletonSelect(TSQLString& node, const QString& statement, int i);

@@ -1,5 +1,7 @@
 #include "DebugText.h"
 
+#include <QRegularExpression>
+
 #include "core/Dialogs.h"
 #include "script/StrWork.h"
 
@@ -80,6 +82,14 @@ TFoundWord FindFirstWord(const QString& text, const QString& words)
 
 int CountLineBreaks(const QString& text) { return CountFrom(text, QStringLiteral("\r\n"), 1); }
 
+QString LabelName(const QString& written)
+{
+    const QString t = written.trimmed();
+    if (t.size() >= 2 && t.startsWith(QLatin1Char('"')) && t.endsWith(QLatin1Char('"')))
+        return t.mid(1, t.size() - 2).replace(QStringLiteral("\"\""), QStringLiteral("\""));
+    return t.toUpper();
+}
+
 QString FirstWordOf(const QString& text)
 {
     const TFoundWord d = FindFirstWord(text, QStringLiteral("=_ _(_;_\r\n"));
@@ -125,10 +135,13 @@ private:
     void CloseBlocks();
     TParseBlock& Top() { return m_stack.last(); }
 
+    bool TakeLabel();
+
     TSQLText& m_list;
     QString m_p;
     int m_line = 0;
     QList<TParseBlock> m_stack;
+    QString m_label;   // the label read before the loop header still to come
 };
 
 int BodyParser::AddNode(const QString& text, int line)
@@ -186,6 +199,26 @@ bool BodyParser::AppendLine(const QString& line, int index)
     return !m_p.isEmpty();
 }
 
+// A loop's label ("L1:" before FOR or WHILE, on the same line or one of its own) goes to the header
+// that follows; the header's text starts at its keyword, as every loop header's does. False when the
+// pending text starts with no label, or with one whose loop is still to be read.
+bool BodyParser::TakeLabel()
+{
+    static const QRegularExpression label(
+        QStringLiteral("^([A-Za-z][A-Za-z0-9_$]*|\"(?:[^\"]|\"\")+\")\\s*:(?!=)\\s*"));
+    const QRegularExpressionMatch m = label.match(m_p);
+    if (!m.hasMatch())
+        return false;
+    const QString rest = m_p.mid(m.capturedLength());
+    const QString keyword = TrimNonPrintable(FirstWordOf(rest.left(8).replace(kCRLF, QStringLiteral("  ")))).toLower();
+    if (keyword != QLatin1String("for") && keyword != QLatin1String("while"))
+        return false;
+    m_label = LabelName(m.captured(1));
+    m_line += CountLineBreaks(m_p.left(m.capturedLength()));
+    m_p = rest;
+    return true;
+}
+
 BodyParser::Step BodyParser::Fail(const QString& message)
 {
     MessageDlg(message, TMsgDlgType::Error, mbOK);
@@ -218,6 +251,9 @@ BodyParser::Step BodyParser::ProcessOne()
     const QString o = m_p;
     QString w = o;
     w.replace(kCRLF, QStringLiteral("  "));
+
+    if (TakeLabel())
+        return Step::More;
 
     TFoundWord term = FindFirstWord(w, QStringLiteral(";_begin_end"));
     if (term.Position == 0)
@@ -277,6 +313,9 @@ BodyParser::Step BodyParser::ProcessOne()
         if (doAt == 0)
             return Step::Wait;
         const int node = AddNode(TrimLeftNonPrintable(o.left(doAt - 1)), m_line);
+        if (f != QLatin1String("when"))
+            m_list[node].Label = m_label;
+        m_label.clear();
         m_line += CountLineBreaks(o.left(doAt + 1));
         m_p = o.mid(doAt + 1);
         m_stack.append({f, QStringLiteral("end"), node});

@@ -26,6 +26,9 @@ struct TSQLString {
     int DeleteCount = 0;
     int SelectCount = 0;
     int UpdateCount = 0;
+    // The label of a loop header ("L1: FOR SELECT ..."), as the server knows it (an unquoted one upper
+    // case); the header's Text is without it. LEAVE and CONTINUE name it.
+    QString Label;
     std::unique_ptr<TIBSQL> Cursor;   // the open cursor of a FOR SELECT header while its loop runs
     bool DirectOK = true;             // the node may run without the temporary procedure
 
@@ -64,6 +67,10 @@ TFoundWord FindFirstWord(const QString& text, const QString& words);
 
 // CR LF pairs in the text.
 int CountLineBreaks(const QString& text);
+
+// A loop label as written ("l1", "\"My loop\"") as the server knows it: an unquoted one upper case, a
+// quoted one without its quotes.
+QString LabelName(const QString& written);
 
 // The first word of a statement: the text before the first of "=", blank, "(", ";" or CR LF.
 QString FirstWordOf(const QString& text);

@@ -4,6 +4,8 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <string>
+#include <vector>
 
 #include "core/Dialogs.h"
 #include "QtPrint.h"
@@ -159,5 +161,87 @@ public:
     }
     TIBDatabase db;
 };
+
+// The rows of a query, each as its columns joined by "|" (NULL as "<null>").
+inline QStringList QueryRows(ksntest::TempDatabase& db, const QString& sql)
+{
+    QStringList rows;
+    TIBTransaction tr(&db.Db());
+    tr.StartTransaction();
+    TIBSQL q(&db.Db());
+    q.SetTransaction(&tr);
+    q.SetSQL(sql);
+    for (q.ExecQuery(); !q.Eof(); q.Next()) {
+        QStringList cells;
+        for (int i = 0; i < q.FieldCount(); ++i)
+            cells << (q.Field(i).IsNull() ? "<null>" : q.Field(i).AsString());
+        rows << cells.join("|");
+    }
+    q.Close();
+    tr.Commit();
+    return rows;
+}
+
+// The debugger's helper procedures still in the database: "MMM$..." and the loops' "F<node>$...".
+inline QStringList LeftoverProcedures(ksntest::TempDatabase& db)
+{
+    return QueryRows(db, "select trim(rdb$procedure_name) from rdb$procedures where rdb$procedure_name starting "
+                         "with 'MMM$' or rdb$procedure_name similar to 'F[0-9]+$%' escape '!'");
+}
+
+// The rows of LOG (N, K, V, S), where a procedure writes what it saw, ordered by N.
+inline QStringList LogRows(ksntest::TempDatabase& db) { return QueryRows(db, "select N, K, V, S from LOG order by N"); }
+
+// A procedure without parameters that writes to LOG, run by the server on one twin database and as a
+// whole debug session in `mode` on the other: LOG's rows of both, and what the session left.
+struct TwinLogRuns {
+    QStringList server, debugger, leftovers;
+    bool sessionActive = false;
+};
+
+inline TwinLogRuns RunOnTwins(const Procedure& p, const QStringList& schema, int mode, Answers& answers)
+{
+    TwinLogRuns runs;
+    ksntest::TempDatabase server, debug;
+    for (ksntest::TempDatabase* db : {&server, &debug}) {
+        db->ExecAll(schema);
+        db->Exec(p.CreateText());
+    }
+    server.Exec("execute procedure " + p.name);
+    runs.server = LogRows(server);
+    TDebugEngine e(&debug.Db());
+    p.Prepare(e, mode, "");
+    e.LoadExceptionList();
+    EXPECT_EQ(e.ParseResult(), TParseResult::Ok);
+    e.Run();
+    runs.sessionActive = e.SessionActive;
+    runs.debugger = LogRows(debug);
+    runs.leftovers = LeftoverProcedures(debug);
+    return runs;
+}
+
+// Each case of a table in every mode, named "<case> <mode>".
+template <class Case>
+struct InMode {
+    Case c;
+    int mode;
+};
+
+template <class Case, size_t N>
+std::vector<InMode<Case>> InEveryMode(const Case (&cases)[N])
+{
+    std::vector<InMode<Case>> v;
+    for (const Case& c : cases)
+        for (int mode : {emSlow, emFast, emAutomatic})
+            v.push_back({c, mode});
+    return v;
+}
+
+template <class Case>
+std::string InModeName(const InMode<Case>& row)
+{
+    static const char* const modes[] = {"slow", "fast", "automatic"};
+    return std::string(row.c.name) + " " + modes[row.mode];
+}
 
 } // namespace debugtest

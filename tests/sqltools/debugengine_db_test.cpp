@@ -72,38 +72,10 @@ QString EngineValue(const TSQLVar& v)
 QStringList TableRows(ksntest::TempDatabase& db)
 {
     QStringList rows;
-    for (const char* table : {"T", "LOG", "TYPED"}) {
-        TIBTransaction tr(&db.Db());
-        tr.StartTransaction();
-        TIBSQL q(&db.Db());
-        q.SetTransaction(&tr);
-        q.SetSQL(QString("select * from %1 order by 1, 2").arg(table));
-        for (q.ExecQuery(); !q.Eof(); q.Next()) {
-            QStringList cells;
-            for (int i = 0; i < q.FieldCount(); ++i)
-                cells << (q.Field(i).IsNull() ? "<null>" : q.Field(i).AsString());
-            rows << QString(table) + ": " + cells.join("|");
-        }
-        q.Close();
-        tr.Commit();
-    }
+    for (const QString table : {"T", "LOG", "TYPED"})
+        for (const QString& row : debugtest::QueryRows(db, QString("select * from %1 order by 1, 2").arg(table)))
+            rows << table + ": " + row;
     return rows;
-}
-
-QStringList LeftoverProcedures(ksntest::TempDatabase& db)
-{
-    QStringList names;
-    TIBTransaction tr(&db.Db());
-    tr.StartTransaction();
-    TIBSQL q(&db.Db());
-    q.SetTransaction(&tr);
-    q.SetSQL("select trim(rdb$procedure_name) from rdb$procedures "
-             "where rdb$procedure_name starting with 'MMM$' or rdb$procedure_name similar to 'F[0-9]+$%' escape '!'");
-    for (q.ExecQuery(); !q.Eof(); q.Next())
-        names << q.Field(0).AsString();
-    q.Close();
-    tr.Commit();
-    return names;
 }
 
 struct Outcome {
@@ -667,7 +639,7 @@ TEST_P(Sessions, EqualTheServersOwnRun)
     EXPECT_EQ(got.outputs, expected.outputs);
     if (!expected.failed || !c.tablesAfterErrorOnlyFast || mode == emFast)
         EXPECT_EQ(got.tables, expected.tables);
-    EXPECT_EQ(LeftoverProcedures(debug), QStringList());
+    EXPECT_EQ(debugtest::LeftoverProcedures(debug), QStringList());
     // The temporary procedure's DDL commits on its own: no step has anything to ask.
     for (const TMessageRequest& m : answers.Messages)
         if (!m.Text.contains("no WHEN handles"))
@@ -771,7 +743,7 @@ TEST_F(DebugDb, SteppedInsertStaysUncommittedUntilTheEnd)
         EXPECT_EQ(CommittedLogRows(), 0);
         e.ResetSession();
         EXPECT_EQ(CommittedLogRows(), 0);
-        EXPECT_EQ(LeftoverProcedures(db), QStringList());
+        EXPECT_EQ(debugtest::LeftoverProcedures(db), QStringList());
         EXPECT_TRUE(answers.Messages.isEmpty());
     }
     // Run to the end commits, as the procedure's own call would.
@@ -781,7 +753,7 @@ TEST_F(DebugDb, SteppedInsertStaysUncommittedUntilTheEnd)
     EXPECT_FALSE(e.SessionActive);
     EXPECT_EQ(e.Vars.Lookup("R")->Value, "10");
     EXPECT_EQ(CommittedLogRows(), 1);
-    EXPECT_EQ(LeftoverProcedures(db), QStringList());
+    EXPECT_EQ(debugtest::LeftoverProcedures(db), QStringList());
 }
 
 // A failing step through the temporary procedure undoes only itself: the INSERT before it stays in
@@ -799,7 +771,7 @@ TEST_F(DebugDb, AFailingSlowStepKeepsTheEarlierWorkOpen)
     EXPECT_FALSE(e.SessionActive);
     EXPECT_EQ(answers.Count("no WHEN handles"), 1);   // answered No: rolled back
     EXPECT_EQ(CommittedLogRows(), 0);
-    EXPECT_EQ(LeftoverProcedures(db), QStringList());
+    EXPECT_EQ(debugtest::LeftoverProcedures(db), QStringList());
 }
 
 TEST_F(DebugDb, ResetInsideAFallbackLoopLeavesNoProcedure)
@@ -820,14 +792,14 @@ TEST_F(DebugDb, ResetInsideAFallbackLoopLeavesNoProcedure)
         EXPECT_EQ(e.Vars.Lookup("R")->Value, "2");
         e.ResetSession();
         EXPECT_FALSE(e.Nodes[1].Cursor);
-        EXPECT_EQ(LeftoverProcedures(db), QStringList()) << "mode " << mode;
+        EXPECT_EQ(debugtest::LeftoverProcedures(db), QStringList()) << "mode " << mode;
     }
     // The same loop run to its end.
     TDebugEngine e(&db.Db());
     p.Prepare(e, emAutomatic, "2");
     e.Run();
     EXPECT_EQ(e.Vars.Lookup("R")->Value, "6");
-    EXPECT_EQ(LeftoverProcedures(db), QStringList());
+    EXPECT_EQ(debugtest::LeftoverProcedures(db), QStringList());
     EXPECT_TRUE(answers.Errors().isEmpty()) << answers.Errors().join("\n").toStdString();
 }
 
@@ -854,7 +826,7 @@ TEST_F(DebugDb, AutomaticModeFallsBackSilentlyOnceAndThenSkipsTheDirectPath)
     EXPECT_EQ(executed.filter("collate").filter("rdb$database").size(), 0);
     EXPECT_EQ(e.Vars.Lookup("R")->Value, "0");
     EXPECT_EQ(e.Vars.Lookup("S")->Value, "123");
-    EXPECT_EQ(LeftoverProcedures(db), QStringList());
+    EXPECT_EQ(debugtest::LeftoverProcedures(db), QStringList());
 }
 
 TEST_F(DebugDb, BreakpointWithConditionAndPassCount)
@@ -990,7 +962,7 @@ TEST_F(DebugDb, TraceIntoAnExecuteStatementRunsItAsAStep)
         EXPECT_FALSE(e.SessionActive);
         EXPECT_EQ(e.Vars.Lookup("N")->Value, "4");
         EXPECT_TRUE(answers.Errors().isEmpty()) << answers.Errors().join("\n").toStdString();
-        EXPECT_EQ(LeftoverProcedures(db), QStringList());
+        EXPECT_EQ(debugtest::LeftoverProcedures(db), QStringList());
     }
 }
 
@@ -1035,7 +1007,7 @@ TEST_F(DebugDb, AnUnhandledErrorInATracedCallGoesToTheCallersHandler)
     e.Run();
     EXPECT_FALSE(e.SessionActive);
     EXPECT_EQ(e.Vars.Lookup("R")->Value, "-1");
-    EXPECT_EQ(LeftoverProcedures(db), QStringList());
+    EXPECT_EQ(debugtest::LeftoverProcedures(db), QStringList());
 }
 
 // A traced call that fails for a WHEN outside the caller's loop leaves that loop: entered again, it
@@ -1083,7 +1055,7 @@ TEST_F(DebugDb, ATracedCallsErrorForAHandlerOutsideTheLoopClosesIt)
     EXPECT_FALSE(e.SessionActive);
     EXPECT_EQ(answers.Count("no WHEN handles"), 0);
     EXPECT_EQ(e.Vars.Lookup("S")->Value, expected);
-    EXPECT_EQ(LeftoverProcedures(db), QStringList());
+    EXPECT_EQ(debugtest::LeftoverProcedures(db), QStringList());
 }
 
 } // namespace
@@ -1102,7 +1074,7 @@ TEST_F(DebugDb, AnEngineDestroyedInASessionRollsBackAndLeavesNoProcedure)
         ASSERT_TRUE(e.TempProcCreated);
     }
     EXPECT_EQ(CommittedLogRows(), 0);
-    EXPECT_EQ(LeftoverProcedures(db), QStringList());
+    EXPECT_EQ(debugtest::LeftoverProcedures(db), QStringList());
 }
 
 } // namespace
@@ -1155,7 +1127,7 @@ TEST_F(DebugDb, AHelpersErrorNamesTheDebuggedProcedureAndItsLine)
         EXPECT_TRUE(shown.contains(c.serverText)) << shown.toStdString();
         EXPECT_FALSE(shown.contains(e.TempProcName, Qt::CaseInsensitive)) << shown.toStdString();
         EXPECT_FALSE(shown.contains(QString("$%1").arg(e.SessionNumber))) << shown.toStdString();
-        EXPECT_EQ(LeftoverProcedures(db), QStringList());
+        EXPECT_EQ(debugtest::LeftoverProcedures(db), QStringList());
     }
 }
 
@@ -1271,68 +1243,23 @@ const ReentryCase kReentryCases[] = {
      "END"},
 };
 
-struct ReentryRow {
-    ReentryCase c;
-    int mode;
-};
-
-QStringList LogRows(ksntest::TempDatabase& db)
-{
-    QStringList rows;
-    TIBTransaction tr(&db.Db());
-    tr.StartTransaction();
-    TIBSQL q(&db.Db());
-    q.SetTransaction(&tr);
-    q.SetSQL("select N, K, V, S from LOG order by N");
-    for (q.ExecQuery(); !q.Eof(); q.Next())
-        rows << QString("%1|%2|%3|%4").arg(q.Field(0).AsString(), q.Field(1).AsString(),
-                                          q.Field(2).IsNull() ? "<null>" : q.Field(2).AsString(), q.Field(3).AsString());
-    q.Close();
-    tr.Commit();
-    return rows;
-}
+using ReentryRow = debugtest::InMode<ReentryCase>;
 
 class LoopReentry : public ::testing::TestWithParam<ReentryRow> {};
 
 TEST_P(LoopReentry, StartsTheLoopAfreshAsTheServerDoes)
 {
     const Procedure p{"L_REENTER", "", "", kReentryLocals, GetParam().c.body};
-    ksntest::TempDatabase server, debug;
-    for (ksntest::TempDatabase* db : {&server, &debug}) {
-        db->ExecAll(kReentrySchema);
-        db->Exec(p.CreateText());
-    }
-    server.Exec("execute procedure L_REENTER");
-    const QStringList expected = LogRows(server);
-    ASSERT_EQ(expected.size(), 1);
-
     Answers answers;
-    TDebugEngine e(&debug.Db());
-    p.Prepare(e, GetParam().mode, "");
-    e.LoadExceptionList();
-    ASSERT_EQ(e.ParseResult(), TParseResult::Ok);
-    e.Run();
-    EXPECT_FALSE(e.SessionActive);
+    const debugtest::TwinLogRuns runs = debugtest::RunOnTwins(p, kReentrySchema, GetParam().mode, answers);
+    ASSERT_EQ(runs.server.size(), 1);
+    EXPECT_FALSE(runs.sessionActive);
     EXPECT_EQ(answers.Count("no WHEN handles"), 0);
-    EXPECT_EQ(LogRows(debug), expected);
-    EXPECT_EQ(LeftoverProcedures(debug), QStringList());
+    EXPECT_EQ(runs.debugger, runs.server);
+    EXPECT_EQ(runs.leftovers, QStringList());
 }
 
-std::vector<ReentryRow> ReentryRows()
-{
-    std::vector<ReentryRow> v;
-    for (const ReentryCase& c : kReentryCases)
-        for (int mode : {emSlow, emFast, emAutomatic})
-            v.push_back({c, mode});
-    return v;
-}
-
-std::string ReentryName(const ReentryRow& row)
-{
-    static const char* const modes[] = {"slow", "fast", "automatic"};
-    return std::string(row.c.name) + " " + modes[row.mode];
-}
-
-INSTANTIATE_TEST_SUITE_P(Procedures, LoopReentry, ::testing::ValuesIn(ReentryRows()), ksntest::CaseName(ReentryName));
+INSTANTIATE_TEST_SUITE_P(Procedures, LoopReentry, ::testing::ValuesIn(debugtest::InEveryMode(kReentryCases)),
+                         ksntest::CaseName(debugtest::InModeName<ReentryCase>));
 
 } // namespace

@@ -100,6 +100,25 @@ const ParseCase kParseCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Bodies, ParserTable, ::testing::ValuesIn(kParseCases), ksntest::CaseName());
 
+// A loop's label, before its header or on a line of its own, goes to the header, whose text starts at
+// its keyword as every loop header's does.
+TEST(DebugParserLabels, GoToTheLoopHeader)
+{
+    ksntest::DialogAnswers answers;
+    TSQLText list;
+    const QString body = "begin\n  L1: while (i < 3) do\n  begin\n    Inner:\n    for select a from t into :x do\n"
+                         "      leave l1;\n  end\n  \"my loop\" :for select a from t into :x do i = 1;\nend";
+    EXPECT_EQ(int(ParseProcedureBody(list, body.split('\n'))), int(TParseResult::Ok));
+    EXPECT_EQ(Describe(list), QStringList({"while (i < 3) @1>1/5", "for select a from t into :x @4>2/4", "leave l1@5>3/-1",
+                                           "@5>1/-1", "@6>0/-1", "for select a from t into :x @7>6/8", "i = 1@7>7/-1",
+                                           "@7>5/-1"}));
+    QStringList labels;
+    for (int i = 0; i < list.Count(); ++i)
+        labels << list[i].Label;
+    EXPECT_EQ(labels, QStringList({"L1", "INNER", "", "", "", "my loop", "", ""}));
+    EXPECT_TRUE(answers.Messages().isEmpty());
+}
+
 TEST(FindWord, WholeWordsOutsideQuotesAndComments)
 {
     struct Case {
