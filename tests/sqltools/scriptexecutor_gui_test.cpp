@@ -505,6 +505,31 @@ TEST_P(ExecutorTextTest, StoresTheCharactersTheUserReads)
 
 INSTANTIATE_TEST_SUITE_P(Cases, ExecutorTextTest, ::testing::ValuesIn(ScriptTextCases), ksntest::CaseName());
 
+// An included file is a file's bytes, as the console runner reads it: its statements go as written,
+// while the editor's own lines around it go in the connection's character set.
+TEST_F(ExecutorTest, AnIncludedFileGoesAsItsBytes)
+{
+    const QString included = dir.path() + "/w1252.sql";
+    {
+        QFile f(included);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("INSERT INTO LOG_T (ID, MSG) VALUES (89, '\xFC \xE9\x80');\n");
+    }
+    Run(QStringLiteral("SET NAMES WIN1252;\n") + CreateDb(DbPath(), "WIN1252") +
+        QStringLiteral("CREATE TABLE LOG_T (ID INTEGER, MSG VARCHAR(20));\nCOMMIT;\n/*$include '%1'*/\n"
+                       "INSERT INTO LOG_T (ID, MSG) VALUES (90, '\u00FC \u00E9\u20AC');\nCOMMIT;\n")
+            .arg(included));
+    EXPECT_EQ(Messages(), QStringList{"Script Executed Successfully !"}) << window->ResText()->text().toStdString();
+    for (int id : {89, 90})
+        EXPECT_EQ(ksntest::ScalarIn(DbPath(), QStringLiteral("select cast(MSG as varchar(20) character set octets) "
+                                                            "from LOG_T where ID = %1").arg(id))
+                      .toLatin1()
+                      .toHex()
+                      .toUpper(),
+                  "FC20E980")
+            << id;
+}
+
 // A script opened from a UTF-8 file is text as typed; on the existing connection of a WIN1252
 // registration it goes in WIN1252.
 TEST_F(ExecutorTest, UTF8FileOnTheExistingConnectionOfAWin1252Registration)
