@@ -166,7 +166,8 @@ TMigrationJournal::TRecovery TMigrationJournal::Run()
     script.SetShowParams(false);
     script.SetUseComment(false);
     int errors = 0;
-    script.OnProcessStatement = [&](const QByteArray& line, int) { result.Log += "\r\n" + QString::fromUtf8(line); };
+    // The statements go in the connection's character set, as the wizard's run sent them.
+    script.OnProcessStatement = [&](const QByteArray& line, int) { result.Log += "\r\n" + script.Database()->Decode(line); };
     script.OnError = [&](const QString& text) {
         ++errors;
         result.Log += "\r\n/* Error:\r\n" + QString(text).replace("*/", "* /") + "\r\n*/";
@@ -174,8 +175,8 @@ TMigrationJournal::TRecovery TMigrationJournal::Run()
     auto run = [&](const QString& text) {
         errors = 0;
         script.Terminated = false;
-        script.SetScriptText((Header + text).toUtf8());
         try {
+            script.SetScriptText(script.Database()->EncodeStatement(Header + text, 1, true));
             script.InitExecution(false);
             script.ExecuteScript();
         } catch (const std::exception& e) {

@@ -13,13 +13,13 @@ namespace {
 
 QString Q(const QString& name) { return QuoteIdentifier(name, TNameKind::Stored); }
 
-// A value as a message shows it: long texts cut.
-QString Shown(const TIBXSQLVAR& v)
+// A value as a message shows it: long texts cut (unless `cut` is off: a text the check works with).
+QString Shown(const TIBXSQLVAR& v, bool cut = true)
 {
     if (v.IsNull())
         return QStringLiteral("NULL");
     QString s = v.AsString();
-    if (s.size() > 40)
+    if (cut && s.size() > 40)
         s = s.left(37) + "...";
     return s;
 }
@@ -35,8 +35,9 @@ public:
         // PSQL blocks name their variables with colons.
         m_q.SetParamCheck(false);
     }
-    // At most Limit rows (every column as shown text). Values go as the parameters :P0, :P1 ...
-    QList<QStringList> Read(const QString& sql, int limit, const QStringList& values = {})
+    // At most Limit rows (every column as shown text, long texts cut unless `cut` is off). Values go as
+    // the parameters :P0, :P1 ...
+    QList<QStringList> Read(const QString& sql, int limit, const QStringList& values = {}, bool cut = true)
     {
         m_q.SetParamCheck(!values.isEmpty());
         m_q.SetSQL(sql);
@@ -47,7 +48,7 @@ public:
         for (; !m_q.Eof() && rows.size() < limit; m_q.Next()) {
             QStringList row;
             for (int i = 0; i < m_q.FieldCount(); ++i)
-                row.append(Shown(m_q.Field(i)));
+                row.append(Shown(m_q.Field(i), cut));
             rows.append(row);
         }
         m_q.Close();
@@ -481,6 +482,7 @@ QStringList TTableDataCheck::CheckConvertedChecks(const QMap<QString, TConversio
     QStringList columns;
     {
         TRowReader reader;
+        // The sources whole (not cut as a message shows values): each is run as a condition below.
         for (const QStringList& r :
              reader.Read("select distinct trim(rc.rdb$constraint_name), t.rdb$trigger_source, trim(d.rdb$field_name) "
                          "from rdb$relation_constraints rc "
@@ -489,7 +491,7 @@ QStringList TTableDataCheck::CheckConvertedChecks(const QMap<QString, TConversio
                          "join rdb$dependencies d on d.rdb$dependent_name = t.rdb$trigger_name "
                          "and d.rdb$depended_on_name = rc.rdb$relation_name "
                          "where rc.rdb$relation_name = :P0 and rc.rdb$constraint_type = 'CHECK' order by 1",
-                         1 << 20, {m_table})) {
+                         1 << 20, {m_table}, false)) {
             // Each check has two triggers, each with its dependencies.
             if (checks.isEmpty() || checks.last().Name != r.value(0))
                 checks.append(TCheck{r.value(0), r.value(1), {}});

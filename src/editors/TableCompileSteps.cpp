@@ -715,9 +715,11 @@ public:
         m_headerLines = int(Migrator.Header.count("\r\n"));
         m_offset = m_headerLines;
         m_script.OnProcessStatement = [this](const QByteArray& line, int lineNumber) {
-            m_result.Log += "\r\n" + QString::fromUtf8(line);
+            // The statements go in the connection's character set (RunText).
+            const QString text = m_script.Database()->Decode(line);
+            m_result.Log += "\r\n" + text;
             if (m_steps.OnScriptStatement)
-                m_steps.OnScriptStatement(QString::fromUtf8(line), m_offset + lineNumber - m_headerLines);
+                m_steps.OnScriptStatement(text, m_offset + lineNumber - m_headerLines);
         };
         m_script.OnError = [this](const QString& text) { Error(text); };
         m_journal.Database = DBList() ? DBList()->GetDBPath(Steps.DBIndex) : QString();
@@ -755,6 +757,26 @@ public:
     {
         Error(Text);
         m_result.Stopped = true;
+    }
+
+    // Every text the run may send (the script, the undo of each part, the triggers back on) in the
+    // connection's character set: one holding a character that set cannot hold (or, without a
+    // character set, one beyond ASCII) is refused before anything runs, since a substitute byte would
+    // be compiled into the objects re-created. Empty when each can be sent.
+    QString RefuseUnsendable() const
+    {
+        const TIBDatabase* db = m_script.Database();
+        QStringList texts{m_migrator.Script, m_migrator.TriggersBack};
+        for (const TMigrator::TSection& s : m_migrator.Sections)
+            for (const TMigrator::TPart& p : s.Parts)
+                texts.append(p.Undo);
+        try {
+            for (const QString& text : texts)
+                db->EncodeStatement(text, 1, true);
+        } catch (const EIBError& e) {
+            return e.Message() + "\r\nNothing was changed.";
+        }
+        return QString();
     }
 
     // An earlier run on this database left a way back that has not run yet: no second one begins over
@@ -923,8 +945,10 @@ private:
     {
         const int before = m_result.Errors;
         m_script.Terminated = false;
-        m_script.SetScriptText((m_migrator.Header + Text).toUtf8());
         try {
+            // The script is built from the object model's text: it goes in the connection's character
+            // set, as the object editors' own compile sends it.
+            m_script.SetScriptText(m_script.Database()->EncodeStatement(m_migrator.Header + Text, 1, true));
             m_script.InitExecution(false);
             m_script.ExecuteScript();
         } catch (const std::exception& e) {
@@ -1101,6 +1125,10 @@ TTableCompileSteps::TRunResult TTableCompileSteps::RunMigration(const TMigrator&
     }
     if (!problems.isEmpty()) {
         run.Refuse(problems.join("\r\n") + "\r\nNothing was changed.");
+        return result;
+    }
+    if (const QString refused = run.RefuseUnsendable(); !refused.isEmpty()) {
+        run.Refuse(refused);
         return result;
     }
     if (const QString refused = run.OpenJournal(); !refused.isEmpty()) {

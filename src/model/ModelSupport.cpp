@@ -349,7 +349,7 @@ void RunScript(const QString& text)
     script.OnError = nullptr;
     script.RaiseErrors = true;
     script.SetUseExistingDBConnection(true);
-    script.SetScriptText(q.Database() ? q.Database()->Encode(text) : text.toUtf8());
+    script.SetScriptText(q.Database() ? q.Database()->EncodeStatement(text) : text.toUtf8());
     script.InitExecution(false);
     auto restore = [&] {
         script.OnError = handler;

@@ -392,6 +392,7 @@ bool TKSNScript::ExecuteNextStatement()
             break;
     }
     m_secrets.clear();
+    m_statementIsText = ScriptIsText && m_reader.StatementInScript();
     const QByteArray shown = MaskPasswords(withEnd, &m_secrets);
     if (OnProcessStatement)
         OnProcessStatement(shown, m_reader.LineCounter());
@@ -450,6 +451,20 @@ bool TKSNScript::ExecuteNextStatement()
     return true;
 }
 
+QByteArray TKSNScript::ToServer(const QByteArray& bytes) const
+{
+    if (!m_statementIsText)
+        return bytes;
+    const TIBDatabase* db = Database();
+    if (!db)
+        return bytes;
+    try {
+        return db->EncodeStatement(QString::fromUtf8(bytes), m_reader.StatementFileLine());
+    } catch (const EIBError& e) {
+        throw EInvalidParameters(e.Message() + QStringLiteral(" The statement was not executed."));
+    }
+}
+
 void TKSNScript::RefuseNulByte(const QByteArray& statement)
 {
     // The client library takes statement text up to its first NUL: the server would run what stands
@@ -493,6 +508,10 @@ void TKSNScript::RunStatement(bool firstRun)
 {
     if (ExecuteBuiltIn())
         return;
+    // Client commands read the script's own text (a CONNECT's file name, a SET NAMES); what goes to
+    // the server goes in the connection's character set.
+    if (m_statementIsText)
+        SetSQLBytes(ToServer(SQLBytes()));
     // The repetition after a reconnect binds the variables again: without them it would write NULLs
     // where the script gave values. A missing variable was reported by the first run already.
     m_bindVariables = true;

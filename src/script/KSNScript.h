@@ -121,6 +121,14 @@ public:
     // cannot end while `report` runs, so what it says stays true should `report` end the process. When
     // the run's own thread does not let go of the state within a second, `report` gets false.
     void WithCommitState(const std::function<void(bool inCommit, const QString& workFrom)>& report);
+    // The script is text as a person reads it in a window (the script executor's editor), held as
+    // UTF-8. What of it goes to the server (a statement, a description, a directive's query) goes in
+    // the character set of the connection in force as it runs: the one the script's SET NAMES and
+    // CONNECT give, so that the server stores the characters the user read. A character that set
+    // cannot hold is refused, its statement not run. Off (a script file's bytes, the console runner,
+    // the Keep-data scripts given in the connection's set already): statements go as written. Lines
+    // that an "$include" reads are a file's bytes either way.
+    bool ScriptIsText = false;
     QString IncludePath;        // folders searched by "$include", separated by ":"
     // A statement's error from the server or the client library ends with the line of the file where
     // the statement starts ("The statement starts at line 10 of part.sql.").
@@ -206,6 +214,9 @@ public:
     QString MaskSecrets(const QString& message) const;
 
 private:
+    // Bytes of the statement being run (or of SQL the engine builds from it) as the server is to get
+    // them: see ScriptIsText.
+    QByteArray ToServer(const QByteArray& bytes) const;
     // "FAILED - " and the message of a statement's error, with the statement's place when asked for.
     QString StatementErrorText(const std::exception& e) const;
     TIBDatabase* Db();
@@ -304,6 +315,7 @@ private:
     bool m_bindVariables = false;      // the statement being run binds "$set" variables
     bool m_reportMissingVariables = true;
     bool m_inSetNamesReconnect = false;
+    bool m_statementIsText = false;    // the statement being run is text of the script (ScriptIsText)
     QByteArray m_stripped;             // the statement without comments
     QList<QByteArray> m_secrets;       // password values of the statement being run (MaskSecrets)
     // Work done since the last commit that a rollback would lose (for the in-use retry).

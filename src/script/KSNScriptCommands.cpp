@@ -536,7 +536,8 @@ void TKSNScript::SetTransactionCommand()
     // to it without one. That new transaction starts before the current one ends, so a statement the
     // server rejects leaves the current transaction and the work in it as they were.
     TIBTransaction next(Tr()->DefaultDatabase());
-    next.StartFromStatement(m_stripped);
+    const QByteArray statement = ToServer(m_stripped);
+    next.StartFromStatement(statement);
     // Then the current transaction ends as COMMIT ends it (a failing commit rolls back and goes on in a
     // default transaction; the new one goes with `next`).
     m_transactionStatement.clear();
@@ -544,7 +545,7 @@ void TKSNScript::SetTransactionCommand()
         CommitWork();
     WorkEnded();
     Tr()->TakeOver(next);
-    m_transactionStatement = m_stripped;
+    m_transactionStatement = statement;
 }
 
 void TKSNScript::PrepareConnect()

@@ -297,10 +297,10 @@ QString TKSNScript::HelperQuery(const QByteArray& sql, const QList<QByteArray>& 
     QString result;
     try {
         helper.SetParamCheck(true);
-        helper.SetSQLBytes(sql);
+        helper.SetSQLBytes(ToServer(sql));
         if (!values.isEmpty()) {
             for (int i = 0; i < values.size() && i < helper.Params().Count(); ++i)
-                helper.Params()[i].SetAsBytes(values[i]);
+                helper.Params()[i].SetAsBytes(ToServer(values[i]));
         }
         helper.ExecQuery();
         if (helper.Open() && !helper.Eof() && helper.FieldCount() > 0)
@@ -360,11 +360,12 @@ void TKSNScript::StoreDescription(const QByteArray& commentOn, const QByteArray&
     try {
         HelperQuery(commentOn + " IS " + DescriptionLiteral(description, Db()->Params()), {});
         MarkWork();
-    } catch (const EIBError& e) {
+    } catch (const std::runtime_error& e) {
         // The object exists; a description the server will not take (bytes that are no text in the
-        // connection's character set) is no reason to lose the rest of the script.
+        // connection's character set) or that holds a character that set cannot hold (EInvalidParameters)
+        // is no reason to lose the rest of the script.
         ReportWarning(QStringLiteral("Warning: the description was not stored (%1)\n%2")
-                          .arg(QString::fromUtf8(commentOn), e.Message()));
+                          .arg(QString::fromUtf8(commentOn), ExceptionMessage(e)));
     }
 }
 
@@ -527,7 +528,7 @@ void TKSNScript::QueryAssignment(const QByteArray& body)
         Tr()->StartTransaction();
     try {
         helper.SetParamCheck(false);
-        helper.SetSQLBytes(query);
+        helper.SetSQLBytes(ToServer(query));
         helper.ExecQuery();
         const bool row = helper.Open() && !helper.Eof();
         const int columns = row ? helper.FieldCount() : 0;

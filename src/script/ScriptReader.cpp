@@ -305,16 +305,20 @@ void TScriptReader::GetNextStatement(QByteArray& statementWithEnd, QByteArray& s
     m_lineCounter += int(m_pos - start);
 }
 
-QString TScriptReader::StatementPlace(int offset) const
+TScriptReader::Origin TScriptReader::OriginOf(qsizetype index) const
 {
-    const qsizetype index = m_statementPos + offset;
     const OriginRun* run = m_origins.isEmpty() ? nullptr : &m_origins.first();
     for (const OriginRun& r : m_origins)
         if (r.Start <= index)
             run = &r;
     if (!run)
-        return QStringLiteral("line %1").arg(index + 1);
-    const int line = run->FirstLine + int(index - run->Start);
-    const QString& file = m_files.value(run->File);
-    return file.isEmpty() ? QStringLiteral("line %1").arg(line) : QStringLiteral("line %1 of %2").arg(line).arg(file);
+        return {0, int(index + 1)};
+    return {run->File, run->FirstLine + int(index - run->Start)};
+}
+
+QString TScriptReader::StatementPlace(int offset) const
+{
+    const Origin at = OriginOf(m_statementPos + offset);
+    const QString& file = m_files.value(at.file);
+    return file.isEmpty() ? QStringLiteral("line %1").arg(at.line) : QStringLiteral("line %1 of %2").arg(at.line).arg(file);
 }

@@ -58,6 +58,10 @@ public:
     // holds it: "line 2", or "line 8 of part.sql" for a line of an included file. Valid until lines are
     // inserted.
     QString StatementPlace(int offset = 0) const;
+    // The last statement read begins in the script itself, not in a file an "$include" inserted.
+    bool StatementInScript() const { return OriginOf(m_statementPos).file == 0; }
+    // The line of its file on which the last statement read begins.
+    int StatementFileLine() const { return OriginOf(m_statementPos).line; }
     qsizetype LinesLeft() const { return m_lines.size() - m_pos; }
 
     // Splits file or editor text into lines at LF, dropping the CR of a CR LF and a UTF-8 byte-order
@@ -65,6 +69,12 @@ public:
     static QList<QByteArray> SplitLines(const QByteArray& text, QList<bool>* crlf = nullptr);
 
 private:
+    struct Origin {
+        int file;   // index in m_files, 0 the script itself
+        int line;   // 1-based, in that file
+    };
+    // Where the line at an index of m_lines comes from.
+    Origin OriginOf(qsizetype index) const;
     // 0-based position of the (lower-case) mark in text from `from` on, or -1; see FindTerminator.
     // crlf, when given, is parallel to lines and chooses the break put before each fetched line.
     static qsizetype Scan(QByteArray& text, qsizetype from, const QByteArray& mark, const QByteArray& term,

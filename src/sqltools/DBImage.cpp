@@ -31,6 +31,7 @@ TDBImage::TDBImage(QWidget* parent) : QLabel(parent)
 void TDBImage::SetPicture(const QByteArray& bytes)
 {
     m_bytes = bytes;
+    m_modified = false;
     QImage image;
     m_isPicture = !bytes.isEmpty() && image.loadFromData(bytes);
     m_pixmap = m_isPicture ? QPixmap::fromImage(image) : QPixmap();
@@ -71,6 +72,7 @@ void TDBImage::LoadPicture()
         return;
     }
     SetPicture(file.readAll());
+    m_modified = true;
     emit Changed();
 }
 
@@ -94,5 +96,6 @@ void TDBImage::ClearPicture()
     if (m_bytes.isEmpty())
         return;
     SetPicture(QByteArray());
+    m_modified = true;
     emit Changed();
 }

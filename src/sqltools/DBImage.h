@@ -16,6 +16,9 @@ public:
     void SetPicture(const QByteArray& bytes);
     // True when the value is a picture Qt can read.
     bool IsPicture() const { return m_isPicture; }
+    // True once the user loaded or cleared a picture since the value was set (SetPicture): the bytes
+    // alone cannot tell an untouched empty value from a cleared one.
+    bool Modified() const { return m_modified; }
 
     // The menu's commands (file names asked through the program's file dialogs).
     void LoadPicture();
@@ -34,4 +37,5 @@ private:
     QByteArray m_bytes;
     QPixmap m_pixmap;
     bool m_isPicture = false;
+    bool m_modified = false;
 };

@@ -12,7 +12,6 @@
 #include <QPlainTextEdit>
 #include <QStyledItemDelegate>
 #include <QTableView>
-#include <QTextDocument>
 #include <QTimer>
 #include <QToolBar>
 
@@ -26,6 +25,7 @@
 #include "windowbase/OptionsHook.h"
 #include "sqltools/DBImage.h"
 #include "sqltools/GridDisplayFormats.h"
+#include "sqltools/MemoText.h"
 #include "sqltools/ResultReader.h"
 #include "ui_Data_View.h"
 
@@ -140,16 +140,25 @@ public:
         if (auto* memo = qobject_cast<QPlainTextEdit*>(editor)) {
             // A memo shows some text in its own way (CR LF as one line end, a no-break space as a
             // blank) and gives that back: it holds an edit only when it differs from what it shows
-            // for the row's value, or an untouched memo would rewrite the value.
+            // for the row's value, or an untouched memo would rewrite the value; and what it writes
+            // keeps the value's own characters where the user changed nothing.
             const QString text = memo->toPlainText();
             const QVariant current = index.data(Qt::EditRole);
-            if (value)
-                *value = text.isEmpty() ? QVariant() : QVariant(text);
-            if (current.isNull())
+            if (current.isNull()) {
+                if (value)
+                    *value = text.isEmpty() ? QVariant() : QVariant(text);
                 return !text.isEmpty();
-            QTextDocument shown;
-            shown.setPlainText(current.toString());
-            return text != shown.toPlainText();
+            }
+            if (value)
+                *value = text.isEmpty() ? QVariant() : QVariant(MemoText::Edited(current.toString(), text));
+            return text != MemoText::Shown(current.toString());
+        }
+        if (auto* image = qobject_cast<TDBImage*>(editor)) {
+            // An empty binary blob and NULL both show as no picture: only what the user did to the
+            // control (a picture loaded, or cleared) is a change.
+            if (value)
+                *value = image->Picture().isEmpty() ? QVariant() : QVariant(image->Picture());
+            return image->Modified();
         }
         const QByteArray property = editor->metaObject()->userProperty().name();
         QVariant held = editor->property(property.constData());

@@ -374,7 +374,12 @@ void TScriptExecutor::PrepareEngine(bool stepByStep)
     m_engine->SetShowParams(false);
     m_engine->OnProcessStatement = [this](const QByteArray& text, int) { StatementEvent(text); };
     m_engine->OnError = [this](const QString& text) { ErrorEvent(text); };
-    m_engine->SetScriptText(TScriptText::ToBytes(ui->SQLText->text(), m_latin1));
+    const QString text = ui->SQLText->text();
+    m_engine->SetScriptText(TScriptText::ToBytes(text, m_latin1));
+    // The editor's text goes to the server in the character set of the connection in force for each
+    // statement, so that what is stored is what the user reads; a file that is no UTF-8 is shown one
+    // character a byte, and its bytes go as they are, as the console runner sends them.
+    m_engine->ScriptIsText = !TScriptText::KeepsBytes(text, m_latin1);
     m_engine->IncludePath = m_fileName.isEmpty() ? QString() : QFileInfo(m_fileName).absolutePath() + u'/';
 
     TDBList* list = DBList();

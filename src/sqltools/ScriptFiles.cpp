@@ -1,5 +1,7 @@
 #include "sqltools/ScriptFiles.h"
 
+#include <algorithm>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -76,15 +78,10 @@ TScriptText TScriptText::FromBytes(const QByteArray& bytes)
 
 QByteArray TScriptText::ToBytes(const QString& text, bool latin1)
 {
-    if (latin1) {
-        bool fits = true;
-        for (QChar c : text)
-            if (c.unicode() > 0xFF) {
-                fits = false;
-                break;
-            }
-        if (fits)
-            return text.toLatin1();
-    }
-    return text.toUtf8();
+    return KeepsBytes(text, latin1) ? text.toLatin1() : text.toUtf8();
+}
+
+bool TScriptText::KeepsBytes(const QString& text, bool latin1)
+{
+    return latin1 && std::none_of(text.begin(), text.end(), [](QChar c) { return c.unicode() > 0xFF; });
 }

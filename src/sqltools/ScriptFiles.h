@@ -45,4 +45,7 @@ struct TScriptText {
     // The text in the file's encoding. A Latin-1 script that gained characters outside Latin-1 is
     // written as UTF-8 rather than losing them.
     static QByteArray ToBytes(const QString& text, bool latin1);
+    // True when ToBytes gives the text one byte a character: a file that is no UTF-8, whose bytes are
+    // what it holds (not text to be put into the connection's character set).
+    static bool KeepsBytes(const QString& text, bool latin1);
 };

@@ -15,7 +15,9 @@ namespace compiletest {
 
 class RegisteredDatabase {
 public:
-    explicit RegisteredDatabase(const QStringList& ddl = {}, const ksntest::DbOptions& options = ksntest::DbOptions())
+    // `registeredCharset`: the registration's connection character set (none by default).
+    explicit RegisteredDatabase(const QStringList& ddl = {}, const ksntest::DbOptions& options = ksntest::DbOptions(),
+                                const QString& registeredCharset = QString())
         : db(options)
     {
         db.ExecAll(ddl);
@@ -26,6 +28,7 @@ public:
         list->SetUserName(index, "SYSDBA");
         list->SetUserPassword(index, "any");   // the embedded engine checks none
         list->SetSQLDialect(index, options.dialect);
+        list->SetCharset(index, registeredCharset);
         dm = std::make_unique<TDM>();
         if (!list->Connect(index))
             ADD_FAILURE() << "cannot connect the registered database";

@@ -325,3 +325,22 @@ TEST(TableDataCheck, AForeignKeyFindsTheRowsTheServerRefuses)
         EXPECT_EQ(refused, !problems.isEmpty());
     }
 }
+
+// A check is tried on the converted values with its whole source, however long: a row that breaks it
+// once converted is named, and a table whose rows all hold it passes.
+TEST(TableDataCheck, ALongCheckIsTriedWhole)
+{
+    RegisteredDatabase rdb({
+        "CREATE TABLE LC (ID INTEGER NOT NULL PRIMARY KEY, X NUMERIC(9,2), CONSTRAINT CK_LONG CHECK "
+        "(X IS NULL OR X <> 3 OR CHAR_LENGTH('a text that makes the check long') > 100))",
+        "INSERT INTO LC VALUES (1, 1)",
+        "INSERT INTO LC VALUES (2, 2.6)",
+    });
+    TTableDataCheck check("LC", TTableDataCheck::PrimaryKeyColumns("LC"));
+    const QStringList broken = check.CheckConvertedChecks({{"X", {"INTEGER", ""}}});
+    ASSERT_EQ(broken.size(), 1) << broken.join("\n").toStdString();
+    EXPECT_TRUE(broken[0].contains("CK_LONG")) << broken[0].toStdString();
+    EXPECT_TRUE(broken[0].contains("ID=2")) << broken[0].toStdString();
+    EXPECT_TRUE(broken[0].contains("> 100)")) << "the whole condition: " << broken[0].toStdString();
+    EXPECT_TRUE(check.CheckConvertedChecks({{"X", {"NUMERIC(12,2)", ""}}}).isEmpty());
+}

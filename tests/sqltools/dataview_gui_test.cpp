@@ -14,6 +14,7 @@
 #include <QMessageBox>
 #include <QMdiSubWindow>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QStyle>
 #include <QStyleOptionTitleBar>
@@ -1145,36 +1146,43 @@ const BytesCase BytesCases[] = {
     {"WIN1252 grid, VARCHAR refuses Omega", "WIN1252", 0, 1, "VC", true, 0, "\xCE\xA9mega", nullptr},
 };
 
+// The fixture databases of the byte tests, one per character set (the database's and the
+// registration's), made once and copied for each case: T for the grid and form edits of text and
+// OCTETS values, F for the form page's memo and picture controls.
+std::map<QString, std::unique_ptr<ksntest::TempDatabase>>& CharsetFixtures()
+{
+    static std::map<QString, std::unique_ptr<ksntest::TempDatabase>> fixtures;
+    return fixtures;
+}
+
+ksntest::DbOptions CharsetFixture(const QString& charset)
+{
+    auto& made = CharsetFixtures()[charset];
+    ksntest::DbOptions options;
+    options.charset = charset;
+    options.lcCtype = charset;
+    if (!made) {
+        made = std::make_unique<ksntest::TempDatabase>(options);
+        made->ExecAll({"create table T (ID integer not null primary key, VC varchar(20), CH char(6), "
+                       "OC varchar(40) character set octets)",
+                       "insert into T values (1, 'x', 'y', x'80818D8F909D41')",
+                       "insert into T values (2, 'x', 'y', x'636166C3A920E282ACC3BC')",
+                       "insert into T values (3, 'x', 'y', x'80' || lpad('', 39, 'A'))",
+                       "insert into T values (4, 'x', 'y', x'41000D0A0942')",
+                       "create table F (ID integer not null primary key, N integer, TB blob sub_type text, "
+                       "BB blob sub_type binary)",
+                       "insert into F values (1, 1, 'L1' || ascii_char(13) || ascii_char(10) || 'L2' || ascii_char(13) "
+                       "|| 'L3', x'')"});
+        made->Detach();
+    }
+    options.copyOf = made->Path();
+    return options;
+}
+
 class DataViewBytesTest : public DataViewTest, public ::testing::WithParamInterface<BytesCase> {
 protected:
-    DataViewBytesTest() : DataViewTest(Options(GetParam().charset), GetParam().charset) {}
-    static void TearDownTestSuite() { Fixtures().clear(); }
-
-    // The fixture database of that character set, made once for the suite and copied for each case.
-    static ksntest::DbOptions Options(const QString& charset)
-    {
-        auto& made = Fixtures()[charset];
-        ksntest::DbOptions options;
-        options.charset = charset;
-        options.lcCtype = charset;
-        if (!made) {
-            made = std::make_unique<ksntest::TempDatabase>(options);
-            made->ExecAll({"create table T (ID integer not null primary key, VC varchar(20), CH char(6), "
-                           "OC varchar(40) character set octets)",
-                           "insert into T values (1, 'x', 'y', x'80818D8F909D41')",
-                           "insert into T values (2, 'x', 'y', x'636166C3A920E282ACC3BC')",
-                           "insert into T values (3, 'x', 'y', x'80' || lpad('', 39, 'A'))",
-                           "insert into T values (4, 'x', 'y', x'41000D0A0942')"});
-            made->Detach();
-        }
-        options.copyOf = made->Path();
-        return options;
-    }
-    static std::map<QString, std::unique_ptr<ksntest::TempDatabase>>& Fixtures()
-    {
-        static std::map<QString, std::unique_ptr<ksntest::TempDatabase>> fixtures;
-        return fixtures;
-    }
+    DataViewBytesTest() : DataViewTest(CharsetFixture(GetParam().charset), GetParam().charset) {}
+    static void TearDownTestSuite() { CharsetFixtures().clear(); }
 
     std::string BytesInDatabase(int id, const QString& column)
     {
@@ -1255,5 +1263,92 @@ TEST_P(DataViewBytesTest, WritesTheBytesShownOrRefusesTheCharacter)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DataViewBytesTest, ::testing::ValuesIn(BytesCases), ksntest::CaseName());
+
+// A Post on the form page writes the columns the user changed and nothing else. The row holds a text
+// blob with CR LF and a lone CR, and an empty binary blob (x'', not NULL), which the picture control
+// shows as it shows NULL. The user types as a user does: into the shown, focused control. Each case
+// runs under NONE, UTF8 and WIN1252 (database and registration), and reads the bytes back from an
+// attachment of its own.
+struct FormKeepsCase {
+    const char* name;
+    const char* charset;
+    const char* column;   // N: a new number replaces it; TB: typed into the memo
+    const char* where;    // in the memo: "end" (Ctrl+End) or "line 2" (Ctrl+Home, Down)
+    const char* typed;    // "\n" is Enter
+    const char* tb;       // TB afterwards, as hex
+};
+
+const char* const kStoredTB = "4C310D0A4C320D4C33";   // L1 CR LF L2 CR L3
+
+const FormKeepsCase FormKeepsCases[] = {
+    {"NONE, N beside an empty binary blob", "NONE", "N", "", "5", kStoredTB},
+    {"UTF8, N beside an empty binary blob", "UTF8", "N", "", "5", kStoredTB},
+    {"WIN1252, N beside an empty binary blob", "WIN1252", "N", "", "5", kStoredTB},
+    {"NONE, T typed at the end of the text blob", "NONE", "TB", "end", "T", "4C310D0A4C320D4C3354"},
+    {"UTF8, T typed at the end of the text blob", "UTF8", "TB", "end", "T", "4C310D0A4C320D4C3354"},
+    {"WIN1252, T typed at the end of the text blob", "WIN1252", "TB", "end", "T", "4C310D0A4C320D4C3354"},
+    {"WIN1252, a line typed at the end takes the first line end", "WIN1252", "TB", "end", "\nL4",
+     "4C310D0A4C320D4C330D0A4C34"},
+    {"UTF8, X typed at the start of line 2", "UTF8", "TB", "line 2", "X", "4C310D0A584C320D4C33"},
+};
+
+class DataViewFormKeepsTest : public DataViewTest, public ::testing::WithParamInterface<FormKeepsCase> {
+protected:
+    DataViewFormKeepsTest() : DataViewTest(CharsetFixture(GetParam().charset), GetParam().charset) {}
+    static void TearDownTestSuite() { CharsetFixtures().clear(); }
+    std::string Hex(const char* column)
+    {
+        return ksntest::ScalarIn(reg.db.Path(), QStringLiteral("select coalesce(cast(%1 as varchar(100) character set "
+                                                               "octets), 'NULL') from F where ID = 1")
+                                                    .arg(QLatin1String(column)))
+            .toLatin1()
+            .toHex()
+            .toUpper()
+            .toStdString();
+    }
+    void TypeIntoMemo(const FormKeepsCase& c)
+    {
+        auto* memo = qobject_cast<QPlainTextEdit*>(view->findChild<QDataWidgetMapper*>()->mappedWidgetAt(Col("TB")));
+        ASSERT_NE(memo, nullptr);
+        ASSERT_TRUE(memo->isVisible());
+        QTest::mouseClick(memo->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+        ASSERT_EQ(QApplication::focusWidget(), memo);
+        if (c.where == std::string("end")) {
+            QTest::keyClick(memo, Qt::Key_End, Qt::ControlModifier);
+        } else {
+            QTest::keyClick(memo, Qt::Key_Home, Qt::ControlModifier);
+            QTest::keyClick(memo, Qt::Key_Down);
+        }
+        const QStringList lines = QString::fromUtf8(c.typed).split(u'\n');
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            if (i > 0)
+                QTest::keyClick(memo, Qt::Key_Return);
+            QTest::keyClicks(memo, lines[i]);
+        }
+    }
+};
+
+TEST_P(DataViewFormKeepsTest, PostWritesOnlyWhatTheUserChanged)
+{
+    const FormKeepsCase& c = GetParam();
+    ASSERT_EQ(Hex("TB"), kStoredTB);
+    ASSERT_EQ(Hex("BB"), "");
+    OpenInArea("F");
+    QTest::keyClick(view, Qt::Key_2, Qt::ControlModifier);
+    ASSERT_EQ(view->findChild<QTabWidget*>("Pages")->currentIndex(), 1);
+    if (c.column == std::string("N"))
+        ASSERT_NE(TypeIntoFormControl("N", QString::fromUtf8(c.typed)), nullptr);
+    else
+        TypeIntoMemo(c);
+    ClickNavigator("nbPost");
+    EXPECT_TRUE(answers.Messages().isEmpty()) << answers.Messages().value(0).Text.toStdString();
+    EXPECT_FALSE(view->Editing());
+
+    EXPECT_EQ(ksntest::ScalarIn(reg.db.Path(), "select N from F where ID = 1"), c.column == std::string("N") ? "5" : "1");
+    EXPECT_EQ(Hex("TB"), c.tb);
+    EXPECT_EQ(Hex("BB"), "") << "the empty binary blob is still empty, not NULL";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DataViewFormKeepsTest, ::testing::ValuesIn(FormKeepsCases), ksntest::CaseName());
 
 } // namespace

@@ -436,6 +436,128 @@ TEST_F(ExecutorTest, Win1252ScriptBytesReachTheDatabaseAndSaveUnchanged)
     EXPECT_EQ(f.readAll(), script);
 }
 
+// The editor's text is what the user reads: each statement of it reaches the server in the character
+// set of the connection in force (the script's SET NAMES, applied by its CREATE DATABASE or CONNECT,
+// and switched again later), so that the server stores the characters typed; a description written in
+// a comment too. A character that set cannot hold is refused with a message naming it, its statement
+// not run. Every value is read back as bytes from an attachment of its own.
+struct ScriptTextCase {
+    const char* name;
+    const char* names;       // SET NAMES before CREATE DATABASE; empty for none
+    const char* database;    // its default character set
+    const char* later;       // statements after the first INSERT (UTF-8)
+    const char* stored;      // MSG of each row, as hex, in ID order
+    const char* refused;     // the character named in the error; null when the run succeeds
+};
+
+const ScriptTextCase ScriptTextCases[] = {
+    {"WIN1252 connection, WIN1252 database", "WIN1252", "WIN1252", "", "FC20E980", nullptr},
+    {"UTF8 connection, WIN1252 database", "UTF8", "WIN1252", "", "FC20E980", nullptr},
+    {"UTF8 connection, UTF8 database", "UTF8", "UTF8", "", "C3BC20C3A9E282AC", nullptr},
+    {"no character set, UTF8 database", "", "UTF8", "", "C3BC20C3A9E282AC", nullptr},
+    {"SET NAMES switched from WIN1252 to UTF8 mid-script", "WIN1252", "WIN1252",
+     "SET NAMES UTF8;\nINSERT INTO LOG_T (ID, N, MSG) VALUES (90, 0, '\xC3\xBC \xC3\xA9\xE2\x82\xAC');\n",
+     "FC20E980,FC20E980", nullptr},
+    {"SET NAMES switched from UTF8 to WIN1252 mid-script", "UTF8", "WIN1252",
+     "SET NAMES WIN1252;\nINSERT INTO LOG_T (ID, N, MSG) VALUES (90, 0, '\xC3\xBC \xC3\xA9\xE2\x82\xAC');\n",
+     "FC20E980,FC20E980", nullptr},
+    {"WIN1252 connection refuses Omega", "WIN1252", "WIN1252",
+     "INSERT INTO LOG_T (ID, N, MSG) VALUES (90, 0, 'x\xCE\xA9');\n", "FC20E980", "\xCE\xA9"},
+    {"UTF8 connection takes Omega", "UTF8", "UTF8",
+     "INSERT INTO LOG_T (ID, N, MSG) VALUES (90, 0, 'x\xCE\xA9');\n", "C3BC20C3A9E282AC,78CEA9", nullptr},
+};
+
+class ExecutorTextTest : public ExecutorTest, public ::testing::WithParamInterface<ScriptTextCase> {};
+
+TEST_P(ExecutorTextTest, StoresTheCharactersTheUserReads)
+{
+    const ScriptTextCase& c = GetParam();
+    QString script = *c.names ? QStringLiteral("SET NAMES %1;\n").arg(QLatin1String(c.names)) : QString();
+    script += CreateDb(DbPath(), QLatin1String(c.database));
+    script += QString::fromUtf8("/* Protokoll \xC3\xBC */\nCREATE TABLE LOG_T (ID INTEGER, N INTEGER, MSG VARCHAR(20));\n"
+                                "COMMIT;\nINSERT INTO LOG_T (ID, N, MSG) VALUES (89, 0, '\xC3\xBC \xC3\xA9\xE2\x82\xAC');\n");
+    script += QString::fromUtf8(c.later) + "COMMIT;\n";
+    Run(script);
+
+    const auto hex = [&](const QString& sql) {
+        return ksntest::ScalarIn(DbPath(), sql).toLatin1().toHex().toUpper().toStdString();
+    };
+    const QList<QByteArray> stored = QByteArray(c.stored).split(',');
+    for (int id : {89, 90})
+        EXPECT_EQ(hex(QStringLiteral("select cast(MSG as varchar(20) character set octets) from LOG_T where ID = %1").arg(id)),
+                  stored.value(id - 89).toStdString())
+            << id;
+    EXPECT_EQ(hex("select cast(rdb$description as varchar(40) character set octets) from rdb$relations "
+                  "where rdb$relation_name = 'LOG_T'"),
+              QByteArray("Protokoll \xC3\xBC").toHex().toUpper().toStdString());
+    const QString result = window->ResText()->text();
+    EXPECT_TRUE(result.contains(QString::fromUtf8("'\xC3\xBC \xC3\xA9\xE2\x82\xAC'"))) << "the echo shows what was typed";
+    if (!c.refused) {
+        EXPECT_EQ(Messages(), QStringList{"Script Executed Successfully !"}) << result.toStdString();
+        return;
+    }
+    EXPECT_EQ(Messages(), QStringList{"Errors detected - see Result Window for details"});
+    const QString character = QString::fromUtf8(c.refused);
+    EXPECT_TRUE(result.contains(QStringLiteral("\"%1\" (U+%2)").arg(character).arg(character[0].unicode(), 4, 16, QChar(u'0')).toUpper()))
+        << result.toStdString();
+    EXPECT_TRUE(result.contains(QStringLiteral("on line 8"))) << result.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ExecutorTextTest, ::testing::ValuesIn(ScriptTextCases), ksntest::CaseName());
+
+// An included file is a file's bytes, as the console runner reads it: its statements go as written,
+// while the editor's own lines around it go in the connection's character set.
+TEST_F(ExecutorTest, AnIncludedFileGoesAsItsBytes)
+{
+    const QString included = dir.path() + "/w1252.sql";
+    {
+        QFile f(included);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("INSERT INTO LOG_T (ID, MSG) VALUES (89, '\xFC \xE9\x80');\n");
+    }
+    Run(QStringLiteral("SET NAMES WIN1252;\n") + CreateDb(DbPath(), "WIN1252") +
+        QStringLiteral("CREATE TABLE LOG_T (ID INTEGER, MSG VARCHAR(20));\nCOMMIT;\n/*$include '%1'*/\n"
+                       "INSERT INTO LOG_T (ID, MSG) VALUES (90, '\u00FC \u00E9\u20AC');\nCOMMIT;\n")
+            .arg(included));
+    EXPECT_EQ(Messages(), QStringList{"Script Executed Successfully !"}) << window->ResText()->text().toStdString();
+    for (int id : {89, 90})
+        EXPECT_EQ(ksntest::ScalarIn(DbPath(), QStringLiteral("select cast(MSG as varchar(20) character set octets) "
+                                                            "from LOG_T where ID = %1").arg(id))
+                      .toLatin1()
+                      .toHex()
+                      .toUpper(),
+                  "FC20E980")
+            << id;
+}
+
+// A script opened from a UTF-8 file is text as typed; on the existing connection of a WIN1252
+// registration it goes in WIN1252.
+TEST_F(ExecutorTest, UTF8FileOnTheExistingConnectionOfAWin1252Registration)
+{
+    ksntest::DbOptions options;
+    options.charset = "WIN1252";
+    options.lcCtype = "WIN1252";
+    sqltoolstest::RegisteredDatabase reg({"CREATE TABLE LOG_T (ID INTEGER, MSG VARCHAR(20))"}, options, "WIN1252");
+    reg.Select();
+    const QString file = dir.path() + "/u.sql";
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("INSERT INTO LOG_T (ID, MSG) VALUES (89, '\xC3\xBC \xC3\xA9\xE2\x82\xAC');\nCOMMIT;\n");
+    }
+    TScriptExecutor w(reg.index);
+    w.show();
+    w.Action("UseExConBtn")->setChecked(true);
+    w.OpenScriptFile(file);
+    w.Action("RunScript")->trigger();
+    EXPECT_EQ(Messages().last(), "Script Executed Successfully !") << w.ResText()->text().toStdString();
+    EXPECT_EQ(ksntest::ScalarIn(reg.db.Path(), "select cast(MSG as varchar(20) character set octets) from LOG_T")
+                  .toLatin1()
+                  .toHex()
+                  .toUpper(),
+              "FC20E980");
+}
+
 TEST_F(ExecutorTest, SaveWithoutFileActsAsSaveAsAndTheNewFileBecomesCurrent)
 {
     window->SQLText()->setText("select 1 from rdb$database;");

@@ -132,4 +132,11 @@ qsizetype FirstUnencodable(const QString& text, const QString& charset)
     return -1;
 }
 
+QString DescribeCharacter(const QString& text, qsizetype at)
+{
+    const QString character = text.mid(at, text[at].isHighSurrogate() ? 2 : 1);
+    return QStringLiteral("\"%1\" (U+%2)")
+        .arg(character, QString::number(character.toUcs4().value(0), 16).toUpper().rightJustified(4, u'0'));
+}
+
 } // namespace IBCharset

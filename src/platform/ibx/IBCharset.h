@@ -18,6 +18,8 @@ QByteArray Encode(const QString& text, const QString& charset);
 // The position in the text of the first character the named character set cannot hold (encoding
 // would put a substitute byte in its place), or -1 when it holds every one.
 qsizetype FirstUnencodable(const QString& text, const QString& charset);
+// The character that begins at `at`, as a message names it: "€" (U+20AC).
+QString DescribeCharacter(const QString& text, qsizetype at);
 // True when Qt can convert the named character set exactly (otherwise UTF-8 is used).
 bool IsKnown(const QString& charset);
 

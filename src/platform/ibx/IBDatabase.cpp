@@ -3,6 +3,7 @@
 #include <ibase.h>
 
 #include <QFileInfo>
+#include <algorithm>
 #include <memory>
 
 #include "IBCharset.h"
@@ -106,6 +107,27 @@ QString TIBDatabase::Decode(const QByteArray& bytes) const
 QByteArray TIBDatabase::Encode(const QString& text) const
 {
     return IBCharset::Encode(text, CharacterSet());
+}
+
+QByteArray TIBDatabase::EncodeStatement(const QString& text, int firstLine, bool definitions) const
+{
+    const QString charset = CharacterSet();
+    QString reason = QStringLiteral("the connection's character set %1 cannot hold it").arg(charset);
+    qsizetype bad = IBCharset::FirstUnencodable(text, charset);
+    if (bad < 0 && definitions && (charset == u"NONE" || charset == u"OCTETS")) {
+        const auto wide = std::find_if(text.begin(), text.end(), [](QChar c) { return c.unicode() > 0x7F; });
+        bad = wide == text.end() ? -1 : wide - text.begin();
+        reason = QStringLiteral("over a connection without a character set (%1) the server keeps the text of objects "
+                                "in ASCII only; register the database with its character set")
+                     .arg(charset);
+    }
+    if (bad < 0)
+        return IBCharset::Encode(text, charset);
+    const int line = firstLine + int(QStringView(text).left(bad).count(u'\n'));
+    throw EIBError(QStringLiteral("The character %1 on line %2 cannot be sent: %3.")
+                       .arg(IBCharset::DescribeCharacter(text, bad))
+                       .arg(line)
+                       .arg(reason));
 }
 
 QByteArray TIBDatabase::BuildDPB(bool forCreate) const

@@ -78,6 +78,14 @@ public:
     QString CharacterSet() const;
     QString Decode(const QByteArray& bytes) const;
     QByteArray Encode(const QString& text) const;
+    // Encodes statement text that a person wrote or reads (a script shown in a window, SQL built from
+    // the object model) for this connection. A character its character set cannot hold would go as a
+    // substitute byte and be stored without a word: it is refused instead (EIBError naming it and the
+    // line it stands on, counted from firstLine), before anything is sent. With `definitions` the text
+    // defines objects (their sources and descriptions): over a connection without a character set
+    // (NONE) the server keeps such text in ASCII only, putting "?" for every other byte, so a
+    // character beyond ASCII is refused there too.
+    QByteArray EncodeStatement(const QString& text, int firstLine = 1, bool definitions = false) const;
 
     TIBTransaction* DefaultTransaction() const { return m_defaultTransaction; }
     void SetDefaultTransaction(TIBTransaction* tr) { m_defaultTransaction = tr; }

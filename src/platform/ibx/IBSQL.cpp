@@ -997,14 +997,12 @@ QByteArray TIBSQL::ParamBytes(int index, const QString& text) const
             return m_database->Encode(text);
         reason = QStringLiteral("the connection's character set %1 cannot hold it").arg(m_database->CharacterSet());
     }
-    const QString character = text.mid(bad, text[bad].isHighSurrogate() ? 2 : 1);
     const QString name = m_paramNames.value(index);
     const QString target = name.isEmpty()                    ? QStringLiteral("parameter %1").arg(index + 1)
                            : m_paramQuoted.value(index) ? QStringLiteral("\"%1\"").arg(name)
                                                           : name;
-    throw EIBError(QStringLiteral("The character \"%1\" (U+%2) of the value for %3 cannot be written: %4. Nothing was written.")
-                       .arg(character, QString::number(character.toUcs4().value(0), 16).toUpper().rightJustified(4, u'0'),
-                            target, reason));
+    throw EIBError(QStringLiteral("The character %1 of the value for %2 cannot be written: %3. Nothing was written.")
+                       .arg(IBCharset::DescribeCharacter(text, bad), target, reason));
 }
 
 void TIBSQL::BindParams()
