@@ -318,6 +318,7 @@ bool TTableCompilationWizard::RunStep(int Step)
         TMigrator migrator;
         migrator.Sections = m_sections;
         migrator.Fields = m_fields;
+        migrator.NewFields = m_newFields;
         migrator.Header = m_header;
         migrator.TriggersBack = m_triggersBack;
         Steps.OnScriptStatement = [this](const QString&, int lineNumber) {
@@ -454,6 +455,7 @@ void TTableCompilationWizard::PrepareScriptBtnClick()
     MigrationScript = migrator.Script;
     m_sections = migrator.Sections;
     m_fields = migrator.Fields;
+    m_newFields = migrator.NewFields;
     m_header = migrator.Header;
     m_triggersBack = migrator.TriggersBack;
     if (migrator.RenamedFieldsFound) {

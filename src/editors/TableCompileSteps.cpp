@@ -722,6 +722,7 @@ public:
         m_script.OnError = [this](const QString& text) { Error(text); };
         m_journal.Database = DBList() ? DBList()->GetDBPath(Steps.DBIndex) : QString();
         m_journal.Fields = Migrator.Fields;
+        m_journal.NewFields = Migrator.NewFields;
         m_journal.Header = Migrator.Header;
         m_journal.TriggersBack = Migrator.TriggersBack;
         m_journal.Started = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
