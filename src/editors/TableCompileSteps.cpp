@@ -880,7 +880,8 @@ public:
     void Finish()
     {
         TIBTransaction* tr = DM()->IBTran;
-        if (!tr->Active())
+        // A lost connection ended the transaction with it: nothing more goes to the dead attachment.
+        if (!tr->Active() || m_lost)
             return;
         try {
             if (m_result.Errors == 0)
@@ -900,7 +901,9 @@ private:
         for (const QString& l : QString(Text).split('\n'))
             m_result.Log += "\r\n" + QString(l).remove('\r');
         m_result.Log += "\r\n*/";
-        if (m_undoing)
+        // One answer ends the run: what fails after it (the engine ending the part on an attachment
+        // that is gone) is logged, never asked again.
+        if (m_undoing || m_result.Stopped)
             return;
         // Nothing more can run once the connection is gone, whatever the answer.
         m_lost = m_lost || ConnectionLost(m_script.Database());
