@@ -2,6 +2,7 @@
 // while the check runs (held here at its foreign-key query) the window goes on painting and handling
 // events, and the Stop of its box breaks the check off with nothing changed.
 #include <QApplication>
+#include <QFile>
 #include <QPushButton>
 #include <QSemaphore>
 #include <QTest>
@@ -152,6 +153,76 @@ TEST_F(CompileDataCheck, ACheckLeftAloneLeadsToTheWizard)
     editor->MarkModified();
     EXPECT_FALSE(editor->Compile());
     EXPECT_TRUE(wizardShown) << MessageTexts(dbs.answers).join("\n").toStdString();
+}
+
+// Over the server the rows are read on a second attachment of the same login, which the user's Stop
+// would cancel without touching the window's.
+TEST(CompileDataCheckOverTheServer, ReadsOnAnAttachmentOfItsOwn)
+{
+    const ksntest::ServerInfo server = ksntest::RequireServer();
+    if (!server.valid())
+        return;
+    ksntest::TempHome home;
+    ksntest::DialogAnswers answers;
+    ksntest::TempDatabase db;
+    db.ExecAll(kFixture);
+    db.Detach();
+    QFile::setPermissions(db.Path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::WriteOther);
+    const QString name = server.ConnectionString(db.Path());
+    const QStringList login{"user_name=" + server.user, "password=" + server.password};
+    auto list = std::make_unique<TDBList>();
+    auto dm = std::make_unique<TDM>();
+    CreateSharedSyntax();
+    const int index = list->Add("server");
+    list->SetDBPath(index, name);
+    list->SetUserName(index, server.user);
+    list->SetUserPassword(index, server.password);
+    auto objects = std::make_unique<TDBObjects>();
+    ASSERT_TRUE(objects->OpenDatabase(index));
+    dm->SelectDatabase(index);
+    objects->SetCurrentDatabase(index);
+    bool wizardShown = false;
+    SetCompileWizardExecHook([&](TTableCompilationWizard&) {
+        wizardShown = true;
+        return int(QDialog::Rejected);
+    });
+    QString attachments;
+    bool onWindowThread = false;
+    TTableDataCheck::BeforeQuery = [&](const QString& sql) {
+        if (!sql.contains("NOT EXISTS"))
+            return;
+        onWindowThread = QThread::currentThread() == qApp->thread();
+        attachments = ksntest::ScalarIn(name,
+                                        "select count(*) from mon$attachments where mon$remote_protocol is not null "
+                                        "and mon$attachment_id <> current_connection",
+                                        login);
+    };
+    {
+        auto editor = OpenEditor<TTableEditor>("BG", index);
+        ASSERT_TRUE(editor->Changes->MT->Locate("FieldName", "N"));
+        TFieldValues v = editor->Changes->FieldValues();
+        v.DataType = "NUMERIC(9,2)";
+        v.KeepData = true;
+        editor->Changes->EditField(v, true, false);
+        editor->MarkModified();
+        EXPECT_FALSE(editor->Compile());
+    }
+    TTableDataCheck::BeforeQuery = nullptr;
+    SetCompileWizardExecHook(nullptr);
+
+    EXPECT_FALSE(onWindowThread);
+    EXPECT_EQ(attachments, "2");
+    EXPECT_TRUE(wizardShown) << MessageTexts(answers).join("\n").toStdString();
+    // The check's attachment is gone again.
+    EXPECT_EQ(ksntest::ScalarIn(name,
+                                "select count(*) from mon$attachments where mon$remote_protocol is not null "
+                                "and mon$attachment_id <> current_connection",
+                                login),
+              "1");
+    objects.reset();
+    DestroySharedSyntax();
+    dm.reset();
+    list.reset();
 }
 
 } // namespace compile_data_check_tests
