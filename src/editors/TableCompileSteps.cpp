@@ -883,6 +883,9 @@ public:
                     m_lost = true;
                     break;
                 }
+            } else if (!m_journal.StepsRun.contains(p->Object)) {
+                // What it brought back is looked for when the rest is put back from the file.
+                m_journal.StepsRun.append(p->Object);
             }
             SaveJournal(UndoSteps(failed + pending));
         }
