@@ -19,6 +19,7 @@
 #include "core/DataM.h"
 #include "core/Dialogs.h"
 #include "core/Logger.h"
+#include "editors/DataCheckRun.h"
 #include "editors/MigrationTools.h"
 #include "editors/ScriptErrorForm.h"
 #include "platform/ibx/IBError.h"
@@ -57,6 +58,10 @@ TTableCompilationWizard::TTableCompilationWizard(QWidget* parent) : QDialog(pare
     Steps.MT3 = &MT3;
     Steps.OnStepError = [this](const QString& caption, const QString& text) { StepError(caption, text); };
     Steps.ProcessEvents = [this] { ProcessPendingEvents(); };
+    // The rows are read on a thread of their own: the window goes on, and Stop breaks the reading off.
+    Steps.RunCheck = [this](const std::function<QStringList()>& work) {
+        return RunDataCheck(isVisible() ? this : parentWidget(), Steps.TableName, work);
+    };
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(BuildHeader());
@@ -318,6 +323,7 @@ bool TTableCompilationWizard::RunStep(int Step)
         TMigrator migrator;
         migrator.Sections = m_sections;
         migrator.Fields = m_fields;
+        migrator.NewFields = m_newFields;
         migrator.Header = m_header;
         migrator.TriggersBack = m_triggersBack;
         Steps.OnScriptStatement = [this](const QString&, int lineNumber) {
@@ -454,6 +460,7 @@ void TTableCompilationWizard::PrepareScriptBtnClick()
     MigrationScript = migrator.Script;
     m_sections = migrator.Sections;
     m_fields = migrator.Fields;
+    m_newFields = migrator.NewFields;
     m_header = migrator.Header;
     m_triggersBack = migrator.TriggersBack;
     if (migrator.RenamedFieldsFound) {

@@ -103,6 +103,7 @@ private:
     QList<QLabel*> m_stepLabels;
     QList<TMigrator::TSection> m_sections;
     QStringList m_fields;
+    QStringList m_newFields;
     QString m_header;
     QString m_triggersBack;
     bool m_started = false;

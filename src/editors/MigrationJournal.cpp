@@ -8,13 +8,18 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 #include <QRegularExpression>
 #include <QSaveFile>
+
+#include <algorithm>
 
 #include "core/DBList.h"
 #include "core/DataM.h"
 #include "core/Dialogs.h"
 #include "core/Options.h"
+#include "editors/MigrationTools.h"
+#include "model/ScriptModel.h"
 #include "platform/clx/MessageError.h"
 #include "platform/ibx/IBDatabase.h"
 #include "platform/ibx/IBError.h"
@@ -31,6 +36,49 @@ const QString kCaption = QStringLiteral("Unfinished table change");
 QString ModeName(TMigrationJournal::TMode m)
 {
     return m == TMigrationJournal::TMode::Finish ? QStringLiteral("finish") : QStringLiteral("undo");
+}
+
+QStringList Strings(const QJsonValue& v)
+{
+    QStringList out;
+    for (const QJsonValue& item : v.toArray())
+        out.append(item.toString());
+    return out;
+}
+
+// "table.column", both named.
+bool IsFieldName(const QJsonValue& v)
+{
+    const QString f = v.toString();
+    const qsizetype dot = f.indexOf('.');
+    return v.isString() && dot > 0 && dot < f.size() - 1;
+}
+
+// What a file lacks of what the program writes, in words; empty when it has it all.
+QStringList MissingParts(const QJsonObject& o, const QString& Database)
+{
+    QStringList lacks;
+    if (o.value("database").toString() != Database)
+        lacks.append(o.value("database").toString().isEmpty() ? QStringLiteral("the database")
+                                                               : QStringLiteral("this database (it names another)"));
+    const QJsonArray fields = o.value("fields").toArray();
+    if (fields.isEmpty() || !std::all_of(fields.begin(), fields.end(), IsFieldName))
+        lacks.append(QStringLiteral("the changed fields"));
+    const QString mode = o.value("mode").toString();
+    if (mode != ModeName(TMigrationJournal::TMode::Undo) && mode != ModeName(TMigrationJournal::TMode::Finish))
+        lacks.append(QStringLiteral("what its statements do (undo or finish)"));
+    // The way back of a run cut off before its first change has no step: what matters is that the
+    // file says so, and the tables are looked at after it.
+    const QJsonArray steps = o.value("steps").toArray();
+    const bool stepsWhole = std::all_of(steps.begin(), steps.end(), [](const QJsonValue& s) {
+        return s.isObject() && !s.toObject().value("object").toString().trimmed().isEmpty() &&
+               !s.toObject().value("text").toString().trimmed().isEmpty();
+    });
+    if (!o.value("steps").isArray() || !stepsWhole)
+        lacks.append(QStringLiteral("the steps (each with what it works on and its statements)"));
+    if (!o.value("header").toString().contains(QLatin1String("SET TERM"), Qt::CaseInsensitive))
+        lacks.append(QStringLiteral("the statements the steps run after (dialect and terminator)"));
+    return lacks;
 }
 
 } // namespace
@@ -66,10 +114,16 @@ bool TMigrationJournal::Load(const QString& DatabaseName)
     if (!doc.isObject())
         throw EMessageError("The unfinished table change in " + file + " cannot be read: " + error.errorString());
     const QJsonObject o = doc.object();
+    // A file without what the program writes would otherwise pass for a way back with nothing left to
+    // do, and an empty way back for a finished one.
+    const QStringList lacks = MissingParts(o, DatabaseName);
+    if (!lacks.isEmpty())
+        throw EMessageError("The unfinished table change in " + file + " cannot be used: it lacks " +
+                            lacks.join(", ") + ". Nothing was run, and the file stays where it is: see to the "
+                            "tables by hand, then remove the file.");
     Database = o.value("database").toString();
-    Fields.clear();
-    for (const QJsonValue& v : o.value("fields").toArray())
-        Fields.append(v.toString());
+    Fields = Strings(o.value("fields"));
+    NewFields = Strings(o.value("newFields"));
     Header = o.value("header").toString();
     Started = o.value("started").toString();
     Process = o.value("process").toInteger();
@@ -81,6 +135,7 @@ bool TMigrationJournal::Load(const QString& DatabaseName)
         Steps.append(TStep{s.value("object").toString(), s.value("text").toString(), s.value("underWay").toBool()});
     }
     TriggersBack = o.value("triggersBack").toString();
+    StepsRun = Strings(o.value("stepsRun"));
     return true;
 }
 
@@ -89,19 +144,24 @@ void TMigrationJournal::Save() const
     const QString file = FileFor(Database);
     if (file.isEmpty())
         throw EMessageError(QStringLiteral("There is no settings folder to keep the way back of the change in."));
-    QJsonArray fields, steps;
+    QJsonArray fields, newFields, steps;
     for (const QString& f : Fields)
         fields.append(f);
+    for (const QString& f : NewFields)
+        newFields.append(f);
     for (const TStep& s : Steps)
         steps.append(QJsonObject{{"object", s.Object}, {"text", s.Text}, {"underWay", s.UnderWay}});
     const QJsonObject o{{"database", Database}, {"fields", fields},         {"header", Header},
                         {"started", Started},   {"cutOffAt", CutOffAt},     {"mode", ModeName(Mode)},
                         {"steps", steps},       {"triggersBack", TriggersBack},
+                        {"newFields", newFields}, {"stepsRun", QJsonArray::fromStringList(StepsRun)},
                         {"process", QCoreApplication::applicationPid()}};
     // Written whole under another name, synced and renamed into place: a crash meanwhile leaves the
     // file as it was before this step, never half of it.
     QSaveFile f(file);
-    if (!f.open(QIODevice::WriteOnly) || f.write(QJsonDocument(o).toJson()) < 0 || !f.commit())
+    // Set before anything goes in, also over a file of an older version that others could read.
+    if (!f.open(QIODevice::WriteOnly) || !f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
+        f.write(QJsonDocument(o).toJson()) < 0 || !f.commit())
         throw EMessageError("The way back of the change cannot be written to " + file + ": " + f.errorString());
 }
 
@@ -210,22 +270,173 @@ TMigrationJournal::TRecovery TMigrationJournal::Run()
                 result.Failed.append(step.Object);
             }
         }
+        if (!left.contains(step) && !StepsRun.contains(step.Object))
+            StepsRun.append(step.Object);
         // What went through leaves the file at once: a second break-off does not run it twice.
         TMigrationJournal rest = *this;
         rest.Steps = left + Steps.mid(i + 1);
         rest.Save();
     }
     Steps = left;
-    if (!result.Lost && !TriggersBack.isEmpty() && run(TriggersBack))
-        TriggersBack.clear();
-    if (!TriggersBack.isEmpty() && !result.Lost)
+    // Making the triggers active again may be repeated: they stay in the file until the tables are back.
+    if (!result.Lost && !TriggersBack.isEmpty() && !run(TriggersBack))
         result.Failed.append(QStringLiteral("update triggers"));
-    result.Done = !result.Lost && result.Failed.isEmpty();
+    if (!result.Lost && result.Failed.isEmpty()) {
+        try {
+            result.Found = Verify();
+        } catch (const std::exception& e) {
+            const auto* ib = dynamic_cast<const EIBError*>(&e);
+            result.Found.append("The tables could not be looked at: " + (ib ? ib->Message() : QString::fromUtf8(e.what())));
+        }
+    }
+    result.Done = !result.Lost && result.Failed.isEmpty() && result.Found.isEmpty();
     if (result.Done)
         Remove();
     else
         Save();
     return result;
+}
+
+QStringList TMigrationJournal::ActivatedTriggers(const QString& Text)
+{
+    static const QRegularExpression statement(QStringLiteral(R"(ALTER\s+TRIGGER\s+("(?:[^"]|"")+"|[^\s"]+)\s+ACTIVE\b)"),
+                                              QRegularExpression::CaseInsensitiveOption);
+    QStringList names;
+    for (auto m = statement.globalMatch(Text); m.hasNext();) {
+        const QString name = UnquoteScriptName(m.next().captured(1));
+        if (!names.contains(name))
+            names.append(name);
+    }
+    return names;
+}
+
+namespace {
+
+// Reads the system tables on the data module's database in a transaction of its own, rolled back.
+class TTableLook {
+public:
+    TTableLook() : m_tr(DM()->Query->Database()), m_q(DM()->Query->Database())
+    {
+        m_tr.StartTransaction();
+        m_q.SetTransaction(&m_tr);
+    }
+    ~TTableLook()
+    {
+        try {
+            if (m_tr.Active())
+                m_tr.Rollback();
+        } catch (const std::exception&) {
+            // Only read: a rollback that fails loses nothing.
+        }
+    }
+    TTableLook(const TTableLook&) = delete;
+    TTableLook& operator=(const TTableLook&) = delete;
+
+    // The first column of the first row; empty when there is none. Values go as :P0, :P1 ...
+    QString Value(const QString& Sql, const QStringList& Values)
+    {
+        m_q.SetSQL(Sql);
+        for (int i = 0; i < Values.size(); ++i)
+            m_q.ParamByName(QStringLiteral("P%1").arg(i)).SetAsString(Values[i]);
+        m_q.ExecQuery();
+        const QString v = m_q.Eof() || m_q.Field(0).IsNull() ? QString() : m_q.Field(0).AsString().trimmed();
+        m_q.Close();
+        return v;
+    }
+    bool Any(const QString& Sql, const QStringList& Values) { return !Value(Sql, Values).isEmpty(); }
+    bool HasTable(const QString& Table)
+    {
+        return Any(QStringLiteral("select 1 from rdb$relations where rdb$relation_name = :P0"), {Table});
+    }
+    bool HasField(const QString& Table, const QString& Field)
+    {
+        return Any(QStringLiteral("select 1 from rdb$relation_fields where rdb$relation_name = :P0 and "
+                                  "rdb$field_name = :P1"),
+                   {Table, Field});
+    }
+
+private:
+    TIBTransaction m_tr;
+    TIBSQL m_q;
+};
+
+// The query that finds an object of a kind a step names ("name (kind)"); empty for kinds not looked for.
+QString ObjectQuery(const QString& Kind)
+{
+    static const QMap<QString, QString> queries{
+        {"view", "select 1 from rdb$relations where rdb$relation_name = :P0 and rdb$view_blr is not null"},
+        {"trigger", "select 1 from rdb$triggers where rdb$trigger_name = :P0"},
+        {"procedure", "select 1 from rdb$procedures where rdb$procedure_name = :P0"},
+        {"index", "select 1 from rdb$indices where rdb$index_name = :P0"},
+        {"expression index", "select 1 from rdb$indices where rdb$index_name = :P0"},
+        {"check", "select 1 from rdb$relation_constraints where rdb$constraint_name = :P0"},
+        {"primary key", "select 1 from rdb$relation_constraints where rdb$constraint_name = :P0"},
+        {"foreign key", "select 1 from rdb$relation_constraints where rdb$constraint_name = :P0"},
+        {"unique constraint", "select 1 from rdb$relation_constraints where rdb$constraint_name = :P0"},
+        {"function", "select 1 from rdb$functions where rdb$function_name = :P0"},
+        {"package", "select 1 from rdb$packages where rdb$package_name = :P0"},
+        {"package body", "select 1 from rdb$packages where rdb$package_name = :P0"},
+    };
+    return queries.value(Kind);
+}
+
+} // namespace
+
+QStringList TMigrationJournal::Verify() const
+{
+    QStringList found;
+    TTableLook look;
+    const QStringList tables = Tables();
+    for (const QString& t : tables)
+        if (!look.HasTable(t))
+            found.append("The table " + t + " is not there.");
+    for (int i = 0; i < Fields.size(); ++i) {
+        const QString table = Fields[i].left(Fields[i].indexOf('.'));
+        const QString field = Fields[i].mid(Fields[i].indexOf('.') + 1);
+        if (!tables.contains(table) || !look.HasTable(table))
+            continue;
+        // Undone, a field has its old name again; finished, the name it was changed to.
+        const QString name = Mode == TMode::Undo ? field : NewFields.value(i).mid(NewFields.value(i).indexOf('.') + 1);
+        if (!name.isEmpty() && !look.HasField(table, name))
+            found.append("The table " + table + " has no field " + name + ".");
+        for (const QString& aside : {TMigrator::TempName(field), TMigrator::KeepName(field)})
+            if (aside != name && look.HasField(table, aside))
+                found.append("The table " + table + " still has the field " + aside + ".");
+    }
+    static const QRegularExpression named(QStringLiteral(R"(^(.+) \(([a-z ]+)\)$)"));
+    QStringList objects = StepsRun;
+    for (const TStep& step : Steps)
+        objects.append(step.Object);
+    for (const QString& object : objects) {
+        const auto m = named.match(object);
+        if (!m.hasMatch()) {
+            // A part of a table is named by the table ("update triggers" by no object).
+            if (!tables.contains(object) && !object.contains(' ') && !look.HasTable(object))
+                found.append("The table " + object + " is not there.");
+            continue;
+        }
+        const QString name = m.captured(1), kind = m.captured(2);
+        if (kind == QLatin1String("computed field")) {
+            if (!std::any_of(tables.begin(), tables.end(), [&](const QString& t) { return look.HasField(t, name); }))
+                found.append("The computed field " + name + " is not there.");
+            continue;
+        }
+        const QString query = ObjectQuery(kind);
+        if (!query.isEmpty() && !look.Any(query, {name}))
+            found.append("The " + kind + " " + name + " is not there.");
+    }
+    for (const QString& t : ActivatedTriggers(TriggersBack)) {
+        const QString inactive =
+            look.Value(QStringLiteral("select coalesce(rdb$trigger_inactive, 0) from rdb$triggers where "
+                                      "rdb$trigger_name = :P0"),
+                       {t});
+        if (inactive.isEmpty())
+            found.append("The trigger " + t + " is not there.");
+        else if (inactive != QLatin1String("0"))
+            found.append("The trigger " + t + " is inactive.");
+    }
+    found.removeDuplicates();
+    return found;
 }
 
 bool ConnectionLost(TIBDatabase* db)
@@ -295,8 +506,10 @@ bool OfferUnfinishedChange(int DBIndex, const QString& Table)
                    kCaption, TMsgDlgType::Information, mbOK);
         return true;
     }
-    QString text = r.Lost ? QStringLiteral("The connection to the database was lost.")
-                          : "These steps failed:\r\n- " + r.Failed.join("\r\n- ");
+    QString text = r.Lost              ? QStringLiteral("The connection to the database was lost.")
+                   : !r.Failed.isEmpty() ? "These steps failed:\r\n- " + r.Failed.join("\r\n- ")
+                                         : "The statements ran, but the tables are not as they should be:\r\n- " +
+                                               r.Found.join("\r\n- ");
     MessageBox(text + "\r\nWhat is left stays in " + TMigrationJournal::FileFor(journal.Database) +
                    "; you are asked again when the database is opened.\r\n" + r.Log,
                kCaption, TMsgDlgType::Error, mbOK);

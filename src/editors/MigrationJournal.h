@@ -32,10 +32,14 @@ public:
         // The step of the run under way when the file was written: whether the run's step went through
         // is unknown, so an error of this step (the object already there, or not there) is expected.
         bool UnderWay = false;
+        bool operator==(const TStep&) const = default;
     };
 
     QString Database;       // the database as registered (its path or connection string)
     QStringList Fields;     // "table.column" of the changed columns
+    // "table.column" of the changed columns under the names they end with, in the order of Fields;
+    // empty in files written before it was kept (then only the temporary names are looked for).
+    QStringList NewFields;
     QString Header;         // SET SQL DIALECT and SET TERM, run before every step
     QString Started;        // when the run began (local time, "yyyy-MM-dd hh:mm:ss")
     qint64 Process = 0;     // the process of the run (this one's when saved)
@@ -44,14 +48,19 @@ public:
     QList<TStep> Steps;
     // Makes the update triggers the run made inactive active again; runs after the steps.
     QString TriggersBack;
+    // What the steps that went through in an earlier recovery work on: looked for all the same when
+    // the tables were not found as they should be then.
+    QStringList StepsRun;
 
     // The file of a database in the user's settings folder; empty without a settings folder.
     static QString FileFor(const QString& Database);
     static bool Exists(const QString& Database);
-    // Reads the file of the database; false when there is none. A file that cannot be read raises
-    // EMessageError.
+    // Reads the file of the database; false when there is none. A file that cannot be read, or that
+    // lacks what the program writes (the database, the changed fields, the mode, the steps and what
+    // they run with), raises EMessageError: it is nobody's way back, and stays where it is.
     bool Load(const QString& Database);
-    // Writes the whole file and renames it into place; raises EMessageError when it cannot.
+    // Writes the whole file (readable by its owner only, as the registry beside it: it names the
+    // database) and renames it into place; raises EMessageError when it cannot.
     void Save() const;
     // Removes the file; raises EMessageError when it stays.
     void Remove() const;
@@ -71,12 +80,22 @@ public:
         bool Lost = false;      // the connection was lost meanwhile
         QString Log;            // the statements run, with the errors
         QStringList Failed;     // the steps that failed (they stay in the file)
+        // Every step went through, but the tables are not as the file says they end: what was found
+        // (the file stays).
+        QStringList Found;
     };
     // Runs the steps on the database current in the data module, each committed on its own. A step
     // that went through leaves the file at once; one that fails is logged and stays, and the next runs
     // (as the run's own undo does), unless the connection is lost. Keeps the file up to date; removes it
     // when everything went through.
     TRecovery Run();
+    // Looks at the tables as the steps leave them: the changed fields under their names, no temporary
+    // or kept-aside field of theirs, every object the steps name (and those of StepsRun) there, the
+    // update triggers of TriggersBack active. One sentence per thing found otherwise; empty when the
+    // tables are as they should be.
+    QStringList Verify() const;
+    // The triggers that a text of "ALTER TRIGGER name ACTIVE" statements makes active (stored names).
+    static QStringList ActivatedTriggers(const QString& Text);
 
     // Tests only: called before each step runs (its object), a point where a test holds the recovery.
     static std::function<void(const QString& object)> BeforeStep;

@@ -8,6 +8,7 @@
 #include "core/SQLUtils.h"
 #include "editors/TableCompileBuilder.h"
 #include "model/ModelSupport.h"
+#include "model/ScriptModel.h"
 #include "model/SQLConstraints.h"
 #include "model/SQLDomainList.h"
 #include "model/SQLProcedure.h"
@@ -1402,6 +1403,7 @@ void TMigrator::BuildScript()
 {
     Sections.clear();
     Fields.clear();
+    NewFields.clear();
     TriggersBack.clear();
     RenamedFieldsFound = false;
     DM()->SelectDatabase(DBIndex);
@@ -1420,8 +1422,10 @@ void TMigrator::BuildScript()
     std::sort(m_tables.begin(), m_tables.end(),
               [](const TTable& a, const TTable& b) { return a.Name.compare(b.Name, Qt::CaseInsensitive) < 0; });
     for (const TTable& t : m_tables)
-        for (const TField& f : CopiedFields(t))
+        for (const TField& f : CopiedFields(t)) {
             Fields.append(t.Name + "." + f.OldName);
+            NewFields.append(t.Name + "." + UnquoteScriptName(NewNameText(f)));
+        }
     BuildDropDependents();
     BuildAddTemporary();
     BuildCopy(dialect);

@@ -132,6 +132,8 @@ public:
     QString Header;
     // "table.column" of every migrated column, for the result of a run.
     QStringList Fields;
+    // The same columns under the names they end with (stored names), in the order of Fields.
+    QStringList NewFields;
     // Makes the migrated tables' update triggers active again. The script makes them inactive for the
     // copy (it must change no other column and no other table) and active right after it; the runner
     // runs this whenever a run ended otherwise, so that they never stay off.

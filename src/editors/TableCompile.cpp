@@ -8,6 +8,7 @@
 #include "editors/EditTable_Compile.h"
 #include "editors/TableCompileBuilder.h"
 #include "model/SQLTable.h"
+#include "platform/clx/MessageError.h"
 #include "platform/ibx/IBError.h"
 
 #include <algorithm>
@@ -42,6 +43,10 @@ bool DataFits(TTableCompileSteps& steps, const TTableCompileBuilder& builder)
         problems = steps.CheckData(createsKey);
     } catch (const EIBError& e) {
         problems.append("The data could not be checked: " + e.Message());
+    } catch (const EMessageError& e) {
+        // Stopped by the user.
+        MessageDlg(e.Message() + " Nothing was changed.", TMsgDlgType::Information, mbOK);
+        return false;
     }
     if (problems.isEmpty())
         return true;

@@ -2,12 +2,15 @@
 
 
 #include <QRegularExpression>
+#include <QSet>
+#include <atomic>
 
 #include "core/DataM.h"
 #include "core/SQLUtils.h"
 #include "model/ScriptModel.h"
 #include "platform/ibx/IBDatabase.h"
 #include "platform/ibx/IBSQL.h"
+#include "platform/clx/MessageError.h"
 
 namespace {
 
@@ -24,11 +27,17 @@ QString Shown(const TIBXSQLVAR& v, bool cut = true)
     return s;
 }
 
+thread_local TIBDatabase* t_database = nullptr;
+std::atomic<bool> s_stopRequested{false};
+
+// The checks read on the attachment of their thread, else on the data module's current database.
+TIBDatabase* CheckDatabase() { return t_database ? t_database : DM()->Query->Database(); }
+
 // Reads rows of one query in a transaction of its own that only reads: it is rolled back when the
 // reader goes, so a check leaves nothing behind, also when the server refuses the query.
 class TRowReader {
 public:
-    TRowReader() : m_tr(DM()->Query->Database()), m_q(DM()->Query->Database())
+    TRowReader() : m_tr(CheckDatabase()), m_q(CheckDatabase())
     {
         m_tr.StartTransaction();
         m_q.SetTransaction(&m_tr);
@@ -39,6 +48,11 @@ public:
     // the parameters :P0, :P1 ...
     QList<QStringList> Read(const QString& sql, int limit, const QStringList& values = {}, bool cut = true)
     {
+        if (TTableDataCheck::BeforeQuery)
+            TTableDataCheck::BeforeQuery(sql);
+        // A stop that came between two queries: the cancel it sent found nothing to break off.
+        if (s_stopRequested)
+            throw EMessageError(QStringLiteral("The check of the data was stopped."));
         m_q.SetParamCheck(!values.isEmpty());
         m_q.SetSQL(sql);
         for (int i = 0; i < values.size(); ++i)
@@ -65,6 +79,30 @@ private:
     TIBSQL m_q;
 };
 
+// The stored type code (rdb$field_type) of a described column.
+int FieldTypeOf(int sqlType)
+{
+    switch (sqlType) {
+    case 500: return 7;       // SQL_SHORT
+    case 496: return 8;       // SQL_LONG
+    case 580: return 16;      // SQL_INT64
+    case 482: return 10;      // SQL_FLOAT
+    case 480: return 27;      // SQL_DOUBLE
+    case 530: return 11;      // SQL_D_FLOAT
+    case 452: return 14;      // SQL_TEXT
+    case 448: return 37;      // SQL_VARYING
+    case 510: return 35;      // SQL_TIMESTAMP
+    case 570: return 12;      // SQL_TYPE_DATE
+    case 560: return 13;      // SQL_TYPE_TIME
+    case 32764: return 23;    // SQL_BOOLEAN
+    case 520: return 261;     // SQL_BLOB
+    default: return sqlType;
+    }
+}
+
+bool IsTextType(int fieldType) { return fieldType == 14 || fieldType == 37 || fieldType == 40; }
+
+
 // "a, b and more" for the first rows of a list that may go on.
 QString JoinShown(QStringList items, bool more)
 {
@@ -75,6 +113,14 @@ QString JoinShown(QStringList items, bool more)
 }
 
 } // namespace
+
+std::function<void(const QString& sql)> TTableDataCheck::BeforeQuery;
+
+TTableDataCheck::TOwnDatabase::TOwnDatabase(TIBDatabase* Database) : m_previous(t_database) { t_database = Database; }
+
+TTableDataCheck::TOwnDatabase::~TOwnDatabase() { t_database = m_previous; }
+
+void TTableDataCheck::RequestStop(bool On) { s_stopRequested = On; }
 
 QStringList TTableDataCheck::PrimaryKeyColumns(const QString& Table)
 {
@@ -371,9 +417,14 @@ QStringList TTableDataCheck::ConvertedKeyProblem(const QString& Key, const QStri
 // Rows of the child (named by ChildAlias) whose key finds no parent row, with the columns of either
 // side converted as given. The parent is looked up under an alias of its own, as a key may reference
 // its own table, and as the server does, in the collation of the parent's key.
+//
+// A cast of the parent's column defeats its index: every child row would read the whole parent (20,000
+// children of a 200,000-row parent took twelve minutes). Where the cast keeps every value as it is
+// (BareParent), the column is also compared as it is stored, which the index serves and which holds
+// for the same rows; the cast's comparison stays beside it.
 QString TTableDataCheck::OrphanCondition(const QString& ChildAlias, const QStringList& Columns, const QString& RefTable,
                                          const QStringList& RefColumns, const QMap<QString, TConversion>& Child,
-                                         const QMap<QString, TConversion>& Parent)
+                                         const QMap<QString, TConversion>& Parent, const QSet<QString>& BareParent)
 {
     QStringList notNull, match;
     for (int i = 0; i < Columns.size(); ++i) {
@@ -381,10 +432,39 @@ QString TTableDataCheck::OrphanCondition(const QString& ChildAlias, const QStrin
         notNull.append(childValue + " IS NOT NULL");
         const auto p = Parent.constFind(RefColumns[i]);
         const QString collate = p != Parent.constEnd() && !p->Collation.isEmpty() ? " COLLATE " + p->Collation : QString();
+        if (BareParent.contains(RefColumns[i]))
+            match.append("P$." + Q(RefColumns[i]) + " = " + childValue);
         match.append(ConvertedValue(QStringLiteral("P$"), RefColumns[i], Parent) + " = " + childValue + collate);
     }
     return notNull.join(" AND ") + " AND NOT EXISTS (SELECT 1 FROM " + Q(RefTable) + " P$ WHERE " + match.join(" AND ") +
            ")";
+}
+
+bool TTableDataCheck::CastKeepsValue(const QString& Table, const QString& Column, const TConversion& Conversion)
+{
+    // Exact numbers only: one with at least as many decimal places holds each value unchanged (a value
+    // too large for it was refused before the keys are read). Floating point and text change on the way
+    // (rounding, '007' becoming 7), so their casts stay the only comparison.
+    constexpr int kSmallint = 7, kInteger = 8, kBigint = 16;
+    auto exact = [](int type) { return type == kSmallint || type == kInteger || type == kBigint; };
+    TRowReader reader;
+    const QList<QStringList> stored = reader.Read(
+        "select f.rdb$field_type, coalesce(f.rdb$field_scale, 0) from rdb$relation_fields r "
+        "join rdb$fields f on f.rdb$field_name = r.rdb$field_source where r.rdb$relation_name = :P0 "
+        "and r.rdb$field_name = :P1",
+        1, {Table, Column});
+    if (stored.isEmpty() || !exact(stored[0].value(0).toInt()))
+        return false;
+    TIBDatabase* db = CheckDatabase();
+    TIBTransaction tr(db);
+    tr.StartTransaction();
+    TIBSQL q(db);
+    q.SetTransaction(&tr);
+    q.SetParamCheck(false);
+    q.SetSQL("SELECT CAST(NULL AS " + Conversion.Type + ") FROM RDB$DATABASE");
+    q.Prepare();
+    const int type = FieldTypeOf(q.Field(0).SQLType());
+    return exact(type) && q.Field(0).SQLScale() <= stored[0].value(1).toInt();
 }
 
 QString TTableDataCheck::ConvertedValue(const QString& Alias, const QString& Column,
@@ -448,6 +528,10 @@ QStringList TTableDataCheck::CheckConvertedForeignKeys(const QMap<QString, TConv
             converted = converted || child.contains(key.Columns[i]) || parent.contains(key.RefColumns[i]);
         if (!converted)
             continue;
+        QSet<QString> bareParent;
+        for (auto c = parent.constBegin(); c != parent.constEnd(); ++c)
+            if (key.RefColumns.contains(c.key()) && CastKeepsValue(key.Parent, c.key(), c.value()))
+                bareParent.insert(c.key());
         const TTableDataCheck childCheck(key.Child, key.Child == m_table ? m_rowKey : PrimaryKeyColumns(key.Child));
         QStringList selected;
         for (const QString& c : childCheck.m_rowKey)
@@ -458,7 +542,8 @@ QStringList TTableDataCheck::CheckConvertedForeignKeys(const QMap<QString, TConv
         const QList<QStringList> rows =
             reader.Read("SELECT FIRST " + QString::number(RowsShown + 1) + " " + selected.join(", ") + " FROM " +
                             Q(key.Child) + " C$ WHERE " +
-                            OrphanCondition(QStringLiteral("C$"), key.Columns, key.Parent, key.RefColumns, child, parent),
+                            OrphanCondition(QStringLiteral("C$"), key.Columns, key.Parent, key.RefColumns, child, parent,
+                                            bareParent),
                         RowsShown + 1);
         if (!rows.isEmpty())
             problems.append("The foreign key " + key.Name + " of " + key.Child + " (" + key.Columns.join(", ") +
@@ -568,32 +653,6 @@ QString TTableDataCheck::KeyKind(int FieldType, int CharsetId, const QString& Co
     }
 }
 
-namespace {
-
-// The stored type code (rdb$field_type) of a described column.
-int FieldTypeOf(int sqlType)
-{
-    switch (sqlType) {
-    case 500: return 7;       // SQL_SHORT
-    case 496: return 8;       // SQL_LONG
-    case 580: return 16;      // SQL_INT64
-    case 482: return 10;      // SQL_FLOAT
-    case 480: return 27;      // SQL_DOUBLE
-    case 530: return 11;      // SQL_D_FLOAT
-    case 452: return 14;      // SQL_TEXT
-    case 448: return 37;      // SQL_VARYING
-    case 510: return 35;      // SQL_TIMESTAMP
-    case 570: return 12;      // SQL_TYPE_DATE
-    case 560: return 13;      // SQL_TYPE_TIME
-    case 32764: return 23;    // SQL_BOOLEAN
-    case 520: return 261;     // SQL_BLOB
-    default: return sqlType;
-    }
-}
-
-bool IsTextType(int fieldType) { return fieldType == 14 || fieldType == 37 || fieldType == 40; }
-
-} // namespace
 
 TTableDataCheck::TKeyType TTableDataCheck::StoredKeyType(const QString& Table, const QString& Column)
 {
@@ -613,7 +672,7 @@ TTableDataCheck::TKeyType TTableDataCheck::StoredKeyType(const QString& Table, c
     const QStringList& r = rows[0];
     const int type = r[0].toInt();
     const int charset = r[5].toInt();
-    const int dialect = DM()->Query->Database()->SQLDialect();
+    const int dialect = CheckDatabase()->SQLDialect();
     QString shown = FieldTypeToSQL(dialect, type, r[1].toInt(), r[2].toInt(), r[3].toInt(), r[4].toInt()).toUpper();
     if (IsTextType(type) && charset != 0)
         shown += " CHARACTER SET " + r[7] + " COLLATE " + r[6];
@@ -624,7 +683,7 @@ TTableDataCheck::TKeyType TTableDataCheck::ConvertedKeyType(const TConversion& C
 {
     // The server reads the type text (a built-in type or a domain): the value of a cast to it is
     // described without being computed.
-    TIBDatabase* db = DM()->Query->Database();
+    TIBDatabase* db = CheckDatabase();
     int type = 0;
     {
         TIBTransaction tr(db);

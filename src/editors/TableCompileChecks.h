@@ -11,11 +11,33 @@
 //
 // Runs on the data module's current database and transaction; raises what the server raises.
 #include <QMap>
+#include <QSet>
 #include <QString>
 #include <QStringList>
+#include <functional>
+
+class TIBDatabase;
 
 class TTableDataCheck {
 public:
+    // While it lives, the checks of this thread read on Database (an attachment of the thread's own)
+    // instead of the data module's current database.
+    class TOwnDatabase {
+    public:
+        explicit TOwnDatabase(TIBDatabase* Database);
+        ~TOwnDatabase();
+        TOwnDatabase(const TOwnDatabase&) = delete;
+        TOwnDatabase& operator=(const TOwnDatabase&) = delete;
+
+    private:
+        TIBDatabase* m_previous;
+    };
+    // From any thread: every query of the checks that begins while it is on raises EMessageError
+    // ("stopped"); a query under way is broken off by cancelling its attachment.
+    static void RequestStop(bool On);
+    // Tests only: called before each query of the checks (its text), on the thread that runs them.
+    static std::function<void(const QString& sql)> BeforeQuery;
+
     // Table: the stored table name. RowKey: stored names of the columns that name a row in the
     // messages (the primary key the table has now); empty: rows are named by their values.
     TTableDataCheck(const QString& Table, const QStringList& RowKey) : m_table(Table), m_rowKey(RowKey) {}
@@ -91,7 +113,10 @@ private:
     static QString ConvertedValue(const QString& Alias, const QString& Column, const QMap<QString, TConversion>& Converted);
     static QString OrphanCondition(const QString& ChildAlias, const QStringList& Columns, const QString& RefTable,
                                    const QStringList& RefColumns, const QMap<QString, TConversion>& Child,
-                                   const QMap<QString, TConversion>& Parent);
+                                   const QMap<QString, TConversion>& Parent, const QSet<QString>& BareParent = {});
+    // Whether the cast of Column (stored name) of Table to the conversion's type keeps every value as it
+    // is, so that comparing the column as stored gives the same answer as comparing the cast.
+    static bool CastKeepsValue(const QString& Table, const QString& Column, const TConversion& Conversion);
     // "a, b and more" of the first rows of a query whose columns are the row key, then Shown values.
     QString NamedRows(const QList<QStringList>& Rows, const QStringList& Shown) const;
 

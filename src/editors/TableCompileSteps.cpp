@@ -569,22 +569,31 @@ QStringList TTableCompileSteps::CheckData(bool CreatesKey)
     if (IsNew || m_createdHere)
         return problems;   // no rows yet
     DM()->SelectDatabase(DBIndex);
-    if (CreatesKey && Table) {
-        TTableDataCheck check(StoredTableName(), TTableDataCheck::PrimaryKeyColumns(StoredTableName()));
-        QStringList columns;
-        bool anyNew = false;
-        for (const QString& f : Table->PrimaryKeyFields) {
-            bool isNew = false;
-            columns.append(StoredColumnOf(f, &isNew));
-            anyNew = anyNew || isNew;
+    // The editor's rows are read here, on the window's thread: its grid follows the current row.
+    const QList<TFieldRow> migrated = MigrationRows();
+    return RunChecks([&] {
+        if (CreatesKey && Table) {
+            TTableDataCheck check(StoredTableName(), TTableDataCheck::PrimaryKeyColumns(StoredTableName()));
+            QStringList columns;
+            bool anyNew = false;
+            for (const QString& f : Table->PrimaryKeyFields) {
+                bool isNew = false;
+                columns.append(StoredColumnOf(f, &isNew));
+                anyNew = anyNew || isNew;
+            }
+            // A column added by this compile has no values yet to read; a refusal then puts the old key back.
+            if (!anyNew)
+                problems += check.CheckKey(Table->PrimaryKeyName, columns);
         }
-        // A column added by this compile has no values yet to read; a refusal then puts the old key back.
-        if (!anyNew)
-            problems += check.CheckKey(Table->PrimaryKeyName, columns);
-    }
-    problems += CheckForeignKeyData();
-    problems += CheckMigrationData();
-    return problems;
+        problems += CheckForeignKeyData();
+        problems += CheckMigrationRows(migrated);
+        return problems;
+    });
+}
+
+QStringList TTableCompileSteps::RunChecks(const std::function<QStringList()>& Work)
+{
+    return RunCheck ? RunCheck(Work) : Work();
 }
 
 QStringList TTableCompileSteps::CheckForeignKeyData()
@@ -628,18 +637,40 @@ QStringList TTableCompileSteps::CheckForeignKeyData()
 
 QStringList TTableCompileSteps::CheckMigrationData()
 {
-    QStringList problems;
     if (!MT || IsNew || !NeedsMigration())
-        return problems;
+        return {};
     DM()->SelectDatabase(DBIndex);
-    const QString table = StoredTableName();
-    TTableDataCheck check(table, TTableDataCheck::PrimaryKeyColumns(table));
-    QMap<QString, TTableDataCheck::TConversion> converted;
+    const QList<TFieldRow> rows = MigrationRows();
+    return RunChecks([&] { return CheckMigrationRows(rows); });
+}
+
+QList<TFieldRow> TTableCompileSteps::MigrationRows() const
+{
+    QList<TFieldRow> rows;
+    if (!MT || IsNew || m_createdHere)
+        return rows;
     const int keep = MT->RecNo();
     for (int row = 1; row <= MT->RecordCount(); ++row) {
         MT->SetRecNo(row);
         const TFieldRow r = TFieldRow::FromCurrent(*MT);
-        if (r.State != 4 || !r.ComputedBy.isEmpty() || !check.HasColumn(r.OldFieldName))
+        if (r.State == 4 && r.ComputedBy.isEmpty())
+            rows.append(r);
+    }
+    if (keep > 0)
+        MT->SetRecNo(keep);
+    return rows;
+}
+
+QStringList TTableCompileSteps::CheckMigrationRows(const QList<TFieldRow>& Rows)
+{
+    QStringList problems;
+    if (Rows.isEmpty())
+        return problems;
+    const QString table = StoredTableName();
+    TTableDataCheck check(table, TTableDataCheck::PrimaryKeyColumns(table));
+    QMap<QString, TTableDataCheck::TConversion> converted;
+    for (const TFieldRow& r : Rows) {
+        if (!check.HasColumn(r.OldFieldName))
             continue;
         for (const QString& name : {TMigrator::TempName(r.OldFieldName), TMigrator::KeepName(r.OldFieldName)})
             if (check.HasColumn(name))
@@ -652,8 +683,6 @@ QStringList TTableCompileSteps::CheckMigrationData()
         if (!type.isEmpty())
             converted.insert(r.OldFieldName, {type, TTableCompileBuilder::Collation(r, Domains)});
     }
-    if (keep > 0)
-        MT->SetRecNo(keep);
     // A foreign key the server would refuse for its types, whatever the data.
     problems += check.CheckConvertedKeyTypes(converted);
     // Values that do not convert at all are named above; the keys are read on values that do.
@@ -724,6 +753,7 @@ public:
         m_script.OnError = [this](const QString& text) { Error(text); };
         m_journal.Database = DBList() ? DBList()->GetDBPath(Steps.DBIndex) : QString();
         m_journal.Fields = Migrator.Fields;
+        m_journal.NewFields = Migrator.NewFields;
         m_journal.Header = Migrator.Header;
         m_journal.TriggersBack = Migrator.TriggersBack;
         m_journal.Started = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
@@ -875,6 +905,9 @@ public:
                     m_lost = true;
                     break;
                 }
+            } else if (!m_journal.StepsRun.contains(p->Object)) {
+                // What it brought back is looked for when the rest is put back from the file.
+                m_journal.StepsRun.append(p->Object);
             }
             SaveJournal(UndoSteps(failed + pending));
         }
@@ -901,7 +934,8 @@ public:
     void Finish()
     {
         TIBTransaction* tr = DM()->IBTran;
-        if (!tr->Active())
+        // A lost connection ended the transaction with it: nothing more goes to the dead attachment.
+        if (!tr->Active() || m_lost)
             return;
         try {
             if (m_result.Errors == 0)
@@ -921,7 +955,9 @@ private:
         for (const QString& l : QString(Text).split('\n'))
             m_result.Log += "\r\n" + QString(l).remove('\r');
         m_result.Log += "\r\n*/";
-        if (m_undoing)
+        // One answer ends the run: what fails after it (the engine ending the part on an attachment
+        // that is gone) is logged, never asked again.
+        if (m_undoing || m_result.Stopped)
             return;
         // Nothing more can run once the connection is gone, whatever the answer.
         m_lost = m_lost || ConnectionLost(m_script.Database());
@@ -1122,6 +1158,8 @@ TTableCompileSteps::TRunResult TTableCompileSteps::RunMigration(const TMigrator&
         problems = CheckMigrationData();
     } catch (const EIBError& e) {
         problems.append("The data could not be checked: " + e.Message());
+    } catch (const EMessageError& e) {
+        problems.append(e.Message());
     }
     if (!problems.isEmpty()) {
         run.Refuse(problems.join("\r\n") + "\r\nNothing was changed.");

@@ -23,6 +23,7 @@ class TSQLTable;
 class TSQLFieldList;
 class TSQLForeignKey;
 class TMigrator;
+struct TFieldRow;
 
 class TTableCompileSteps {
 public:
@@ -73,6 +74,10 @@ public:
     // when the data fits. Raises what the server raises.
     QStringList CheckData(bool CreatesKey);
     QStringList CheckMigrationData();
+    // Where the reading of the rows runs (the editor's rows are read before, on the calling thread):
+    // the window runs it on a thread of its own, with a Stop, and raises EMessageError when stopped.
+    // Unset: on the calling thread.
+    std::function<QStringList(const std::function<QStringList()>& work)> RunCheck;
 
     // The work stops before its end (Cancel, a failed statement): the keys this compile dropped to
     // create them anew, and has not created yet, are put back under their old names. One sentence
@@ -138,6 +143,10 @@ private:
     void SavePositions();
     bool RunStatement(const QString& Sql, QString& Error);
     QStringList CheckForeignKeyData();
+    QStringList RunChecks(const std::function<QStringList()>& Work);
+    // The rows of columns changed with "Keep data" that have data to check (not computed).
+    QList<TFieldRow> MigrationRows() const;
+    QStringList CheckMigrationRows(const QList<TFieldRow>& Rows);
     void RememberDroppedKey(const QString& Type, const QString& Name, const QString& NewName);
     void KeyCreated(const QString& Type, const QString& Name);
     void FollowRenamedKeyColumn(int Row, const QString& NewName);

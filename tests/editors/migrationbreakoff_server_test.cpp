@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 #include "CompileFixture.h"
@@ -265,3 +266,89 @@ INSTANTIATE_TEST_SUITE_P(Steps, MigrationBreakOff, ::testing::ValuesIn(kBreakOff
                          ksntest::CaseName([](const BreakOff& c) { return std::string(c.name); }));
 
 } // namespace
+
+namespace breakoff_midstatement_tests {
+
+// The run's attachment ends while a part runs, its transaction started (as when the server goes away
+// in the middle of the copy): one answer, Stop or Continue, ends the run. The engine's own end of the
+// part meets the dead attachment too; that is no second question.
+struct MidStatement {
+    const char* name;
+    const char* statement;   // the attachment ends right before the first statement that matches
+    bool goOn;
+    const char* triggerInactive;   // T_BU once the run stopped
+};
+
+const MidStatement kMidStatements[] = {
+    {"TheCopyStopped", R"(^\s*UPDATE\s+"?T"?\s)", false, "1"},
+    {"TheCopyContinued", R"(^\s*UPDATE\s+"?T"?\s)", true, "1"},
+    {"MakingTheTriggerInactiveStopped", R"(ALTER\s+TRIGGER\s+"?T_BU"?\s+INACTIVE)", false, "0"},
+    {"AddingTheTemporaryFieldContinued", R"(ADD\s+"?TEMP\$X)", true, "0"},
+};
+
+class MigrationBreakOffMidStatement : public ::testing::TestWithParam<MidStatement> {
+protected:
+    static void SetUpTestSuite() { s_fixture = new Fixture; }
+    static void TearDownTestSuite()
+    {
+        delete s_fixture;
+        s_fixture = nullptr;
+    }
+    static Fixture* s_fixture;
+};
+
+Fixture* MigrationBreakOffMidStatement::s_fixture = nullptr;
+
+TEST_P(MigrationBreakOffMidStatement, OneAnswerEndsTheRun)
+{
+    const MidStatement& c = GetParam();
+    ServerTable db(s_fixture->Path());
+    if (!db.server.valid())
+        return;
+    const QString rowsBefore = db.Read(kRows);
+    const QString attachment = db.Read("select list(mon$attachment_id) from mon$attachments where "
+                                       "mon$attachment_id <> current_connection and mon$remote_protocol is not null");
+    ASSERT_FALSE(attachment.contains(',')) << attachment.toStdString();
+    Change change(db.index);
+    change.answer = c.goOn;
+    const QRegularExpression at(QString::fromUtf8(c.statement),
+                                QRegularExpression::CaseInsensitiveOption | QRegularExpression::MultilineOption);
+    bool ended = false;
+    QStringList after;
+    change.steps.OnScriptStatement = [&](const QString& line, int) {
+        if (!ended && at.match(line).hasMatch()) {
+            db.Exec("delete from mon$attachments where mon$attachment_id = " + attachment);
+            ended = true;
+        }
+    };
+    change.steps.BeforeScriptPart = [&](const QString& section, const QString& object) {
+        if (ended)
+            after.append(section + ": " + object);
+        return QString();
+    };
+    const auto result = change.Run();
+
+    ASSERT_TRUE(ended) << result.Log.toStdString();
+    EXPECT_EQ(change.errors.size(), 1) << change.errors.join("\n---\n").toStdString();
+    EXPECT_TRUE(after.isEmpty()) << after.join("\n").toStdString();
+    EXPECT_TRUE(result.Stopped);
+    EXPECT_TRUE(result.Note.contains("The connection to the database was lost.")) << result.Note.toStdString();
+    EXPECT_EQ(db.Read("select rdb$trigger_inactive from rdb$triggers where rdb$trigger_name = 'T_BU'").toStdString(),
+              c.triggerInactive);
+    ASSERT_TRUE(QFile::exists(TMigrationJournal::FileFor(db.name)));
+
+    // The trigger comes back with the recovery.
+    db.Reconnect();
+    ksntest::DialogAnswers answers;
+    answers.AnswerMessages({mrYes, mrOk});
+    EXPECT_TRUE(OfferUnfinishedChange(db.index));
+    ASSERT_EQ(answers.Messages().size(), 2);
+    EXPECT_TRUE(answers.Messages()[1].Text.contains("are back as they were")) << answers.Messages()[1].Text.toStdString();
+    EXPECT_EQ(db.Read("select rdb$trigger_inactive from rdb$triggers where rdb$trigger_name = 'T_BU'"), "0");
+    EXPECT_EQ(db.Read(kRows).toStdString(), rowsBefore.toStdString());
+}
+
+INSTANTIATE_TEST_SUITE_P(Statements, MigrationBreakOffMidStatement, ::testing::ValuesIn(kMidStatements),
+                         ksntest::CaseName([](const MidStatement& c) { return std::string(c.name); }));
+
+} // namespace breakoff_midstatement_tests
