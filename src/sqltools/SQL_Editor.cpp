@@ -790,8 +790,12 @@ void TSQLEditor::SelectPathFinished(const QString& error)
     m_paramNames.clear();
     if (m_resultMode == 2)
         FillTextView();
-    SetStatus(QStringLiteral("Query executed successfully !"));
     ShowStatistics(Database());
+    // A row the server could not give ended the rows: those before it are shown, and so is the error.
+    if (!DS->FetchError().isEmpty())
+        ShowError(DS->FetchError());
+    else
+        SetStatus(QStringLiteral("Query executed successfully !"));
 }
 
 void TSQLEditor::ExecutePath()

@@ -844,6 +844,34 @@ TEST_F(SQLEditorTest, HistorySavedOnCloseWhenAsked)
     EXPECT_EQ(other->SQLText->Text(), "select id\r\nfrom employee\r\nwhere id = 2");
 }
 
+// A UTF8 database registered WIN1252: the server cannot give a row holding a character WIN1252 lacks.
+// The rows before it are shown, and the server's error is reported.
+TEST(SQLEditorUngivenRow, RowsBeforeItAreShownAndTheErrorReported)
+{
+    sqltoolstest::RegisteredDatabase reg({"create table T (ID integer not null primary key, VC varchar(20))",
+                                          "insert into T values (1, 'a')", QString::fromUtf8("insert into T values (2, 'caf\u00e9')"),
+                                          QString::fromUtf8("insert into T values (3, 'x\u03a9y')"), "insert into T values (4, 'd')"},
+                                         {}, QStringLiteral("WIN1252"));
+    reg.Select();
+    ksntest::DialogAnswers answers;
+    auto w = std::make_unique<TSQLEditor>();
+    w->DBIndex = reg.index;
+    w->InitForDatabase();
+    w->SQLText->SetText(QStringLiteral("select ID, VC from T order by ID"));
+    w->resize(900, 600);
+    w->show();
+    w->ExecQueryActionExecute();
+    QTRY_VERIFY_WITH_TIMEOUT(!w->IsRunning(), 30000);
+    EXPECT_EQ(w->MainGrid->model(), w->DS);
+    ASSERT_EQ(w->MainGrid->model()->rowCount(), 2);
+    EXPECT_EQ(w->DS->Text(1, 1), QString::fromUtf8("caf\u00e9"));
+    ASSERT_EQ(answers.Messages().size(), 1);
+    EXPECT_EQ(answers.Messages()[0].Type, TMsgDlgType::Error);
+    EXPECT_TRUE(answers.Messages()[0].Text.contains(QStringLiteral("transliterate"))) << answers.Messages()[0].Text.toStdString();
+    if (w->Tran->Active())
+        w->Tran->Rollback();
+}
+
 TEST(ClxChart, PaintsBarsAndTheEmptyGrid)
 {
     TClxChart chart;

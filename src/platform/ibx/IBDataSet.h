@@ -48,6 +48,9 @@ public:
     bool FetchNextChunk();
     // True once every row of the result has been read.
     bool AllFetched() const { return !m_query.Open(); }
+    // The error that ended the reading of the rows before the last one (a row the server could not
+    // give); empty when every row was read. The rows before that row stay the result.
+    QString FetchError() const { return m_fetchError; }
 
     int RecordCount() const { return m_rows.size(); }
     int FieldCount() const { return m_names.size(); }
@@ -96,6 +99,8 @@ protected:
 private:
     // Reads up to `limit` rows (all when <= 0) into the row lists; closes the cursor at the end.
     void ReadRows(int limit, QList<QList<QVariant>>& rows, QList<QStringList>& texts, QList<QList<int>>& undecodable);
+    // Announces rows read by FetchNextChunk; false when there are none.
+    bool AppendRows(QList<QList<QVariant>>& rows, QList<QStringList>& texts, QList<QList<int>>& undecodable);
 
     TIBSQL m_query;
     bool m_onDemand = false;
@@ -115,5 +120,7 @@ private:
         QList<QList<QVariant>> rows;
         QList<QStringList> texts;
         QList<QList<int>> undecodable;
+        QString error;
     } m_first;
+    QString m_fetchError;
 };
