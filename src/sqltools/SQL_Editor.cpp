@@ -135,6 +135,8 @@ TSQLEditor::TSQLEditor(QWidget* parent) : TBaseMDIForm(parent)
     DS = new TIBDataSet(this);
     DS->SetTransaction(Tran);
     DS->SetFetchOnDemand(true);
+    // A row the grid's scrolling reads and the server cannot give: told once the view is done.
+    connect(DS, &TIBDataSet::FetchFailed, this, [this](const QString& message) { ShowError(message); }, Qt::QueuedConnection);
     MT = new TdxMemData(this);
     m_reader = new TResultReader(this);
     m_stopRepeat = new QTimer(this);

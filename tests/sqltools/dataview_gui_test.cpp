@@ -1256,4 +1256,30 @@ TEST_P(DataViewBytesTest, WritesTheBytesShownOrRefusesTheCharacter)
 
 INSTANTIATE_TEST_SUITE_P(Cases, DataViewBytesTest, ::testing::ValuesIn(BytesCases), ksntest::CaseName());
 
+// A UTF8 database registered WIN1252 with a row past the first chunk that holds a character WIN1252
+// lacks: scrolling to it shows the rows before it, and the server's error is told.
+TEST(DataViewUngivenRow, ScrollingToItShowsTheRowsBeforeItAndTheError)
+{
+    const int bad = TIBDataSet::FetchChunk + 200;
+    sqltoolstest::RegisteredDatabase reg({"create table T (ID integer not null primary key, VC varchar(20))",
+                                          QStringLiteral("execute block as declare i integer = 1; begin while (i <= %1) do begin "
+                                                         "insert into T values (:i, iif(:i = %2, 'x' || _utf8 x'CEA9', 'r')); i = i + 1; end end")
+                                              .arg(bad + 10)
+                                              .arg(bad)},
+                                         {}, QStringLiteral("WIN1252"));
+    reg.Select();
+    ksntest::DialogAnswers answers;
+    auto view = std::make_unique<TDataView>();
+    view->DBIndex = reg.index;
+    view->TableName = QStringLiteral("T");
+    view->OpenTable();
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    EXPECT_EQ(view->Table()->RecordCount(), TIBDataSet::FetchChunk);
+    view->Grid()->scrollToBottom();
+    QTRY_COMPARE(view->Table()->RecordCount(), bad - 1);
+    QTRY_COMPARE(answers.Messages().size(), 1);
+    EXPECT_TRUE(answers.Messages()[0].Text.contains(QStringLiteral("transliterate"))) << answers.Messages()[0].Text.toStdString();
+}
+
 } // namespace

@@ -872,6 +872,37 @@ TEST(SQLEditorUngivenRow, RowsBeforeItAreShownAndTheErrorReported)
         w->Tran->Rollback();
 }
 
+// The same row past the first chunk of rows: scrolling to it shows the rows before it and the error.
+TEST(SQLEditorUngivenRow, PastTheFirstChunkScrollingShowsTheRowsBeforeIt)
+{
+    const int bad = TIBDataSet::FetchChunk + 200;
+    sqltoolstest::RegisteredDatabase reg({"create table T (ID integer not null primary key, VC varchar(20))",
+                                          QStringLiteral("execute block as declare i integer = 1; begin while (i <= %1) do begin "
+                                                         "insert into T values (:i, iif(:i = %2, 'x' || _utf8 x'CEA9', 'r')); i = i + 1; end end")
+                                              .arg(bad + 10)
+                                              .arg(bad)},
+                                         {}, QStringLiteral("WIN1252"));
+    reg.Select();
+    ksntest::DialogAnswers answers;
+    auto w = std::make_unique<TSQLEditor>();
+    w->DBIndex = reg.index;
+    w->InitForDatabase();
+    w->SQLText->SetText(QStringLiteral("select ID, VC from T order by ID"));
+    w->resize(900, 600);
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    w->ExecQueryActionExecute();
+    QTRY_VERIFY_WITH_TIMEOUT(!w->IsRunning(), 30000);
+    EXPECT_EQ(w->DS->RecordCount(), TIBDataSet::FetchChunk);
+    EXPECT_TRUE(answers.Messages().isEmpty());
+    w->MainGrid->scrollToBottom();
+    QTRY_COMPARE(w->DS->RecordCount(), bad - 1);
+    QTRY_COMPARE(answers.Messages().size(), 1);
+    EXPECT_TRUE(answers.Messages()[0].Text.contains(QStringLiteral("transliterate"))) << answers.Messages()[0].Text.toStdString();
+    if (w->Tran->Active())
+        w->Tran->Rollback();
+}
+
 TEST(ClxChart, PaintsBarsAndTheEmptyGrid)
 {
     TClxChart chart;

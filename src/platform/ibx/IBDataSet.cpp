@@ -10,6 +10,12 @@ void TIBDataSet::Open(int maxRows)
 {
     Close();
     FetchFirst(maxRows);
+    if (m_first.error) {
+        // Open gives all of its rows or none.
+        const EIBError error = *m_first.error;
+        m_first = TFirstRows();
+        throw error;
+    }
     ShowFirst();
 }
 
@@ -41,7 +47,7 @@ void TIBDataSet::FetchFirst(int maxRows)
         // A row the server cannot give (a character the connection's set lacks) ends the result:
         // the rows before it are the result, and the error goes with them.
         m_query.Close();
-        m_first.error = e.Message();
+        m_first.error = e;
     }
 }
 
@@ -55,7 +61,7 @@ void TIBDataSet::ShowFirst()
     m_rows = std::move(m_first.rows);
     m_texts = std::move(m_first.texts);
     m_undecodable = std::move(m_first.undecodable);
-    m_fetchError = std::move(m_first.error);
+    m_fetchError = m_first.error ? m_first.error->Message() : QString();
     m_first = TFirstRows();
     m_active = true;
     m_cursor = 0;
@@ -148,8 +154,14 @@ bool TIBDataSet::canFetchMore(const QModelIndex& parent) const
 
 void TIBDataSet::fetchMore(const QModelIndex& parent)
 {
-    if (!parent.isValid())
+    if (parent.isValid())
+        return;
+    try {
         FetchNextChunk();
+    } catch (const std::exception& e) {
+        const auto* ib = dynamic_cast<const EIBError*>(&e);
+        emit FetchFailed(ib ? ib->Message() : QString::fromLocal8Bit(e.what()));
+    }
 }
 
 void TIBDataSet::Close()
