@@ -1261,12 +1261,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, DataViewBytesTest, ::testing::ValuesIn(BytesCase
 TEST(DataViewUngivenRow, ScrollingToItShowsTheRowsBeforeItAndTheError)
 {
     const int bad = TIBDataSet::FetchChunk + 200;
-    sqltoolstest::RegisteredDatabase reg({"create table T (ID integer not null primary key, VC varchar(20))",
-                                          QStringLiteral("execute block as declare i integer = 1; begin while (i <= %1) do begin "
-                                                         "insert into T values (:i, iif(:i = %2, 'x' || _utf8 x'CEA9', 'r')); i = i + 1; end end")
-                                              .arg(bad + 10)
-                                              .arg(bad)},
-                                         {}, QStringLiteral("WIN1252"));
+    sqltoolstest::RegisteredDatabase reg(sqltoolstest::UngivenRowTable(bad + 10, bad), {}, QStringLiteral("WIN1252"));
     reg.Select();
     ksntest::DialogAnswers answers;
     auto view = std::make_unique<TDataView>();

@@ -845,62 +845,58 @@ TEST_F(SQLEditorTest, HistorySavedOnCloseWhenAsked)
 }
 
 // A UTF8 database registered WIN1252: the server cannot give a row holding a character WIN1252 lacks.
-// The rows before it are shown, and the server's error is reported.
-TEST(SQLEditorUngivenRow, RowsBeforeItAreShownAndTheErrorReported)
-{
-    sqltoolstest::RegisteredDatabase reg({"create table T (ID integer not null primary key, VC varchar(20))",
-                                          "insert into T values (1, 'a')", QString::fromUtf8("insert into T values (2, 'caf\u00e9')"),
-                                          QString::fromUtf8("insert into T values (3, 'x\u03a9y')"), "insert into T values (4, 'd')"},
-                                         {}, QStringLiteral("WIN1252"));
-    reg.Select();
+class SQLEditorUngivenRow : public testing::Test {
+protected:
+    // Selects the rows of sqltoolstest::UngivenRowTable in a shown editor and waits for the worker.
+    void Select(int rows, int bad)
+    {
+        reg = std::make_unique<RegisteredDatabase>(sqltoolstest::UngivenRowTable(rows, bad), ksntest::DbOptions{},
+                                                   QStringLiteral("WIN1252"));
+        reg->Select();
+        w = std::make_unique<TSQLEditor>();
+        w->DBIndex = reg->index;
+        w->InitForDatabase();
+        w->SQLText->SetText(QStringLiteral("select ID, VC from T order by ID"));
+        w->resize(900, 600);
+        w->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+        w->ExecQueryActionExecute();
+        QTRY_VERIFY_WITH_TIMEOUT(!w->IsRunning(), 30000);
+    }
+    void TearDown() override
+    {
+        if (w && w->Tran->Active())
+            w->Tran->Rollback();
+    }
+
+    std::unique_ptr<RegisteredDatabase> reg;
     ksntest::DialogAnswers answers;
-    auto w = std::make_unique<TSQLEditor>();
-    w->DBIndex = reg.index;
-    w->InitForDatabase();
-    w->SQLText->SetText(QStringLiteral("select ID, VC from T order by ID"));
-    w->resize(900, 600);
-    w->show();
-    w->ExecQueryActionExecute();
-    QTRY_VERIFY_WITH_TIMEOUT(!w->IsRunning(), 30000);
+    std::unique_ptr<TSQLEditor> w;
+};
+
+// The rows before it are shown, and the server's error is reported.
+TEST_F(SQLEditorUngivenRow, RowsBeforeItAreShownAndTheErrorReported)
+{
+    Select(4, 3);
     EXPECT_EQ(w->MainGrid->model(), w->DS);
     ASSERT_EQ(w->MainGrid->model()->rowCount(), 2);
     EXPECT_EQ(w->DS->Text(1, 1), QString::fromUtf8("caf\u00e9"));
     ASSERT_EQ(answers.Messages().size(), 1);
     EXPECT_EQ(answers.Messages()[0].Type, TMsgDlgType::Error);
     EXPECT_TRUE(answers.Messages()[0].Text.contains(QStringLiteral("transliterate"))) << answers.Messages()[0].Text.toStdString();
-    if (w->Tran->Active())
-        w->Tran->Rollback();
 }
 
 // The same row past the first chunk of rows: scrolling to it shows the rows before it and the error.
-TEST(SQLEditorUngivenRow, PastTheFirstChunkScrollingShowsTheRowsBeforeIt)
+TEST_F(SQLEditorUngivenRow, PastTheFirstChunkScrollingShowsTheRowsBeforeIt)
 {
     const int bad = TIBDataSet::FetchChunk + 200;
-    sqltoolstest::RegisteredDatabase reg({"create table T (ID integer not null primary key, VC varchar(20))",
-                                          QStringLiteral("execute block as declare i integer = 1; begin while (i <= %1) do begin "
-                                                         "insert into T values (:i, iif(:i = %2, 'x' || _utf8 x'CEA9', 'r')); i = i + 1; end end")
-                                              .arg(bad + 10)
-                                              .arg(bad)},
-                                         {}, QStringLiteral("WIN1252"));
-    reg.Select();
-    ksntest::DialogAnswers answers;
-    auto w = std::make_unique<TSQLEditor>();
-    w->DBIndex = reg.index;
-    w->InitForDatabase();
-    w->SQLText->SetText(QStringLiteral("select ID, VC from T order by ID"));
-    w->resize(900, 600);
-    w->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
-    w->ExecQueryActionExecute();
-    QTRY_VERIFY_WITH_TIMEOUT(!w->IsRunning(), 30000);
+    Select(bad + 10, bad);
     EXPECT_EQ(w->DS->RecordCount(), TIBDataSet::FetchChunk);
     EXPECT_TRUE(answers.Messages().isEmpty());
     w->MainGrid->scrollToBottom();
     QTRY_COMPARE(w->DS->RecordCount(), bad - 1);
     QTRY_COMPARE(answers.Messages().size(), 1);
     EXPECT_TRUE(answers.Messages()[0].Text.contains(QStringLiteral("transliterate"))) << answers.Messages()[0].Text.toStdString();
-    if (w->Tran->Active())
-        w->Tran->Rollback();
 }
 
 TEST(ClxChart, PaintsBarsAndTheEmptyGrid)
