@@ -1261,7 +1261,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, DataViewBytesTest, ::testing::ValuesIn(BytesCase
 TEST(DataViewUngivenRow, ScrollingToItShowsTheRowsBeforeItAndTheError)
 {
     const int bad = TIBDataSet::FetchChunk + 200;
-    sqltoolstest::RegisteredDatabase reg(sqltoolstest::UngivenRowTable(bad + 10, bad), {}, QStringLiteral("WIN1252"));
+    sqltoolstest::RegisteredDatabase reg(ksntest::UngivenRowTable(bad + 10, bad), {}, QStringLiteral("WIN1252"));
     reg.Select();
     ksntest::DialogAnswers answers;
     auto view = std::make_unique<TDataView>();

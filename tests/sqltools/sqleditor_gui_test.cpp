@@ -847,10 +847,10 @@ TEST_F(SQLEditorTest, HistorySavedOnCloseWhenAsked)
 // A UTF8 database registered WIN1252: the server cannot give a row holding a character WIN1252 lacks.
 class SQLEditorUngivenRow : public testing::Test {
 protected:
-    // Selects the rows of sqltoolstest::UngivenRowTable in a shown editor and waits for the worker.
+    // Selects the rows of ksntest::UngivenRowTable in a shown editor and waits for the worker.
     void Select(int rows, int bad)
     {
-        reg = std::make_unique<RegisteredDatabase>(sqltoolstest::UngivenRowTable(rows, bad), ksntest::DbOptions{},
+        reg = std::make_unique<RegisteredDatabase>(ksntest::UngivenRowTable(rows, bad), ksntest::DbOptions{},
                                                    QStringLiteral("WIN1252"));
         reg->Select();
         w = std::make_unique<TSQLEditor>();
