@@ -1414,6 +1414,9 @@ void TDBExplorer::SetupPreviews()
                          QStringLiteral("nowait")});
     m_tableDV = std::make_unique<TIBTable>();
     m_tableDV->SetTransaction(m_tranDV.get());
+    // A row the grid's scrolling reads and the server cannot give: told once the view is done.
+    connect(m_tableDV.get(), &TIBDataSet::FetchFailed, this,
+            [](const QString& message) { MessageDlg(message, TMsgDlgType::Error, mbOK); }, Qt::QueuedConnection);
     ui->DataGrid->setModel(m_tableDV.get());
     // One line per row, as the other result grids show it: values with blanks (phone numbers,
     // timestamps) are not broken over lines.

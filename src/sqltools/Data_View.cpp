@@ -359,6 +359,9 @@ void TDataView::OpenTable()
     m_table->SetTransaction(m_tran.get());
     m_table->SetReadOnly(false);
     m_table->SetTableName(TableName);
+    // A row the grid's scrolling reads and the server cannot give: told once the view is done.
+    connect(m_table.get(), &TIBDataSet::FetchFailed, this,
+            [](const QString& message) { MessageDlg(message, TMsgDlgType::Error, mbOK); }, Qt::QueuedConnection);
     m_table->Open();
     ui->Grid->setModel(m_table.get());
     FitResultColumns(ui->Grid);

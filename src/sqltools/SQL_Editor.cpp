@@ -135,6 +135,8 @@ TSQLEditor::TSQLEditor(QWidget* parent) : TBaseMDIForm(parent)
     DS = new TIBDataSet(this);
     DS->SetTransaction(Tran);
     DS->SetFetchOnDemand(true);
+    // A row the grid's scrolling reads and the server cannot give: told once the view is done.
+    connect(DS, &TIBDataSet::FetchFailed, this, [this](const QString& message) { ShowError(message); }, Qt::QueuedConnection);
     MT = new TdxMemData(this);
     m_reader = new TResultReader(this);
     m_stopRepeat = new QTimer(this);
@@ -790,8 +792,12 @@ void TSQLEditor::SelectPathFinished(const QString& error)
     m_paramNames.clear();
     if (m_resultMode == 2)
         FillTextView();
-    SetStatus(QStringLiteral("Query executed successfully !"));
     ShowStatistics(Database());
+    // A row the server could not give ended the rows: those before it are shown, and so is the error.
+    if (!DS->FetchError().isEmpty())
+        ShowError(DS->FetchError());
+    else
+        SetStatus(QStringLiteral("Query executed successfully !"));
 }
 
 void TSQLEditor::ExecutePath()

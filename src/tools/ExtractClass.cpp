@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QSet>
 #include <ibase.h>
+#include <algorithm>
 
 #include "core/DBList.h"
 #include "core/SQLUtils.h"
@@ -1751,31 +1752,11 @@ QString DateText(const QString& iso)
 
 } // namespace
 
-// A character value: a literal of its text when writing that text back stores the same bytes, else
-// the bytes in hexadecimal (8-bit text in a column of character set NONE); a BLOB of any length, built
-// from pieces when it is longer than one literal may be. `stored` is the column's bytes as stored,
-// read beside it when the server converts the column to the connection's character set.
-QString TExtractMetadata::TextValue(TIBXSQLVAR& f, TIBXSQLVAR* stored, int storedCharset) const
+// A character value: a literal of its text when writing that text back stores `bytes` (`exact`), else
+// the bytes in hexadecimal, which the server keeps as they are; a BLOB (of type `subType`) of any
+// length, built from pieces when it is longer than one literal may be.
+QString TExtractMetadata::CharacterLiteral(const QString& text, const QByteArray& bytes, bool exact, bool blob, int subType) const
 {
-    QByteArray bytes = f.AsBytes();
-    const bool blob = f.SQLType() == SQL_BLOB;
-    bool exact = false;
-    const bool binary = f.CharsetId() == 1 || (blob && f.SQLSubtype() != 1);
-    QString text;
-    if (!binary) {
-        text = f.TextOf(bytes, &exact);
-        if (f.SQLType() == SQL_TEXT)
-            text = RTrim(text);
-    }
-    if (stored && !stored->IsNull()) {
-        // The server gives a character the connection's set has no place for, such as a byte WIN1252
-        // leaves undefined, as U+0000: the text goes only when it is what the column holds, else the
-        // stored bytes go in hexadecimal, which the server keeps as they are.
-        const QByteArray raw = stored->AsBytes();
-        if (exact && !StoredAs(text, raw, storedCharset))
-            exact = false;
-        bytes = raw;
-    }
     if (!blob)
         return exact ? ValueLiteral(text) : HexLiteral(bytes);
     // A literal holds at most 64 KB: longer values are joined from pieces of 16 KB (or 8000
@@ -1799,9 +1780,62 @@ QString TExtractMetadata::TextValue(TIBXSQLVAR& f, TIBXSQLVAR* stored, int store
         return pieces.first();
     // Bytes are joined as a binary BLOB: a text BLOB made of them would take the connection's
     // character set, which refuses bytes that are not its own ("Malformed string").
-    const int subType = exact ? f.SQLSubtype() : (f.SQLSubtype() == 1 ? 0 : f.SQLSubtype());
-    return K(QStringLiteral("CAST(")) + pieces.first() + K(QStringLiteral(" AS BLOB SUB_TYPE ")) + QString::number(subType)
+    const int joined = exact ? subType : (subType == 1 ? 0 : subType);
+    return K(QStringLiteral("CAST(")) + pieces.first() + K(QStringLiteral(" AS BLOB SUB_TYPE ")) + QString::number(joined)
            + QLatin1Char(')') + QStringLiteral("||") + pieces.mid(1).join(QStringLiteral("||"));
+}
+
+// A character value the connection gives as the column holds it (the same character set, NONE or
+// OCTETS, or a connection of NONE): its text when that gives the bytes back (not so for 8-bit text in
+// a column of character set NONE), else the bytes.
+QString TExtractMetadata::TextValue(TIBXSQLVAR& f) const
+{
+    const QByteArray bytes = f.AsBytes();
+    const bool blob = f.SQLType() == SQL_BLOB;
+    bool exact = false;
+    QString text;
+    if (f.CharsetId() != 1 && !(blob && f.SQLSubtype() != 1)) {
+        text = f.TextOf(bytes, &exact);
+        if (f.SQLType() == SQL_TEXT)
+            text = RTrim(text);
+    }
+    return CharacterLiteral(text, bytes, exact, blob, f.SQLSubtype());
+}
+
+// A character value of a column whose character set differs from the connection's, read as stored
+// (StoredBytes): the server is not asked to convert it, which fails for a character the connection's
+// set lacks and gives a byte the column's set leaves undefined as U+0000. Its text is written when the
+// connection's set holds it and writing it back stores the same bytes, else the bytes.
+QString TExtractMetadata::StoredValue(TIBXSQLVAR& stored, const TColumnFacts& c) const
+{
+    const QByteArray raw = stored.AsBytes();
+    const QString from = IBCharset::NameOfId(c.Charset);
+    QString text;
+    bool exact = false;
+    if (IBCharset::HasConverter(from)) {
+        text = IBCharset::Decode(raw, from);
+        if (c.Type == 14)
+            text = RTrim(text);
+        exact = StoredAs(text, raw, c.Charset) && LiteralKeeps(text, c.Charset);
+    }
+    return CharacterLiteral(text, raw, exact, c.Type == 261, c.SubType);
+}
+
+// Whether a literal of `text` in the connection's character set reaches a column of `charset` as our
+// converters say. Where they may differ from the server's own tables the bytes go instead: code points
+// a set leaves undefined (C1 controls, the replacement character) and, in the multi-byte sets of East
+// Asia, everything past ASCII.
+bool TExtractMetadata::LiteralKeeps(const QString& text, int charset) const
+{
+    const QString to = IBCharset::NameOfId(m_connectionCharset);
+    if (!IBCharset::HasConverter(to) || IBCharset::FirstUnencodable(text, to) >= 0)
+        return false;
+    const auto eastAsian = [](int id) { return id != 3 && id != 4 && IBCharset::MaxBytesPerChar(id) > 1; };
+    const bool asciiOnly = eastAsian(charset) || eastAsian(m_connectionCharset);
+    return std::none_of(text.begin(), text.end(), [asciiOnly](QChar ch) {
+        const char16_t u = ch.unicode();
+        return (u >= 0x80 && u <= 0x9F) || u == 0xFFFD || (asciiOnly && u >= 0x80);
+    });
 }
 
 // Whether `text`, written back through the connection, stores `raw` in a column of the character
@@ -1872,19 +1906,20 @@ QString TExtractMetadata::StoredBytes(const TColumnFacts& f) const
 
 void TExtractMetadata::WriteTableData(const QString& table)
 {
-    QStringList names, left, stored;
-    QList<int> storedOf, storedCharset;   // per written column: its index among the stored reads, or -1
+    // The columns written, each read by name or, when the server would convert it, as stored.
+    QStringList names, left, reads;
+    QList<std::optional<TColumnFacts>> asStored;
     for (const TColumnFacts& f : m_tableColumns.value(table)) {
         if (f.Skipped)
             continue;
-        (f.Array ? left : names) << f.Name;
-        if (f.Array)
+        if (f.Array) {
+            left << f.Name;
             continue;
+        }
+        names << f.Name;
         const QString expression = StoredBytes(f);
-        storedOf << (expression.isEmpty() ? -1 : int(stored.size()));
-        storedCharset << f.Charset;
-        if (!expression.isEmpty())
-            stored << expression;
+        reads << (expression.isEmpty() ? Q(f.Name) : expression);
+        asStored << (expression.isEmpty() ? std::nullopt : std::optional<TColumnFacts>(f));
     }
     WriteLine(QStringLiteral("/*  Table Data: ") + CleanComment(table) + QStringLiteral("    */"));
     if (!left.isEmpty())
@@ -1893,86 +1928,127 @@ void TExtractMetadata::WriteTableData(const QString& table)
         WriteLine();
         return;
     }
-    const QString columnList = QuotedList(names, QStringLiteral(","));
-    const QString head = K(QStringLiteral("INSERT INTO ")) + Q(table) + QLatin1Char('(') + columnList + QStringLiteral(") ")
+    const QString head = K(QStringLiteral("INSERT INTO ")) + Q(table) + QLatin1Char('(') + QuotedList(names, QStringLiteral(",")) + QStringLiteral(") ")
                          + K(QStringLiteral("VALUES")) + QLatin1Char('(');
+    const QString select = K(QStringLiteral("select ")) + reads.join(QLatin1Char(',')) + K(QStringLiteral(" from ")) + Q(table);
     TIBSQL q(m_db);
     q.SetTransaction(m_tr.get());
     q.SetParamCheck(false);
+    // Every row is fetched by the loop, the first too: a row that cannot be given is not taken for a
+    // select that fails.
+    q.SetGoToFirstRecordOnExecute(false);
     try {
-        q.SetSQL(K(QStringLiteral("select ")) + columnList + (stored.isEmpty() ? QString() : QLatin1Char(',') + stored.join(QLatin1Char(',')))
-                 + K(QStringLiteral(" from ")) + Q(table));
+        q.SetSQL(select);
         q.ExecQuery();
     } catch (const EIBError&) {
         return;
     }
-    const QString null = K(QStringLiteral("NULL"));
-    qint64 rows = 0;
-    try {
-        while (!q.Eof()) {
-            // A table may hold millions of rows: Stop is looked at every row, not at the next table.
-            // The position is the same as the table's, so the window is not called for it.
-            if (!Progress(m_dataTables, m_dataTable))
-                return;
-            QStringList values;
-            for (int c = 0; c < names.size(); ++c) {
-                TIBXSQLVAR& f = q.Field(c);
-                if (f.IsNull()) {
-                    values << null;
-                    continue;
-                }
-                switch (f.SQLType()) {
-                case SQL_SHORT:
-                case SQL_LONG:
-                case SQL_INT64:
-                case SQL_QUAD:
-                    values << f.AsString();
-                    break;
-                case SQL_FLOAT:
-                    values << FloatLiteral(float(f.AsDouble()));
-                    break;
-                case SQL_DOUBLE:
-                case SQL_D_FLOAT:
-                    values << DoubleLiteral(f.AsDouble());
-                    break;
-                case SQL_BOOLEAN:
-                    values << K(f.AsBoolean() ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
-                    break;
-                case SQL_TIMESTAMP: {
-                    const QString s = f.AsString();   // "YYYY-MM-DD HH:MM:SS[.ffff]"
-                    const QString date = DateText(s.left(s.indexOf(QLatin1Char(' '))));
-                    const QString time = s.mid(s.indexOf(QLatin1Char(' ')) + 1);
-                    values << QLatin1Char('\'') + date + (time == QLatin1String("00:00:00") ? QString() : QLatin1Char(' ') + time) + QLatin1Char('\'');
-                    break;
-                }
-                case SQL_TYPE_DATE:
-                    values << QLatin1Char('\'') + DateText(f.AsString()) + QLatin1Char('\'');
-                    break;
-                case SQL_TYPE_TIME:
-                    values << QLatin1Char('\'') + f.AsString() + QLatin1Char('\'');
-                    break;
-                default:
-                    if (storedOf[c] >= 0)
-                        values << TextValue(f, &q.Field(int(names.size()) + storedOf[c]), storedCharset[c]);
-                    else
-                        values << TextValue(f);
-                }
-            }
-            WriteLine(head + values.join(QLatin1Char(',')) + QLatin1Char(')') + T());
-            ++rows;
-            if (RowWrittenHook)
-                RowWrittenHook(table, rows);
-            q.Next();
-        }
-    } catch (const EIBError& e) {
-        // The rest of the table is missing from the script: it says which row ended it, and so does
-        // the extraction when it is done.
-        const QString what = QStringLiteral("Table %1, row %2: %3").arg(table).arg(rows + 1).arg(e.Message().replace(QLatin1Char('\n'), QLatin1Char(' ')).simplified());
-        WriteLine(QStringLiteral("/* Can't extract row */"));
-        WriteLine(QStringLiteral("/* ") + CleanComment(what) + QStringLiteral(" */"));
-        Warnings << what;
-    }
+    const bool finished = WriteTableRows(q, table, select, head, asStored);
     q.Close();
+    if (!finished)
+        return;
     WriteLine();
     WriteLine(K(QStringLiteral("COMMIT WORK")) + T());
+}
+
+// The INSERT statements of the rows of the open select. A row that cannot be read is named in the
+// script and in Warnings, and the rows after it are still written. False when the user stopped.
+bool TExtractMetadata::WriteTableRows(TIBSQL& q, const QString& table, const QString& select, const QString& head,
+                                      const QList<std::optional<TColumnFacts>>& asStored)
+{
+    qint64 position = 0;   // rows the select has passed, written or not
+    qint64 written = 0;
+    for (;;) {
+        // A table may hold millions of rows: Stop is looked at every row, not at the next table.
+        // The position is the same as the table's, so the window is not called for it.
+        if (!Progress(m_dataTables, m_dataTable))
+            return false;
+        bool fetched = false;
+        try {
+            fetched = q.Next();
+        } catch (const EIBError& e) {
+            NameUnreadRow(table, QString::number(++position), e);
+            // A failed fetch ends the cursor: a new one passes over the rows already seen, which the
+            // transaction's snapshot gives in the same order.
+            try {
+                q.Close();
+                q.SetSQL(select + QStringLiteral(" offset %1 rows").arg(position));
+                q.ExecQuery();
+            } catch (const EIBError& again) {
+                NameUnreadRow(table, QStringLiteral("%1 and after").arg(position + 1), again);
+                return true;
+            }
+            continue;
+        }
+        if (!fetched)
+            return true;
+        ++position;
+        QStringList values;
+        try {
+            values = RowValues(q, asStored);
+        } catch (const EIBError& e) {
+            NameUnreadRow(table, QString::number(position), e);
+            continue;
+        }
+        WriteLine(head + values.join(QLatin1Char(',')) + QLatin1Char(')') + T());
+        ++written;
+        if (RowWrittenHook)
+            RowWrittenHook(table, written);
+    }
+}
+
+void TExtractMetadata::NameUnreadRow(const QString& table, const QString& row, const EIBError& e)
+{
+    const QString what = QStringLiteral("Table %1, row %2: %3").arg(table, row, e.Message().replace(QLatin1Char('\n'), QLatin1Char(' ')).simplified());
+    WriteLine(QStringLiteral("/* Can't extract row */"));
+    WriteLine(QStringLiteral("/* ") + CleanComment(what) + QStringLiteral(" */"));
+    Warnings << what;
+}
+
+// The values of the current row, in the order of the columns written.
+QStringList TExtractMetadata::RowValues(TIBSQL& q, const QList<std::optional<TColumnFacts>>& asStored) const
+{
+    const QString null = K(QStringLiteral("NULL"));
+    QStringList values;
+    for (int c = 0; c < asStored.size(); ++c) {
+        TIBXSQLVAR& f = q.Field(c);
+        if (f.IsNull()) {
+            values << null;
+            continue;
+        }
+        switch (f.SQLType()) {
+        case SQL_SHORT:
+        case SQL_LONG:
+        case SQL_INT64:
+        case SQL_QUAD:
+            values << f.AsString();
+            break;
+        case SQL_FLOAT:
+            values << FloatLiteral(float(f.AsDouble()));
+            break;
+        case SQL_DOUBLE:
+        case SQL_D_FLOAT:
+            values << DoubleLiteral(f.AsDouble());
+            break;
+        case SQL_BOOLEAN:
+            values << K(f.AsBoolean() ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
+            break;
+        case SQL_TIMESTAMP: {
+            const QString s = f.AsString();   // "YYYY-MM-DD HH:MM:SS[.ffff]"
+            const QString date = DateText(s.left(s.indexOf(QLatin1Char(' '))));
+            const QString time = s.mid(s.indexOf(QLatin1Char(' ')) + 1);
+            values << QLatin1Char('\'') + date + (time == QLatin1String("00:00:00") ? QString() : QLatin1Char(' ') + time) + QLatin1Char('\'');
+            break;
+        }
+        case SQL_TYPE_DATE:
+            values << QLatin1Char('\'') + DateText(f.AsString()) + QLatin1Char('\'');
+            break;
+        case SQL_TYPE_TIME:
+            values << QLatin1Char('\'') + f.AsString() + QLatin1Char('\'');
+            break;
+        default:
+            values << (asStored[c] ? StoredValue(f, *asStored[c]) : TextValue(f));
+        }
+    }
+    return values;
 }

@@ -14,6 +14,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "core/Keywords.h"
 
@@ -21,6 +22,7 @@ class TIBDatabase;
 class TIBTransaction;
 class TIBSQL;
 class TIBXSQLVAR;
+class EIBError;
 
 // Option bits of ExtractOptions.
 enum TExtractOption : quint16 {
@@ -172,9 +174,12 @@ private:
     int KindOfPrivilegeObject(int type, const QString& name) const;
     void WriteData();
     void WriteTableData(const QString& table);
-    QString TextValue(TIBXSQLVAR& f, TIBXSQLVAR* stored = nullptr, int storedCharset = 0) const;
+    QString CharacterLiteral(const QString& text, const QByteArray& bytes, bool exact, bool blob, int subType) const;
+    QString TextValue(TIBXSQLVAR& f) const;
     static bool StoredAs(const QString& text, const QByteArray& raw, int charset);
+    bool LiteralKeeps(const QString& text, int charset) const;
     static QString HexLiteral(const QByteArray& bytes);
+    void NameUnreadRow(const QString& table, const QString& row, const EIBError& e);
 
     QIODevice* m_out;
     TIBDatabase* m_db = nullptr;
@@ -201,6 +206,10 @@ private:
     // The expression that reads a column's bytes as stored, for a character column the server converts
     // to the connection's character set; empty when it gives them as they are.
     QString StoredBytes(const TColumnFacts& f) const;
+    QString StoredValue(TIBXSQLVAR& stored, const TColumnFacts& c) const;
+    bool WriteTableRows(TIBSQL& q, const QString& table, const QString& select, const QString& head,
+                        const QList<std::optional<TColumnFacts>>& asStored);
+    QStringList RowValues(TIBSQL& q, const QList<std::optional<TColumnFacts>>& asStored) const;
     QHash<QString, QList<TColumnFacts>> m_tableColumns;
     // The data's progress (tables, the table being written), reported again at every row.
     int m_dataTables = 0;

@@ -301,6 +301,31 @@ TEST_F(ExplorerCommands, DataPreviewShowsValuesWholeOnOneLine)
     EXPECT_LT(grid->rowHeight(0), 2 * fm.height());
 }
 
+// A UTF8 database registered WIN1252 with a row past the first chunk that holds a character WIN1252
+// lacks: scrolling the data preview to it shows the rows before it, and the server's error is told.
+TEST_F(ExplorerCommands, DataPreviewScrolledToARowTheServerCannotGiveTellsIt)
+{
+    constexpr int bad = TIBDataSet::FetchChunk + 200;
+    db.ExecAll(ksntest::UngivenRowTable(bad + 10, bad));
+    BuildSchema(db);
+    wb.dbList->SetCharset(wb.Register("Work", db.Path()), QStringLiteral("WIN1252"));
+    wb.home.Store().Options().General.ConfirmExit = false;
+    wb.Start();
+    wb.Expand(wb.DatabaseNode("Work"));
+    Folder("Tables");
+    wb.explorer->PagesMeta()->setCurrentIndex(1);
+    ASSERT_TRUE(SelectItem("T"));
+    QTRY_VERIFY(wb.explorer->PreviewLoaded(1));
+    auto* grid = wb.explorer->findChild<QTableView*>("DataGrid");
+    ASSERT_TRUE(grid);
+    EXPECT_EQ(grid->model()->rowCount(), TIBDataSet::FetchChunk);
+    EXPECT_TRUE(wb.answers.Messages().isEmpty());
+    grid->scrollToBottom();
+    QTRY_COMPARE(grid->model()->rowCount(), bad - 1);
+    QTRY_COMPARE(wb.answers.Messages().size(), 1);
+    EXPECT_TRUE(wb.answers.Messages()[0].Text.contains(QStringLiteral("transliterate"))) << wb.answers.Messages()[0].Text.toStdString();
+}
+
 TEST_F(ExplorerCommands, QuickSelectionsLoadOnePreviewAndNoneWithMetadataViewOff)
 {
     Start();

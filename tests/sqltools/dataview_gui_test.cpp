@@ -1351,4 +1351,25 @@ TEST_P(DataViewFormKeepsTest, PostWritesOnlyWhatTheUserChanged)
 
 INSTANTIATE_TEST_SUITE_P(Cases, DataViewFormKeepsTest, ::testing::ValuesIn(FormKeepsCases), ksntest::CaseName());
 
+// A UTF8 database registered WIN1252 with a row past the first chunk that holds a character WIN1252
+// lacks: scrolling to it shows the rows before it, and the server's error is told.
+TEST(DataViewUngivenRow, ScrollingToItShowsTheRowsBeforeItAndTheError)
+{
+    const int bad = TIBDataSet::FetchChunk + 200;
+    sqltoolstest::RegisteredDatabase reg(ksntest::UngivenRowTable(bad + 10, bad), {}, QStringLiteral("WIN1252"));
+    reg.Select();
+    ksntest::DialogAnswers answers;
+    auto view = std::make_unique<TDataView>();
+    view->DBIndex = reg.index;
+    view->TableName = QStringLiteral("T");
+    view->OpenTable();
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    EXPECT_EQ(view->Table()->RecordCount(), TIBDataSet::FetchChunk);
+    view->Grid()->scrollToBottom();
+    QTRY_COMPARE(view->Table()->RecordCount(), bad - 1);
+    QTRY_COMPARE(answers.Messages().size(), 1);
+    EXPECT_TRUE(answers.Messages()[0].Text.contains(QStringLiteral("transliterate"))) << answers.Messages()[0].Text.toStdString();
+}
+
 } // namespace

@@ -844,6 +844,61 @@ TEST_F(SQLEditorTest, HistorySavedOnCloseWhenAsked)
     EXPECT_EQ(other->SQLText->Text(), "select id\r\nfrom employee\r\nwhere id = 2");
 }
 
+// A UTF8 database registered WIN1252: the server cannot give a row holding a character WIN1252 lacks.
+class SQLEditorUngivenRow : public testing::Test {
+protected:
+    // Selects the rows of ksntest::UngivenRowTable in a shown editor and waits for the worker.
+    void Select(int rows, int bad)
+    {
+        reg = std::make_unique<RegisteredDatabase>(ksntest::UngivenRowTable(rows, bad), ksntest::DbOptions{},
+                                                   QStringLiteral("WIN1252"));
+        reg->Select();
+        w = std::make_unique<TSQLEditor>();
+        w->DBIndex = reg->index;
+        w->InitForDatabase();
+        w->SQLText->SetText(QStringLiteral("select ID, VC from T order by ID"));
+        w->resize(900, 600);
+        w->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+        w->ExecQueryActionExecute();
+        QTRY_VERIFY_WITH_TIMEOUT(!w->IsRunning(), 30000);
+    }
+    void TearDown() override
+    {
+        if (w && w->Tran->Active())
+            w->Tran->Rollback();
+    }
+
+    std::unique_ptr<RegisteredDatabase> reg;
+    ksntest::DialogAnswers answers;
+    std::unique_ptr<TSQLEditor> w;
+};
+
+// The rows before it are shown, and the server's error is reported.
+TEST_F(SQLEditorUngivenRow, RowsBeforeItAreShownAndTheErrorReported)
+{
+    Select(4, 3);
+    EXPECT_EQ(w->MainGrid->model(), w->DS);
+    ASSERT_EQ(w->MainGrid->model()->rowCount(), 2);
+    EXPECT_EQ(w->DS->Text(1, 1), QString::fromUtf8("caf\u00e9"));
+    ASSERT_EQ(answers.Messages().size(), 1);
+    EXPECT_EQ(answers.Messages()[0].Type, TMsgDlgType::Error);
+    EXPECT_TRUE(answers.Messages()[0].Text.contains(QStringLiteral("transliterate"))) << answers.Messages()[0].Text.toStdString();
+}
+
+// The same row past the first chunk of rows: scrolling to it shows the rows before it and the error.
+TEST_F(SQLEditorUngivenRow, PastTheFirstChunkScrollingShowsTheRowsBeforeIt)
+{
+    const int bad = TIBDataSet::FetchChunk + 200;
+    Select(bad + 10, bad);
+    EXPECT_EQ(w->DS->RecordCount(), TIBDataSet::FetchChunk);
+    EXPECT_TRUE(answers.Messages().isEmpty());
+    w->MainGrid->scrollToBottom();
+    QTRY_COMPARE(w->DS->RecordCount(), bad - 1);
+    QTRY_COMPARE(answers.Messages().size(), 1);
+    EXPECT_TRUE(answers.Messages()[0].Text.contains(QStringLiteral("transliterate"))) << answers.Messages()[0].Text.toStdString();
+}
+
 TEST(ClxChart, PaintsBarsAndTheEmptyGrid)
 {
     TClxChart chart;

@@ -86,4 +86,15 @@ ServerInfo RequireServer();
 // Path of a file in the shared test material (../shared/testdata beside the checkout).
 QString TestDataFile(const QString& name);
 
+// A table T (ID 1..rows, VC 'café') whose row `bad` holds Ω instead: in a UTF8 database registered
+// WIN1252 the server cannot give that row.
+inline QStringList UngivenRowTable(int rows, int bad)
+{
+    return {QStringLiteral("create table T (ID integer not null primary key, VC varchar(20))"),
+            QStringLiteral("execute block as declare i integer = 1; begin while (i <= %1) do begin "
+                           "insert into T values (:i, iif(:i = %2, 'x' || _utf8 x'CEA9', 'caf' || _utf8 x'C3A9')); i = i + 1; end end")
+                .arg(rows)
+                .arg(bad)};
+}
+
 } // namespace ksntest

@@ -1,8 +1,8 @@
 // Extraction with data keeps every byte: a database of character set NONE holding 8-bit text, control
-// characters and bytes that are not UTF-8, and a WIN1252 database holding bytes WIN1252 leaves
-// undefined, extracted through the dialog under NONE, UTF8 and WIN1252 registrations, the script saved
-// from the preview and run back with isql-fb and with ksnscript into new databases: every column of
-// every row reads back as the same bytes.
+// characters and bytes that are not UTF-8, a WIN1252 database holding bytes WIN1252 leaves undefined,
+// and a UTF8 database holding characters WIN1252 lacks, extracted through the dialog under NONE, UTF8
+// and WIN1252 registrations, the script saved from the preview and run back with isql-fb and with
+// ksnscript into new databases: every column of every row reads back as the same bytes.
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QRadioButton>
@@ -46,6 +46,22 @@ const char* const kWin1252Values[] = {
     "780D0AE9",
     "41004243",
     "63 61 66 E9 09 27 22",      // tab and quotes
+    "63 61 66 E9 20 80 75 72 6F",  // café €uro
+    "4C 31 0D 0A 4C 32 0D 4C 33",  // L1 CR LF L2 CR L3
+    "",                          // empty, an empty binary BLOB too
+    "706C61696E",                // plain
+};
+
+// In UTF-8; the first row holds characters WIN1252 lacks, as do rows after ones it holds.
+const char* const kUtf8Values[] = {
+    "636166C3A920E282AC75726F20CEA920E697A5E69CAC",            // café €uro Ω 日本
+    "636166C3A9",                                              // café
+    "636166C3A920E282AC20CEA920626C6F6220F09F9880",            // café € Ω blob 😀
+    "41004243",                                                // NUL inside
+    "4C310D0A4C320D4C33",                                      // L1 CR LF L2 CR L3
+    "",                                                        // empty, an empty binary BLOB too
+    "706C61696E",                                              // plain
+    "C2A0C2AD",                                                // no-break space, soft hyphen
 };
 
 QByteArray AllHigh()
@@ -56,12 +72,12 @@ QByteArray AllHigh()
     return b;
 }
 
-QStringList FixtureStatements(const char* const* values, int count)
+QStringList FixtureStatements(const char* const* values, int count, bool utf8 = false)
 {
     QStringList sql{QString::fromLatin1(kTable)};
     for (int i = 0; i < count; ++i) {
         QByteArray bytes = QByteArray::fromHex(QByteArray(values[i]).replace(' ', ""));
-        if (i == 1 && bytes.isEmpty())
+        if (i == 1 && bytes.isEmpty() && !utf8)
             bytes = AllHigh();
         const QString x = QStringLiteral("x'%1'").arg(QString::fromLatin1(bytes.toHex()));
         sql << QStringLiteral("insert into T values (%1, %2, %3, %4, %3, %3, %5)")
@@ -69,10 +85,11 @@ QStringList FixtureStatements(const char* const* values, int count)
                    .arg((i + 1) * 100)
                    .arg(x, bytes.size() <= 20 ? x : QStringLiteral("null"), bytes.size() <= 40 ? x : QStringLiteral("null"));
     }
-    // A text BLOB longer than one literal may be, of bytes that are not UTF-8 (nor all WIN1252).
+    // A text BLOB longer than one literal may be, of bytes that are not UTF-8 (nor all WIN1252); in a
+    // UTF8 database, of characters WIN1252 lacks among ones it has.
     QByteArray half;
     while (half.size() < 10000)
-        half += AllHigh();
+        half += utf8 ? QByteArray::fromHex("C3A9CEA9E697A5F09F988041") : AllHigh();
     const QString x = QStringLiteral("x'%1'").arg(QString::fromLatin1(half.toHex()));
     sql << QStringLiteral("insert into T (ID, N, TB) values (%1, 0, cast(%2 as blob sub_type binary) || %2)").arg(count + 1).arg(x);
     return sql;
@@ -122,6 +139,9 @@ const BytesCase kCases[] = {
     {"WIN1252 database, WIN1252 registration", "WIN1252", "WIN1252"},
     {"WIN1252 database, UTF8 registration", "WIN1252", "UTF8"},
     {"WIN1252 database, NONE registration", "WIN1252", "NONE"},
+    {"UTF8 database, WIN1252 registration", "UTF8", "WIN1252"},
+    {"UTF8 database, UTF8 registration", "UTF8", "UTF8"},
+    {"UTF8 database, NONE registration", "UTF8", "NONE"},
 };
 
 void PrintTo(const BytesCase& c, std::ostream* os) { *os << c.name; }
@@ -158,17 +178,19 @@ TEST_P(ExtractBytes, SavedScriptRunBackGivesTheSameBytes)
 {
     const BytesCase& c = GetParam();
     const QString dbCharset = QString::fromLatin1(c.dbCharset);
-    const bool win = dbCharset == QLatin1String("WIN1252");
+    const bool win = dbCharset == QLatin1String("WIN1252"), utf8 = dbCharset == QLatin1String("UTF8");
     toolstest::World world;
     ksntest::DbOptions options;
     options.charset = dbCharset;
     options.lcCtype = QString();
     ksntest::TempDatabase source(options);
-    source.ExecAll(win ? FixtureStatements(kWin1252Values, int(std::size(kWin1252Values)))
-                       : FixtureStatements(kNoneValues, int(std::size(kNoneValues))));
+    const QStringList fixture = win    ? FixtureStatements(kWin1252Values, int(std::size(kWin1252Values)))
+                                : utf8 ? FixtureStatements(kUtf8Values, int(std::size(kUtf8Values)), true)
+                                       : FixtureStatements(kNoneValues, int(std::size(kNoneValues)));
+    source.ExecAll(fixture);
     source.Detach();
     const QStringList expected = HexRows(source.Path());
-    ASSERT_EQ(expected.size(), 1 + (win ? int(std::size(kWin1252Values)) : int(std::size(kNoneValues))));
+    ASSERT_EQ(expected.size(), fixture.size() - 1);
 
     const int index = world.Register(QStringLiteral("bytes"), source.Path());
     world.dbList->SetCharset(index, QString::fromLatin1(c.registration));
@@ -248,21 +270,13 @@ TEST(ExtractPreviewFile, WrittenInItsCharacterSetOrRefused)
     TSQLTextPreview::SetSaveFileNameHook({});
 }
 
-// A row the server cannot give in the registration's character set (Ω under WIN1252) ends its table's
-// rows: the script says which row, the rest of the script follows, and the user is told.
-TEST(ExtractUnreadableRow, TheScriptAndAMessageNameTheTableAndRow)
+// Data only through the dialog; the preview's text.
+QString ExtractDataOnly(int index)
 {
-    toolstest::World world;
-    const int index = world.AddDatabase(QStringLiteral("utf8"),
-                                        {"create table T (ID integer primary key, VC varchar(20))", "create table U (ID integer)",
-                                         "insert into T values (1, 'a')", QString::fromUtf8("insert into T values (2, 'a\u03a9b')"),
-                                         "insert into T values (3, 'c')", "insert into U values (7)"});
-    world.dbList->SetCharset(index, QStringLiteral("WIN1252"));
-    ASSERT_TRUE(world.objects->OpenDatabase(index));
     TMetadataExtractor dlg;
     dlg.DBIndex = index;
     dlg.show();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&dlg));
     dlg.Tree()->topLevelItem(0)->setCheckState(0, Qt::Checked);
     QTest::mouseClick(dlg.findChild<QRadioButton*>("ExtractWhat2"), Qt::LeftButton);
     QString preview;
@@ -271,8 +285,48 @@ TEST(ExtractUnreadableRow, TheScriptAndAMessageNameTheTableAndRow)
         p->accept();
     });
     QTest::mouseClick(dlg.findChild<QPushButton*>("GenerateBtn"), Qt::LeftButton);
-    EXPECT_TRUE(preview.contains(QStringLiteral("VALUES(1,'a');"))) << preview.toStdString();
-    EXPECT_TRUE(preview.contains(QStringLiteral("/* Can't extract row */\r\n/* Table T, row 2: "))) << preview.toStdString();
+    return preview;
+}
+
+// A row holding a character the registration's set lacks (Ω under WIN1252), first or later in its
+// table, is written with that column's bytes in hexadecimal, and so are the rows after it.
+TEST(ExtractUngivenRow, IsWrittenAsStoredBytes)
+{
+    toolstest::World world;
+    const int index = world.AddDatabase(QStringLiteral("utf8"),
+                                        {"create table T (ID integer primary key, VC varchar(20))", "create table U (ID integer)",
+                                         QString::fromUtf8("insert into T values (1, '\u65e5')"), "insert into T values (2, 'a')",
+                                         QString::fromUtf8("insert into T values (3, 'a\u03a9b')"),
+                                         QString::fromUtf8("insert into T values (4, 'caf\u00e9')"), "insert into U values (7)"});
+    world.dbList->SetCharset(index, QStringLiteral("WIN1252"));
+    ASSERT_TRUE(world.objects->OpenDatabase(index));
+    const QString preview = ExtractDataOnly(index);
+    for (const char* row : {"VALUES(1,X'E697A5');", "VALUES(2,'a');", "VALUES(3,X'61CEA962');", "VALUES(4,'caf\u00e9');", "VALUES(7);"})
+        EXPECT_TRUE(preview.contains(QString::fromUtf8(row))) << row << "\n" << preview.toStdString();
+    EXPECT_FALSE(preview.contains(QStringLiteral("Can't extract row"))) << preview.toStdString();
+    EXPECT_TRUE(world.answers.Messages().isEmpty()) << world.answers.Messages().value(0).Text.toStdString();
+}
+
+// A row the server cannot give at all ends its cursor: the script and a message name it, the rows
+// after it and the other tables follow.
+TEST(ExtractUnreadableRow, IsNamedAndTheRestOfTheTableFollows)
+{
+    toolstest::World world;
+    const int index = world.AddDatabase(QStringLiteral("utf8"),
+                                        {"create table T (ID integer primary key, VC varchar(20))", "create table U (ID integer)",
+                                         "insert into T values (1, 'a')", "insert into T values (2, 'b')",
+                                         "insert into T values (3, 'c')", "insert into U values (7)"});
+    ASSERT_TRUE(world.objects->OpenDatabase(index));
+    int fetches = 0;
+    TIBSQL::BeforeFetchHook = [&](TIBSQL& q) {
+        if (q.SQL().compare(QStringLiteral("select ID,VC from T"), Qt::CaseInsensitive) == 0 && ++fetches == 2)
+            throw EIBError(QStringLiteral("Cannot transliterate character between character sets"));
+    };
+    const QString preview = ExtractDataOnly(index);
+    TIBSQL::BeforeFetchHook = {};
+    EXPECT_TRUE(preview.contains(QStringLiteral("VALUES(1,'a');\r\n/* Can't extract row */\r\n/* Table T, row 2: Cannot transliterate"))) << preview.toStdString();
+    EXPECT_FALSE(preview.contains(QStringLiteral("VALUES(2,"))) << preview.toStdString();
+    EXPECT_TRUE(preview.contains(QStringLiteral("VALUES(3,'c');\r\n\r\nCOMMIT WORK;"))) << preview.toStdString();
     EXPECT_TRUE(preview.contains(QStringLiteral("VALUES(7);"))) << preview.toStdString();
     ASSERT_EQ(world.answers.Messages().size(), 1);
     EXPECT_EQ(world.answers.Messages()[0].Type, TMsgDlgType::Warning);

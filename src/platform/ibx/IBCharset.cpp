@@ -88,6 +88,16 @@ bool IsKnown(const QString& charset)
     return d.isValid();
 }
 
+bool HasConverter(const QString& charset)
+{
+    const CharsetEntry* e = Find(charset);
+    if (!e)
+        return false;
+    if (e->id == 3 || e->id == 4)
+        return true;
+    return e->qt && QStringDecoder(e->qt).isValid();
+}
+
 QString Decode(const QByteArray& bytes, const QString& charset)
 {
     if (IsUtf8Like(charset))

@@ -22,5 +22,9 @@ qsizetype FirstUnencodable(const QString& text, const QString& charset);
 QString DescribeCharacter(const QString& text, qsizetype at);
 // True when Qt can convert the named character set exactly (otherwise UTF-8 is used).
 bool IsKnown(const QString& charset);
+// True when the named set is one of characters that this layer converts as that set: UTF8,
+// UNICODE_FSS, and the sets Qt has a converter for; false for NONE, OCTETS and sets that are only
+// passed on as UTF-8.
+bool HasConverter(const QString& charset);
 
 } // namespace IBCharset

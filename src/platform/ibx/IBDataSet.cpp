@@ -10,6 +10,12 @@ void TIBDataSet::Open(int maxRows)
 {
     Close();
     FetchFirst(maxRows);
+    if (m_first.error) {
+        // Open gives all of its rows or none.
+        const EIBError error = *m_first.error;
+        m_first = TFirstRows();
+        throw error;
+    }
     ShowFirst();
 }
 
@@ -27,14 +33,21 @@ void TIBDataSet::FetchFirst(int maxRows)
             m_first.subtypes << fields[i].SQLSubtype();
             m_first.scales << fields[i].SQLScale();
         }
-        ReadRows(m_onDemand ? (maxRows > 0 ? qMin(maxRows, FetchChunk) : FetchChunk) : maxRows, m_first.rows,
-                 m_first.texts, m_first.undecodable);
-        if (!m_onDemand)
-            m_query.Close();
     } catch (...) {
         m_query.Close();
         m_first = TFirstRows();
         throw;
+    }
+    try {
+        ReadRows(m_onDemand ? (maxRows > 0 ? qMin(maxRows, FetchChunk) : FetchChunk) : maxRows, m_first.rows,
+                 m_first.texts, m_first.undecodable);
+        if (!m_onDemand)
+            m_query.Close();
+    } catch (const EIBError& e) {
+        // A row the server cannot give (a character the connection's set lacks) ends the result:
+        // the rows before it are the result, and the error goes with them.
+        m_query.Close();
+        m_first.error = e;
     }
 }
 
@@ -48,6 +61,7 @@ void TIBDataSet::ShowFirst()
     m_rows = std::move(m_first.rows);
     m_texts = std::move(m_first.texts);
     m_undecodable = std::move(m_first.undecodable);
+    m_fetchError = m_first.error ? m_first.error->Message() : QString();
     m_first = TFirstRows();
     m_active = true;
     m_cursor = 0;
@@ -101,16 +115,27 @@ bool TIBDataSet::FetchNextChunk()
 {
     if (!m_active || AllFetched())
         return false;
-    // Rows are read before the model announces them, so a failed fetch leaves the model as it was.
+    // Rows are read before the model announces them; a row that cannot be read ends the result, after
+    // the rows before it are announced.
     QList<QList<QVariant>> rows;
     QList<QStringList> texts;
     QList<QList<int>> undecodable;
     try {
         ReadRows(FetchChunk, rows, texts, undecodable);
+    } catch (const EIBError& e) {
+        m_query.Close();
+        m_fetchError = e.Message();
+        AppendRows(rows, texts, undecodable);
+        throw;
     } catch (...) {
         m_query.Close();
         throw;
     }
+    return AppendRows(rows, texts, undecodable);
+}
+
+bool TIBDataSet::AppendRows(QList<QList<QVariant>>& rows, QList<QStringList>& texts, QList<QList<int>>& undecodable)
+{
     if (rows.isEmpty())
         return false;
     const int first = int(m_rows.size());
@@ -129,8 +154,14 @@ bool TIBDataSet::canFetchMore(const QModelIndex& parent) const
 
 void TIBDataSet::fetchMore(const QModelIndex& parent)
 {
-    if (!parent.isValid())
+    if (parent.isValid())
+        return;
+    try {
         FetchNextChunk();
+    } catch (const std::exception& e) {
+        const auto* ib = dynamic_cast<const EIBError*>(&e);
+        emit FetchFailed(ib ? ib->Message() : QString::fromLocal8Bit(e.what()));
+    }
 }
 
 void TIBDataSet::Close()
@@ -144,6 +175,7 @@ void TIBDataSet::Close()
     m_types.clear();
     m_subtypes.clear();
     m_scales.clear();
+    m_fetchError.clear();
     m_active = false;
     m_cursor = 0;
     endResetModel();

@@ -11,6 +11,7 @@
 #include <QList>
 #include <QStringList>
 #include <QVariant>
+#include <optional>
 
 #include "IBSQL.h"
 
@@ -33,10 +34,13 @@ public:
     void SetFetchOnDemand(bool on) { m_onDemand = on; }
 
     // Runs the query and reads every row (or at most maxRows when > 0; on demand: the first chunk).
+    // Raises when a row cannot be read, and has no result then.
     void Open(int maxRows = 0);
     // Open in two halves, for a window that runs the server's part on a worker thread: after Close (on
     // the model's thread), FetchFirst executes the query and reads the first rows aside, touching no
     // view and sending no model signal; ShowFirst (on the model's thread again) makes them the result.
+    // A row that cannot be read ends the rows: FetchFirst raises only when the query fails, and the
+    // error goes with the rows before that row (FetchError).
     void FetchFirst(int maxRows = 0);
     void ShowFirst();
     // Prepares the query ahead of Open (which otherwise prepares it itself), so that the server's work
@@ -48,6 +52,9 @@ public:
     bool FetchNextChunk();
     // True once every row of the result has been read.
     bool AllFetched() const { return !m_query.Open(); }
+    // The error that ended the reading of the rows before the last one (a row the server could not
+    // give); empty when every row was read. The rows before that row stay the result.
+    QString FetchError() const { return m_fetchError; }
 
     int RecordCount() const { return m_rows.size(); }
     int FieldCount() const { return m_names.size(); }
@@ -82,7 +89,12 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     bool canFetchMore(const QModelIndex& parent = QModelIndex()) const override;
+    // For a view: reads the next chunk. It raises nothing (a view cannot take it): a row that cannot
+    // be read ends the rows after the rows before it are added, and FetchFailed tells.
     void fetchMore(const QModelIndex& parent = QModelIndex()) override;
+
+signals:
+    void FetchFailed(const QString& message);
 
 protected:
     TIBSQL& Query() { return m_query; }
@@ -96,6 +108,8 @@ protected:
 private:
     // Reads up to `limit` rows (all when <= 0) into the row lists; closes the cursor at the end.
     void ReadRows(int limit, QList<QList<QVariant>>& rows, QList<QStringList>& texts, QList<QList<int>>& undecodable);
+    // Announces rows read by FetchNextChunk; false when there are none.
+    bool AppendRows(QList<QList<QVariant>>& rows, QList<QStringList>& texts, QList<QList<int>>& undecodable);
 
     TIBSQL m_query;
     bool m_onDemand = false;
@@ -115,5 +129,7 @@ private:
         QList<QList<QVariant>> rows;
         QList<QStringList> texts;
         QList<QList<int>> undecodable;
+        std::optional<EIBError> error;
     } m_first;
+    QString m_fetchError;
 };

@@ -12,6 +12,7 @@
 #include "IBClient.h"
 
 std::function<void(TIBSQL&)> TIBSQL::BeforeExecuteHook;
+std::function<void(TIBSQL&)> TIBSQL::BeforeFetchHook;
 
 namespace {
 
@@ -648,9 +649,9 @@ TIBXSQLVAR& TIBXSQLDA::operator[](int i)
 {
     if (i < 0 || i >= Count())
         throw EIBError(QStringLiteral("%1 index %2 out of range").arg(m_input ? "Parameter" : "Field").arg(i));
-    while (m_vars.size() <= i)
-        m_vars.append(TIBXSQLVAR(m_owner, m_vars.size(), m_input));
-    return m_vars[i];
+    while (int(m_vars.size()) <= i)
+        m_vars.push_back(TIBXSQLVAR(m_owner, int(m_vars.size()), m_input));
+    return m_vars[size_t(i)];
 }
 
 int TIBXSQLDA::IndexOf(const QString& name) const
@@ -753,8 +754,6 @@ void TIBSQL::SetSQLBytes(const QByteArray& sql)
         m_in->values << QVariant();
         m_in->raw << false;
     }
-    m_params.m_vars.clear();
-    m_fields.m_vars.clear();
 }
 
 void TIBSQL::SetParamCheck(bool on)
@@ -797,7 +796,6 @@ void TIBSQL::FreeHandle()
     m_out = std::make_unique<IBSQLVarData>();
     if (m_in)
         m_in->described.clear();
-    m_fields.m_vars.clear();
 }
 
 void TIBSQL::Unprepare() { FreeHandle(); }
@@ -1171,6 +1169,8 @@ bool TIBSQL::Next()
     }
     if (m_eof)
         return false;
+    if (BeforeFetchHook)
+        BeforeFetchHook(*this);
     IBClient::Status status;
     const int rc = m_cursor->fetchNext(status.get(), m_out->message.data());
     status.Check(m_database->CharacterSet());

@@ -17,6 +17,7 @@
 #include <QStringList>
 #include <QTime>
 #include <QVariant>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -95,7 +96,8 @@ private:
     bool m_input;
 };
 
-// The parameters or the columns of a statement.
+// The parameters or the columns of a statement. An entry, once asked for, stays where it is for the
+// statement object's life: code may hold one while it asks for others.
 class TIBXSQLDA {
 public:
     int Count() const;
@@ -113,7 +115,9 @@ private:
     TIBXSQLDA(TIBSQL* owner, bool input) : m_owner(owner), m_input(input) {}
     TIBSQL* m_owner;
     bool m_input;
-    QList<TIBXSQLVAR> m_vars;
+    // Made as they are asked for; a deque does not move what it holds when it grows. An entry names
+    // only its position, so it serves every statement text the object is given.
+    std::deque<TIBXSQLVAR> m_vars;
 };
 
 class TIBSQL {
@@ -175,6 +179,8 @@ public:
     // A seam for tests: called just before every execution; it may raise EIBError to stand for a server
     // answer that is hard to provoke (an object in use). Process-wide; reset it to nullptr after use.
     static std::function<void(TIBSQL&)> BeforeExecuteHook;
+    // The same for every fetch of a row from an open cursor (a row the server cannot give).
+    static std::function<void(TIBSQL&)> BeforeFetchHook;
 
 private:
     friend class TIBXSQLVAR;

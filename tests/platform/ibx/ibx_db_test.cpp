@@ -349,6 +349,39 @@ TEST(Statements, ReexecuteWithNewParameters)
     EXPECT_EQ(db.Scalar("select sum(id) from t"), "1225");
 }
 
+// A field or parameter held by reference stays the same entry, with its value, while the code asks
+// for later ones (the extraction holds a column while it asks for the column's stored bytes beyond it).
+TEST(Statements, AHeldFieldStaysValidWhileLaterOnesAreAskedFor)
+{
+    TempDatabase db;
+    QStringList columns, markers;
+    for (int i = 0; i < 40; ++i) {
+        columns << QStringLiteral("'v%1' as c%1").arg(i);
+        markers << QStringLiteral(":p%1").arg(i);
+    }
+    Query q(db, "select " + columns.join(',') + " from rdb$database where 1 in (" + markers.join(',') + ")");
+    TIBXSQLVAR& param = q.q.Params()[0];
+    const TIBXSQLVAR* paramAt = &param;
+    for (int i = 1; i < 40; ++i)
+        q.q.Params()[i].SetAsInteger(i);
+    param.SetAsInteger(1);
+    EXPECT_EQ(&q.q.Params()[0], paramAt);
+    q.q.ExecQuery();
+    ASSERT_FALSE(q.q.Eof());
+    TIBXSQLVAR& first = q.q.Field(0);
+    const TIBXSQLVAR* firstAt = &first;
+    for (int i = 1; i < 40; ++i)
+        EXPECT_EQ(q.q.Field(i).AsString(), QStringLiteral("v%1").arg(i));
+    EXPECT_EQ(&q.q.Field(0), firstAt);
+    EXPECT_EQ(first.Name(), "C0");
+    EXPECT_EQ(first.AsString(), "v0");
+    // Another text on the same object: the held entry is its first column.
+    q.q.SetSQL("select 'w' as d0 from rdb$database");
+    q.q.ExecQuery();
+    EXPECT_EQ(&q.q.Field(0), firstAt);
+    EXPECT_EQ(first.AsString(), "w");
+}
+
 TEST(Info, OperationCountsOfTheAttachment)
 {
     TempDatabase db;
