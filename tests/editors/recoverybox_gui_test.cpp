@@ -52,7 +52,7 @@ TEST_F(RecoveryBox, FortyStatementsScrollWhileTheQuestionAndYesNoStayInView)
         return;
     TWidgetDialogs dialogs;
     bool seen = false;
-    ksntest::WhenBoxShown([&](QDialog* box) {
+    const auto watch = ksntest::WhenBoxShown([&](QDialog* box) {
         seen = true;
         EXPECT_TRUE(ksntest::AvailableScreen(box).contains(box->frameGeometry()))
             << box->frameGeometry().height() << " px high";

@@ -18,29 +18,32 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <functional>
+#include <memory>
 #include <gtest/gtest.h>
 
 namespace ksntest {
 
 // Runs act on the next modal box once it is shown and the active window, as a user meets it; a box act
-// left open is closed afterwards, so that a failed check never leaves the test waiting.
-inline void WhenBoxShown(std::function<void(QDialog*)> act)
+// left open is closed afterwards, so that a failed check never leaves the test waiting. The box is looked
+// for between events, so that it may come from deep inside the work under test; keep the returned
+// watch for as long as the box may come.
+[[nodiscard]] inline std::unique_ptr<QTimer> WhenBoxShown(std::function<void(QDialog*)> act)
 {
-    QTimer::singleShot(0, qApp, [act = std::move(act)] {
-        QPointer<QDialog> box;
-        const bool shown = QTest::qWaitFor([&] {
-            box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            return box && box->isVisible();
-        });
-        if (!shown || !box) {
-            ADD_FAILURE() << "no box was shown";
+    auto watch = std::make_unique<QTimer>();
+    watch->setInterval(5);
+    QTimer* t = watch.get();
+    QObject::connect(t, &QTimer::timeout, t, [t, act = std::move(act)] {
+        QPointer<QDialog> box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
             return;
-        }
+        t->stop();
         EXPECT_TRUE(QTest::qWaitForWindowActive(box));
         act(box);
         if (box && box->isVisible())
             box->reject();
     });
+    t->start();
+    return watch;
 }
 
 inline QRect ScreenRect(const QWidget* w)

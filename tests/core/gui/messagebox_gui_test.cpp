@@ -38,7 +38,7 @@ TEST(MessageBoxOnScreen, AServerMessageOf150LinesScrollsAndItsOkIsInView)
     TWidgetDialogs dialogs;
     const QString text = ServerMessage(150);
     bool seen = false;
-    ksntest::WhenBoxShown([&](QDialog* box) {
+    const auto watch = ksntest::WhenBoxShown([&](QDialog* box) {
         seen = true;
         EXPECT_TRUE(ksntest::AvailableScreen(box).contains(box->frameGeometry()))
             << box->frameGeometry().height() << " px high";
@@ -61,7 +61,7 @@ TEST(MessageBoxOnScreen, ALongTextKeepsItsQuestionAndButtonsInView)
         return;
     TWidgetDialogs dialogs;
     const QString text = ServerMessage(150) + "\r\n\r\nDelete the rows of these items now?";
-    ksntest::WhenBoxShown([&](QDialog* box) {
+    const auto watch = ksntest::WhenBoxShown([&](QDialog* box) {
         EXPECT_TRUE(ksntest::AvailableScreen(box).contains(box->frameGeometry()));
         EXPECT_TRUE(HoldsAll(box, text));
         EXPECT_TRUE(ksntest::PieceInView(box, "Delete the rows of these items now?"));
@@ -79,7 +79,7 @@ TEST(MessageBoxOnScreen, AWordOf200CharactersWraps)
         return;
     TWidgetDialogs dialogs;
     const QString word = QStringLiteral("0123456789ABCDEFGHIJ").repeated(10);
-    ksntest::WhenBoxShown([&](QDialog* box) {
+    const auto watch = ksntest::WhenBoxShown([&](QDialog* box) {
         EXPECT_TRUE(ksntest::AvailableScreen(box).contains(box->frameGeometry()));
         QWidget* shown = ksntest::Showing(box, word);
         ASSERT_NE(shown, nullptr);
@@ -105,7 +105,7 @@ TEST(MessageBoxOnScreen, LongDetailsScrollApart)
         r.Details += QStringLiteral("UPDATE T SET X = %1 WHERE ID = %1^\r\n").arg(i);
     r.Type = TMsgDlgType::Confirmation;
     r.Buttons = mbYesNoCancel;
-    ksntest::WhenBoxShown([&](QDialog* box) {
+    const auto watch = ksntest::WhenBoxShown([&](QDialog* box) {
         EXPECT_TRUE(ksntest::AvailableScreen(box).contains(box->frameGeometry()));
         EXPECT_TRUE(ksntest::PieceInView(box, "These statements will run:"));
         EXPECT_TRUE(ksntest::PieceInView(box, "Run them now?"));
