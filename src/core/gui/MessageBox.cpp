@@ -179,10 +179,13 @@ int TMessageBox::TextHeightFor(int width) const
 void TMessageBox::KeepTheQuestionApart()
 {
     const QString text = LineFeedsOnly(m_request.Text).trimmed();
-    const qsizetype cut = text.lastIndexOf(QStringLiteral("\n\n"));
+    // The last paragraph, else the last line.
+    qsizetype cut = text.lastIndexOf(QStringLiteral("\n\n"));
+    if (cut < 0)
+        cut = text.lastIndexOf(QLatin1Char('\n'));
     if (cut < 0 || !Asks(m_request.Buttons))
         return;
-    m_question = new QLabel(text.mid(cut + 2).trimmed(), this);
+    m_question = new QLabel(text.mid(cut).trimmed(), this);
     m_question->setObjectName(QStringLiteral("MessageQuestion"));
     m_question->setWordWrap(true);
     m_question->setTextInteractionFlags(Qt::TextSelectableByMouse);

@@ -54,22 +54,25 @@ TEST(MessageBoxOnScreen, AServerMessageOf150LinesScrollsAndItsOkIsInView)
     EXPECT_TRUE(seen);
 }
 
-// A box that asks after a long text: the text scrolls, the question and Yes/No stay in view.
+// A box that asks after a long text: the text scrolls, the question and Yes/No stay in view, whether the
+// question is a paragraph of its own or the text's last line.
 TEST(MessageBoxOnScreen, ALongTextKeepsItsQuestionAndButtonsInView)
 {
     if (!ksntest::OnScreens({{1280, 720}, {800, 600}}))
         return;
     TWidgetDialogs dialogs;
-    const QString text = ServerMessage(150) + "\r\n\r\nDelete the rows of these items now?";
-    const auto watch = ksntest::WhenBoxShown([&](QDialog* box) {
-        EXPECT_TRUE(ksntest::AvailableScreen(box).contains(box->frameGeometry()));
-        EXPECT_TRUE(HoldsAll(box, text));
-        EXPECT_TRUE(ksntest::PieceInView(box, "Delete the rows of these items now?"));
-        EXPECT_TRUE(ksntest::ShowsWhole(ksntest::Showing(box, "Line 150:")));
-        ASSERT_TRUE(ksntest::ButtonsInView(box, {"Yes", "No"}));
-        QTest::mouseClick(ksntest::ButtonOf(box, "No"), Qt::LeftButton);
-    });
-    EXPECT_EQ(MessageDlg(text, TMsgDlgType::Confirmation, mbYesNo, mbYes), mrNo);
+    for (const char* before : {"\r\n\r\n", "\r\n"}) {
+        const QString text = ServerMessage(150) + before + "Delete the rows of these items now?";
+        const auto watch = ksntest::WhenBoxShown([&](QDialog* box) {
+            EXPECT_TRUE(ksntest::AvailableScreen(box).contains(box->frameGeometry()));
+            EXPECT_TRUE(HoldsAll(box, text));
+            EXPECT_TRUE(ksntest::PieceInView(box, "Delete the rows of these items now?"));
+            EXPECT_TRUE(ksntest::ShowsWhole(ksntest::Showing(box, "Line 150:")));
+            ASSERT_TRUE(ksntest::ButtonsInView(box, {"Yes", "No"}));
+            QTest::mouseClick(ksntest::ButtonOf(box, "No"), Qt::LeftButton);
+        });
+        EXPECT_EQ(MessageDlg(text, TMsgDlgType::Confirmation, mbYesNo, mbYes), mrNo) << QString(before).size();
+    }
 }
 
 // A word of 200 characters (a path, a key) is broken at the box's edge instead of being cut there.
