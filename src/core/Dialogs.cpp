@@ -11,6 +11,8 @@ namespace {
 
 TUserDialogs* g_dialogs = nullptr;
 
+} // namespace
+
 int CautiousAnswer(int buttons)
 {
     if (buttons & mbCancel)
@@ -21,8 +23,6 @@ int CautiousAnswer(int buttons)
         return mrAbort;
     return mrOk;
 }
-
-} // namespace
 
 int ModalResultOf(int button)
 {
@@ -65,18 +65,29 @@ TUserDialogs* UserDialogs()
     return g_dialogs;
 }
 
+int MessageBox(TMessageRequest request)
+{
+    if (request.Caption.isEmpty())
+        request.Caption = DefaultCaption(request.Type);
+    if (request.Buttons == 0)
+        request.Buttons = mbOK;
+    if (g_dialogs)
+        return g_dialogs->Message(request);
+    qCWarning(lcDialogs).noquote() << request.Caption << ":" << request.Text;
+    if (!request.Details.isEmpty())
+        qCWarning(lcDialogs).noquote() << request.Details;
+    return CautiousAnswer(request.Buttons);
+}
+
 int MessageBox(const QString& text, const QString& caption, TMsgDlgType type, int buttons, int defaultButton)
 {
     TMessageRequest r;
     r.Text = text;
-    r.Caption = caption.isEmpty() ? DefaultCaption(type) : caption;
+    r.Caption = caption;
     r.Type = type;
-    r.Buttons = buttons == 0 ? int(mbOK) : buttons;
+    r.Buttons = buttons;
     r.DefaultButton = defaultButton;
-    if (g_dialogs)
-        return g_dialogs->Message(r);
-    qCWarning(lcDialogs).noquote() << r.Caption << ":" << r.Text;
-    return CautiousAnswer(r.Buttons);
+    return MessageBox(std::move(r));
 }
 
 int MessageDlg(const QString& text, TMsgDlgType type, int buttons, int defaultButton)

@@ -28,6 +28,9 @@ enum TModalResult : int {
 };
 // The answer a button gives (mbYes -> mrYes ...).
 int ModalResultOf(int button);
+// The answer of a message closed without a button (Escape, the window's close button, nobody to ask):
+// Cancel, else No, else Abort, else OK.
+int CautiousAnswer(int buttons);
 
 struct TMessageRequest {
     QString Text;
@@ -35,6 +38,9 @@ struct TMessageRequest {
     TMsgDlgType Type = TMsgDlgType::Information;
     int Buttons = mbOK;
     int DefaultButton = 0;      // one TMsgDlgBtn; 0: the first of Buttons in the order above
+    // A long part that the message refers to (statements, a log): shown apart from Text in an area that
+    // scrolls, so that Text, its question and the buttons stay in view however long it is.
+    QString Details;
 };
 
 // A file-open or file-save dialog. Filters are "Text (*.ext)" entries separated by "|", as the
@@ -85,6 +91,8 @@ TUserDialogs* SetUserDialogs(TUserDialogs* dialogs);
 TUserDialogs* UserDialogs();
 
 int MessageDlg(const QString& text, TMsgDlgType type, int buttons, int defaultButton = 0);
+// The one way every message is shown (the others fill a request): an empty Caption gets the type's.
+int MessageBox(TMessageRequest request);
 int MessageBox(const QString& text, const QString& caption, TMsgDlgType type, int buttons, int defaultButton = 0);
 void ShowMessage(const QString& text);
 // The password prompt for a database connection.

@@ -43,6 +43,14 @@ QLabel* Label(const QString& text, QWidget* parent, const QString& name = QStrin
     return l;
 }
 
+// A line of the header. It does not wrap: each is short, and a wrapped label got the height of one line
+// when the wizard was made small, which cut it through the middle. Unwrapped, the lines set the wizard's
+// smallest width instead.
+QLabel* HeaderLine(const QString& text, QWidget* parent)
+{
+    return new QLabel(text, parent);
+}
+
 } // namespace
 
 TTableCompilationWizard::TTableCompilationWizard(QWidget* parent) : QDialog(parent)
@@ -104,20 +112,20 @@ QWidget* TTableCompilationWizard::BuildHeader()
 {
     auto* panel = new QWidget(this);
     auto* v = new QVBoxLayout(panel);
-    QLabel* welcome = Label("Welcome to the Table Update Wizard !", panel);
+    QLabel* welcome = HeaderLine("Welcome to the Table Update Wizard !", panel);
     QFont f = welcome->font();
     f.setBold(true);
     welcome->setFont(f);
     v->addWidget(welcome);
-    v->addWidget(Label("To carefully save all changes we must perform the following steps:", panel));
+    v->addWidget(HeaderLine("To carefully save all changes we must perform the following steps:", panel));
     for (const char* s : {"- drop all changed or removed constraints", "- alter table fields",
                           "- create all changed or created constraints"})
-        m_stepLabels.append(Label(s, panel));
+        m_stepLabels.append(HeaderLine(s, panel));
     for (int i = 0; i < 3; ++i)
         v->addWidget(m_stepLabels[i]);
-    v->addWidget(Label("If you have changed any fields with \"Keep Data\" flag we must:", panel));
+    v->addWidget(HeaderLine("If you have changed any fields with \"Keep Data\" flag we must:", panel));
     for (const char* s : {"- Prepare Update Script", "- Execute Update Script"}) {
-        m_stepLabels.append(Label(s, panel));
+        m_stepLabels.append(HeaderLine(s, panel));
         v->addWidget(m_stepLabels.last());
     }
     return panel;

@@ -485,8 +485,16 @@ bool OfferUnfinishedChange(int DBIndex, const QString& Table)
                                                           : QStringLiteral("Put the tables back now?");
     const QString later = "\r\n\r\nOtherwise the statements stay in " + TMigrationJournal::FileFor(journal.Database) +
                           " and you are asked again when the database is opened.";
-    if (MessageBox(journal.Description() + "\r\n\r\n" + journal.Script() + "\r\n\r\n" + action + later, kCaption,
-                   TMsgDlgType::Warning, mbYesNo, mbYes) != mrYes)
+    // The statements go to an area of their own that scrolls: however many there are, the question and
+    // Yes/No stay on the screen.
+    TMessageRequest ask;
+    ask.Text = journal.Description() + "\r\n\r\n" + action + later;
+    ask.Details = journal.Script();
+    ask.Caption = kCaption;
+    ask.Type = TMsgDlgType::Warning;
+    ask.Buttons = mbYesNo;
+    ask.DefaultButton = mbYes;
+    if (MessageBox(ask) != mrYes)
         return false;
     DM()->SelectDatabase(DBIndex);
     TMigrationJournal::TRecovery r;

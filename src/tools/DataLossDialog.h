@@ -1,25 +1,17 @@
 #pragma once
 // TDataLossDialog: the comparer's warning before its result is shown, "These statements of the
-// script lose data:" with the statements in a list that scrolls, in a window that fits the screen, so
-// that its OK button stays on screen however many statements there are (a table dropped per line can
-// make thousands).
-#include <QDialog>
+// script lose data:" with the statements in a list that scrolls, in a message box that fits the screen,
+// so that its OK button stays on screen however many statements there are (a table dropped per line
+// can make thousands).
 #include <QStringList>
 
-class QPlainTextEdit;
-class QPushButton;
+#include "core/gui/MessageBox.h"
 
-class TDataLossDialog : public QDialog {
+class TDataLossDialog : public TMessageBox {
     Q_OBJECT
 public:
     TDataLossDialog(const QStringList& statements, QWidget* parent = nullptr);
 
-    QPlainTextEdit* List() const { return m_list; }
-    QPushButton* OkButton() const { return m_ok; }
-
-private:
-    void FitTheScreen();
-
-    QPlainTextEdit* m_list = nullptr;
-    QPushButton* m_ok = nullptr;
+    QPlainTextEdit* List() const { return DetailsArea(); }
+    QPushButton* OkButton() const { return Button(mbOK); }
 };

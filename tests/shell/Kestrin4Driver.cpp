@@ -36,7 +36,6 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -54,6 +53,7 @@
 
 #include "core/DBList.h"
 #include "core/gui/BusyWait.h"
+#include "core/gui/MessageBox.h"
 #include "editors/MigrationTools.h"
 #include "editors/TableCompileSteps.h"
 #include "model/SQLTable.h"
@@ -396,12 +396,13 @@ protected:
     {
         if (event->type() != QEvent::Show)
             return false;
-        if (auto* box = qobject_cast<QMessageBox*>(watched)) {
-            Say("message " + box->text().simplified().toUtf8());
+        if (auto* box = qobject_cast<TMessageBox*>(watched)) {
+            const TMessageRequest& r = box->Request();
+            Say("message " + (r.Details.isEmpty() ? r.Text : r.Text + "\n" + r.Details).simplified().toUtf8());
             if (qEnvironmentVariableIsSet("KSN_PRESS_DEFAULT"))
                 QTimer::singleShot(0, box, [box] {
-                    if (box->defaultButton())
-                        box->defaultButton()->click();
+                    if (box->DefaultButton())
+                        box->DefaultButton()->click();
                 });
         }
         return false;

@@ -8,6 +8,7 @@
 //     ... code that asks ...
 //     EXPECT_EQ(answers.Messages().size(), 1);
 //     EXPECT_EQ(answers.Messages()[0].Text, "Are you sure ...");
+//     EXPECT_TRUE(answers.Messages()[0].Details.contains("DROP TABLE"));   // what a box shows apart
 //
 // A message with no queued answer gets its default button's answer (the first of its buttons when no
 // default is given); a password prompt with no queued answer is cancelled. Every request is recorded.

@@ -13,6 +13,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTextEdit>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -260,10 +261,7 @@ TEST_F(ComparerDialog, TheDataLossWarningFitsTheScreenAndItsButtonWorks)
         EXPECT_LE(w->frameGeometry().width(), screen.width());
         EXPECT_TRUE(screen.contains(w->frameGeometry())) << w->frameGeometry().y() << " " << w->frameGeometry().height();
         EXPECT_EQ(w->windowTitle(), "Warning");
-        QStringList texts;
-        for (const QLabel* l : w->findChildren<QLabel*>())
-            texts << l->text();
-        EXPECT_TRUE(texts.contains("These statements of the script lose data:")) << texts.join('|').toStdString();
+        EXPECT_EQ(w->TextArea()->toPlainText(), "These statements of the script lose data:");
         EXPECT_EQ(w->List()->document()->blockCount(), 1500);
         EXPECT_TRUE(w->List()->toPlainText().contains("T1500")) << w->List()->toPlainText().left(200).toStdString();
         EXPECT_GT(w->List()->verticalScrollBar()->maximum(), 0);

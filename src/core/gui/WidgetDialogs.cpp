@@ -6,36 +6,13 @@
 #include <QColorDialog>
 #include <QFontDialog>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QThread>
 
 #include "DBPasswd.h"
 #include "FontData.h"
+#include "MessageBox.h"
 
 namespace {
-
-struct ButtonMap {
-    int ours;
-    QMessageBox::StandardButton qt;
-};
-constexpr ButtonMap Buttons[] = {
-    {mbYes, QMessageBox::Yes}, {mbNo, QMessageBox::No}, {mbOK, QMessageBox::Ok},
-    {mbCancel, QMessageBox::Cancel}, {mbAbort, QMessageBox::Abort}, {mbRetry, QMessageBox::Retry},
-    {mbIgnore, QMessageBox::Ignore}, {mbAll, QMessageBox::YesToAll}, {mbNoToAll, QMessageBox::NoToAll},
-    {mbYesToAll, QMessageBox::YesToAll},
-};
-
-QMessageBox::Icon IconOf(TMsgDlgType t)
-{
-    switch (t) {
-    case TMsgDlgType::Warning: return QMessageBox::Warning;
-    case TMsgDlgType::Error: return QMessageBox::Critical;
-    case TMsgDlgType::Information: return QMessageBox::Information;
-    case TMsgDlgType::Confirmation: return QMessageBox::Question;
-    case TMsgDlgType::Custom: break;
-    }
-    return QMessageBox::NoIcon;
-}
 
 bool OnGuiThread()
 {
@@ -84,33 +61,9 @@ bool TWidgetDialogs::FileName(TFileNameRequest& request)
 
 int TWidgetDialogs::MessageHere(const TMessageRequest& request)
 {
-    QMessageBox box(IconOf(request.Type), request.Caption, request.Text, QMessageBox::NoButton,
-                    QApplication::activeWindow());
-    int defaultButton = request.DefaultButton;
-    for (const ButtonMap& b : Buttons) {
-        if (!(request.Buttons & b.ours))
-            continue;
-        // "All" has no button of its own in Qt; it shares Yes to All's look only when that is absent.
-        if (b.ours == mbAll && (request.Buttons & mbYesToAll))
-            continue;
-        box.addButton(b.qt);
-        if (defaultButton == 0)
-            defaultButton = b.ours;
-    }
-    for (const ButtonMap& b : Buttons)
-        if (b.ours == defaultButton)
-            box.setDefaultButton(b.qt);
+    TMessageBox box(request, QApplication::activeWindow());
     box.exec();
-    const auto clicked = box.standardButton(box.clickedButton());
-    for (const ButtonMap& b : Buttons)
-        if (b.qt == clicked && (request.Buttons & b.ours))
-            return ModalResultOf(b.ours);
-    // Closed with Escape or the window's close button: the cautious answer.
-    if (request.Buttons & mbCancel)
-        return mrCancel;
-    if (request.Buttons & mbNo)
-        return mrNo;
-    return mrOk;
+    return box.Answer();
 }
 
 bool TWidgetDialogs::PasswordHere(TPasswordRequest& request)

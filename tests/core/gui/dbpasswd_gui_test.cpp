@@ -2,8 +2,8 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
+#include <QTextEdit>
 #include <QTest>
 #include <QTimer>
 #include <functional>
@@ -12,6 +12,7 @@
 #include "core/gui/DBPasswd.h"
 #include "core/gui/FontData.h"
 #include "core/gui/FormStore.h"
+#include "core/gui/MessageBox.h"
 #include "core/gui/WidgetDialogs.h"
 #include "support/TempHome.h"
 
@@ -90,25 +91,25 @@ TEST(PasswordPrompt, CancelGivesNothing)
 TEST(MessageBoxes, ButtonsCaptionAndAnswer)
 {
     TWidgetDialogs dialogs;
-    WhenShown<QMessageBox>([](QMessageBox* box) {
+    WhenShown<TMessageBox>([](TMessageBox* box) {
         EXPECT_EQ(box->windowTitle(), "Confirm");
-        EXPECT_EQ(box->text(), "Drop it?");
-        EXPECT_EQ(box->icon(), QMessageBox::Question);
-        EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::No));
-        EXPECT_NE(box->button(QMessageBox::Yes), nullptr);
-        EXPECT_EQ(box->button(QMessageBox::Ok), nullptr);
-        box->button(QMessageBox::Yes)->click();
+        EXPECT_EQ(box->TextArea()->toPlainText(), "Drop it?");
+        EXPECT_EQ(box->Request().Type, TMsgDlgType::Confirmation);
+        EXPECT_EQ(box->DefaultButton(), box->Button(mbNo));
+        EXPECT_NE(box->Button(mbYes), nullptr);
+        EXPECT_EQ(box->Button(mbOK), nullptr);
+        box->Button(mbYes)->click();
     });
     EXPECT_EQ(MessageDlg("Drop it?", TMsgDlgType::Confirmation, mbYesNo, mbNo), mrYes);
 
-    WhenShown<QMessageBox>([](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Escape); });
+    WhenShown<TMessageBox>([](TMessageBox* box) { QTest::keyClick(box, Qt::Key_Escape); });
     EXPECT_EQ(MessageDlg("Continue?", TMsgDlgType::Warning, mbYesNoCancel), mrCancel);
 }
 
 TEST(MessageBoxes, AskedFromAWorkerThread)
 {
     TWidgetDialogs dialogs;
-    WhenShown<QMessageBox>([](QMessageBox* box) { box->button(QMessageBox::Ok)->click(); });
+    WhenShown<TMessageBox>([](TMessageBox* box) { box->Button(mbOK)->click(); });
     int answer = -1;
     QThread* worker = QThread::create([&] { answer = MessageDlg("From a worker", TMsgDlgType::Error, mbOK); });
     worker->start();
