@@ -455,6 +455,15 @@ bool TTableDataCheck::CastKeepsValue(const QString& Table, const QString& Column
         1, {Table, Column});
     if (stored.isEmpty() || !exact(stored[0].value(0).toInt()))
         return false;
+    int scale = 0;
+    const int type = CastTypeOf(Conversion, &scale);
+    return exact(type) && scale <= stored[0].value(1).toInt();
+}
+
+int TTableDataCheck::CastTypeOf(const TConversion& Conversion, int* Scale)
+{
+    // The server reads the type text (a built-in type or a domain): the value of a cast to it is
+    // described without being computed.
     TIBDatabase* db = CheckDatabase();
     TIBTransaction tr(db);
     tr.StartTransaction();
@@ -463,8 +472,9 @@ bool TTableDataCheck::CastKeepsValue(const QString& Table, const QString& Column
     q.SetParamCheck(false);
     q.SetSQL("SELECT CAST(NULL AS " + Conversion.Type + ") FROM RDB$DATABASE");
     q.Prepare();
-    const int type = FieldTypeOf(q.Field(0).SQLType());
-    return exact(type) && q.Field(0).SQLScale() <= stored[0].value(1).toInt();
+    if (Scale)
+        *Scale = q.Field(0).SQLScale();
+    return FieldTypeOf(q.Field(0).SQLType());
 }
 
 QString TTableDataCheck::ConvertedValue(const QString& Alias, const QString& Column,
@@ -681,20 +691,7 @@ TTableDataCheck::TKeyType TTableDataCheck::StoredKeyType(const QString& Table, c
 
 TTableDataCheck::TKeyType TTableDataCheck::ConvertedKeyType(const TConversion& Conversion)
 {
-    // The server reads the type text (a built-in type or a domain): the value of a cast to it is
-    // described without being computed.
-    TIBDatabase* db = CheckDatabase();
-    int type = 0;
-    {
-        TIBTransaction tr(db);
-        tr.StartTransaction();
-        TIBSQL q(db);
-        q.SetTransaction(&tr);
-        q.SetParamCheck(false);
-        q.SetSQL("SELECT CAST(NULL AS " + Conversion.Type + ") FROM RDB$DATABASE");
-        q.Prepare();
-        type = FieldTypeOf(q.Field(0).SQLType());
-    }
+    const int type = CastTypeOf(Conversion);
     const QString shown =
         Conversion.Type + (Conversion.Collation.isEmpty() ? QString() : " COLLATE " + Conversion.Collation);
     if (!IsTextType(type))

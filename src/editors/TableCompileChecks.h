@@ -117,6 +117,8 @@ private:
     // Whether the cast of Column (stored name) of Table to the conversion's type keeps every value as it
     // is, so that comparing the column as stored gives the same answer as comparing the cast.
     static bool CastKeepsValue(const QString& Table, const QString& Column, const TConversion& Conversion);
+    // The field type (and scale) of a cast to the conversion's type, as the server describes it.
+    static int CastTypeOf(const TConversion& Conversion, int* Scale = nullptr);
     // "a, b and more" of the first rows of a query whose columns are the row key, then Shown values.
     QString NamedRows(const QList<QStringList>& Rows, const QStringList& Shown) const;
 
