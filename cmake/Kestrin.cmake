@@ -27,7 +27,7 @@ set(KSN_TEST_PRELUDE "${PROJECT_SOURCE_DIR}/tests/support/QtTestAssertions.h")
 # in the CMakeLists.txt of its folder before the target is made.
 option(KSN_UNITY_BUILD "Compile libraries and test programs in batches of sources" ON)
 set(KSN_UNITY_BATCH 8 CACHE STRING "Sources per batch of a library's unity build")
-set(KSN_TEST_UNITY_BATCH 8 CACHE STRING "Test files per batch of a test program's unity build")
+set(KSN_TEST_UNITY_BATCH 16 CACHE STRING "Test files per batch of a test program's unity build")
 
 # ksn_unity_build(TARGET BATCH): TARGET's sources compiled BATCH at a time (when KSN_UNITY_BUILD is on).
 # GCC takes the files of a batch for headers of its unit and warns of a class that uses a file's
