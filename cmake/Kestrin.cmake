@@ -14,6 +14,38 @@ option(KSN_PRECOMPILE_HEADERS "Precompile the common Qt, standard and GoogleTest
 # The header every test file begins with.
 set(KSN_TEST_PRELUDE "${PROJECT_SOURCE_DIR}/tests/support/QtTestAssertions.h")
 
+# Libraries and test programs are compiled in batches (unity builds): the sources of one library, or
+# the test files of one folder and label, so many at a time, become one translation unit, so the
+# headers and templates they share (and the precompiled header) are loaded and compiled once per batch
+# instead of once per file. That is most of a clean build's time saved, and the batches are still
+# small enough for two cores to share the work. Set KSN_UNITY_BUILD=OFF to compile every file alone.
+# In a batch, file-local names (an anonymous namespace's, a static's) of its files meet: a clash is a
+# compile error in build/<folder>/CMakeFiles/<target>.dir/Unity/unity_<n>_cxx.cxx (which lists the
+# files of the batch). Give file-local helpers names of their own, or keep them in a namespace named
+# after the file; to take one file out of the batches, should it ever need to be alone, give it
+#   set_source_files_properties(<file> PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+# in the CMakeLists.txt of its folder before the target is made.
+option(KSN_UNITY_BUILD "Compile libraries and test programs in batches of sources" ON)
+set(KSN_UNITY_BATCH 8 CACHE STRING "Sources per batch of a library's unity build")
+set(KSN_TEST_UNITY_BATCH 16 CACHE STRING "Test files per batch of a test program's unity build")
+
+# ksn_unity_build(TARGET BATCH): TARGET's sources compiled BATCH at a time (when KSN_UNITY_BUILD is on).
+# GCC takes the files of a batch for headers of its unit and warns of a class that uses a file's
+# anonymous namespace as it would in a header (-Wsubobject-linkage); in a batch each file keeps its
+# own, so that warning says nothing there.
+function(ksn_unity_build target batch)
+  if(KSN_UNITY_BUILD)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE BATCH UNITY_BUILD_BATCH_SIZE ${batch})
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  endif()
+endfunction()
+# The test sources' own code generation: what the tests prove lies in the libraries, which keep the
+# build type's options; the test files themselves need no optimising beyond -O1, and line tables
+# (-g1) suffice for a backtrace to name the test line. Both make them several times cheaper to compile
+# and link. The test kinds of precompiled headers are made with the same options (GCC takes a
+# precompiled header only with the code generation options it was made with).
+set(KSN_TEST_CODEGEN_FLAGS -O1 -g1 CACHE STRING "Optimisation and debug options of the test sources")
+
 # ksn_uses_widgets(OUT TARGETS...): whether TARGETS are or link Qt Widgets, through any of the
 # project's own targets.
 function(ksn_uses_widgets out)
@@ -59,6 +91,9 @@ function(ksn_precompile_headers target kind)
       target_precompile_headers(${holder} PRIVATE "${KSN_TEST_PRELUDE}")
     endif()
     target_compile_options(${holder} PRIVATE ${KSN_WARNING_FLAGS})
+    if(kind MATCHES "^tests")
+      target_compile_options(${holder} PRIVATE ${KSN_TEST_CODEGEN_FLAGS})
+    endif()
     set_target_properties(${holder} PROPERTIES POSITION_INDEPENDENT_CODE ON AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
     if(kind STREQUAL "core")
       target_link_libraries(${holder} PRIVATE Qt6::Core)
@@ -99,6 +134,7 @@ function(ksn_library name dir)
     target_link_libraries(${name} PUBLIC ${ARG_LIBS})
     target_compile_options(${name} PRIVATE ${KSN_WARNING_FLAGS})
     set_target_properties(${name} PROPERTIES AUTOUIC_SEARCH_PATHS "${dir}")
+    ksn_unity_build(${name} ${KSN_UNITY_BATCH})
     ksn_precompile_headers_by_links(${name} ${ARG_LIBS})
   else()
     add_library(${name} INTERFACE)
@@ -137,7 +173,16 @@ function(ksn_tests prefix dir)
     add_executable(${exe} ${files} ${extra})
     # GCC 12 no longer sees the blocker GoogleTest puts in front of the else of its assertions, so
     # "if (x) EXPECT_...;" (written that way on purpose) would warn of an else that is not ambiguous.
-    target_compile_options(${exe} PRIVATE ${KSN_WARNING_FLAGS} -Wno-dangling-else)
+    target_compile_options(${exe} PRIVATE ${KSN_WARNING_FLAGS} -Wno-dangling-else ${KSN_TEST_CODEGEN_FLAGS})
+    # The files of a folder and label meet in batches (see KSN_UNITY_BUILD): file-local helpers need
+    # names unique in the folder (or a namespace named after the file, namespace leave_break_tests {}),
+    # and test suites names unique in the tree. To take a test file out of the batches, set its
+    # SKIP_UNITY_BUILD_INCLUSION in tests/CMakeLists.txt before the ksn_tests calls.
+    ksn_unity_build(${exe} ${KSN_TEST_UNITY_BATCH})
+    # The test programs declare no Qt classes of their own, so the unit AUTOMOC generates for each is
+    # empty: without the precompiled header it costs nothing (with it, seconds of loading it).
+    set_source_files_properties("${CMAKE_CURRENT_BINARY_DIR}/${exe}_autogen/mocs_compilation.cpp"
+      TARGET_DIRECTORY ${exe} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
     target_link_libraries(${exe} PRIVATE ${ARG_LIBS} ksn_testsupport GTest::gtest GTest::gmock)
     if(label STREQUAL gui)
       target_link_libraries(${exe} PRIVATE ksn_testmain_gui Qt6::Widgets Qt6::Test)

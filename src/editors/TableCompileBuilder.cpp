@@ -11,12 +11,12 @@
 
 namespace {
 
-const QString CRLF = QStringLiteral("\r\n");
+const QString kBuilderCRLF = QStringLiteral("\r\n");
 
 QString Stored(const QString& name) { return QuoteIdentifier(name, TNameKind::Stored); }
 QString Typed(const QString& name) { return QuoteIdentifier(name, TNameKind::Typed); }
 
-QString Text(const TdxMemData& d, const char* field)
+QString MemText(const TdxMemData& d, const char* field)
 {
     return d.FieldIndex(QLatin1String(field)) >= 0 ? d.AsString(QLatin1String(field)) : QString();
 }
@@ -32,7 +32,7 @@ bool IsBuiltInTextType(const QString& type)
 bool SameText(const QString& a, const QString& b) { return a.simplified() == b.simplified(); }
 
 // An empty character set or collation means the default one.
-bool SameName(const QString& a, const QString& b) { return a.trimmed().compare(b.trimmed(), Qt::CaseInsensitive) == 0; }
+bool SameSetOrCollation(const QString& a, const QString& b) { return a.trimmed().compare(b.trimmed(), Qt::CaseInsensitive) == 0; }
 
 const TSQLField* LoadedField(const TSQLTable* table, const QString& name)
 {
@@ -60,22 +60,22 @@ TFieldRow TFieldRow::FromCurrent(const TdxMemData& d)
 {
     TFieldRow r;
     r.State = int(d.AsInteger(QStringLiteral("State")));
-    r.FieldName = Text(d, "FieldName");
-    r.OldFieldName = Text(d, "OldFieldName");
-    r.DataType = Text(d, "DataType");
-    r.OldDataType = Text(d, "OldDataType");
-    r.ArrayString = Text(d, "ArrayString");
+    r.FieldName = MemText(d, "FieldName");
+    r.OldFieldName = MemText(d, "OldFieldName");
+    r.DataType = MemText(d, "DataType");
+    r.OldDataType = MemText(d, "OldDataType");
+    r.ArrayString = MemText(d, "ArrayString");
     r.IsNull = d.AsBoolean(QStringLiteral("IsNull"));
     r.OldNotNull = d.FieldIndex(QStringLiteral("OldNotNull")) >= 0 && d.AsBoolean(QStringLiteral("OldNotNull"));
-    r.DefaultString = Text(d, "DefaultString");
-    r.OldDefaultString = Text(d, "OldDefaultString");
-    r.ComputedBy = Text(d, "ComputedBy");
-    r.CheckString = Text(d, "CheckString");
-    r.CharsetName = Text(d, "CharsetName");
-    r.OldCharsetName = Text(d, "OldCharsetName");
-    r.CollationName = Text(d, "CollationName");
-    r.OldCollationName = Text(d, "OldCollationName");
-    r.Description = Text(d, "Description");
+    r.DefaultString = MemText(d, "DefaultString");
+    r.OldDefaultString = MemText(d, "OldDefaultString");
+    r.ComputedBy = MemText(d, "ComputedBy");
+    r.CheckString = MemText(d, "CheckString");
+    r.CharsetName = MemText(d, "CharsetName");
+    r.OldCharsetName = MemText(d, "OldCharsetName");
+    r.CollationName = MemText(d, "CollationName");
+    r.OldCollationName = MemText(d, "OldCollationName");
+    r.Description = MemText(d, "Description");
     r.FieldPos = int(d.AsInteger(QStringLiteral("FieldPos")));
     r.FieldNewPos = int(d.AsInteger(QStringLiteral("FieldNewPos")));
     return r;
@@ -202,7 +202,7 @@ void TTableCompileBuilder::CollectConstraints()
         return;
     if (!Table->PrimaryKeyFields.isEmpty() && Table->PrimaryKeyName.isEmpty())
         Table->SetPrimaryKeyName(TableName + "_PK");
-    if (Table->Old_PrimaryKeyFields.join(CRLF) != Table->PrimaryKeyFields.join(CRLF) && Table->PrimaryKeyChanged) {
+    if (Table->Old_PrimaryKeyFields.join(kBuilderCRLF) != Table->PrimaryKeyFields.join(kBuilderCRLF) && Table->PrimaryKeyChanged) {
         const QString held = HeldPrimaryKeyName();
         if (!held.isEmpty())
             Drops.append({"PRIMARY KEY", held});
@@ -265,7 +265,7 @@ QStringList TTableCompileBuilder::AlterClauses(const TFieldRow& r, bool& DropAnd
         const QString charset = EffectiveCharset(r.CharsetName);
         // Firebird 3 gives a column that becomes text through ALTER COLUMN ... TYPE the character set
         // NONE, whatever set the clause names; only a new column gets the one asked for.
-        const bool textWithCharset = text && !wasText && !charset.isEmpty() && !SameName(charset, "NONE");
+        const bool textWithCharset = text && !wasText && !charset.isEmpty() && !SameSetOrCollation(charset, "NONE");
         if (!sameType) {
             if (!r.ArrayString.isEmpty())
                 refused.append("the type of an array");
@@ -276,9 +276,9 @@ QStringList TTableCompileBuilder::AlterClauses(const TFieldRow& r, bool& DropAnd
             else
                 clauses.append(col + " TYPE " + (newDomain.isEmpty() ? r.DataType : Stored(newDomain)));
         }
-        if (text && wasText && !SameName(charset, EffectiveCharset(r.OldCharsetName)))
+        if (text && wasText && !SameSetOrCollation(charset, EffectiveCharset(r.OldCharsetName)))
             refused.append("the character set");
-        if (text && !SameName(r.CollationName, r.OldCollationName))
+        if (text && !SameSetOrCollation(r.CollationName, r.OldCollationName))
             refused.append("the collation");
         if (loaded && loaded->ArrayString.trimmed() != r.ArrayString.trimmed())
             refused.append("the array bounds");
@@ -347,7 +347,7 @@ void TTableCompileBuilder::BuildColumns()
         return;
     }
     Statement = IsNew ? "CREATE TABLE " + Typed(TableName) + "(" : "ALTER TABLE " + Stored(TableName);
-    Statement += CRLF + d;
+    Statement += kBuilderCRLF + d;
     if (!d.isEmpty() && !a.isEmpty())
         Statement += ",\r\n" + a;
     else if (d.isEmpty())

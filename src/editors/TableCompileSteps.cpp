@@ -24,9 +24,9 @@
 
 namespace {
 
-QString Stored(const QString& name) { return QuoteIdentifier(name, TNameKind::Stored); }
-QString Typed(const QString& name) { return QuoteIdentifier(name, TNameKind::Typed); }
-QString Literal(const QString& text) { return "'" + QString(text).replace('\'', "''") + "'"; }
+QString StoredId(const QString& name) { return QuoteIdentifier(name, TNameKind::Stored); }
+QString TypedId(const QString& name) { return QuoteIdentifier(name, TNameKind::Typed); }
+QString SqlLiteral(const QString& text) { return "'" + QString(text).replace('\'', "''") + "'"; }
 
 int StateOf(const TdxMemData* d, int row) { return d->RecordValue(row, d->CheckedFieldIndex("State")).toInt(); }
 QString TextOf(const TdxMemData* d, int row, const char* field)
@@ -64,7 +64,7 @@ QStringList SplitNames(const QString& text)
     return out;
 }
 
-void Pump(const std::function<void()>& f)
+void PumpIfSet(const std::function<void()>& f)
 {
     if (f)
         f();
@@ -88,9 +88,9 @@ QString TTableCompileSteps::ColumnRef(const QString& Name) const
             if (TextOf(MT, row, "FieldName") == Name && StateOf(MT, row) != 3) {
                 const QString old = TextOf(MT, row, "OldFieldName");
                 const int state = StateOf(MT, row);
-                return old.isEmpty() || state == 1 || state == 2 ? Typed(Name) : Stored(old);
+                return old.isEmpty() || state == 1 || state == 2 ? TypedId(Name) : StoredId(old);
             }
-    return Typed(Name);
+    return TypedId(Name);
 }
 
 QString TTableCompileSteps::FieldList(const QStringList& Names) const
@@ -103,7 +103,7 @@ QString TTableCompileSteps::FieldList(const QStringList& Names) const
 
 QString TTableCompileSteps::ConstraintRef(const QString& Name, const QString& OldName) const
 {
-    return Name == OldName ? Stored(Name) : Typed(Name);
+    return Name == OldName ? StoredId(Name) : TypedId(Name);
 }
 
 TdxMemData* TTableCompileSteps::DatasetOfType(const QString& Type) const
@@ -213,7 +213,7 @@ void TTableCompileSteps::FollowRenamedKeyColumn(int Row, const QString& NewName)
 QString TTableCompileSteps::RestoreStatement(const TDroppedKey& Key) const
 {
     if (!Key.Loaded)
-        return "ALTER TABLE " + Stored(StoredTableName()) + "\r\n" + "   ADD CONSTRAINT " + Stored(Key.Name) +
+        return "ALTER TABLE " + StoredId(StoredTableName()) + "\r\n" + "   ADD CONSTRAINT " + StoredId(Key.Name) +
                " PRIMARY KEY (" + JoinQuotedNames(Key.Fields, TNameKind::Stored) + ")";
     TSQLForeignKey fk;
     fk.Assign(Key.Loaded.get());
@@ -326,13 +326,13 @@ void TTableCompileSteps::MarkDropApplied(const QString& Type, const QString& Nam
 QString TTableCompileSteps::DropStatement(const QString& Type, const QString& Name) const
 {
     if (Type == "INDEX")
-        return "DROP INDEX " + Stored(Name);
-    return "ALTER TABLE " + Stored(StoredTableName()) + " DROP CONSTRAINT " + Stored(Name);
+        return "DROP INDEX " + StoredId(Name);
+    return "ALTER TABLE " + StoredId(StoredTableName()) + " DROP CONSTRAINT " + StoredId(Name);
 }
 
 QString TTableCompileSteps::CreateStatement(const QString& Type, const QString& Name, QStringList* After)
 {
-    const QString t = Stored(StoredTableName());
+    const QString t = StoredId(StoredTableName());
     const QString head = "ALTER TABLE " + t + "\r\n" + "   ADD CONSTRAINT ";
     if (Type == "PRIMARY KEY") {
         const QString c = ConstraintRef(Name, Table ? Table->Old_PrimaryKeyName : QString());
@@ -349,7 +349,7 @@ QString TTableCompileSteps::CreateStatement(const QString& Type, const QString& 
     const QString c = ConstraintRef(Name, TextOf(d, row, "OldName"));
     if (Type == "FOREIGN KEY") {
         QString s = head + c + " FOREIGN KEY (" + FieldList(SplitNames(TextOf(d, row, "FKFields"))) + ")" +
-                    " REFERENCES " + Stored(TextOf(d, row, "RefTable")) + "(" +
+                    " REFERENCES " + StoredId(TextOf(d, row, "RefTable")) + "(" +
                     JoinQuotedNames(SplitNames(TextOf(d, row, "RefFields")), TNameKind::Stored) + ")";
         if (BaseLevel && BaseLevel() > 4) {
             if (!TextOf(d, row, "UpdateAction").isEmpty())
@@ -413,7 +413,7 @@ bool TTableCompileSteps::RunStep(int Step)
             if (!Execute(DropStatement(type, name), "Can't drop constraint " + name))
                 return false;
             MarkDropApplied(type, name);
-            Pump(ProcessEvents);
+            PumpIfSet(ProcessEvents);
         }
         return true;
     case 1:
@@ -464,7 +464,7 @@ bool TTableCompileSteps::RunStep(int Step)
                         break;
                     }
             }
-            Pump(ProcessEvents);
+            PumpIfSet(ProcessEvents);
         }
         m_droppedKeys.clear();
         return true;
@@ -496,7 +496,7 @@ void TTableCompileSteps::SavePositions()
         return;
     // Every column in the grid's order: moving one column shifts the others.
     std::stable_sort(order.begin(), order.end(), [](const Pos& a, const Pos& b) { return a.newPos < b.newPos; });
-    const QString t = Stored(StoredTableName());
+    const QString t = StoredId(StoredTableName());
     for (int i = 0; i < order.size(); ++i) {
         const int row = order[i].row;
         const QString sql = "ALTER TABLE " + t + " ALTER COLUMN " + ColumnRef(TextOf(MT, row, "FieldName")) +
@@ -513,9 +513,9 @@ QStringList TTableCompileSteps::SaveDescriptions()
     QStringList errors;
     const auto keep = OnStepError;
     OnStepError = [&](const QString&, const QString& text) { errors.append(text); };
-    const QString t = Stored(StoredTableName());
+    const QString t = StoredId(StoredTableName());
     // Firebird 3 refuses updates of the system tables: descriptions go through COMMENT ON.
-    Execute("COMMENT ON TABLE " + t + " IS " + (TableDescription.isEmpty() ? "NULL" : Literal(TableDescription)),
+    Execute("COMMENT ON TABLE " + t + " IS " + (TableDescription.isEmpty() ? "NULL" : SqlLiteral(TableDescription)),
             QStringLiteral("Can't save the table description"));
     if (MT) {
         SavePositions();
@@ -533,7 +533,7 @@ QStringList TTableCompileSteps::SaveDescriptions()
             if (description == loaded && (description.isEmpty() || StateOf(MT, row) == 0))
                 continue;
             Execute("COMMENT ON COLUMN " + t + "." + ColumnRef(TextOf(MT, row, "FieldName")) + " IS " +
-                        (description.isEmpty() ? QStringLiteral("NULL") : Literal(description)),
+                        (description.isEmpty() ? QStringLiteral("NULL") : SqlLiteral(description)),
                     QStringLiteral("Can't save the field description"));
         }
     }
@@ -706,13 +706,13 @@ void TTableCompileSteps::PrepareScript(TMigrator& Migrator)
         if (r.State != 4)
             continue;
         const QString withName = TTableCompileBuilder::BuildFieldDefinition(r, Domains, true);
-        const QString name = Typed(r.FieldName);
+        const QString name = TypedId(r.FieldName);
         const QString definition = withName.mid(name.size()).trimmed();
         Migrator.AddField(StoredTableName(), r.OldFieldName, definition, r.FieldName);
     }
     if (keep > 0)
         MT->SetRecNo(keep);
-    Pump(ProcessEvents);
+    PumpIfSet(ProcessEvents);
     Migrator.BuildScript();
     // A renamed field still named in the definitions is the user's to correct (the attention block).
     if (!Migrator.RenamedFieldsFound)
@@ -994,7 +994,7 @@ private:
             Error(ib ? ib->Message() : QString::fromUtf8(e.what()));
         }
         m_offset += int(Text.count("\r\n"));
-        Pump(m_steps.ProcessEvents);
+        PumpIfSet(m_steps.ProcessEvents);
         return m_result.Errors - before;
     }
 

@@ -10,7 +10,6 @@
 
 namespace {
 
-const QString CRLF = QStringLiteral("\r\n");
 const QString kSelect = QStringLiteral("select * from rdb$exceptions where rdb$exception_name = :name");
 
 struct ExceptionRow {

@@ -7,10 +7,6 @@
 #include "model/ModelSupport.h"
 #include "platform/ibx/IBSQL.h"
 
-namespace {
-const QString CRLF = QStringLiteral("\r\n");
-}
-
 void TSQLGenerator::GetDDL(QString& Text)
 {
     Text.clear();

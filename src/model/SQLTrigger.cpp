@@ -12,7 +12,7 @@
 
 namespace {
 
-const QString CRLF = QStringLiteral("\r\n");
+const QString kTriggerCRLF = QStringLiteral("\r\n");
 
 // Firebird keeps the kind of a trigger in bits 13 and 14 of its type: 0 table, 1 database, 2 DDL.
 constexpr qint64 kTypeMask = 0x6000;
@@ -128,7 +128,7 @@ void TSQLTrigger::BuildTriggerDDL(const TSQLTrigger* Trigger, bool Create, QStri
     } else {
         Text += QStringLiteral("ALTER TRIGGER ") + name;
     }
-    Text += CRLF;
+    Text += kTriggerCRLF;
     QString typeText;
     TriggerTypeText(Trigger, typeText);
     Text += Trigger->IsActive ? QStringLiteral("ACTIVE") : QStringLiteral("INACTIVE");
@@ -140,18 +140,18 @@ void TSQLTrigger::BuildTriggerDDL(const TSQLTrigger* Trigger, bool Create, QStri
     const QString stored = Trigger->StoredSource.TextFor(Trigger->LocalParameters, Trigger->Source);
     if (!stored.isEmpty()) {
         // Firebird keeps a trigger's AS with its source.
-        Text += CRLF;
+        Text += kTriggerCRLF;
         const QString head = stored.trimmed();
         const bool hasAs = head.startsWith(QLatin1String("as"), Qt::CaseInsensitive)
                            && (head.size() == 2 || !(head[2].isLetterOrNumber() || head[2] == u'_' || head[2] == u'$'));
         if (!hasAs)
-            Text += QStringLiteral("AS") + CRLF;
+            Text += QStringLiteral("AS") + kTriggerCRLF;
         Text += model::StoredText(stored);
         return;
     }
-    Text += CRLF + QStringLiteral("AS") + CRLF;
+    Text += kTriggerCRLF + QStringLiteral("AS") + kTriggerCRLF;
     Text += LocalDeclarationsText(Trigger->LocalParameters, Trigger->Source);
-    Text += CRLF + QStringLiteral("begin") + CRLF + Trigger->Source + CRLF + QStringLiteral("end");
+    Text += kTriggerCRLF + QStringLiteral("begin") + kTriggerCRLF + Trigger->Source + kTriggerCRLF + QStringLiteral("end");
 }
 
 void TSQLTrigger::SetSourceText(const QString& Text)

@@ -13,7 +13,7 @@
 
 namespace {
 
-const QString CRLF = QStringLiteral("\r\n");
+const QString kUdfCRLF = QStringLiteral("\r\n");
 
 QString Literal(QString text)
 {
@@ -48,13 +48,13 @@ void TSQLUDF::GetDDL(QString& Text)
         args << p->DataType;
     const QString joined = args.join(QLatin1Char(','));
     if (!joined.isEmpty())
-        Text += CRLF + QLatin1Char(' ') + joined;
-    Text += CRLF + QStringLiteral("  RETURNS ") + OutputType;
+        Text += kUdfCRLF + QLatin1Char(' ') + joined;
+    Text += kUdfCRLF + QStringLiteral("  RETURNS ") + OutputType;
     if (CallingMechanizm == 1)
         Text += QStringLiteral(" BY VALUE ");
     if (FreeIt)
         Text += QStringLiteral(" FREE_IT ");
-    Text += CRLF + QStringLiteral("  ENTRY_POINT ") + Literal(EntryPoint) + CRLF + QStringLiteral("  MODULE_NAME ")
+    Text += kUdfCRLF + QStringLiteral("  ENTRY_POINT ") + Literal(EntryPoint) + kUdfCRLF + QStringLiteral("  MODULE_NAME ")
             + Literal(ModuleName);
 }
 

@@ -23,7 +23,7 @@ const TCharSet kSqlDelimsTab{'\n', '\r', ' ', '(', '\t'};
 // Deepest nesting of "$include" files; a file that includes itself stops here.
 constexpr int kMaxIncludeDepth = 32;
 
-QString Text(const QByteArray& bytes) { return QString::fromUtf8(bytes); }
+QString Utf8Text(const QByteArray& bytes) { return QString::fromUtf8(bytes); }
 
 // The marker that ends an included file. A path must not be able to close the comment early.
 QByteArray EndFileMarker(const QString& path)
@@ -386,7 +386,7 @@ bool TKSNScript::HandleComment(const QByteArray& statement)
             const QByteArray expression = p >= 1 && p <= body.size() ? TrimBlanks(body.mid(p - 1)) : QByteArray();
             if (name.isEmpty())
                 throw EInvalidParameters(QStringLiteral("Variable name expected after $set"));
-            SetVariable(Text(name), EvaluateExpression(expression));
+            SetVariable(Utf8Text(name), EvaluateExpression(expression));
         }
     } else if (w1 == "$if") {
         QString value;
@@ -448,7 +448,7 @@ QStringList TKSNScript::IncludeFiles() const
             const QByteArray body = TrimBlanks(text.mid(open + 2, close < 0 ? -1 : close - open - 2));
             if (!IsIncludeDirective(body))
                 continue;
-            const QString path = FindIncludeFile(Text(Unquote(ExtractQuotedWord(2, body, kBlank))));
+            const QString path = FindIncludeFile(Utf8Text(Unquote(ExtractQuotedWord(2, body, kBlank))));
             if (path.isEmpty() || found.contains(path))
                 continue;
             found.append(path);
@@ -467,7 +467,7 @@ bool TKSNScript::IsIncludeDirective(const QByteArray& body)
 
 void TKSNScript::IncludeFile(const QByteArray& written)
 {
-    const QString name = Text(Unquote(written));
+    const QString name = Utf8Text(Unquote(written));
     const QString path = FindIncludeFile(name);
     // Every include failure counts as an error: the script did not run as written.
     if (path.isEmpty()) {
@@ -535,7 +535,7 @@ void TKSNScript::QueryAssignment(const QByteArray& body)
         // Without a row the variables become NULL (empty as text), like the NULL an empty select
         // gives, rather than keeping a value from before.
         for (int i = 0; i < names.size(); ++i)
-            SetQueryVariable(Text(names[i]), i < columns ? &helper.Field(i) : nullptr);
+            SetQueryVariable(Utf8Text(names[i]), i < columns ? &helper.Field(i) : nullptr);
         helper.Close();
     } catch (...) {
         if (started && Tr()->Active())
@@ -599,7 +599,7 @@ void TKSNScript::LeaveConditionalBlock(const QByteArray& directive)
     // the script, so it is an error of its own and the statements after it run.
     if (m_openBlocks == 0)
         throw EInvalidParameters(
-            QStringLiteral("%1 without an open $if at %2").arg(Text(directive), m_reader.StatementPlace()));
+            QStringLiteral("%1 without an open $if at %2").arg(Utf8Text(directive), m_reader.StatementPlace()));
     --m_openBlocks;
 }
 
@@ -661,7 +661,7 @@ QString TKSNScript::EvaluateExpression(const QByteArray& text)
     // The parser gives no value for an empty text; a directive without its expression is a mistake.
     if (TrimBlanks(text).isEmpty())
         throw EInvalidParameters(QStringLiteral("Expression expected"));
-    const int index = m_parser->AddExpression(Text(text));
+    const int index = m_parser->AddExpression(Utf8Text(text));
     QList<TGeneratedVariable*> used;
     m_parser->GetExpressionVars(index, used);
     for (TGeneratedVariable* v : used) {

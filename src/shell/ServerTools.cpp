@@ -21,7 +21,7 @@ TFileRequestHook& FileHook()
     return hook;
 }
 
-TServiceLoginHook& LoginHook()
+TServiceLoginHook& ServiceLoginHook()
 {
     static TServiceLoginHook hook;
     return hook;
@@ -46,8 +46,8 @@ void InstallServiceLogin(TIBCustomService& service)
             user = QStringLiteral("SYSDBA");
         QString password;
         bool ok;
-        if (LoginHook()) {
-            ok = LoginHook()(user, password);
+        if (ServiceLoginHook()) {
+            ok = ServiceLoginHook()(user, password);
         } else {
             TServerLogin dlg(QApplication::activeWindow());
             dlg.SetLogin(user, password, s.Protocol());
@@ -63,7 +63,7 @@ void InstallServiceLogin(TIBCustomService& service)
     };
 }
 
-void SetServiceLoginHook(TServiceLoginHook hook) { LoginHook() = std::move(hook); }
+void SetServiceLoginHook(TServiceLoginHook hook) { ServiceLoginHook() = std::move(hook); }
 
 void SetupRegisteredService(int dbIndex, TIBCustomService& service)
 {

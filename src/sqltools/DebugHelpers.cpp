@@ -19,7 +19,7 @@
 
 namespace {
 
-const char* const kFileName = ".kestrin_debug_helpers";
+const char* const kHelpersFileName = ".kestrin_debug_helpers";
 
 // Helpers of the sessions running in this process: "key|NAME". Databases may be opened on a worker
 // (the comparer connects on its own thread), so the set is locked.
@@ -79,7 +79,7 @@ bool ProcedureExists(TIBDatabase& db, TIBTransaction& tr, const QString& name)
 QString TDebugHelperRegistry::DefaultFileName()
 {
     const QString folder = UserConfigDir();
-    return folder.isEmpty() ? QString() : QDir(folder).filePath(QLatin1String(kFileName));
+    return folder.isEmpty() ? QString() : QDir(folder).filePath(QLatin1String(kHelpersFileName));
 }
 
 TDebugHelperRegistry::TDebugHelperRegistry(const QString& fileName)

@@ -98,7 +98,7 @@ QString FirstWordOf(const QString& text)
 
 namespace {
 
-const QString kCRLF = QStringLiteral("\r\n");
+const QString kTextCRLF = QStringLiteral("\r\n");
 
 bool Printable(QChar c) { return c.unicode() >= 33 && c.unicode() <= 127; }
 
@@ -165,7 +165,7 @@ bool BodyParser::BlankComments()
         if (block == 0 && line == 0)
             return true;
         if (line > 0 && (block == 0 || line < block)) {
-            qsizetype end = m_p.indexOf(kCRLF, line - 1);
+            qsizetype end = m_p.indexOf(kTextCRLF, line - 1);
             if (end < 0)
                 end = m_p.size();
             m_p.remove(line - 1, end - (line - 1));
@@ -175,13 +175,13 @@ bool BodyParser::BlankComments()
         if (close == 0)
             return false;
         const QString comment = m_p.mid(block - 1, close + 1 - (block - 1));
-        m_p.replace(block - 1, comment.size(), kCRLF.repeated(CountLineBreaks(comment)));
+        m_p.replace(block - 1, comment.size(), kTextCRLF.repeated(CountLineBreaks(comment)));
     }
 }
 
 bool BodyParser::AppendLine(const QString& line, int index)
 {
-    while (m_p.startsWith(kCRLF)) {
+    while (m_p.startsWith(kTextCRLF)) {
         m_p.remove(0, 2);
         ++m_line;
     }
@@ -191,7 +191,7 @@ bool BodyParser::AppendLine(const QString& line, int index)
     if (s.isEmpty())
         return false;
     if (!m_p.isEmpty())
-        m_p += kCRLF;
+        m_p += kTextCRLF;
     m_p += s;
     if (!BlankComments())
         return false;
@@ -250,7 +250,7 @@ BodyParser::Step BodyParser::ProcessOne()
     m_p.replace(QChar(160), QLatin1Char(' '));
     const QString o = m_p;
     QString w = o;
-    w.replace(kCRLF, QStringLiteral("  "));
+    w.replace(kTextCRLF, QStringLiteral("  "));
 
     if (TakeLabel())
         return Step::More;

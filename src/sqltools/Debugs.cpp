@@ -40,7 +40,7 @@
 namespace {
 
 const QString kTitle = QStringLiteral("SQL Debugger - ");
-const QString kTraceMode = QStringLiteral("Operation canceled! (debugger in trace mode) ");
+const QString kTraceModeMessage = QStringLiteral("Operation canceled! (debugger in trace mode) ");
 const QString kTerminate = QStringLiteral("Debug Session in progress. Terminate?");
 
 // Markers: glyphs in margin 1, line colours as background markers.
@@ -705,7 +705,7 @@ bool Ts_debug::CheckNotTraceMode()
 {
     if (!Engine.ChildDebugger)
         return true;
-    MessageDlg(kTraceMode, TMsgDlgType::Error, mbOK);
+    MessageDlg(kTraceModeMessage, TMsgDlgType::Error, mbOK);
     return false;
 }
 
@@ -862,7 +862,7 @@ bool Ts_debug::FormCloseQuery()
     if (Engine.SessionActive && !Engine.ChildDebugger)
         Reset1Click();
     else if (Engine.SessionActive)
-        MessageDlg(kTraceMode, TMsgDlgType::Error, mbOK);
+        MessageDlg(kTraceModeMessage, TMsgDlgType::Error, mbOK);
     if (Engine.ParentDebugger)
         ResetWithCaller();
     return !Engine.SessionActive;

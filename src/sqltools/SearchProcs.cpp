@@ -10,7 +10,7 @@
 
 namespace {
 
-void NotFound(const QString& text)
+void ShowNotFound(const QString& text)
 {
     QApplication::beep();
     ShowMessage(QStringLiteral("SearchText '") + text + QStringLiteral("' not found!"));
@@ -69,7 +69,7 @@ void FindInEditor(TSynEdit* editor)
     const TSynSearchOptions options = DialogOptions(dlg);
     s.SearchOptions = options;
     if (editor->SearchReplace(s.SearchText, QString(), options) == 0)
-        NotFound(s.SearchText);
+        ShowNotFound(s.SearchText);
 }
 
 void ReplaceInEditor(TSynEdit* editor)
@@ -111,7 +111,7 @@ void SearchAgain(TSynEdit* editor)
     const TSearchSettings& s = SearchSettings();
     const TSynSearchOptions options = s.SearchOptions & ~(ssoReplace | ssoReplaceAll | ssoPrompt);
     if (editor->SearchReplace(s.SearchText, QString(), options) == 0)
-        NotFound(s.SearchText);
+        ShowNotFound(s.SearchText);
 }
 
 void GotoLineNumber(TSynEdit* editor)

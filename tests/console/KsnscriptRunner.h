@@ -78,6 +78,13 @@ inline bool StartLongInsertRun(QProcess& p, const QString& database, const QStri
     return out.contains(hundredth);
 }
 
+// A path as a quoted SQL string literal (its quotes doubled), for the scripts the tests write.
+inline QByteArray Quoted(const QString& path)
+{
+    QByteArray p = path.toUtf8();
+    return "'" + p.replace("'", "''") + "'";
+}
+
 inline QByteArray ReadFile(const QString& path)
 {
     QFile f(path);

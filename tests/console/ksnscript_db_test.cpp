@@ -358,7 +358,7 @@ TEST(Ksnscript, StatementsKeepTheirFilesLineEnds)
 
 namespace {
 
-QByteArray Quoted(const QString& path) { return "'" + path.toUtf8() + "'"; }
+QByteArray QuotedAsIs(const QString& path) { return "'" + path.toUtf8() + "'"; }
 
 } // namespace
 
@@ -387,14 +387,14 @@ TEST(Ksnscript, PasswordBesideACommentIsMasked)
         QTemporaryDir dir;
         Target target;
         const QString db = c.creates ? dir.filePath("made.fdb") : target.db.Path();
-        const QByteArray command = QByteArray(c.command).replace("%1", Quoted(db));
+        const QByteArray command = QByteArray(c.command).replace("%1", QuotedAsIs(db));
         QByteArray text = command + "\n";
         text += c.creates ? "create table t (a integer);\ninsert into t values (4);\n" : "insert into t values (4);\n";
         const QString script = WriteFile(dir.filePath("s.sql"), text);
         const QString log = dir.filePath("run.log");
         const Result r = Ksnscript({"-v", "-l", log, script});
         EXPECT_EQ(r.exitCode, 0) << r.err.constData();
-        const QByteArray shown = QByteArray(c.shown).replace("%1", Quoted(db));
+        const QByteArray shown = QByteArray(c.shown).replace("%1", QuotedAsIs(db));
         EXPECT_EQ(ReadFile(log).left(shown.size()), shown);
         EXPECT_EQ(r.out.mid(kBanner.size(), shown.size()), shown);
         for (const QByteArray& part : {QByteArray("Zq7"), QByteArray("secret")}) {
@@ -429,7 +429,7 @@ TEST(Ksnscript, RefusedConnectFailsTheRunWithIgnore)
         QTemporaryDir dir;
         const QString script =
             WriteFile(dir.filePath("s.sql"),
-                      QByteArray(c.command).replace("%1", Quoted(target.db.Path())) + "\ninsert into t values (1);\n");
+                      QByteArray(c.command).replace("%1", QuotedAsIs(target.db.Path())) + "\ninsert into t values (1);\n");
         const QString log = dir.filePath("run.log");
         const Result r = Ksnscript({"-i", "-v", "-l", log, script});
         EXPECT_EQ(r.exitCode, 1) << r.out.constData();
@@ -488,7 +488,7 @@ TEST(Ksnscript, NoPasswordOfAnyStatementIsShownOrLogged)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QTemporaryDir dir;
-        const QByteArray statement = QByteArray(c.statement).replace("%1", Quoted(dir.filePath("made.fdb")));
+        const QByteArray statement = QByteArray(c.statement).replace("%1", QuotedAsIs(dir.filePath("made.fdb")));
         // The statement stands between two that run, as in a script that creates its users.
         const QByteArray other = "select count(*) from rdb$database;\n";
         const QString script = WriteFile(dir.filePath("s.sql"), other + statement + "\n" + other);

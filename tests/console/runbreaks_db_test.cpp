@@ -15,12 +15,6 @@ using namespace ksntest;
 
 namespace {
 
-QByteArray Quoted(const QString& path)
-{
-    QByteArray p = path.toUtf8();
-    return "'" + p.replace("'", "''") + "'";
-}
-
 struct BreakCase {
     const char* name;
     bool connect;       // CONNECT to a missing file, else CREATE DATABASE in a missing folder

@@ -17,7 +17,7 @@ using namespace ksntest;
 
 namespace {
 
-constexpr int Repeats = 8;
+constexpr int StopRepeats = 8;
 constexpr int Held = 5;   // the statement held in its commit
 constexpr int Total = 10;
 
@@ -40,7 +40,7 @@ TEST_P(StopInCommitRunTest, LogMatchesWhatWasCommitted)
     const QString scriptFile = WriteFile(target.dir.filePath("s.sql"), script);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("KSN_STOP_IN_COMMIT", GetParam().hold);
-    for (int run = 0; run < Repeats; ++run) {
+    for (int run = 0; run < StopRepeats; ++run) {
         SCOPED_TRACE(QStringLiteral("run %1").arg(run).toStdString());
         const QString log = target.dir.filePath(QStringLiteral("run%1.log").arg(run));
         QProcess p;

@@ -179,16 +179,6 @@ TEST(UnsafeInput, OutputAndErrorsInOneFile)
     EXPECT_EQ(together.Rows(), "1,2,3,5,7");
 }
 
-namespace {
-
-QByteArray Quoted(const QString& path)
-{
-    QByteArray p = path.toUtf8();
-    return "'" + p.replace("'", "''") + "'";
-}
-
-} // namespace
-
 // A comment in an 8-bit character set before CREATE TABLE: the description is stored as the script's
 // own COMMENT ON of that text stores it on the same connection. Where the server refuses it (bytes
 // that are no UTF-8 on a UTF8 connection) the table stays, a warning says so and the run goes on.

@@ -18,7 +18,7 @@ using namespace editorstest;
 
 namespace {
 
-const QStringList kFixture = {
+const QStringList kDependentsFixture = {
     "CREATE TABLE EMP (ID INTEGER NOT NULL, QTY INTEGER, TOTAL COMPUTED BY (QTY * 2), "
     "CONSTRAINT EMP_QTY CHECK (QTY >= 0))",
     "CREATE VIEW EMP_V AS SELECT ID, QTY, TOTAL FROM EMP",
@@ -67,7 +67,7 @@ protected:
 
     static constexpr const char* kAsLoaded = "ID:8,QTY:8,TOTAL:16 view:5/10,7/14 check:1";
 
-    EditorDatabases dbs{kFixture};
+    EditorDatabases dbs{kDependentsFixture};
     std::unique_ptr<TTableEditor> editor;
     QString scriptErrors;
 };

@@ -20,7 +20,7 @@
 
 namespace {
 
-struct DialogAnswer {
+struct ParamListAnswer {
     QString name;
     QString type;
     QString charset;
@@ -42,7 +42,7 @@ protected:
                                d.CharSet()->currentText(), d.Description()->toPlainText()};
             if (queue.isEmpty())
                 return int(mrCancel);
-            const DialogAnswer a = queue.takeFirst();
+            const ParamListAnswer a = queue.takeFirst();
             d.ParamName()->setText(a.name);
             d.ParamType()->setCurrentText(a.type);
             d.SetCharSetText(a.charset);
@@ -67,7 +67,7 @@ protected:
     QTreeWidget list;
     TParamListCommands::TActions actions;
     std::unique_ptr<TParamListCommands> commands;
-    QList<DialogAnswer> queue;
+    QList<ParamListAnswer> queue;
     QList<SeenDialog> seen;
     int modified = 0;
     ksntest::DialogAnswers answers;

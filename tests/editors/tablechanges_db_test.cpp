@@ -16,7 +16,7 @@ using modeltest::RunScriptOn;
 
 namespace {
 
-const char* const kSchema = R"(
+const char* const kChangesSchema = R"(
 create domain d_x as integer;
 create table parent (id integer not null primary key, code varchar(10) not null unique);
 create table t (
@@ -41,7 +41,7 @@ protected:
     void SetUp() override
     {
         ModelTest::SetUp();
-        RunScriptOn(db, kSchema);
+        RunScriptOn(db, kChangesSchema);
         Use(db);
         table = std::make_unique<TSQLTable>("T");
         table->ShowDomainTypes = true;

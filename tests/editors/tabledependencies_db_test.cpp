@@ -9,7 +9,7 @@ using modeltest::RunScriptOn;
 
 namespace {
 
-const char* const kSchema = R"(
+const char* const kDependenciesSchema = R"(
 create table t (id integer not null primary key, a integer, b integer, c varchar(10), parent_id integer,
   constraint fk_self foreign key (parent_id) references t(id));
 create table other (id integer not null primary key, t_id integer references t(id) on delete cascade, v integer);
@@ -32,7 +32,7 @@ protected:
     void SetUp() override
     {
         ModelTest::SetUp();
-        RunScriptOn(db, kSchema);
+        RunScriptOn(db, kDependenciesSchema);
         Use(db);
     }
     static const TDependencyGroup& Group(const QList<TDependencyGroup>& tree, const QString& caption)

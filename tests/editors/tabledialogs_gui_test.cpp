@@ -14,16 +14,11 @@
 #include "editors/EditField.h"
 #include "editors/KeyDialogs.h"
 #include "support/DialogAnswers.h"
+#include "EditorsFixture.h"
+
+using editorstest::MessageTexts;
 
 namespace {
-
-QStringList MessageTexts(const ksntest::DialogAnswers& answers)
-{
-    QStringList texts;
-    for (const TMessageRequest& m : answers.Messages())
-        texts << m.Text;
-    return texts;
-}
 
 // Type texts as the field dialog composes them from the loaded form.
 struct TypeCase {

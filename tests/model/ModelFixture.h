@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "QtPrint.h"
 #include "support/DbFixture.h"
 #include "core/DataM.h"
 #include "core/SQLUtils.h"
@@ -96,7 +97,3 @@ inline void RunScriptOn(ksntest::TempDatabase& db, const QString& text)
 
 } // namespace modeltest
 
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-inline void PrintTo(const QStringList& l, std::ostream* os) { *os << '[' << l.join("|").toStdString() << ']'; }
-QT_END_NAMESPACE

@@ -14,7 +14,7 @@
 using modeltest::ModelTest;
 using modeltest::RunScriptOn;
 namespace {
-const char* const kSchema = R"(
+const char* const kParserSchema = R"(
 create domain d_name as varchar(20) character set win1252 not null collate pxw_intl;
 create domain d_int as integer default 5 check (value > 0);
 create table parent (id integer not null primary key, code varchar(10) not null,
@@ -50,7 +50,7 @@ protected:
 
 TEST_F(ParserFromModel, ScriptOfTheObjectModelsDDLParsesIntoItsObjects)
 {
-    RunScriptOn(db, kSchema);
+    RunScriptOn(db, kParserSchema);
     Use(db);
     QString script = "SET SQL DIALECT 3;\r\n";
     std::vector<std::unique_ptr<TSQLTable>> tables;

@@ -37,7 +37,7 @@ const QStringList kTrigger = {QStringLiteral(
     "declare variable n integer;\n"
     "begin\n  v = 'x'; -- a comment\n  n = 1;\nend")};
 
-const RoundTripCase kCases[] = {
+const RoundTripCase kRoundTripCases[] = {
     {"table trigger with locals and a charset", okTrigger, "TBI", kTrigger},
     {"multi-event trigger", okTrigger, "TMULTI",
      {QStringLiteral("create trigger TMULTI for T1 after insert or update or delete as begin end")}},
@@ -118,7 +118,7 @@ TEST_P(RoundTrip, TextRunIntoASecondDatabaseGivesTheSameDefinition)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Definitions, RoundTrip, ::testing::ValuesIn(kCases), ksntest::CaseName());
+INSTANTIATE_TEST_SUITE_P(Definitions, RoundTrip, ::testing::ValuesIn(kRoundTripCases), ksntest::CaseName());
 
 // Stored texts that end in a "--" comment, keys whose indices were named apart from them or are
 // descending, a parameter of a system domain, an index description and a sequence's START WITH: each

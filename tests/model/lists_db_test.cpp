@@ -11,7 +11,7 @@ using modeltest::RunScriptOn;
 
 namespace {
 
-const char* const kSchema = R"(
+const char* const kListsSchema = R"(
 create domain d_arr1 as integer[1:3];
 create domain d_arr2 as varchar(5)[0:1, 2:3] character set win1252;
 create domain d_blob as blob sub_type 1 segment size 80;
@@ -39,7 +39,7 @@ protected:
     void SetUp() override
     {
         ModelTest::SetUp();
-        RunScriptOn(db, kSchema);
+        RunScriptOn(db, kListsSchema);
         Use(db);
     }
     ksntest::TempDatabase db;

@@ -12,7 +12,7 @@ using modeltest::RunScriptOn;
 
 namespace {
 
-const char* const kBase = R"(
+const char* const kProcedureBase = R"(
 create domain d_pos as integer not null check (value > 0);
 create table t (a integer, b varchar(10));
 )";
@@ -110,9 +110,9 @@ QString Params(const TSQLParamList& list)
 
 TEST_F(ProcedureDb, ProceduresComeBackTheSame)
 {
-    RunScriptOn(db1, kBase);
+    RunScriptOn(db1, kProcedureBase);
     RunScriptOn(db1, kProcedures);
-    RunScriptOn(db2, kBase);
+    RunScriptOn(db2, kProcedureBase);
     for (const char* name : {"P_PLAIN", "P_FB3", "P_TYPED", "P_KEYWORDS", "P_EMPTY"}) {
         Use(db1);
         auto first = Load<TSQLProcedure>(name);
@@ -157,7 +157,7 @@ TEST_F(ProcedureDb, ProceduresComeBackTheSame)
 
 TEST_F(ProcedureDb, PackagedAndMissingProceduresAreNotFound)
 {
-    RunScriptOn(db1, kBase);
+    RunScriptOn(db1, kProcedureBase);
     RunScriptOn(db1, kProcedures);
     Use(db1);
     TSQLProcedure p;
@@ -170,9 +170,9 @@ TEST_F(ProcedureDb, PackagedAndMissingProceduresAreNotFound)
 
 TEST_F(ProcedureDb, ViewsComeBackTheSame)
 {
-    RunScriptOn(db1, kBase);
+    RunScriptOn(db1, kProcedureBase);
     RunScriptOn(db1, kProcedures);
-    RunScriptOn(db2, kBase);
+    RunScriptOn(db2, kProcedureBase);
     for (const char* name : {"V_T", "V_PLAIN"}) {
         Use(db1);
         auto first = Load<TSQLView>(name);
@@ -200,11 +200,11 @@ TEST_F(ProcedureDb, ViewsComeBackTheSame)
 // so that the text run into another database gives them back whole.
 TEST_F(ProcedureDb, ScriptTextCarriesDescriptionsACommentCannot)
 {
-    RunScriptOn(db1, kBase);
+    RunScriptOn(db1, kProcedureBase);
     RunScriptOn(db1, kProcedures);
     RunScriptOn(db1, "comment on procedure p_typed is 'ends */ early';\n"
                      "comment on procedure parameter p_typed.b is 'b */ too';\n");
-    RunScriptOn(db2, kBase);
+    RunScriptOn(db2, kProcedureBase);
     Use(db1);
     auto view = Load<TSQLView>("V_T");
     auto procedure = Load<TSQLProcedure>("P_TYPED");
@@ -230,7 +230,7 @@ TEST_F(ProcedureDb, ScriptTextCarriesDescriptionsACommentCannot)
 
 TEST_F(ProcedureDb, DuplicateProcedureAndView)
 {
-    RunScriptOn(db1, kBase);
+    RunScriptOn(db1, kProcedureBase);
     RunScriptOn(db1, kProcedures);
     Use(db1);
     for (auto pair : {std::pair<TSQLObject*, const char*>{new TSQLProcedure, "P_FB3"},
@@ -251,7 +251,7 @@ TEST_F(ProcedureDb, DuplicateProcedureAndView)
 
 TEST_F(ProcedureDb, XmlFormsRoundTrip)
 {
-    RunScriptOn(db1, kBase);
+    RunScriptOn(db1, kProcedureBase);
     RunScriptOn(db1, kProcedures);
     Use(db1);
     auto p = Load<TSQLProcedure>("P_FB3");

@@ -15,7 +15,7 @@
 
 namespace {
 
-QStringList Lines(const char* text)
+QStringList ModelLines(const char* text)
 {
     return QString::fromUtf8(text).split(u'\n');
 }
@@ -39,7 +39,7 @@ TEST_P(FindStatementEndTest, Finds)
 {
     const EndCase& c = GetParam();
     QString buffer = QString::fromUtf8(c.buffer);
-    const QStringList more = c.more ? Lines(c.more) : QStringList();
+    const QStringList more = c.more ? ModelLines(c.more) : QStringList();
     int index = 0;
     const int pos = FindStatementEnd(buffer, QString::fromUtf8(c.sought), QString::fromUtf8(c.neighbour),
                                      c.more ? &more : nullptr, index);
@@ -289,7 +289,7 @@ TEST(ApplyKeywordCase, UsesTheUsersKeywordFile)
 
 TEST(BuildScriptObjectIndex, EveryKindWithLines)
 {
-    const QStringList lines = Lines(
+    const QStringList lines = ModelLines(
         "CONNECT 'x.fdb' USER 'SYSDBA';\n"                    // 1
         "/* Tables */\n"                                      // 2
         "CREATE TABLE T (\n"                                  // 3
@@ -332,7 +332,7 @@ TEST(BuildScriptObjectIndex, EveryKindWithLines)
 
 TEST(BuildScriptObjectIndex, ReplacingFormsSequencesAndUnfinishedLastStatement)
 {
-    const QStringList lines = Lines(
+    const QStringList lines = ModelLines(
         "CREATE OR ALTER PROCEDURE P1 AS BEGIN END;\n"
         "RECREATE TABLE T1 (A INT);\n"
         "CREATE SEQUENCE S1;\n"
@@ -352,7 +352,7 @@ TEST(BuildScriptObjectIndex, StatementsSharingLinesWithTerminatorChangesAndDotte
 {
     // The rest of a line after a terminator is read in place; a dotted capital I, which lowers to two
     // characters in QString::toLower, must not move where the next statement starts.
-    const QStringList lines = Lines(
+    const QStringList lines = ModelLines(
         "CREATE EXCEPTION E '\xc4\xb0\xc4\xb0\xc4\xb0\xc4\xb0\xc4\xb0\xc4\xb0\xc4\xb0'; CREATE TABLE T2 (A INT); SET TERM ^ ; CREATE PROCEDURE P AS\n"
         "BEGIN EXIT; END^ SET TERM ; ^ CREATE\n"
         "GENERATOR G; CREATE DOMAIN D AS INTEGER;");

@@ -166,14 +166,14 @@ TEST_P(StoredTextsRoundTrip, WrittenAsStored)
 INSTANTIATE_TEST_SUITE_P(Kinds, StoredTextsRoundTrip, ::testing::ValuesIn(kStoredTextCases), ksntest::CaseName());
 
 // Real schemas nobody here wrote.
-struct RealSchema {
+struct StoredRealSchema {
     const char* name;
     const char* file;
     bool backup;
     const char* charset;
 };
 
-const RealSchema kRealSchemas[] = {
+const StoredRealSchema kStoredRealSchemas[] = {
     {"Employee", "employee30.fbk", true, "NONE"},
     {"Oltp", "oltp-emul-01_initial_DDL.sql", false, "NONE"},
     {"Sample", "sample-DB_-_firebird.sql", false, "UTF8"},
@@ -189,11 +189,11 @@ void RunTool(const QString& program, const QStringList& args)
     ASSERT_EQ(p.exitCode(), 0) << p.readAll().constData();
 }
 
-class RealSchemaLoad : public ::testing::TestWithParam<RealSchema> {
+class RealSchemaLoad : public ::testing::TestWithParam<StoredRealSchema> {
 protected:
     void SetUp() override
     {
-        const RealSchema& s = GetParam();
+        const StoredRealSchema& s = GetParam();
         m_index = m_env.AddDatabase(QStringLiteral("real"), ksntest::DbOptions{3, QString::fromLatin1(s.charset), "UTF8", 8192});
         ksntest::TempDatabase& db = m_env.Db(m_index);
         db.Detach();
@@ -267,6 +267,6 @@ TEST_P(RealSchemaLoad, StoredTextsStandInTheDDLAsStored)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Schemas, RealSchemaLoad, ::testing::ValuesIn(kRealSchemas), ksntest::CaseName());
+INSTANTIATE_TEST_SUITE_P(Schemas, RealSchemaLoad, ::testing::ValuesIn(kStoredRealSchemas), ksntest::CaseName());
 
 } // namespace

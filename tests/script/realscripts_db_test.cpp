@@ -9,7 +9,7 @@ using namespace ksntest;
 
 namespace {
 
-QByteArray Load(const QString& name)
+QByteArray LoadTestData(const QString& name)
 {
     QFile f(TestDataFile(name));
     EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name.toStdString();
@@ -34,7 +34,7 @@ QByteArray WithoutWhitespace(const QByteArray& text)
 TEST(RealScripts, ReaderKeepsEveryCharacter)
 {
     for (const char* name : {"oltp-emul-01_initial_DDL.sql", "sample-DB_-_firebird.sql", "sql-ex-open-data.sql"}) {
-        const QByteArray text = Load(name);
+        const QByteArray text = LoadTestData(name);
         TScriptReader reader;
         reader.Reset(TScriptReader::SplitLines(text));
         QByteArray all, withEnd, stmt;
@@ -65,7 +65,7 @@ TEST(RealScripts, EngineRunsAnIsqlScript)
 {
     TempDatabase db;
     ScriptHarness h;
-    h.RunOn(db, Load("sql-ex-open-data.sql"));
+    h.RunOn(db, LoadTestData("sql-ex-open-data.sql"));
     // "set bail on" is no client command: the server refuses it; the rest, "--" comments inside and
     // between statements included, runs.
     ASSERT_EQ(h.errors.size(), 1) << h.errors.join('\n').toStdString();

@@ -34,7 +34,7 @@ using shelltest::Workbench;
 
 // CHILD with a foreign key and triggers, a procedure, a generator whose name holds a quote, the
 // tables Foo and FOO, a keyword as a table name, and BIG of 100,000 rows.
-void BuildSchema(ksntest::TempDatabase& db, bool big = false)
+void BuildCommandsSchema(ksntest::TempDatabase& db, bool big = false)
 {
     db.ExecAll({
         "create table PARENT (ID integer not null primary key)",
@@ -61,7 +61,7 @@ class ExplorerCommands : public ::testing::Test {
 protected:
     void Start(bool big = false)
     {
-        BuildSchema(db, big);
+        BuildCommandsSchema(db, big);
         wb.Register("Work", db.Path());
         wb.home.Store().Options().General.ConfirmExit = false;
         wb.Start();
@@ -531,7 +531,7 @@ protected:
 TEST_F(DatabaseCommands, DropDatabaseOnANeverOpenedNodeConnectsThenDrops)
 {
     ksntest::TempDatabase db;
-    BuildSchema(db);
+    BuildCommandsSchema(db);
     db.Detach();
     wb.Register("Gone", db.Path());
     wb.Start();
@@ -549,7 +549,7 @@ TEST_F(DatabaseCommands, DropDatabaseOnANeverOpenedNodeConnectsThenDrops)
 TEST_F(DatabaseCommands, ConnectingTheSelectedDatabaseEnablesItsCommandsAtOnce)
 {
     ksntest::TempDatabase db;
-    BuildSchema(db);
+    BuildCommandsSchema(db);
     db.Detach();
     wb.Register("Work", db.Path());
     wb.Start();
@@ -633,7 +633,7 @@ TEST_F(DatabaseCommands, DropAndUnregisterRefuseBeforeAskingWhileAWindowWorksOnT
 TEST_F(DatabaseCommands, UnregisteringTheMiddleDatabaseKeepsTheThirdsState)
 {
     ksntest::TempDatabase a, b, c;
-    BuildSchema(c);
+    BuildCommandsSchema(c);
     wb.Register("A", a.Path());
     wb.Register("B", b.Path());
     wb.Register("C", c.Path());

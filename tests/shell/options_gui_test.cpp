@@ -25,7 +25,7 @@
 
 namespace {
 
-QByteArray ReadAll(const QString& fileName)
+QByteArray ReadOptionsFile(const QString& fileName)
 {
     QFile f(fileName);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -77,7 +77,7 @@ TEST_F(OptionsDialogTest, PagesInOrderEachCreatedWhenChosen)
 
 TEST_F(OptionsDialogTest, CancelOnCodeEditorPageChangesNothing)
 {
-    const QByteArray before = ReadAll(OptionsFile());
+    const QByteArray before = ReadOptionsFile(OptionsFile());
     const TOptions options = Options();
     {
         TOptionsDialog dialog;
@@ -97,7 +97,7 @@ TEST_F(OptionsDialogTest, CancelOnCodeEditorPageChangesNothing)
         EXPECT_EQ(dialog.OptionsCopy().Colors[ceComment].Foreground, 0x123456u);
         Control<QPushButton>(&dialog, "CancelBtn")->click();
     }
-    EXPECT_EQ(ReadAll(OptionsFile()), before);
+    EXPECT_EQ(ReadOptionsFile(OptionsFile()), before);
     EXPECT_EQ(Options(), options);
 }
 
@@ -136,7 +136,7 @@ TEST_F(OptionsDialogTest, OkSavesAndTellsEveryChildWindowOnce)
         EXPECT_EQ(w->changes, 1);
     EXPECT_EQ(Options().General.ConfirmExit, !confirm);
     EXPECT_EQ(Options().Style, 1);
-    const QByteArray file = ReadAll(OptionsFile());
+    const QByteArray file = ReadOptionsFile(OptionsFile());
     EXPECT_TRUE(file.contains(QByteArray("ConfirmExit=") + (confirm ? "0" : "1"))) << file.constData();
 }
 

@@ -22,7 +22,7 @@
 namespace {
 
 // Generous: a program that ends as it should takes well under a second.
-constexpr int EndWithinMs = 20000;
+constexpr int ProgramEndWithinMs = 20000;
 
 class ProgramEnd : public ::testing::Test {
 protected:
@@ -95,8 +95,8 @@ protected:
     // the bound.
     void ExpectTheEnd()
     {
-        EXPECT_TRUE(QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, EndWithinMs))
-            << "still running " << EndWithinMs / 1000 << " s after the signal";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, ProgramEndWithinMs))
+            << "still running " << ProgramEndWithinMs / 1000 << " s after the signal";
         if (process.state() != QProcess::NotRunning) {
             process.kill();
             process.waitForFinished(10000);

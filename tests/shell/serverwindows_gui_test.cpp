@@ -118,7 +118,7 @@ TEST_F(ServerWindows, AnUnknownServerAsksForTheLoginOverTCPAndAWrongPasswordIsRe
     EXPECT_FALSE(text.contains(server.password));
 }
 
-bool CanAttachAs(const ksntest::ServerInfo& s, const QString& user, const QString& password)
+bool CanAttachToServerAs(const ksntest::ServerInfo& s, const QString& user, const QString& password)
 {
     TIBServerProperties p;
     p.SetProtocol(ptTCP);
@@ -189,8 +189,8 @@ TEST_F(ServerWindows, UserManagerAddsEditsAndDeletesUsers)
     });
     w->NewUserExecute();
     EXPECT_TRUE(w->MT->Locate("UserName", name));
-    EXPECT_TRUE(CanAttachAs(server, name, password));
-    EXPECT_FALSE(CanAttachAs(server, name, password.left(8)));
+    EXPECT_TRUE(CanAttachToServerAs(server, name, password));
+    EXPECT_FALSE(CanAttachToServerAs(server, name, password.left(8)));
 
     TManageUsers::SetUserDialogHook([&](TAddUser& d) {
         EXPECT_FALSE(d.UName->isEnabled());
@@ -200,14 +200,14 @@ TEST_F(ServerWindows, UserManagerAddsEditsAndDeletesUsers)
     });
     w->EditUserExecute();
     EXPECT_EQ(w->MT->AsString("LastName"), "Lee");
-    EXPECT_TRUE(CanAttachAs(server, name, password)) << "an edit that leaves the password fields keeps the password";
+    EXPECT_TRUE(CanAttachToServerAs(server, name, password)) << "an edit that leaves the password fields keeps the password";
 
     wb.answers.Clear();
     wb.answers.AnswerMessages({mrYes});
     w->DropUserExecute();
     EXPECT_EQ(wb.answers.Messages()[0].Text, QStringLiteral("Are you sure you want to delete user \"%1\"").arg(name));
     EXPECT_FALSE(w->MT->Locate("UserName", name));
-    EXPECT_FALSE(CanAttachAs(server, name, password));
+    EXPECT_FALSE(CanAttachToServerAs(server, name, password));
     delete w;
 }
 

@@ -1,8 +1,4 @@
 #pragma once
-// Readable failure output for Qt strings in the sqltools tests.
-#include <QString>
-#include <QStringList>
-#include <ostream>
-
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-inline void PrintTo(const QStringList& l, std::ostream* os) { *os << '[' << l.join(QStringLiteral("|")).toStdString() << ']'; }
+// Readable failure output for Qt strings in the sqltools tests: the model tests' printer (a test
+// compiled in a batch with files that include that one must not see a second definition).
+#include "model/QtPrint.h"

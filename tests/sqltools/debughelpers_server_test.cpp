@@ -36,7 +36,7 @@ struct CleanupInstalled {
     ~CleanupInstalled() { RemoveDebugHelperCleanup(); }
 };
 
-const Procedure kInsertProc{"P", "A integer", "R integer", {},
+const Procedure kHelperInsertProc{"P", "A integer", "R integer", {},
                             "begin\n  r = a;\n  insert into LOG values (:a, 'x');\n  r = r + 1;\nend"};
 
 const QString kHelpers = "select coalesce(list(trim(rdb$procedure_name), ' '), '') from "
@@ -66,7 +66,7 @@ TEST(DebugHelpersServer, AHelperLeftByALostConnectionIsDroppedWhenTheDatabaseIsO
 
     {
         TDebugEngine e(&db);
-        kInsertProc.Prepare(e, emSlow, "4");
+        kHelperInsertProc.Prepare(e, emSlow, "4");
         e.Step();
         e.Step();   // r = a: the helper is created, committed on its own
         e.Step();   // the INSERT
@@ -96,7 +96,7 @@ TEST(DebugHelpersServer, AHelperLeftByALostConnectionIsDroppedWhenTheDatabaseIsO
     // A session that ends as it should leaves nothing to drop and nothing written down.
     {
         TDebugEngine e(&db);
-        kInsertProc.Prepare(e, emSlow, "4");
+        kHelperInsertProc.Prepare(e, emSlow, "4");
         e.Run();
         EXPECT_FALSE(e.SessionActive);
     }

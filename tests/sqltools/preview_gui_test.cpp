@@ -153,7 +153,7 @@ TEST(EditorOptions, ColoursFontMarginAndGutterFromTheOptions)
 
 // ---- object DDL and hyperlinks over a real database ----
 
-const QStringList kSchema = {
+const QStringList kPreviewSchema = {
     "create domain D_NAME as varchar(30) not null",
     "create table EMPLOYEE (EMPLOYEE integer not null primary key, NAME D_NAME, SALARY numeric(10,2))",
     "create table \"Employee\" (ID integer)",
@@ -176,7 +176,7 @@ QString OwnDDL(const QString& name)
 
 TEST(ObjectDDL, EveryKindByKindAndByImageIsTheDefinitionsText)
 {
-    sqltoolstest::RegisteredDatabase r(kSchema);
+    sqltoolstest::RegisteredDatabase r(kPreviewSchema);
     r.Select();
     struct Row {
         int kind;
@@ -222,7 +222,7 @@ protected:
         SetOpenObjectEditorHook({});
         objects.reset();
     }
-    sqltoolstest::RegisteredDatabase r{kSchema};
+    sqltoolstest::RegisteredDatabase r{kPreviewSchema};
     std::unique_ptr<TDBObjects> objects;
     QStringList opened;
 };
@@ -266,7 +266,7 @@ namespace {
 // person to take a screenshot.
 TEST(PreviewScreenshot, HighlightedTableDDL)
 {
-    sqltoolstest::RegisteredDatabase r(kSchema);
+    sqltoolstest::RegisteredDatabase r(kPreviewSchema);
     r.Select();
     TSynKestrinSyn* syn = SharedSyntax();
     syn->SetLinkwords({"EMPLOYEE", "D_NAME"});

@@ -42,7 +42,7 @@ using sqltoolstest::RegisteredDatabase;
 
 namespace {
 
-const QStringList kSchema = {
+const QStringList kEditorSchema = {
     "create table EMPLOYEE (ID integer not null primary key, NAME varchar(40), SALARY integer)",
     "create table DEPT (ID integer not null primary key)",
     "execute block as declare i integer = 1; begin while (i <= 120) do begin "
@@ -62,7 +62,7 @@ const QStringList kSchema = {
 
 class SQLEditorTest : public testing::Test {
 protected:
-    SQLEditorTest() : reg(kSchema) { reg.Select(); }
+    SQLEditorTest() : reg(kEditorSchema) { reg.Select(); }
 
     TSQLEditor* Open(const QString& text = QString())
     {

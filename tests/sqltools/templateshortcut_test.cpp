@@ -7,13 +7,13 @@
 
 namespace {
 
-struct Case {
+struct ShortcutCase {
     const char* name;
     quint16 code;
     QKeyCombination key;
 };
 
-const Case Cases[] = {
+const ShortcutCase Cases[] = {
     {"space", 32, QKeyCombination(Qt::Key_Space)},
     {"ctrl_space", 0x4020, QKeyCombination(Qt::ControlModifier, Qt::Key_Space)},
     {"shift_space", 0x2020, QKeyCombination(Qt::ShiftModifier, Qt::Key_Space)},
@@ -27,11 +27,11 @@ const Case Cases[] = {
     {"left_arrow", 37, QKeyCombination(Qt::Key_Left)},
 };
 
-class TemplateShortcutTest : public ::testing::TestWithParam<Case> {};
+class TemplateShortcutTest : public ::testing::TestWithParam<ShortcutCase> {};
 
 TEST_P(TemplateShortcutTest, BothWays)
 {
-    const Case& c = GetParam();
+    const ShortcutCase& c = GetParam();
     EXPECT_EQ(TemplateShortcutToKeySequence(c.code), QKeySequence(c.key));
     EXPECT_EQ(KeySequenceToTemplateShortcut(QKeySequence(c.key)), c.code);
 }

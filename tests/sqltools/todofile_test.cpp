@@ -13,7 +13,7 @@
 
 namespace {
 
-QByteArray ReadAll(const QString& fileName)
+QByteArray ReadTodoFile(const QString& fileName)
 {
     QFile f(fileName);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -39,7 +39,7 @@ QStringList Texts(const TTDObject& list)
 // Texts of the file's records, in file order.
 QStringList FileTexts(const QString& fileName)
 {
-    const QByteArray data = ReadAll(fileName);
+    const QByteArray data = ReadTodoFile(fileName);
     QStringList result;
     for (qsizetype at = 0; at + ToDoRecord::Size <= data.size(); at += ToDoRecord::Size)
         result << ToDoRecord::Decode(data.constData() + at).Text;
@@ -74,7 +74,7 @@ TEST_F(ToDoFileTest, OneItemRecordLayout)
     item.Text = QString(300, QLatin1Char('x'));
     const qint32 id = list.AppendItem(item);
 
-    const QByteArray data = ReadAll(File());
+    const QByteArray data = ReadTodoFile(File());
     ASSERT_EQ(data.size(), 1040);
     EXPECT_EQ(quint8(data[0]), 0);
     EXPECT_EQ(data.mid(1, 6), QByteArray("\x05" "CHILD"));
@@ -225,7 +225,7 @@ TEST_F(ToDoFileTest, DamagedFileRefusedAndLeftAsItWas)
         f.write(damaged);
     }
     EXPECT_THROW(TTDObject(File(), 0), EToDoFileError);
-    EXPECT_EQ(ReadAll(File()), damaged);
+    EXPECT_EQ(ReadTodoFile(File()), damaged);
 
     // A list that was loaded before the damage refuses to write over it.
     QFile::remove(File());
@@ -241,7 +241,7 @@ TEST_F(ToDoFileTest, DamagedFileRefusedAndLeftAsItWas)
     } catch (const EToDoFileError& e) {
         EXPECT_TRUE(e.Message().contains("1041")) << e.Message().toStdString();
     }
-    EXPECT_EQ(ReadAll(File()), damaged);
+    EXPECT_EQ(ReadTodoFile(File()), damaged);
 }
 
 // Run only as a child process of TwoProcessesAddConcurrently.
