@@ -210,7 +210,7 @@ bool BodyParser::TakeLabel()
     if (!m.hasMatch())
         return false;
     const QString rest = m_p.mid(m.capturedLength());
-    const QString keyword = TrimNonPrintable(FirstWordOf(rest.left(8).replace(kCRLF, QStringLiteral("  ")))).toLower();
+    const QString keyword = TrimNonPrintable(FirstWordOf(rest.left(8).replace(kTextCRLF, QStringLiteral("  ")))).toLower();
     if (keyword != QLatin1String("for") && keyword != QLatin1String("while"))
         return false;
     m_label = LabelName(m.captured(1));
