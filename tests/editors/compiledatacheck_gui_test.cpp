@@ -42,6 +42,17 @@ protected:
     }
 };
 
+// The user's change: N becomes NUMERIC(9,2), keeping the data.
+void ChangeNToNumericKeepingData(TTableEditor& editor)
+{
+    ASSERT_TRUE(editor.Changes->MT->Locate("FieldName", "N"));
+    TFieldValues v = editor.Changes->FieldValues();
+    v.DataType = "NUMERIC(9,2)";
+    v.KeepData = true;
+    editor.Changes->EditField(v, true, false);
+    editor.MarkModified();
+}
+
 class CompileDataCheck : public ::testing::Test {
 protected:
     void SetUp() override
@@ -117,13 +128,8 @@ TEST_F(CompileDataCheck, TheWindowGoesOnWhileTheRowsAreReadAndStopBreaksTheReadi
     });
     watch.start();
 
-    TFieldValues v;
-    ASSERT_TRUE(editor->Changes->MT->Locate("FieldName", "N"));
-    v = editor->Changes->FieldValues();
-    v.DataType = "NUMERIC(9,2)";
-    v.KeepData = true;
-    editor->Changes->EditField(v, true, false);
-    editor->MarkModified();
+    ChangeNToNumericKeepingData(*editor);
+    ASSERT_FALSE(HasFatalFailure());
     const bool compiled = editor->Compile();
     watch.stop();
     release.release();   // a check that was never held must not leave a waiting thread behind
@@ -145,12 +151,8 @@ TEST_F(CompileDataCheck, TheWindowGoesOnWhileTheRowsAreReadAndStopBreaksTheReadi
 // Without a hold the same check runs through and the compile goes on to the wizard.
 TEST_F(CompileDataCheck, ACheckLeftAloneLeadsToTheWizard)
 {
-    ASSERT_TRUE(editor->Changes->MT->Locate("FieldName", "N"));
-    TFieldValues v = editor->Changes->FieldValues();
-    v.DataType = "NUMERIC(9,2)";
-    v.KeepData = true;
-    editor->Changes->EditField(v, true, false);
-    editor->MarkModified();
+    ChangeNToNumericKeepingData(*editor);
+    ASSERT_FALSE(HasFatalFailure());
     EXPECT_FALSE(editor->Compile());
     EXPECT_TRUE(wizardShown) << MessageTexts(dbs.answers).join("\n").toStdString();
 }
@@ -199,12 +201,8 @@ TEST(CompileDataCheckOverTheServer, ReadsOnAnAttachmentOfItsOwn)
     };
     {
         auto editor = OpenEditor<TTableEditor>("BG", index);
-        ASSERT_TRUE(editor->Changes->MT->Locate("FieldName", "N"));
-        TFieldValues v = editor->Changes->FieldValues();
-        v.DataType = "NUMERIC(9,2)";
-        v.KeepData = true;
-        editor->Changes->EditField(v, true, false);
-        editor->MarkModified();
+        ChangeNToNumericKeepingData(*editor);
+        ASSERT_FALSE(::testing::Test::HasFatalFailure());
         EXPECT_FALSE(editor->Compile());
     }
     TTableDataCheck::BeforeQuery = nullptr;

@@ -39,6 +39,19 @@ private:
     ksntest::TempDatabase m_db;
 };
 
+// A suite of cases that each work on a copy of one table made for the suite.
+template <class Case>
+class OnFixtureCopies : public ::testing::TestWithParam<Case> {
+protected:
+    static void SetUpTestSuite() { s_fixture = new FixtureFile; }
+    static void TearDownTestSuite()
+    {
+        delete s_fixture;
+        s_fixture = nullptr;
+    }
+    static inline FixtureFile* s_fixture = nullptr;
+};
+
 // A file as the program writes it, for the database of rdb.
 TMigrationJournal Written(RegisteredDatabase& rdb, TMigrationJournal::TMode mode, const QList<TMigrationJournal::TStep>& steps)
 {
@@ -78,18 +91,7 @@ const RefusedFile kRefusedFiles[] = {
      "this database (it names another)"},
 };
 
-class MigrationJournalRefused : public ::testing::TestWithParam<RefusedFile> {
-protected:
-    static void SetUpTestSuite() { s_fixture = new FixtureFile; }
-    static void TearDownTestSuite()
-    {
-        delete s_fixture;
-        s_fixture = nullptr;
-    }
-    static FixtureFile* s_fixture;
-};
-
-FixtureFile* MigrationJournalRefused::s_fixture = nullptr;
+class MigrationJournalRefused : public OnFixtureCopies<RefusedFile> {};
 
 TEST_P(MigrationJournalRefused, IsKeptAndNothingRuns)
 {
@@ -152,18 +154,7 @@ const Recovery kRecoveries[] = {
      {{"T", "ALTER TABLE T DROP OLD$X\r\n ^\r\n", false}}, "", ""},
 };
 
-class MigrationJournalRecovery : public ::testing::TestWithParam<Recovery> {
-protected:
-    static void SetUpTestSuite() { s_fixture = new FixtureFile; }
-    static void TearDownTestSuite()
-    {
-        delete s_fixture;
-        s_fixture = nullptr;
-    }
-    static FixtureFile* s_fixture;
-};
-
-FixtureFile* MigrationJournalRecovery::s_fixture = nullptr;
+class MigrationJournalRecovery : public OnFixtureCopies<Recovery> {};
 
 TEST_P(MigrationJournalRecovery, SaysTheTablesAreBackOnlyWhenTheyAre)
 {
@@ -217,18 +208,7 @@ const Again kAgain[] = {
      "The view V_T is not there.", "CREATE VIEW V_T (ID, X, XC) AS SELECT ID, X, XC FROM T"},
 };
 
-class MigrationJournalRecoveryAgain : public ::testing::TestWithParam<Again> {
-protected:
-    static void SetUpTestSuite() { s_fixture = new FixtureFile; }
-    static void TearDownTestSuite()
-    {
-        delete s_fixture;
-        s_fixture = nullptr;
-    }
-    static FixtureFile* s_fixture;
-};
-
-FixtureFile* MigrationJournalRecoveryAgain::s_fixture = nullptr;
+class MigrationJournalRecoveryAgain : public OnFixtureCopies<Again> {};
 
 TEST_P(MigrationJournalRecoveryAgain, GoesOnlyOnceTheTablesArePutRight)
 {
