@@ -1489,6 +1489,10 @@ void TDBExplorer::LoadPreviewPage(int page)
             m_tableDV->SetTableName(name);
             m_tableDV->Open();
             FitResultColumns(ui->DataGrid);
+            // A row the server could not give ended the first rows: those before it are on show,
+            // and the server's message follows (queued, as for a row reached by scrolling).
+            if (!m_tableDV->FetchError().isEmpty())
+                emit m_tableDV->FetchFailed(m_tableDV->FetchError());
         } else if (widget == ui->DescriptionPage) {
             QString text;
             GetObjectDescription(name, kind, text);

@@ -374,6 +374,15 @@ void TDataView::OpenTable()
     setWindowTitle(QStringLiteral("Data View on ") + TableName);
     ui->Pages->setCurrentIndex(0);
     OptionsChanged();
+    TellOpenError();
+}
+
+void TDataView::TellOpenError()
+{
+    // A row of the first chunk the server could not give: the window shows the rows before it, and
+    // the server's message follows once the window is on show.
+    if (!m_table->FetchError().isEmpty())
+        emit m_table->FetchFailed(m_table->FetchError());
 }
 
 void TDataView::BuildFormView()
@@ -735,6 +744,7 @@ void TDataView::ApplySort(const TSortFields& sort)
     m_table->SetSortFields(m_sort);
     try {
         m_table->Reopen();
+        TellOpenError();
     } catch (const EIBError& e) {
         MessageDlg(e.Message(), TMsgDlgType::Error, mbOK);
     }

@@ -82,6 +82,8 @@ private:
     QAction* NewAction(const QString& name, const QString& caption, const QString& hint, const QKeySequence& key);
     void BuildNavigator();
     void BuildFormView();
+    // Tells the server's message on the row that ended the first rows read, once events are handled.
+    void TellOpenError();
     // After the table is (re)opened: the first row is current, in the grid as on the form page.
     void ShowFirstRow();
     void CurrentRowChanged(int current, int previous);

@@ -766,7 +766,13 @@ void TSQLEditor::SelectPath()
                     ds->Prepare();
                     TakeStatisticsBefore(db);
                     ds->FetchFirst();
-                    TakeStatisticsAfter(db);
+                    // The rows are read: statistics that cannot be read cost none of them.
+                    try {
+                        TakeStatisticsAfter(db);
+                    } catch (const EIBError& e) {
+                        m_after = TStatisticsSnapshot();
+                        qWarning("SQL editor statistics: %s", qPrintable(e.Message()));
+                    }
                 }),
                 &TSQLEditor::SelectPathFinished);
 }
@@ -1528,11 +1534,17 @@ void TSQLEditor::TakeStatisticsAfter(TIBDatabase* db)
 
 void TSQLEditor::ShowStatistics(TIBDatabase* db)
 {
-    ExecutionTime->setText(QString::number(ElapsedMs(m_before, m_after)) + QStringLiteral(" ms."));
     TClxChart* charts[5] = {ChartSelect, ChartSelect, ChartInsert, ChartUpdate, ChartDelete};
     const QColor colors[5] = {Qt::red, Qt::blue, Qt::green, Qt::green, Qt::green};
     for (TClxChart* c : {ChartSelect, ChartInsert, ChartUpdate, ChartDelete})
         c->Clear();
+    if (!m_after.Time.isValid()) {
+        // Not read (see the select path): no figures rather than made-up ones.
+        for (QLineEdit* box : {ExecutionTime, PageReads, PageWrites, MemoryReads, MemoryWrites})
+            box->clear();
+        return;
+    }
+    ExecutionTime->setText(QString::number(ElapsedMs(m_before, m_after)) + QStringLiteral(" ms."));
     try {
         for (const TCounterChange& change : CounterChanges(m_before.Tables, m_after.Tables))
             charts[change.Kind]->AddBar(RelationNameById(db, change.TableId), int(change.Value), colors[change.Kind]);

@@ -5,7 +5,8 @@
 
 #include <algorithm>
 
-TTableCounters TTableCounters::Take(TIBDatabase* db)
+namespace {
+TTableCounters ReadTableCounters(TIBDatabase* db)
 {
     TIBDatabaseInfo info(db);
     const QStringList lists[5] = {info.ReadSeqCount(), info.ReadIdxCount(), info.InsertCount(), info.UpdateCount(),
@@ -18,6 +19,22 @@ TTableCounters TTableCounters::Take(TIBDatabase* db)
                 c.Counts[kind][line.left(eq).toInt()] = line.mid(eq + 1).toLongLong();
         }
     return c;
+}
+} // namespace
+
+TTableCounters TTableCounters::Take(TIBDatabase* db)
+{
+    // Over the network the client library takes an open cursor's read-ahead in before it sends the
+    // next request for information on the attachment. When that read-ahead ended in an error of the
+    // server (a row the connection's character set cannot carry), the request fails with a made-up
+    // "Invalid clumplet buffer structure" (measured on Firebird 3, with the row 500 rows past the
+    // request); the read-ahead is taken in by then, so the next request is answered, and the cursor
+    // still reports its own error at its row.
+    try {
+        return ReadTableCounters(db);
+    } catch (const EIBError&) {
+        return ReadTableCounters(db);
+    }
 }
 
 qint64 TTableCounters::Sum(int kind) const

@@ -1,6 +1,7 @@
 // The explorer's commands on real databases: dropping, editing and duplicating objects, the editor
 // registry, dropping and unregistering databases, and the delayed previews below the object view.
 #include <QAction>
+#include <QFile>
 #include <QApplication>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -24,6 +25,7 @@
 #include "sqltools/InputQuery.h"
 #include "sqltools/SQL_Editor.h"
 #include "sqltools/SynEditKestrin.h"
+#include "support/CaseName.h"
 #include "support/DbFixture.h"
 #include "ShellFixture.h"
 
@@ -325,6 +327,79 @@ TEST_F(ExplorerCommands, DataPreviewScrolledToARowTheServerCannotGiveTellsIt)
     QTRY_COMPARE(wb.answers.Messages().size(), 1);
     EXPECT_TRUE(wb.answers.Messages()[0].Text.contains(QStringLiteral("transliterate"))) << wb.answers.Messages()[0].Text.toStdString();
 }
+
+// A row of the first chunk that the server cannot give: the data page shows the rows before it, then
+// the server's message; selecting the table again reads the same.
+struct DataPreviewUngivenCase {
+    const char* name;
+    bool overServer;
+    QStringList ddl;
+    const char* charset;
+    const char* message;
+    int rowsBefore;
+};
+
+const DataPreviewUngivenCase kDataPreviewUngivenCases[] = {
+    {"a character the registration lacks", false, ksntest::UngivenRowsBig(3000, {3, 1500}), "WIN1252", "Cannot transliterate", 2},
+    {"a character the registration lacks over the server", true, ksntest::UngivenRowsBig(3000, {3, 1500}), "WIN1252",
+     "Cannot transliterate", 2},
+    {"a computed column dividing by zero", false,
+     ksntest::UngivenRowsBig(3000, {}) + QStringList{"alter table BIG add Q computed by (100 / (ID - 2))"}, "UTF8",
+     "divide by zero", 1},
+};
+
+class ExplorerDataPreviewUngiven : public testing::TestWithParam<DataPreviewUngivenCase> {
+protected:
+    ksntest::TempDatabase db;
+    Workbench wb;
+};
+
+TEST_P(ExplorerDataPreviewUngiven, ShowsTheRowsBeforeItThenTheServersMessage)
+{
+    const DataPreviewUngivenCase& c = GetParam();
+    db.ExecAll(c.ddl);
+    QString path = db.Path();
+    ksntest::ServerInfo server;
+    if (c.overServer) {
+        server = ksntest::RequireServer();
+        if (!server.valid())
+            return;
+        db.Detach();
+        QFile::setPermissions(db.Path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::WriteOther);
+        path = server.ConnectionString(db.Path());
+    }
+    const int index = wb.Register("Work", path);
+    wb.dbList->SetCharset(index, QString::fromLatin1(c.charset));
+    if (c.overServer) {
+        wb.dbList->SetUserName(index, server.user);
+        wb.dbList->SetUserPassword(index, server.password);
+    }
+    wb.home.Store().Options().General.ConfirmExit = false;
+    wb.Start();
+    wb.Expand(wb.DatabaseNode("Work"));
+    wb.Tree()->setCurrentItem(wb.Expand(Workbench::Child(wb.DatabaseNode("Work"), "Tables")));
+    wb.explorer->PagesMeta()->setCurrentIndex(1);
+    auto* grid = wb.explorer->findChild<QTableView*>("DataGrid");
+    ASSERT_TRUE(grid);
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass == 0 ? "first selection" : "selected again");
+        wb.answers.Clear();
+        wb.Icons()->clearSelection();
+        wb.Icons()->setCurrentItem(nullptr);
+        const auto found = wb.Icons()->findItems("BIG", Qt::MatchExactly);
+        ASSERT_EQ(found.size(), 1);
+        wb.Icons()->setCurrentItem(found.first());
+        QTRY_COMPARE(wb.answers.Messages().size(), 1);
+        EXPECT_TRUE(wb.answers.Messages()[0].Text.contains(QString::fromLatin1(c.message)))
+            << wb.answers.Messages()[0].Text.toStdString();
+        EXPECT_TRUE(wb.explorer->PreviewLoaded(1));
+        ASSERT_EQ(grid->model()->rowCount(), c.rowsBefore);
+        EXPECT_EQ(grid->model()->index(c.rowsBefore - 1, 0).data().toString(), QString::number(c.rowsBefore));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ExplorerDataPreviewUngiven, ::testing::ValuesIn(kDataPreviewUngivenCases),
+                         ksntest::CaseName());
 
 TEST_F(ExplorerCommands, QuickSelectionsLoadOnePreviewAndNoneWithMetadataViewOff)
 {

@@ -2,6 +2,7 @@
 // For the sqltools tests over a real database: a temporary HOME with the options store, the registry
 // with one registered fresh database (detached from the fixture, connected through the registry), the
 // data module and the shared highlighter connected to it.
+#include <QFile>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -38,6 +39,20 @@ public:
         DestroySharedSyntax();
         dm.reset();
         list.reset();
+    }
+    // Registers the database through the loopback server (with its login) instead of the embedded
+    // engine; call before Select. False, after a failure that says how to start the server, when it
+    // is not running.
+    bool OverServer()
+    {
+        const ksntest::ServerInfo s = ksntest::RequireServer();
+        if (!s.valid())
+            return false;
+        QFile::setPermissions(db.Path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::WriteOther);
+        list->SetDBPath(index, s.ConnectionString(db.Path()));
+        list->SetUserName(index, s.user);
+        list->SetUserPassword(index, s.password);
+        return true;
     }
     // Connects through the registry and switches the data module to the database.
     void Select()

@@ -1372,4 +1372,144 @@ TEST(DataViewUngivenRow, ScrollingToItShowsTheRowsBeforeItAndTheError)
     EXPECT_TRUE(answers.Messages()[0].Text.contains(QStringLiteral("transliterate"))) << answers.Messages()[0].Text.toStdString();
 }
 
+// The report's table (BIG, A holding characters WIN1252 lacks in the rows `bad`) registered WIN1252:
+// the window opens on the rows before the first such row, the server's message follows, and the
+// window goes on working (Refresh reads the same again).
+struct UngivenRowViewCase {
+    const char* name;
+    bool overServer;
+    int rows;
+    QList<int> bad;
+    int rowsBefore;
+};
+
+const UngivenRowViewCase kUngivenRowViewCases[] = {
+    {"the first row", false, 3000, {1, 1500, 2999}, 0},
+    {"the second row", false, 3000, {2}, 1},
+    {"the second row over the server", true, 3000, {2}, 1},
+    {"1499 rows before over the server", true, 3000, {1500, 2999}, 1499},
+    {"10599 rows before over the server", true, 12000, {10600}, 10599},
+};
+
+class DataViewUngivenRowTest : public testing::TestWithParam<UngivenRowViewCase> {
+protected:
+    void TearDown() override { view.reset(); }
+
+    ksntest::DialogAnswers answers;
+    std::unique_ptr<sqltoolstest::RegisteredDatabase> reg;
+    std::unique_ptr<TDataView> view;
+};
+
+TEST_P(DataViewUngivenRowTest, OpensOnTheRowsBeforeItAndTellsTheServersMessage)
+{
+    const UngivenRowViewCase& c = GetParam();
+    reg = std::make_unique<sqltoolstest::RegisteredDatabase>(ksntest::UngivenRowsBig(c.rows, c.bad), ksntest::DbOptions{},
+                                                             QStringLiteral("WIN1252"));
+    if (c.overServer && !reg->OverServer())
+        return;
+    reg->Select();
+    view = std::make_unique<TDataView>();
+    view->DBIndex = reg->index;
+    view->TableName = QStringLiteral("BIG");
+    ASSERT_NO_THROW(view->OpenTable());
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    TIBTable* t = view->Table();
+    const auto expectMessage = [&] {
+        QTRY_COMPARE(answers.Messages().size(), 1);
+        EXPECT_TRUE(answers.Messages()[0].Text.contains(QStringLiteral("Cannot transliterate")))
+            << answers.Messages()[0].Text.toStdString();
+        answers.Clear();
+    };
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass == 0 ? "opened" : "refreshed");
+        if (c.rowsBefore < TIBDataSet::FetchChunk) {
+            EXPECT_EQ(t->rowCount(), c.rowsBefore);
+            expectMessage();
+        } else {
+            EXPECT_EQ(t->rowCount(), TIBDataSet::FetchChunk);
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(answers.Messages().isEmpty());
+            view->Action("nbLast")->trigger();
+            EXPECT_EQ(t->rowCount(), c.rowsBefore);
+            expectMessage();
+        }
+        if (c.rowsBefore > 0)
+            EXPECT_EQ(t->Text(c.rowsBefore - 1, t->FieldIndex("ID")), QString::number(c.rowsBefore));
+        view->Action("nbRefresh")->trigger();
+    }
+    view->CalcRecordCountExecute();
+    EXPECT_EQ(view->RecordCountText(), QString::number(c.rows));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DataViewUngivenRowTest, ::testing::ValuesIn(kUngivenRowViewCases), ksntest::CaseName());
+
+// A row inserted in the view, then Last: the cursor, still open, reaches the new row at the table's
+// end, and the row was shown a second time there.
+class DataViewInsertThenLastTest : public testing::TestWithParam<bool> {
+protected:
+    static constexpr int Rows = 3000;
+    void TearDown() override { view.reset(); }
+
+    ksntest::DialogAnswers answers;
+    std::unique_ptr<sqltoolstest::RegisteredDatabase> reg;
+    std::unique_ptr<TDataView> view;
+};
+
+TEST_P(DataViewInsertThenLastTest, ShowsTheNewRowOnceAndCountsItOnce)
+{
+    reg = std::make_unique<sqltoolstest::RegisteredDatabase>(sqltoolstest::ManyRowsTable("MANY", Rows));
+    if (GetParam() && !reg->OverServer())
+        return;
+    reg->Select();
+    view = std::make_unique<TDataView>();
+    view->DBIndex = reg->index;
+    view->TableName = QStringLiteral("MANY");
+    view->OpenTable();
+    view->show();
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    TIBTable* t = view->Table();
+    const int id = t->FieldIndex("ID");
+    ASSERT_EQ(t->rowCount(), TIBDataSet::FetchChunk);
+    view->Grid()->setFocus();
+    view->Grid()->setCurrentIndex(t->index(3, 0));
+    QTest::keyClick(view->Grid(), Qt::Key_Insert);
+    ASSERT_TRUE(t->Inserting());
+    const int row = t->InsertingRow();
+    ASSERT_TRUE(view->PostValue(row, id, Rows + 1));
+    ASSERT_TRUE(view->PostValue(row, t->FieldIndex("NAME"), "fresh"));
+    view->Action("nbPost")->trigger();
+    ASSERT_FALSE(t->Inserting());
+    EXPECT_EQ(t->Text(row, id), QString::number(Rows + 1));
+
+    view->Action("nbLast")->trigger();
+    EXPECT_EQ(t->rowCount(), Rows + 1);
+    int shown = 0;
+    for (int r = 0; r < t->rowCount(); ++r)
+        shown += t->Text(r, id) == QString::number(Rows + 1) ? 1 : 0;
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(t->Text(row, id), QString::number(Rows + 1)) << "where the user entered it";
+    EXPECT_EQ(view->RecordCountText(), QString::number(Rows + 1));
+    view->CalcRecordCountExecute();   // count(*)
+    EXPECT_EQ(view->RecordCountText(), QString::number(Rows + 1));
+
+    // A second row, deleted again before the reading ends: neither copy stays.
+    view->Action("nbRefresh")->trigger();
+    ASSERT_EQ(t->rowCount(), TIBDataSet::FetchChunk);
+    view->Grid()->setCurrentIndex(t->index(0, 0));
+    QTest::keyClick(view->Grid(), Qt::Key_Insert);
+    ASSERT_TRUE(view->PostValue(t->InsertingRow(), id, Rows + 2));
+    view->Action("nbPost")->trigger();
+    answers.AnswerMessages({mrOk});   // Delete record?
+    ASSERT_TRUE(view->DeleteRecord());
+    view->Action("nbLast")->trigger();
+    EXPECT_EQ(t->rowCount(), Rows + 1);
+    EXPECT_EQ(view->RecordCountText(), QString::number(Rows + 1));
+    EXPECT_EQ(answers.Messages().size(), 1) << answers.Messages().last().Text.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DataViewInsertThenLastTest, ::testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& p) { return p.param ? "OverTheServer" : "Embedded"; });
+
 } // namespace

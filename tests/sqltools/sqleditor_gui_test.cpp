@@ -36,6 +36,7 @@
 #include "sqltools/SynEditKestrin.h"
 #include "windowbase/MDIHost.h"
 #include <QMenu>
+#include "support/CaseName.h"
 #include "support/DialogAnswers.h"
 
 using sqltoolstest::RegisteredDatabase;
@@ -898,6 +899,81 @@ TEST_F(SQLEditorUngivenRow, PastTheFirstChunkScrollingShowsTheRowsBeforeIt)
     QTRY_COMPARE(answers.Messages().size(), 1);
     EXPECT_TRUE(answers.Messages()[0].Text.contains(QStringLiteral("transliterate"))) << answers.Messages()[0].Text.toStdString();
 }
+
+// The report's table: rows past the first chunk, then a row the server cannot give. Over the server
+// the client library's read-ahead meets that row while the first rows are shown, and the statistics
+// read after them came back with a made-up error that cost every row.
+struct UngivenLaterRowCase {
+    const char* name;
+    bool overServer;
+    int rows;
+    QList<int> bad;
+    int rowsBefore;   // of "ID > 1"
+};
+
+const UngivenLaterRowCase kUngivenLaterRowCases[] = {
+    {"over the server, 1498 rows before", true, 3000, {1, 1500, 2999}, 1498},
+    {"over the server, 10598 rows before", true, 12000, {1, 10600, 11999}, 10598},
+    {"embedded, 1498 rows before", false, 3000, {1, 1500, 2999}, 1498},
+};
+
+class SQLEditorUngivenLaterRow : public testing::TestWithParam<UngivenLaterRowCase> {
+protected:
+    void TearDown() override
+    {
+        if (w && w->Tran->Active())
+            w->Tran->Rollback();
+        w.reset();
+    }
+    void Run()
+    {
+        w->ExecQueryActionExecute();
+        QTRY_VERIFY_WITH_TIMEOUT(!w->IsRunning(), 30000);
+    }
+
+    ksntest::DialogAnswers answers;
+    std::unique_ptr<RegisteredDatabase> reg;
+    std::unique_ptr<TSQLEditor> w;
+};
+
+TEST_P(SQLEditorUngivenLaterRow, ShowsTheRowsBeforeItThenTheServersMessageAndRunsAgain)
+{
+    const UngivenLaterRowCase& c = GetParam();
+    reg = std::make_unique<RegisteredDatabase>(ksntest::UngivenRowsBig(c.rows, c.bad), ksntest::DbOptions{},
+                                               QStringLiteral("WIN1252"));
+    if (c.overServer && !reg->OverServer())
+        return;
+    reg->Select();
+    w = std::make_unique<TSQLEditor>();
+    w->DBIndex = reg->index;
+    w->InitForDatabase();
+    w->SQLText->SetText(QStringLiteral("select * from BIG where ID > 1 order by ID"));
+    w->resize(900, 600);
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run == 0 ? "first run" : "run again");
+        answers.Clear();
+        Run();
+        EXPECT_TRUE(answers.Messages().isEmpty()) << answers.Messages().value(0).Text.toStdString();
+        ASSERT_EQ(w->MainGrid->model(), w->DS);
+        EXPECT_EQ(w->MainGrid->model()->rowCount(), TIBDataSet::FetchChunk);
+        EXPECT_EQ(w->StatusText(), "Query executed successfully !");
+        EXPECT_FALSE(w->ExecutionTime->text().isEmpty()) << "the statistics were read";
+
+        w->CalcRecordCountClick();   // F4 reads the rest
+        EXPECT_EQ(w->DS->RecordCount(), c.rowsBefore);
+        EXPECT_EQ(w->DS->Value(c.rowsBefore - 1, 0).toInt(), c.rowsBefore + 1);
+        ASSERT_EQ(answers.Messages().size(), 1);
+        EXPECT_EQ(answers.Messages()[0].Type, TMsgDlgType::Error);
+        EXPECT_TRUE(answers.Messages()[0].Text.contains(QStringLiteral("Cannot transliterate")))
+            << answers.Messages()[0].Text.toStdString();
+        EXPECT_TRUE(w->ExecQueryAction->isEnabled());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SQLEditorUngivenLaterRow, ::testing::ValuesIn(kUngivenLaterRowCases),
+                         ksntest::CaseName());
 
 TEST(ClxChart, PaintsBarsAndTheEmptyGrid)
 {

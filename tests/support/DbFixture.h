@@ -8,6 +8,7 @@
 // ServerInfo: the loopback server started by scripts/fbserver (host, port, user, password from the
 //   environment or from the file scripts/fbserver writes). A test that needs it calls RequireServer(),
 //   which fails with a message that says how to start it.
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -95,6 +96,22 @@ inline QStringList UngivenRowTable(int rows, int bad)
                            "insert into T values (:i, iif(:i = %2, 'x' || _utf8 x'CEA9', 'caf' || _utf8 x'C3A9')); i = i + 1; end end")
                 .arg(rows)
                 .arg(bad)};
+}
+
+// The table of a user's report: BIG (ID 1..rows, A, B, NOTE) whose A is 'row n café', but 'row n Ω 日本'
+// in the rows listed in `bad` (ids in ascending order): in a UTF8 database registered WIN1252 the
+// server cannot give those rows. Made by one statement on the server.
+inline QStringList UngivenRowsBig(int rows, const QList<int>& bad)
+{
+    QStringList ids;
+    for (int id : bad)
+        ids << QString::number(id);
+    return {QStringLiteral("create table BIG (ID integer not null primary key, A varchar(40), B varchar(40), NOTE varchar(20))"),
+            QStringLiteral("execute block as declare i integer = 1; begin while (i <= %1) do begin "
+                           "insert into BIG values (:i, 'row ' || :i || iif(:i in (%2), _utf8 x'20CEA920E697A5E69CAC', "
+                           "_utf8 x'20636166C3A9'), 'b' || :i, 'n'); i = i + 1; end end")
+                .arg(rows)
+                .arg(ids.isEmpty() ? QStringLiteral("0") : ids.join(QLatin1Char(',')))};
 }
 
 } // namespace ksntest

@@ -19,10 +19,20 @@ void TIBDataSet::Open(int maxRows)
     ShowFirst();
 }
 
+void TIBDataSet::OpenToFirstError(int maxRows)
+{
+    Close();
+    FetchFirst(maxRows);
+    ShowFirst();
+}
+
 void TIBDataSet::FetchFirst(int maxRows)
 {
     m_query.Close();
     m_first = TFirstRows();
+    // The first row is read with the others: a first row the server cannot give is a row error, not
+    // a failure of the query.
+    m_query.SetGoToFirstRecordOnExecute(false);
     try {
         m_query.ExecQuery();
         TIBXSQLDA& fields = m_query.Fields();
@@ -39,6 +49,8 @@ void TIBDataSet::FetchFirst(int maxRows)
         throw;
     }
     try {
+        if (m_query.Open())   // an EXECUTE PROCEDURE's one row is read by the execution itself
+            m_query.Next();
         ReadRows(m_onDemand ? (maxRows > 0 ? qMin(maxRows, FetchChunk) : FetchChunk) : maxRows, m_first.rows,
                  m_first.texts, m_first.undecodable);
         if (!m_onDemand)
@@ -125,13 +137,16 @@ bool TIBDataSet::FetchNextChunk()
     } catch (const EIBError& e) {
         m_query.Close();
         m_fetchError = e.Message();
+        TakeFetchedRows(rows, texts, undecodable);
         AppendRows(rows, texts, undecodable);
         throw;
     } catch (...) {
         m_query.Close();
         throw;
     }
-    return AppendRows(rows, texts, undecodable);
+    TakeFetchedRows(rows, texts, undecodable);
+    // A chunk whose every row was dropped is no end of the rows while the cursor has more.
+    return AppendRows(rows, texts, undecodable) || !AllFetched();
 }
 
 bool TIBDataSet::AppendRows(QList<QList<QVariant>>& rows, QList<QStringList>& texts, QList<QList<int>>& undecodable)

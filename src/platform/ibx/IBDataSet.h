@@ -36,6 +36,9 @@ public:
     // Runs the query and reads every row (or at most maxRows when > 0; on demand: the first chunk).
     // Raises when a row cannot be read, and has no result then.
     void Open(int maxRows = 0);
+    // The same for a grid: a row that cannot be read ends the rows, and the rows before it are the
+    // result, with the error in FetchError. Raises only when the query itself fails.
+    void OpenToFirstError(int maxRows = 0);
     // Open in two halves, for a window that runs the server's part on a worker thread: after Close (on
     // the model's thread), FetchFirst executes the query and reads the first rows aside, touching no
     // view and sending no model signal; ShowFirst (on the model's thread again) makes them the result.
@@ -104,6 +107,14 @@ protected:
     // One row of a result: values, texts and the columns whose bytes did not decode.
     static void ReadValues(TIBXSQLDA& fields, QList<QVariant>& values, QStringList& texts, QList<int>& undecodable);
     void RemoveRowAt(int row);
+    // Called with every chunk of rows read on demand before a view hears of them; a descendant may
+    // drop rows it already holds.
+    virtual void TakeFetchedRows(QList<QList<QVariant>>& rows, QList<QStringList>& texts, QList<QList<int>>& undecodable)
+    {
+        Q_UNUSED(rows);
+        Q_UNUSED(texts);
+        Q_UNUSED(undecodable);
+    }
 
 private:
     // Reads up to `limit` rows (all when <= 0) into the row lists; closes the cursor at the end.

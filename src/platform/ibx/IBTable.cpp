@@ -64,14 +64,33 @@ void TIBTable::Open()
         sql += QStringLiteral(" order by ") + order.join(QStringLiteral(", "));
     SetSelectSQL(sql);
     Query().SetParamCheck(false);
-    TIBDataSet::Open();
+    OpenToFirstError();
 }
 
 void TIBTable::Close()
 {
     m_insertRow = -1;
     m_insertValues.clear();
+    m_insertedKeys.clear();
     TIBDataSet::Close();
+}
+
+void TIBTable::TakeFetchedRows(QList<QList<QVariant>>& rows, QList<QStringList>& texts, QList<QList<int>>& undecodable)
+{
+    if (m_insertedKeys.isEmpty())
+        return;
+    const int keyColumn = FieldCount() - 1;
+    for (qsizetype i = rows.size() - 1; i >= 0; --i) {
+        const QByteArray key = rows[i].value(keyColumn).toString().toLatin1();
+        if (!m_insertedKeys.remove(key))
+            continue;
+        rows.removeAt(i);
+        texts.removeAt(i);
+        undecodable.removeAt(i);
+    }
+    // Past the cursor's end no row comes again.
+    if (AllFetched())
+        m_insertedKeys.clear();
 }
 
 void TIBTable::Reopen()
@@ -201,6 +220,8 @@ bool TIBTable::WriteInsert(const QMap<int, QVariant>& values, QList<QVariant>& r
     q.ExecQuery();
     const QByteArray key = q.Fields()[0].AsBytes();
     q.Close();
+    if (!AllFetched())
+        m_insertedKeys.insert(key);
     return ReadRow(key, rowValues, texts, undecodable);
 }
 
@@ -277,8 +298,11 @@ void TIBTable::DeleteRow(int row)
     q.SetParamCheck(false);
     q.SetSQL(QStringLiteral("delete from %1 where RDB$DB_KEY = ?").arg(QuotedName(m_tableName, Dialect())));
     q.Prepare();
-    q.Params()[0].SetAsBytes(RowKey(row));
+    const QByteArray key = RowKey(row);
+    q.Params()[0].SetAsBytes(key);
     q.ExecQuery();
+    // A slot freed by the delete may hold a later row that the cursor is yet to read.
+    m_insertedKeys.remove(key);
     RemoveRowAt(row);
     if (m_insertRow > row)
         --m_insertRow;

@@ -10,10 +10,16 @@
 // EIBError and leaves the buffered row as it was. Committing is the caller's: the transaction's
 // CommitRetaining keeps the open cursor.
 //
+// A row written here while the cursor still has rows to read may come again from the cursor: the
+// transaction sees its own rows, and a new row stored behind the rows read so far is read once the
+// cursor gets there. Such a row is already shown (where the user entered it), so it is dropped from
+// what the cursor brings, by its RDB$DB_KEY.
+//
 // The sort is (column, descending) pairs, sent to the server as ORDER BY when the table opens.
 #include <QList>
 #include <QMap>
 #include <QPair>
+#include <QSet>
 #include <QString>
 
 #include "IBDataSet.h"
@@ -34,7 +40,8 @@ public:
     // Takes effect at the next Open (Reopen applies it at once).
     void SetSortFields(const QList<TSortField>& fields) { m_sort = fields; }
 
-    // Selects every column of the table; raises EIBError when the table is missing or unreadable.
+    // Selects every column of the table; raises EIBError when the table is missing or unreadable. A
+    // row the server cannot give ends the rows: the rows before it are shown, and FetchError tells.
     void Open();
     void Close();
     void Reopen();
@@ -71,6 +78,9 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
 
+protected:
+    void TakeFetchedRows(QList<QList<QVariant>>& rows, QList<QStringList>& texts, QList<QList<int>>& undecodable) override;
+
 private:
     int Dialect() const;
     QByteArray RowKey(int row) const;
@@ -86,4 +96,6 @@ private:
     QList<TSortField> m_sort;
     int m_insertRow = -1;
     QMap<int, QVariant> m_insertValues;
+    // Keys of the rows inserted here that the open cursor may still bring (see the class comment).
+    QSet<QByteArray> m_insertedKeys;
 };
