@@ -110,6 +110,7 @@ inline QStringList ForeignMetadataFixture()
             QStringLiteral("comment on table T is 'Omega \u00e9'"),
             QStringLiteral("comment on column T.N is 'Feld \u03a9'"),
             QStringLiteral("create view V (ID, TAG) as select ID, 'x \u03a9' from T"),
+            QStringLiteral("comment on view V is 'Sicht \u03a9'"),
             QStringLiteral("insert into T values (1, 2, 'abc')")};
 }
 
