@@ -103,6 +103,19 @@ void LoadTransaction::Commit()
 KeywordsHold::KeywordsHold() { Keywords().Acquire(); }
 KeywordsHold::~KeywordsHold() { Keywords().Release(); }
 
+QString DomainColumns(const QString& alias, bool precision)
+{
+    QStringList columns{"rdb$field_name",      "rdb$field_type",     "rdb$field_sub_type",   "rdb$field_length",
+                        "rdb$character_length", "rdb$field_scale",   "rdb$segment_length",   "rdb$null_flag",
+                        "rdb$character_set_id", "rdb$collation_id",  "rdb$dimensions",       "rdb$default_source",
+                        "rdb$computed_source",  "rdb$validation_source", "rdb$description"};
+    if (precision)
+        columns << QStringLiteral("rdb$field_precision");
+    for (QString& c : columns)
+        c.prepend(alias + QLatin1Char('.'));
+    return columns.join(QLatin1Char(','));
+}
+
 bool HasSystemColumn(const QString& table, const QString& column)
 {
     TIBSQL& q = DMQuery();
@@ -120,7 +133,8 @@ QString LoadArrayBounds(const QString& fieldSource)
 {
     TIBSQL& q = DMQuery();
     q.Close();
-    q.SetSQL("select * from rdb$field_dimensions where rdb$field_name=:FName order by rdb$dimension");
+    q.SetSQL("select rdb$lower_bound, rdb$upper_bound from rdb$field_dimensions where rdb$field_name=:FName "
+             "order by rdb$dimension");
     q.ParamByName("FName").SetAsString(fieldSource);
     q.ExecQuery();
     QStringList dims;
@@ -445,8 +459,11 @@ bool DsHasField(const TIBDataSet& ds, const QString& field) { return ds.FieldInd
 
 QString QRawText(TIBSQL& q, const QString& field)
 {
-    TIBXSQLVAR& v = q.FieldByName(field);
-    return v.IsNull() ? QString() : v.AsString();
+    // A column asked for by a name the query does not have is the caller's fault, as before.
+    const int i = q.FieldIndex(field);
+    if (i < 0)
+        q.FieldByName(field);
+    return CatalogueValue(q, i).toString();
 }
 
 QString QText(TIBSQL& q, const QString& field) { return TrimRight(QRawText(q, field)); }

@@ -73,6 +73,10 @@ public:
 // module's query in its transaction.
 bool HasSystemColumn(const QString& table, const QString& column);
 
+// The columns of RDB$FIELDS a domain is read from, each qualified by `alias` and named, so that its texts
+// can be read as their stored bytes (StoredBytesQuery); RDB$FIELD_PRECISION only when the server has it.
+QString DomainColumns(const QString& alias, bool precision);
+
 // "[l1:u1,l2:u2]": the bounds of an array domain (RDB$FIELD_SOURCE of a column), in dimension order,
 // read on the data module's query.
 QString LoadArrayBounds(const QString& fieldSource);
@@ -87,6 +91,7 @@ int DsInt(const TIBDataSet& ds, const QString& field);
 bool DsIsNull(const TIBDataSet& ds, const QString& field);
 bool DsHasField(const TIBDataSet& ds, const QString& field);
 QString QText(TIBSQL& q, const QString& field);
+// Read through CatalogueValue: a column of a StoredBytesQuery comes decoded from its stored bytes.
 QString QRawText(TIBSQL& q, const QString& field);
 int QInt(TIBSQL& q, const QString& field);
 bool QIsNull(TIBSQL& q, const QString& field);
