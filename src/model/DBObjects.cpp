@@ -363,9 +363,11 @@ struct ListLoader {
         TIBXSQLVAR& v = field(name);
         return !v.IsNull() && v.AsInteger() == 1;
     }
+    // A column's text, names read as their stored bytes (model::StoredBytesQuery).
+    QString text(const char* name) { return model::CatalogueValue(q, q.Fields().IndexOf(QLatin1String(name))).toString(); }
     void run(const QString& sql, const std::function<void()>& row)
     {
-        q.SetSQL(sql);
+        q.SetSQL(model::StoredBytesQuery(sql));
         q.ExecQuery();
         while (!q.Eof()) {
             row();
@@ -383,7 +385,7 @@ struct ListLoader {
             [&] {
                 if (field("rdb$dbkey_length").AsInteger() != 8)
                     return;
-                const QString name = model::TrimRight(field("rdb$relation_name").AsString());
+                const QString name = model::TrimRight(text("rdb$relation_name"));
                 if (!showSystem && (name.contains(QLatin1String("RDB$")) || isSystem("rdb$system_flag")))
                     return;
                 List.Add(name);
@@ -394,7 +396,7 @@ struct ListLoader {
     {
         run(QStringLiteral("select rdb$relation_name, rdb$owner_name from rdb$relations "
                            "where rdb$view_blr is not null order by rdb$relation_name"),
-            [&] { List.Add(field("rdb$relation_name").AsString().trimmed()); });
+            [&] { List.Add(text("rdb$relation_name").trimmed()); });
     }
 
     // Packaged procedures belong to their package, not to the list of procedures.
@@ -406,7 +408,7 @@ struct ListLoader {
                 + QStringLiteral("order by rdb$procedure_name"),
             [&] {
                 if (!isSystem("rdb$system_flag"))
-                    List.Add(model::TrimRight(field("rdb$procedure_name").AsString()));
+                    List.Add(model::TrimRight(text("rdb$procedure_name")));
             });
     }
 
@@ -414,26 +416,27 @@ struct ListLoader {
     void Triggers()
     {
         run(QStringLiteral("select rdb$trigger_name, ")
-                + (fb3 ? QStringLiteral("cast(substring(rdb$trigger_source from 1 for 16) as varchar(16))")
+                + (fb3 ? QStringLiteral("cast(substring(rdb$trigger_source from 1 for 16) as varchar(48) character set octets)")
                        : QStringLiteral("rdb$trigger_source"))
                 + QStringLiteral(" as source_head, rdb$system_flag, rdb$trigger_inactive from rdb$triggers t where ")
                 + UserTriggerCondition(QStringLiteral("t"))
                 + QStringLiteral(" order by rdb$trigger_name"),
             [&] {
-                if (field("source_head").AsString().trimmed().toUpper().startsWith(QLatin1String("CHECK")))
+                if (text("source_head").trimmed().toUpper().startsWith(QLatin1String("CHECK")))
                     return;
-                List.Add(model::TrimRight(field("rdb$trigger_name").AsString()), isSystem("rdb$trigger_inactive") ? 1 : 0);
+                List.Add(model::TrimRight(text("rdb$trigger_name")), isSystem("rdb$trigger_inactive") ? 1 : 0);
             });
     }
 
     void Generators()
     {
-        run(QStringLiteral("select * from rdb$generators where (rdb$system_flag is null or rdb$system_flag=0)  "
+        run(QStringLiteral("select rdb$generator_name, rdb$system_flag from rdb$generators "
+                           "where (rdb$system_flag is null or rdb$system_flag=0) "
                            "order by rdb$generator_name"),
             [&] {
                 TIBXSQLVAR& flag = field("rdb$system_flag");
                 if (flag.IsNull() || flag.AsInteger() < 1)
-                    List.Add(field("rdb$generator_name").AsString().trimmed());
+                    List.Add(text("rdb$generator_name").trimmed());
             });
     }
 
@@ -442,7 +445,7 @@ struct ListLoader {
         run(QStringLiteral("select rdb$exception_name,rdb$description from rdb$exceptions where "
                            "(rdb$system_flag is null or rdb$system_flag=0) order by rdb$exception_name"),
             [&] {
-                const QString name = model::TrimRight(field("rdb$exception_name").AsString());
+                const QString name = model::TrimRight(text("rdb$exception_name"));
                 if (!name.contains(QLatin1String("RDB$")))
                     List.Add(name);
             });
@@ -455,7 +458,7 @@ struct ListLoader {
                 + (fb3 ? QStringLiteral("where rdb$legacy_flag = 1 and rdb$package_name is null ") : QString())
                 + QStringLiteral("order by rdb$function_name"),
             [&] {
-                const QString name = field("rdb$function_name").AsString().trimmed();
+                const QString name = text("rdb$function_name").trimmed();
                 if (!name.contains(QLatin1String("RDB$")))
                     List.Add(name);
             });
@@ -464,7 +467,7 @@ struct ListLoader {
     void Charsets()
     {
         run(QStringLiteral("select rdb$character_set_name from rdb$character_sets order by rdb$character_set_name"),
-            [&] { List.Add(model::TrimRight(field("rdb$character_set_name").AsString())); });
+            [&] { List.Add(model::TrimRight(text("rdb$character_set_name"))); });
         // Older servers do not list NONE; Firebird 3 does, and it must not appear twice.
         if (!List.Contains(QStringLiteral("NONE")))
             List.Add(QStringLiteral("NONE"));
@@ -478,8 +481,8 @@ struct ListLoader {
                            "rdb$character_sets b on a.rdb$character_Set_ID=b.rdb$character_set_id "
                            "order by rdb$character_set_name,rdb$collation_id"),
             [&] {
-                List.Add(model::TrimRight(field("rdb$character_set_name").AsString()) + QLatin1Char('=')
-                         + model::TrimRight(field("rdb$collation_name").AsString()));
+                List.Add(model::TrimRight(text("rdb$character_set_name")) + QLatin1Char('=')
+                         + model::TrimRight(text("rdb$collation_name")));
             });
         List.Insert(0, kDatabaseDefault);
     }
@@ -557,12 +560,14 @@ QString TDBObjects::BuildObjectInfo(int Kind, const QString& Name)
     // One row of a system-table query, the name given as a parameter.
     auto row = [&](const QString& sql) {
         q.Close();
-        q.SetSQL(sql);
+        q.SetSQL(model::StoredBytesQuery(sql));
         q.ParamByName(QStringLiteral("name")).SetAsString(Name);
         q.ExecQuery();
         return !q.Eof();
     };
-    auto text = [&](const char* column) { return q.Eof() ? QString() : q.FieldByName(QLatin1String(column)).AsString(); };
+    auto text = [&](const char* column) {
+        return q.Eof() ? QString() : model::CatalogueValue(q, q.Fields().IndexOf(QLatin1String(column))).toString();
+    };
     QString s;
     switch (Kind) {
     case 0: {

@@ -1,6 +1,7 @@
 #include "model/ModelSupport.h"
 
 #include <QRegularExpression>
+#include <QSet>
 
 #include "core/DataM.h"
 #include "core/Keywords.h"
@@ -102,6 +103,19 @@ void LoadTransaction::Commit()
 KeywordsHold::KeywordsHold() { Keywords().Acquire(); }
 KeywordsHold::~KeywordsHold() { Keywords().Release(); }
 
+QString DomainColumns(const QString& alias, bool precision)
+{
+    QStringList columns{"rdb$field_name",      "rdb$field_type",     "rdb$field_sub_type",   "rdb$field_length",
+                        "rdb$character_length", "rdb$field_scale",   "rdb$segment_length",   "rdb$null_flag",
+                        "rdb$character_set_id", "rdb$collation_id",  "rdb$dimensions",       "rdb$default_source",
+                        "rdb$computed_source",  "rdb$validation_source", "rdb$description"};
+    if (precision)
+        columns << QStringLiteral("rdb$field_precision");
+    for (QString& c : columns)
+        c.prepend(alias + QLatin1Char('.'));
+    return columns.join(QLatin1Char(','));
+}
+
 bool HasSystemColumn(const QString& table, const QString& column)
 {
     TIBSQL& q = DMQuery();
@@ -119,7 +133,8 @@ QString LoadArrayBounds(const QString& fieldSource)
 {
     TIBSQL& q = DMQuery();
     q.Close();
-    q.SetSQL("select * from rdb$field_dimensions where rdb$field_name=:FName order by rdb$dimension");
+    q.SetSQL("select rdb$lower_bound, rdb$upper_bound from rdb$field_dimensions where rdb$field_name=:FName "
+             "order by rdb$dimension");
     q.ParamByName("FName").SetAsString(fieldSource);
     q.ExecQuery();
     QStringList dims;
@@ -230,31 +245,154 @@ QStringList SplitLines(const QString& s)
     return out;
 }
 
+namespace {
+
+// The most bytes a string can hold.
+constexpr int kLongestString = 32765;
+// The name of the column beside a text read as bytes that gives it whole when it is longer than a string.
+constexpr const char* kWhole = "$WHOLE";
+
+// UNICODE_FSS text blobs of the system tables.
+const QSet<QString>& StoredTextBlobs()
+{
+    static const QSet<QString> names{
+        "RDB$DESCRIPTION",       "RDB$PROCEDURE_SOURCE",  "RDB$TRIGGER_SOURCE",        "RDB$VIEW_SOURCE",
+        "RDB$VALIDATION_SOURCE", "RDB$DEFAULT_SOURCE",    "RDB$COMPUTED_SOURCE",       "RDB$EXPRESSION_SOURCE",
+        "RDB$FUNCTION_SOURCE",   "RDB$PACKAGE_HEADER_SOURCE", "RDB$PACKAGE_BODY_SOURCE"};
+    return names;
+}
+
+// UNICODE_FSS strings of the system tables with the bytes they can hold: names (31 characters of up to
+// three bytes) and exception messages (1021 characters).
+int StoredTextBytes(const QString& column)
+{
+    static const QSet<QString> names{
+        "RDB$RELATION_NAME",  "RDB$FIELD_NAME",     "RDB$FIELD_SOURCE",       "RDB$PROCEDURE_NAME",
+        "RDB$PARAMETER_NAME", "RDB$TRIGGER_NAME",   "RDB$EXCEPTION_NAME",     "RDB$GENERATOR_NAME",
+        "RDB$INDEX_NAME",     "RDB$CONSTRAINT_NAME", "RDB$FUNCTION_NAME",     "RDB$ARGUMENT_NAME",
+        "RDB$OWNER_NAME",     "RDB$PACKAGE_NAME",   "RDB$ROLE_NAME",          "RDB$BASE_FIELD",
+        "RDB$FOREIGN_KEY",    "RDB$CONST_NAME_UQ",  "RDB$VIEW_NAME",          "RDB$CHARACTER_SET_NAME",
+        "RDB$COLLATION_NAME", "RDB$DEFAULT_COLLATE_NAME"};
+    if (column == QLatin1String("RDB$MESSAGE"))
+        return 3 * 1021;
+    return names.contains(column) ? 3 * 31 : 0;
+}
+
+// The items of the top-level select list: [begin, end) of each, and where the list ends (at FROM).
+QList<QPair<int, int>> SelectListItems(const QString& sql)
+{
+    static const QRegularExpression select(QStringLiteral("^\\s*select\\b"), QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = select.match(sql);
+    if (!m.hasMatch())
+        return {};
+    QList<QPair<int, int>> items;
+    int depth = 0, start = m.capturedEnd(), end = -1;
+    auto isWord = [&](int i) { return i >= 0 && i < sql.size() && (sql[i].isLetterOrNumber() || sql[i] == u'_' || sql[i] == u'$'); };
+    scripttext::ScanSql(sql, start, [&](int i) {
+        const QChar c = sql[i];
+        if (c == u'(')
+            ++depth;
+        else if (c == u')')
+            --depth;
+        else if (depth == 0 && c == u',') {
+            items.append({start, i});
+            start = i + 1;
+        } else if (depth == 0 && !isWord(i - 1) && sql.mid(i, 4).compare(QLatin1String("from"), Qt::CaseInsensitive) == 0
+                   && !isWord(i + 4)) {
+            end = i;
+            return true;
+        }
+        return false;
+    });
+    if (end < 0)
+        return {};
+    items.append({start, end});
+    return items;
+}
+
+} // namespace
+
+QString StoredBytesQuery(const QString& sql)
+{
+    static const QRegularExpression unionWord(QStringLiteral("\\bunion\\b"), QRegularExpression::CaseInsensitiveOption);
+    if (unionWord.match(sql).hasMatch())
+        return sql;
+    // A column (maybe qualified) and maybe an alias, with nothing else in the item.
+    static const QRegularExpression plain(
+        QStringLiteral("^\\s*((?:[A-Za-z_][A-Za-z0-9_$]*\\.)?([A-Za-z][A-Za-z0-9_$]*))(?:\\s+(?:as\\s+)?([A-Za-z][A-Za-z0-9_$]*))?\\s*$"),
+        QRegularExpression::CaseInsensitiveOption);
+    QString out = sql;
+    const QList<QPair<int, int>> items = SelectListItems(sql);
+    // From the last item back, so that the places of the earlier ones hold.
+    for (auto it = items.crbegin(); it != items.crend(); ++it) {
+        const QString item = sql.mid(it->first, it->second - it->first);
+        const QRegularExpressionMatch m = plain.match(item);
+        if (!m.hasMatch() || m.captured(3).compare(QLatin1String("from"), Qt::CaseInsensitive) == 0)
+            continue;
+        const QString column = m.captured(2).toUpper();
+        QString alias = m.captured(3).isEmpty() ? m.captured(2) : m.captured(3);
+        QString bytes;
+        // A blob cast to a binary blob is still converted when it is read, and so is every blob a row sends,
+        // whatever else the row holds of it; a string of OCTETS is not. A text longer than a string can be
+        // comes whole through the connection's set as before, in a column of its own that is NULL otherwise.
+        if (StoredTextBlobs().contains(column)) {
+            bytes = QStringLiteral("iif(octet_length(%1) <= %2, cast(%1 as varchar(%2) character set octets), null) %3, "
+                                   "iif(octet_length(%1) > %2, %1, null)")
+                        .arg(m.captured(1))
+                        .arg(kLongestString)
+                        .arg(alias);
+            alias += QLatin1String(kWhole);
+        } else if (const int size = StoredTextBytes(column); size > 0)
+            bytes = QStringLiteral("cast(%1 as varchar(%2) character set octets)").arg(m.captured(1)).arg(size);
+        else
+            continue;
+        out.replace(it->first, it->second - it->first, QLatin1Char(' ') + bytes + QLatin1Char(' ') + alias + QLatin1Char(' '));
+    }
+    return out;
+}
+
+QVariant CatalogueValue(TIBSQL& q, int column)
+{
+    TIBXSQLVAR& f = q.Field(column);
+    if (f.Name().endsWith(QLatin1String(kWhole), Qt::CaseInsensitive))
+        return QVariant();
+    if (f.IsNull()) {
+        TIBXSQLVAR* whole = q.Fields().FindByName(f.Name() + QLatin1String(kWhole));
+        return whole && !whole->IsNull() ? QVariant(whole->AsString()) : QVariant();
+    }
+    return CatalogueValue(f);
+}
+
+QVariant CatalogueValue(TIBXSQLVAR& f)
+{
+    if (f.IsNull())
+        return QVariant();
+    // OCTETS is character set 1; a blob of any subtype but text holds bytes.
+    const bool bytes = f.IsBlob() ? f.SQLSubtype() != 1 : f.CharsetId() == 1;
+    if (bytes)
+        return QString::fromUtf8(f.AsBytes());
+    return f.IsBlob() ? QVariant(f.AsString()) : f.AsVariant();
+}
+
 TRowSet TRowSet::Run(const QString& sql, const QList<QPair<QString, QString>>& params)
 {
     TRowSet set;
     TIBSQL& q = DMQuery();
     q.Close();
-    q.SetSQL(sql);
+    q.SetSQL(StoredBytesQuery(sql));
     for (const auto& p : params)
         q.ParamByName(p.first).SetAsString(p.second);
     q.ExecQuery();
     const int n = q.FieldCount();
-    QList<bool> blob(n);
     for (int i = 0; i < n; ++i) {
-        TIBXSQLVAR& f = q.Field(i);
-        const QString name = f.Name().toLower();
+        const QString name = q.Field(i).Name().toLower();
         if (!set.m_columns->contains(name))
             set.m_columns->insert(name, i);
-        blob[i] = f.IsBlob();
     }
     for (; !q.Eof(); q.Next()) {
         QList<QVariant> row(n);
-        for (int i = 0; i < n; ++i) {
-            TIBXSQLVAR& f = q.Field(i);
-            if (!f.IsNull())
-                row[i] = blob[i] ? QVariant(f.AsString()) : f.AsVariant();
-        }
+        for (int i = 0; i < n; ++i)
+            row[i] = CatalogueValue(q, i);
         set.m_rows.append(std::move(row));
     }
     q.Close();
@@ -321,8 +459,11 @@ bool DsHasField(const TIBDataSet& ds, const QString& field) { return ds.FieldInd
 
 QString QRawText(TIBSQL& q, const QString& field)
 {
-    TIBXSQLVAR& v = q.FieldByName(field);
-    return v.IsNull() ? QString() : v.AsString();
+    // A column asked for by a name the query does not have is the caller's fault, as before.
+    const int i = q.FieldIndex(field);
+    if (i < 0)
+        q.FieldByName(field);
+    return CatalogueValue(q, i).toString();
 }
 
 QString QText(TIBSQL& q, const QString& field) { return TrimRight(QRawText(q, field)); }

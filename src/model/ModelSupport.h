@@ -13,6 +13,7 @@
 #include <vector>
 
 class TIBSQL;
+class TIBXSQLVAR;
 class TIBDataSet;
 class TIBTransaction;
 class TIBDatabase;
@@ -72,6 +73,10 @@ public:
 // module's query in its transaction.
 bool HasSystemColumn(const QString& table, const QString& column);
 
+// The columns of RDB$FIELDS a domain is read from, each qualified by `alias` and named, so that its texts
+// can be read as their stored bytes (StoredBytesQuery); RDB$FIELD_PRECISION only when the server has it.
+QString DomainColumns(const QString& alias, bool precision);
+
 // "[l1:u1,l2:u2]": the bounds of an array domain (RDB$FIELD_SOURCE of a column), in dimension order,
 // read on the data module's query.
 QString LoadArrayBounds(const QString& fieldSource);
@@ -86,16 +91,35 @@ int DsInt(const TIBDataSet& ds, const QString& field);
 bool DsIsNull(const TIBDataSet& ds, const QString& field);
 bool DsHasField(const TIBDataSet& ds, const QString& field);
 QString QText(TIBSQL& q, const QString& field);
+// Read through CatalogueValue: a column of a StoredBytesQuery comes decoded from its stored bytes.
 QString QRawText(TIBSQL& q, const QString& field);
 int QInt(TIBSQL& q, const QString& field);
 bool QIsNull(TIBSQL& q, const QString& field);
+
+// System tables keep names and the text of objects (descriptions, sources, defaults, checks, exception
+// messages) in UNICODE_FSS. Through a connection of another character set the server converts them to that
+// set, and one character the set has no place for fails the whole read ("Cannot transliterate character
+// between character sets"). Catalogue queries read them as their stored bytes instead and decode them as
+// UTF-8, whatever the registration's set; the user's own rows keep coming through the connection's set.
+//
+// The query with each item of its top-level select list that is one of those columns, written plainly
+// (qualified or not, with or without an alias), read as bytes under the name it had. Other items, "*",
+// and a statement with UNION (whose parts must agree in type) are left as written.
+QString StoredBytesQuery(const QString& sql);
+// A value of a catalogue query as text: bytes asked for as such (OCTETS, a binary blob) are decoded as
+// UTF-8, anything else is what the connection gives.
+QVariant CatalogueValue(TIBXSQLVAR& field);
+// The same for a column of a query run through StoredBytesQuery, with a text too long to be read as bytes
+// taken from the column beside it.
+QVariant CatalogueValue(TIBSQL& query, int column);
 
 // A query result read whole on the data module's query: rows by number, columns by name (any letter
 // case). Loaders read through it, so that one object's rows and every object's rows (read once, then
 // split by owner) go through the same code.
 class TRowSet {
 public:
-    // Runs the SQL with the named text parameters; blob columns are read as text.
+    // Runs the SQL (read through StoredBytesQuery) with the named text parameters; blob columns are read
+    // as text.
     static TRowSet Run(const QString& sql, const QList<QPair<QString, QString>>& params = {});
     int Count() const { return int(m_rows.size()); }
     bool Has(const QString& column) const { return m_columns->contains(column.toLower()); }

@@ -93,36 +93,32 @@ void TSQLUnique::LoadFromStream(QIODevice* Stream)
 
 void TSQLIndex::LoadFromDB(QString& ErrorText)
 {
-    TIBDataSet& ds = DMDataSet();
-    ds.Close();
-    ds.SetSelectSQL("select * from rdb$indices a left join rdb$index_segments b on "
-                    "a.rdb$index_name=b.rdb$index_name where a.rdb$index_name=:IndexName "
-                    "order by b.rdb$field_position");
     LoadTransaction tr(CallerOwnsTransaction);
+    TRowSet rows;
     try {
-        ds.Params().ByName("IndexName").SetAsString(Name);
-        ds.Open();
+        rows = TRowSet::Run("select a.rdb$relation_name,a.rdb$index_type,a.rdb$unique_flag,a.rdb$index_inactive,"
+                            "a.rdb$expression_source,a.rdb$description,b.rdb$field_name "
+                            "from rdb$indices a left join rdb$index_segments b on "
+                            "a.rdb$index_name=b.rdb$index_name where a.rdb$index_name=:IndexName "
+                            "order by b.rdb$field_position",
+                            {{"IndexName", Name}});
     } catch (const EIBError& e) {
         tr.Commit();
         ErrorText = e.Message();
         return;
     }
-    ds.First();
-    if (ds.Eof()) {
-        ds.Close();
+    if (rows.Count() == 0)
         RaiseNotFound("Index", Name);
-    }
-    Ascending = DsIsNull(ds, "rdb$index_type") || DsInt(ds, "rdb$index_type") == 0;
-    Unique = DsInt(ds, "rdb$unique_flag") == 1;
-    Active = DsIsNull(ds, "rdb$index_inactive") || DsInt(ds, "rdb$index_inactive") == 0;
-    Description = DsText(ds, "rdb$relation_name");
-    ExpressionSource = DsRawText(ds, "rdb$expression_source").trimmed();
-    IndexDescription = DsRawText(ds, "rdb$description");
+    Ascending = rows.Int(0, "rdb$index_type") == 0;
+    Unique = rows.Int(0, "rdb$unique_flag") == 1;
+    Active = rows.Int(0, "rdb$index_inactive") == 0;
+    Description = rows.Text(0, "rdb$relation_name");
+    ExpressionSource = rows.Raw(0, "rdb$expression_source").trimmed();
+    IndexDescription = rows.Raw(0, "rdb$description");
     Fields.clear();
-    for (; !ds.Eof(); ds.Next())
-        if (!DsIsNull(ds, "rdb$field_name"))
-            Fields.append(DsText(ds, "rdb$field_name"));
-    ds.Close();
+    for (int r = 0; r < rows.Count(); ++r)
+        if (!rows.IsNull(r, "rdb$field_name"))
+            Fields.append(rows.Text(r, "rdb$field_name"));
     tr.Commit();
 }
 

@@ -87,61 +87,43 @@ void TSQLDomain::LoadFromDB(QString& ErrorText)
         throw EIBError(QStringLiteral("No registered database is selected to load domain %1 from").arg(Name));
     model::KeywordsHold keywords;
     model::LoadTransaction tr(CallerOwnsTransaction);
-    TIBSQL& q = model::DMQuery();
-    q.Close();
-    q.SetSQL(QStringLiteral(
-        "select a.*, b.rdb$character_set_name, c.rdb$collation_name from rdb$fields a "
-        "left join rdb$character_sets b on a.rdb$character_set_id = b.rdb$character_set_id "
-        "left join rdb$collations c on a.rdb$collation_id = c.rdb$collation_id "
-        "and a.rdb$character_set_id = c.rdb$character_set_id "
-        "where a.rdb$field_name = :name"));
-    q.ParamByName(QStringLiteral("name")).SetAsString(Name);
-    q.ExecQuery();
-    if (q.Eof()) {
-        q.Close();
+    const bool hasPrecision = model::HasSystemColumn(QStringLiteral("RDB$FIELDS"), QStringLiteral("RDB$FIELD_PRECISION"));
+    const model::TRowSet rows = model::TRowSet::Run(
+        QStringLiteral("select ") + model::DomainColumns(QStringLiteral("a"), hasPrecision)
+            + QStringLiteral(", b.rdb$character_set_name, c.rdb$collation_name from rdb$fields a "
+                             "left join rdb$character_sets b on a.rdb$character_set_id = b.rdb$character_set_id "
+                             "left join rdb$collations c on a.rdb$collation_id = c.rdb$collation_id "
+                             "and a.rdb$character_set_id = c.rdb$character_set_id "
+                             "where a.rdb$field_name = :name"),
+        {{QStringLiteral("name"), Name}});
+    if (rows.Count() == 0)
         model::RaiseNotFound(QStringLiteral("Domain"), Name);
-    }
-    auto field = [&](const char* n) -> TIBXSQLVAR& { return q.FieldByName(QLatin1String(n)); };
-    const int precision = q.FieldIndex(QStringLiteral("rdb$field_precision")) >= 0
-                              ? field("rdb$field_precision").AsInteger() : -1;
+    const int precision = hasPrecision ? rows.Int(0, QStringLiteral("rdb$field_precision")) : -1;
     TSQLField& f = DomainField;
     f = TSQLField();
-    f.FieldName = field("rdb$field_name").AsString().trimmed().left(31);
-    f.IBDataTypeCode = field("rdb$field_type").AsInteger();
+    f.FieldName = rows.Raw(0, QStringLiteral("rdb$field_name")).trimmed().left(31);
+    f.IBDataTypeCode = rows.Int(0, QStringLiteral("rdb$field_type"));
     f.DataType = model::TypeText(ModelData::Dialect(), f.IBDataTypeCode, precision,
-                                field("rdb$field_sub_type").AsInteger(),
-                                field("rdb$character_length").AsInteger(),
-                                field("rdb$field_scale").AsInteger());
-    f.StoredDefault = field("rdb$default_source").AsString();
+                                rows.Int(0, QStringLiteral("rdb$field_sub_type")),
+                                rows.Int(0, QStringLiteral("rdb$character_length")),
+                                rows.Int(0, QStringLiteral("rdb$field_scale")));
+    f.StoredDefault = rows.Raw(0, QStringLiteral("rdb$default_source"));
     f.DefaultSource = model::StripDefault(f.StoredDefault);
-    f.BlobSegmentLength = field("rdb$segment_length").AsInteger();
-    f.IsNull = field("rdb$null_flag").IsNull() || field("rdb$null_flag").AsInteger() == 0;
-    f.CharsetID = field("rdb$character_set_id").AsInteger();
-    f.CollationID = field("rdb$collation_id").AsInteger();
-    f.CharsetName = field("rdb$character_set_name").AsString().trimmed();
-    f.CollationName = field("rdb$collation_name").AsString().trimmed();
-    f.Description = field("rdb$description").AsString();
-    f.CharLength = qint16(field("rdb$character_length").AsInteger());
-    f.FieldScale = field("rdb$field_scale").AsInteger();
-    f.CharacterLength = field("rdb$character_length").AsInteger();
+    f.BlobSegmentLength = rows.Int(0, QStringLiteral("rdb$segment_length"));
+    f.IsNull = rows.Int(0, QStringLiteral("rdb$null_flag")) == 0;
+    f.CharsetID = rows.Int(0, QStringLiteral("rdb$character_set_id"));
+    f.CollationID = rows.Int(0, QStringLiteral("rdb$collation_id"));
+    f.CharsetName = rows.Raw(0, QStringLiteral("rdb$character_set_name")).trimmed();
+    f.CollationName = rows.Raw(0, QStringLiteral("rdb$collation_name")).trimmed();
+    f.Description = rows.Raw(0, QStringLiteral("rdb$description"));
+    f.CharLength = qint16(rows.Int(0, QStringLiteral("rdb$character_length")));
+    f.FieldScale = rows.Int(0, QStringLiteral("rdb$field_scale"));
+    f.CharacterLength = rows.Int(0, QStringLiteral("rdb$character_length"));
     Description = f.Description;
-    f.StoredCheck = field("rdb$validation_source").AsString();
+    f.StoredCheck = rows.Raw(0, QStringLiteral("rdb$validation_source"));
     f.CheckSource = model::StoredCheckCondition(f.StoredCheck);
-    const bool isArray = !field("rdb$dimensions").IsNull();
-    q.Close();
-    if (isArray) {
-        q.SetSQL(QStringLiteral("select * from rdb$field_dimensions where rdb$field_name = :name "
-                                "order by rdb$dimension"));
-        q.ParamByName(QStringLiteral("name")).SetAsString(Name);
-        q.ExecQuery();
-        QStringList bounds;
-        while (!q.Eof()) {
-            bounds << field("rdb$lower_bound").AsString() + QLatin1Char(':') + field("rdb$upper_bound").AsString();
-            q.Next();
-        }
-        q.Close();
-        f.ArrayString = QLatin1Char('[') + bounds.join(QLatin1Char(',')) + QLatin1Char(']');
-    }
+    if (!rows.IsNull(0, QStringLiteral("rdb$dimensions")))
+        f.ArrayString = model::LoadArrayBounds(Name);
     tr.Commit();
     Loaded = true;
 }

@@ -1,7 +1,7 @@
 #include "model/SQLDomainList.h"
 
 #include "model/ModelSupport.h"
-#include "platform/ibx/IBDataSet.h"
+#include "platform/ibx/IBDatabase.h"
 #include "platform/ibx/IBSQL.h"
 
 using namespace model;
@@ -11,50 +11,49 @@ void TSQLDomainList::LoadFromDB(QString& ErrorText)
 {
     Fields.Clear();
     KeywordsHold keywords;
-    TIBDataSet& ds = DMDataSet();
-    ds.Close();
     // System domains of newer servers (SEC$, MON$ ...) carry a system flag. Every column of every table
     // has a domain of its own named RDB$..., so the two ranges around those names are read through the
     // index on the name: the list then costs the same whatever the number of columns in the database
     // (a table editor loads it each time it opens).
-    ds.SetSelectSQL("Select b.*,cr.rdb$character_set_name,col.rdb$collation_name from rdb$fields b "
-                    "left join rdb$character_sets cr on b.rdb$character_set_id=cr.rdb$character_set_id "
-                    "left join rdb$collations col on b.rdb$collation_id=col.rdb$collation_id and "
-                    "b.rdb$character_set_id=col.rdb$character_set_id "
-                    "where (b.rdb$field_name < 'RDB$' or b.rdb$field_name >= 'RDB%') "
-                    "and b.rdb$field_name not starting with 'RDB$' and coalesce(b.rdb$system_flag,0)=0 "
-                    "order by b.rdb$field_name||''");
     LoadTransaction tr(CallerOwnsTransaction);
-    ds.Open();
-    const bool hasPrecision = DsHasField(ds, "rdb$field_precision");
-    const int dialect = ds.Database() ? ds.Database()->SQLDialect() : SQLDialect();
-    for (ds.First(); !ds.Eof(); ds.Next()) {
-        const int type = DsInt(ds, "rdb$field_type");
+    const bool hasPrecision = HasSystemColumn("RDB$FIELDS", "RDB$FIELD_PRECISION");
+    const TRowSet rows = TRowSet::Run(
+        "select " + DomainColumns("b", hasPrecision)
+        + ",cr.rdb$character_set_name,col.rdb$collation_name from rdb$fields b "
+          "left join rdb$character_sets cr on b.rdb$character_set_id=cr.rdb$character_set_id "
+          "left join rdb$collations col on b.rdb$collation_id=col.rdb$collation_id and "
+          "b.rdb$character_set_id=col.rdb$character_set_id "
+          "where (b.rdb$field_name < 'RDB$' or b.rdb$field_name >= 'RDB%') "
+          "and b.rdb$field_name not starting with 'RDB$' and coalesce(b.rdb$system_flag,0)=0 "
+          "order by b.rdb$field_name||''");
+    const TIBDatabase* db = DMQuery().Database();
+    const int dialect = db ? db->SQLDialect() : SQLDialect();
+    for (int r = 0; r < rows.Count(); ++r) {
+        const int type = rows.Int(r, "rdb$field_type");
         const int i = Fields.AddField(
-            DsText(ds, "rdb$field_name").trimmed(),
-            TypeText(dialect, type, hasPrecision ? DsInt(ds, "rdb$field_precision") : -1,
-                     DsInt(ds, "rdb$field_sub_type"), DsInt(ds, "rdb$character_length"),
-                     DsInt(ds, "rdb$field_scale")),
+            rows.Text(r, "rdb$field_name").trimmed(),
+            TypeText(dialect, type, hasPrecision ? rows.Int(r, "rdb$field_precision") : -1,
+                     rows.Int(r, "rdb$field_sub_type"), rows.Int(r, "rdb$character_length"),
+                     rows.Int(r, "rdb$field_scale")),
             type, 0);
         TSQLField* f = Fields[i];
-        f->BlobSegmentLength = DsInt(ds, "rdb$segment_length");
+        f->BlobSegmentLength = rows.Int(r, "rdb$segment_length");
         if (type == 261)
             f->DataType += " SEGMENT SIZE " + QString::number(f->BlobSegmentLength);
-        f->CharsetName = DsText(ds, "rdb$character_set_name").trimmed();
-        f->CollationName = DsText(ds, "rdb$collation_name").trimmed();
-        f->CharsetID = DsInt(ds, "rdb$character_set_id");
-        f->CollationID = DsInt(ds, "rdb$collation_id");
-        f->StoredDefault = DsRawText(ds, "rdb$default_source");
+        f->CharsetName = rows.Text(r, "rdb$character_set_name").trimmed();
+        f->CollationName = rows.Text(r, "rdb$collation_name").trimmed();
+        f->CharsetID = rows.Int(r, "rdb$character_set_id");
+        f->CollationID = rows.Int(r, "rdb$collation_id");
+        f->StoredDefault = rows.Raw(r, "rdb$default_source");
         f->DefaultSource = StripDefault(f->StoredDefault);
-        f->ComputedSource = DsRawText(ds, "rdb$computed_source");
-        f->IsNull = DsInt(ds, "rdb$null_flag") != 1;
-        f->Description = DsRawText(ds, "rdb$description");
-        f->StoredCheck = DsRawText(ds, "rdb$validation_source");
+        f->ComputedSource = rows.Raw(r, "rdb$computed_source");
+        f->IsNull = rows.Int(r, "rdb$null_flag") != 1;
+        f->Description = rows.Raw(r, "rdb$description");
+        f->StoredCheck = rows.Raw(r, "rdb$validation_source");
         f->CheckSource = StoredCheckCondition(f->StoredCheck);
-        if (!DsIsNull(ds, "rdb$dimensions"))
+        if (!rows.IsNull(r, "rdb$dimensions"))
             f->ArrayString = LoadArrayBounds(f->FieldName);
     }
-    ds.Close();
     tr.Commit();
     Loaded = true;
 }
@@ -86,17 +85,15 @@ void TTableUniqueList::Clear()
 void TTableUniqueList::LoadFromDB()
 {
     Clear();
-    TIBSQL& q = DMQuery();
-    q.Close();
-    q.SetSQL("select * from rdb$relation_constraints a,rdb$index_segments b where "
-             "a.rdb$index_name=b.rdb$index_name and (a.rdb$constraint_type='PRIMARY KEY' or "
-             "a.rdb$constraint_type='UNIQUE') order by rdb$relation_name,b.rdb$index_name,b.rdb$field_position");
     LoadTransaction tr(CallerOwnsTransaction);
-    q.ExecQuery();
-    for (; !q.Eof(); q.Next())
-        AddKeySegment(QText(q, "rdb$relation_name").trimmed(), QText(q, "rdb$constraint_name").trimmed(),
-                      QText(q, "rdb$field_name").trimmed());
-    q.Close();
+    const TRowSet rows = TRowSet::Run(
+        "select a.rdb$relation_name,a.rdb$constraint_name,b.rdb$field_name "
+        "from rdb$relation_constraints a,rdb$index_segments b where "
+        "a.rdb$index_name=b.rdb$index_name and (a.rdb$constraint_type='PRIMARY KEY' or "
+        "a.rdb$constraint_type='UNIQUE') order by a.rdb$relation_name,b.rdb$index_name,b.rdb$field_position");
+    for (int r = 0; r < rows.Count(); ++r)
+        AddKeySegment(rows.Text(r, "rdb$relation_name").trimmed(), rows.Text(r, "rdb$constraint_name").trimmed(),
+                      rows.Text(r, "rdb$field_name").trimmed());
     tr.Commit();
     Loaded = true;
 }
@@ -112,26 +109,21 @@ void TTableUniqueList::Assign(const TTableUniqueList& Other)
 
 void TSQLComputedField::LoadFromDB(QString& ErrorText)
 {
-    TIBSQL& q = DMQuery();
-    q.Close();
     // A column name alone may name columns of several tables; the table, when known, decides.
     const bool byTable = !Description.isEmpty();
-    q.SetSQL(QString("select b.rdb$computed_source,a.rdb$relation_name from rdb$relation_fields a "
-                     "join rdb$fields b on a.rdb$field_source=b.rdb$field_name "
-                     "where a.rdb$field_name=:FieldName%1")
-                 .arg(byTable ? " and a.rdb$relation_name=:TableName" : ""));
-    LoadTransaction tr(CallerOwnsTransaction);
-    q.ParamByName("FieldName").SetAsString(Name);
+    QList<QPair<QString, QString>> params{{"FieldName", Name}};
     if (byTable)
-        q.ParamByName("TableName").SetAsString(Description);
-    q.ExecQuery();
-    if (q.Eof()) {
-        q.Close();
+        params.append({"TableName", Description});
+    LoadTransaction tr(CallerOwnsTransaction);
+    const TRowSet rows = TRowSet::Run(QString("select b.rdb$computed_source,a.rdb$relation_name from rdb$relation_fields a "
+                                              "join rdb$fields b on a.rdb$field_source=b.rdb$field_name "
+                                              "where a.rdb$field_name=:FieldName%1")
+                                          .arg(byTable ? " and a.rdb$relation_name=:TableName" : ""),
+                                      params);
+    if (rows.Count() == 0)
         RaiseNotFound("Column", Name);
-    }
-    Source = QRawText(q, "rdb$computed_source");
-    Description = QText(q, "rdb$relation_name").trimmed();
-    q.Close();
+    Source = rows.Raw(0, "rdb$computed_source");
+    Description = rows.Text(0, "rdb$relation_name").trimmed();
     tr.Commit();
 }
 
@@ -168,14 +160,9 @@ void GetObjectDescription(const QString& Name, int Kind, QString& Text)
     default:
         return;
     }
-    TIBSQL& q = DMQuery();
-    q.Close();
-    q.SetSQL(sql);
     LoadTransaction tr(false);
-    q.ParamByName("N").SetAsString(Name);
-    q.ExecQuery();
-    if (!q.Eof())
-        Text = QRawText(q, "rdb$description");
-    q.Close();
+    const TRowSet rows = TRowSet::Run(sql, {{"N", Name}});
+    if (rows.Count() > 0)
+        Text = rows.Raw(0, "rdb$description");
     tr.Commit();
 }

@@ -10,63 +10,27 @@
 
 namespace {
 
-const QString kSelect = QStringLiteral("select * from rdb$exceptions where rdb$exception_name = :name");
-
 struct ExceptionRow {
     bool found = false;
     QString message;
     QString description;
 };
 
-ExceptionRow ReadException(TIBSQL& q, const QString& name)
+// The message and description read as their stored bytes (model::TRowSet), so that a character the
+// connection's set has no place for does not fail the read.
+ExceptionRow ReadException(const QString& name)
 {
     ExceptionRow row;
-    q.Close();
-    q.SetSQL(kSelect);
-    q.ParamByName(QStringLiteral("name")).SetAsString(name);
-    q.ExecQuery();
-    if (!q.Eof()) {
+    const model::TRowSet rows = model::TRowSet::Run(
+        QStringLiteral("select rdb$message, rdb$description from rdb$exceptions where rdb$exception_name = :name"),
+        {{QStringLiteral("name"), name}});
+    if (rows.Count() > 0) {
         row.found = true;
-        QString message = q.FieldByName(QStringLiteral("rdb$message")).AsString();
+        QString message = rows.Raw(0, QStringLiteral("rdb$message"));
         while (message.endsWith(QLatin1Char(' ')))
             message.chop(1);
         row.message = message.replace(QLatin1Char('\''), QLatin1String("''"));
-        row.description = q.FieldByName(QStringLiteral("rdb$description")).AsString();
-    }
-    q.Close();
-    return row;
-}
-
-bool IsCharsetParam(const QString& line)
-{
-    const QString key = line.section(QLatin1Char('='), 0, 0).trimmed().toLower();
-    return key == QLatin1String("lc_ctype") || key == QLatin1String("isc_dpb_lc_ctype");
-}
-
-// The message read again through a connection without a character set, where the server sends the
-// stored bytes untranslated. Any failure there gives up quietly (nothing read).
-ExceptionRow ReadWithoutCharset(TIBDatabase* db, const QString& name)
-{
-    ExceptionRow row;
-    QStringList params;
-    for (const QString& line : db->Params())
-        if (!IsCharsetParam(line))
-            params << line;
-    try {
-        TIBDatabase second;
-        second.SetDatabaseName(db->DatabaseName());
-        second.SetParams(params);
-        second.SetLoginPrompt(false);
-        second.SetSQLDialect(db->SQLDialect());
-        second.Open();
-        TIBTransaction tr(&second);
-        tr.StartTransaction();
-        TIBSQL q(&second);
-        q.SetTransaction(&tr);
-        row = ReadException(q, name);
-        tr.Commit();
-    } catch (const EIBError&) {
-        return ExceptionRow();
+        row.description = rows.Raw(0, QStringLiteral("rdb$description"));
     }
     return row;
 }
@@ -84,27 +48,7 @@ void TSQLException::GetDDL(QString& Text)
 void TSQLException::LoadFromDB(QString& ErrorText)
 {
     model::LoadTransaction tr(CallerOwnsTransaction);
-    ExceptionRow row;
-    try {
-        row = ReadException(model::DMQuery(), Name);
-    } catch (const EIBError&) {
-        // A message that cannot be converted to the connection's character set: without an lc_ctype
-        // a second connection would be the same one, so the error stands.
-        TIBDatabase* db = ModelData::Database();
-        bool hasCharset = false;
-        if (db)
-            for (const QString& line : db->Params())
-                hasCharset = hasCharset || IsCharsetParam(line);
-        if (!hasCharset)
-            throw;
-        model::DMQuery().Close();
-        row = ReadWithoutCharset(db, Name);
-        if (!row.found) {
-            tr.Commit();
-            Loaded = true;
-            return;
-        }
-    }
+    const ExceptionRow row = ReadException(Name);
     if (!row.found)
         model::RaiseNotFound(QStringLiteral("Exception"), Name);
     Source = row.message;

@@ -28,22 +28,20 @@ void TSQLGenerator::LoadFromDB(QString& ErrorText)
 {
     model::LoadTransaction tr(CallerOwnsTransaction);
     const bool fb3 = model::HasSystemColumn(QStringLiteral("RDB$GENERATORS"), QStringLiteral("RDB$INITIAL_VALUE"));
-    TIBSQL& q = model::DMQuery();
-    q.Close();
     // Reading the row first tells a missing generator apart from other errors and gives the
     // description that Firebird keeps for generators.
-    q.SetSQL(fb3 ? QStringLiteral("select rdb$description, rdb$initial_value, rdb$generator_increment from "
-                                  "rdb$generators where rdb$generator_name = :name")
-                 : QStringLiteral("select rdb$description from rdb$generators where rdb$generator_name = :name"));
-    q.ParamByName(QStringLiteral("name")).SetAsString(Name);
-    q.ExecQuery();
-    if (q.Eof()) {
-        q.Close();
+    const model::TRowSet rows = model::TRowSet::Run(
+        fb3 ? QStringLiteral("select rdb$description, rdb$initial_value, rdb$generator_increment from "
+                             "rdb$generators where rdb$generator_name = :name")
+            : QStringLiteral("select rdb$description from rdb$generators where rdb$generator_name = :name"),
+        {{QStringLiteral("name"), Name}});
+    if (rows.Count() == 0)
         model::RaiseNotFound(QStringLiteral("Generator"), Name);
-    }
-    Description = q.Field(0).AsString();
-    InitialValue = fb3 ? q.Field(1).AsInt64() : 0;
-    Increment = fb3 && !q.Field(2).IsNull() ? int(q.Field(2).AsInt64()) : 1;
+    Description = rows.Raw(0, QStringLiteral("rdb$description"));
+    InitialValue = fb3 ? rows.Int64(0, QStringLiteral("rdb$initial_value")) : 0;
+    Increment = fb3 && !rows.IsNull(0, QStringLiteral("rdb$generator_increment"))
+                    ? int(rows.Int64(0, QStringLiteral("rdb$generator_increment"))) : 1;
+    TIBSQL& q = model::DMQuery();
     q.Close();
     q.SetSQL(QStringLiteral("select gen_id(") + model::Q(Name) + QStringLiteral(",0) from rdb$database"));
     q.ExecQuery();

@@ -66,49 +66,51 @@ void TSQLUDF::LoadFromDB(QString& ErrorText)
     CallingMechanizm = 0;
     FreeIt = false;
     model::LoadTransaction tr(CallerOwnsTransaction);
-    TIBSQL& q = model::DMQuery();
-    q.Close();
     // Firebird 3 keeps PSQL and packaged functions in the same tables; only legacy functions are
     // external functions. Arguments come in their position order, so that the declaration written
     // back passes them in the same places.
     const QString fb3 = ModelData::IsODS12()
         ? QStringLiteral(" and a.rdb$legacy_flag = 1 and a.rdb$package_name is null and b.rdb$package_name is null")
         : QString();
-    q.SetSQL(QStringLiteral("select * from rdb$functions a join rdb$function_arguments b "
-                            "on a.rdb$function_name = b.rdb$function_name "
-                            "where a.rdb$function_name = :name") + fb3
-             + QStringLiteral(" order by b.rdb$argument_position"));
-    q.ParamByName(QStringLiteral("name")).SetAsString(Name);
-    q.ExecQuery();
-    if (q.Eof()) {
-        q.Close();
+    const bool hasPrecision = model::HasSystemColumn(QStringLiteral("RDB$FUNCTION_ARGUMENTS"), QStringLiteral("RDB$FIELD_PRECISION"));
+    const bool hasCharLength =
+        model::HasSystemColumn(QStringLiteral("RDB$FUNCTION_ARGUMENTS"), QStringLiteral("RDB$CHARACTER_LENGTH"));
+    const model::TRowSet rows = model::TRowSet::Run(
+        QStringLiteral("select a.rdb$description, a.rdb$module_name, a.rdb$entrypoint, a.rdb$return_argument, "
+                       "b.rdb$argument_position, b.rdb$mechanism, b.rdb$field_type, b.rdb$field_scale, "
+                       "b.rdb$field_length, b.rdb$character_set_id")
+            + (hasPrecision ? QStringLiteral(", b.rdb$field_precision") : QString())
+            + (hasCharLength ? QStringLiteral(", b.rdb$character_length") : QString())
+            + QStringLiteral(" from rdb$functions a join rdb$function_arguments b "
+                             "on a.rdb$function_name = b.rdb$function_name "
+                             "where a.rdb$function_name = :name") + fb3
+            + QStringLiteral(" order by b.rdb$argument_position"),
+        {{QStringLiteral("name"), Name}});
+    if (rows.Count() == 0)
         model::RaiseNotFound(QStringLiteral("External function"), Name);
-    }
-    auto field = [&](const char* n) -> TIBXSQLVAR& { return q.FieldByName(QLatin1String(n)); };
-    Description = field("rdb$description").AsString();
-    ModuleName = field("rdb$module_name").AsString().trimmed();
-    EntryPoint = field("rdb$entrypoint").AsString().trimmed();
-    const bool hasPrecision = q.FieldIndex(QStringLiteral("rdb$field_precision")) >= 0;
-    const bool hasCharLength = q.FieldIndex(QStringLiteral("rdb$character_length")) >= 0;
+    Description = rows.Raw(0, QStringLiteral("rdb$description"));
+    ModuleName = rows.Raw(0, QStringLiteral("rdb$module_name")).trimmed();
+    EntryPoint = rows.Raw(0, QStringLiteral("rdb$entrypoint")).trimmed();
     const int dialect = ModelData::Dialect();
-    while (!q.Eof()) {
-        const int type = field("rdb$field_type").AsInteger();
+    for (int r = 0; r < rows.Count(); ++r) {
+        auto integer = [&](const char* column) { return rows.Int(r, QLatin1String(column)); };
+        const int type = integer("rdb$field_type");
         // The length of text arguments in characters: in a multi-byte character set the byte
         // length would declare an argument several times as long.
-        int length = field("rdb$field_length").AsInteger();
-        if (hasCharLength && !field("rdb$character_length").IsNull())
-            length = field("rdb$character_length").AsInteger();
-        QString typeText = model::TypeText(dialect, type, hasPrecision ? field("rdb$field_precision").AsInteger() : -1,
-                                           -1000000, length, field("rdb$field_scale").AsInteger());
+        int length = integer("rdb$field_length");
+        if (hasCharLength && !rows.IsNull(r, QStringLiteral("rdb$character_length")))
+            length = integer("rdb$character_length");
+        QString typeText = model::TypeText(dialect, type, hasPrecision ? integer("rdb$field_precision") : -1,
+                                           -1000000, length, integer("rdb$field_scale"));
         // A text argument in another character set than the database's own keeps it.
-        if ((type == 14 || type == 37 || type == 40) && !field("rdb$character_set_id").IsNull()) {
-            const QString charset = IBCharset::NameOfId(field("rdb$character_set_id").AsInteger());
+        if ((type == 14 || type == 37 || type == 40) && !rows.IsNull(r, QStringLiteral("rdb$character_set_id"))) {
+            const QString charset = IBCharset::NameOfId(integer("rdb$character_set_id"));
             if (!charset.isEmpty() && charset.compare(CurrentDBCharset, Qt::CaseInsensitive) != 0)
                 typeText += QStringLiteral(" CHARACTER SET ") + charset;
         }
-        const int position = field("rdb$argument_position").AsInteger();
-        const int returnArgument = field("rdb$return_argument").AsInteger();
-        const int mechanism = field("rdb$mechanism").AsInteger();
+        const int position = integer("rdb$argument_position");
+        const int returnArgument = integer("rdb$return_argument");
+        const int mechanism = integer("rdb$mechanism");
         if (position == returnArgument && returnArgument == 0) {
             CallingMechanizm = mechanism == 0 ? 1 : 0;
             FreeIt = mechanism < 0;
@@ -122,9 +124,7 @@ void TSQLUDF::LoadFromDB(QString& ErrorText)
             if (position == returnArgument)
                 OutputType = QStringLiteral("PARAMETER ") + QString::number(position);
         }
-        q.Next();
     }
-    q.Close();
     tr.Commit();
     Loaded = true;
 }

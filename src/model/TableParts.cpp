@@ -13,13 +13,14 @@ namespace model {
 namespace {
 
 // Runs a query with the table name as its one parameter :T and hands every row to `row`.
+// Names come as their stored bytes (StoredBytesQuery), whatever the connection's character set.
 template <class RowFn>
 void RunTableQuery(const QString& sql, const QString& table, RowFn row)
 {
     LoadTransaction tr(false);
     TIBSQL& q = DMQuery();
     q.Close();
-    q.SetSQL(sql);
+    q.SetSQL(StoredBytesQuery(sql));
     q.ParamByName(QStringLiteral("T")).SetAsString(table);
     q.ExecQuery();
     while (!q.Eof()) {
@@ -43,11 +44,13 @@ int CharacterLength(TIBSQL& q)
     return bytes / bpc;
 }
 
+// The domain's columns named: "b.*" would read its description and sources through the connection's set.
 constexpr const char* FieldsSQL =
-    "select rf.rdb$field_name,b.*,(select b.rdb$field_name from rdb$relation_constraints a left join "
+    "select rf.rdb$field_name,b.rdb$field_type,b.rdb$field_sub_type,b.rdb$field_scale,b.rdb$field_length,"
+    "b.rdb$character_length%1,cast((select b.rdb$field_name from rdb$relation_constraints a left join "
     "rdb$index_segments b on a.rdb$index_name=b.rdb$index_name where "
     "rdb$relation_name=rf.rdb$relation_name and rdb$constraint_type='PRIMARY KEY' and "
-    "b.rdb$field_name=rf.rdb$field_name) PKField,(select cs.rdb$bytes_per_character from "
+    "b.rdb$field_name=rf.rdb$field_name) as varchar(93) character set octets) PKField,(select cs.rdb$bytes_per_character from "
     "rdb$character_sets cs where cs.rdb$character_set_id=b.rdb$character_set_id) KsnBytesPerChar "
     "from RDB$Relation_Fields rf left join rdb$fields b on "
     "rf.rdb$field_source=b.rdb$field_name where rf.rdb$relation_name=:T order by rf.rdb$field_position";
@@ -91,17 +94,23 @@ QList<TTableFieldPart> LoadTableFields(const QString& table)
     KeywordsHold keywords;
     const int dialect = ModelData::Dialect();
     QList<TTableFieldPart> result;
-    RunTableQuery(FieldsSQL, table, [&](TIBSQL& q) {
-        // Servers without field precision give -1 to the type formatter.
-        const bool hasPrecision = q.FieldIndex(QStringLiteral("rdb$field_Precision")) >= 0;
+    // Servers without field precision give -1 to the type formatter.
+    bool hasPrecision = false;
+    {
+        LoadTransaction tr(false);
+        hasPrecision = HasSystemColumn(QStringLiteral("RDB$FIELDS"), QStringLiteral("RDB$FIELD_PRECISION"));
+        tr.Commit();
+    }
+    const QString sql = QString::fromLatin1(FieldsSQL).arg(hasPrecision ? QStringLiteral(",b.rdb$field_precision") : QString());
+    RunTableQuery(sql, table, [&](TIBSQL& q) {
         const int precision = hasPrecision ? q.FieldByName(QStringLiteral("rdb$field_precision")).AsInteger() : -1;
-        const QString name = q.FieldByName(QStringLiteral("rdb$field_name")).AsString();
+        const QString name = QRawText(q, QStringLiteral("rdb$field_name"));
         TTableFieldPart f;
         f.Name = name.trimmed();
         f.TypeText = FieldTypeToSQL(dialect, q.FieldByName(QStringLiteral("rdb$field_type")).AsInteger(), precision,
                                     q.FieldByName(QStringLiteral("rdb$field_sub_type")).AsInteger(), CharacterLength(q),
                                     q.FieldByName(QStringLiteral("rdb$field_scale")).AsInteger());
-        f.PrimaryKey = name == q.FieldByName(QStringLiteral("PKField")).AsString();
+        f.PrimaryKey = name == QRawText(q, QStringLiteral("PKField"));
         result << f;
     });
     return result;
@@ -112,7 +121,7 @@ QList<TTableTriggerPart> LoadTableTriggers(const QString& table)
     QList<TTableTriggerPart> result;
     RunTableQuery(TriggersSQL(), table, [&](TIBSQL& q) {
         TTableTriggerPart t;
-        t.Name = q.FieldByName(QStringLiteral("rdb$trigger_name")).AsString().trimmed();
+        t.Name = QRawText(q, QStringLiteral("rdb$trigger_name")).trimmed();
         t.Type = q.FieldByName(QStringLiteral("rdb$trigger_type")).AsInt64();
         t.Inactive = q.FieldByName(QStringLiteral("rdb$trigger_inactive")).AsInteger() != 0;
         result << t;
@@ -126,7 +135,7 @@ QList<TTableIndexPart> LoadTableIndices(const QString& table)
     RunTableQuery(IndicesSQL, table, [&](TIBSQL& q) {
         // A NULL inactive flag means active.
         const TIBXSQLVAR& flag = q.FieldByName(QStringLiteral("rdb$index_inactive"));
-        result << TTableIndexPart{q.FieldByName(QStringLiteral("rdb$index_name")).AsString().trimmed(),
+        result << TTableIndexPart{QRawText(q, QStringLiteral("rdb$index_name")).trimmed(),
                                   !flag.IsNull() && flag.AsInteger() != 0};
     });
     return result;
@@ -136,7 +145,7 @@ QStringList LoadTableForeignKeys(const QString& table)
 {
     QStringList result;
     RunTableQuery(ForeignKeysSQL, table, [&](TIBSQL& q) {
-        result << q.FieldByName(QStringLiteral("rdb$constraint_name")).AsString().trimmed();
+        result << QRawText(q, QStringLiteral("rdb$constraint_name")).trimmed();
     });
     return result;
 }

@@ -428,7 +428,9 @@ bool TDBExplorer::DBTreeExpanding(QTreeWidgetItem* node)
         if (dbIndex < 0)
             return false;
         m_dbObjects->SetCurrentDatabase(dbIndex);
-        FillFolder(node);
+        // A list that cannot be read leaves the folder closed and not loaded: the next expansion reads again.
+        if (!ShowingErrors([&] { FillFolder(node); }))
+            return false;
         break;
     case elTableFolder:
         if (dbIndex < 0)
@@ -491,6 +493,11 @@ void TDBExplorer::FillFolder(QTreeWidgetItem* node)
 {
     TElTree* tree = ui->DBTree;
     tree->BeginUpdate();
+    // The tree paints again also when the list cannot be read.
+    struct EndUpdate {
+        TElTree* tree;
+        ~EndUpdate() { tree->EndUpdate(); }
+    } endUpdate{tree};
     TElTree::SetState(node, nsLoading);
     TElTree::DeleteChildren(node);
     const int kind = FolderKind(node->text(0));
@@ -506,7 +513,6 @@ void TDBExplorer::FillFolder(QTreeWidgetItem* node)
             }
         }
     }
-    tree->EndUpdate();
 }
 
 void TDBExplorer::FillTableFolder(QTreeWidgetItem* node, int dbIndex)
@@ -756,6 +762,12 @@ void TDBExplorer::FillObjectView(QTreeWidgetItem* node, int level, int dbIndex, 
             }
         }
     } catch (const EIBError& e) {
+        // What was read before the error is not the folder's content: the view says that the list was
+        // not read rather than show part of it, or nothing, as if that were all there is.
+        qDeleteAll(m_pendingItems);
+        m_pendingItems.clear();
+        ui->IconView->clear();
+        AddViewItem(QStringLiteral("The list was not read (see the error)"), -1, QString(), QString(), false);
         MessageBox(e.Message(), QStringLiteral("Error"), TMsgDlgType::Error, mbOK);
     }
     FlushViewItems();

@@ -49,6 +49,23 @@ public:
         m_dbList->SetSQLDialect(i, options.dialect);
         return i;
     }
+    // A fresh database holding `statements`, registered under the alias over the loopback server with
+    // the given connection character set; -1 (with the fixture's failure) when there is no server.
+    int AddServedDatabase(const QString& alias, const QStringList& statements, const QString& charset)
+    {
+        const ksntest::ServerInfo server = ksntest::RequireServer();
+        if (!server.valid())
+            return -1;
+        m_databases.push_back(std::make_unique<ksntest::TempDatabase>());
+        ksntest::TempDatabase& db = *m_databases.back();
+        db.ExecAll(statements);
+        const int i = m_dbList->Add(alias);
+        m_dbList->SetDBPath(i, ksntest::ServedName(db, server));
+        m_dbList->SetUserName(i, server.user);
+        m_dbList->SetUserPassword(i, server.password);
+        m_dbList->SetCharset(i, charset);
+        return i;
+    }
     ksntest::TempDatabase& Db(int i) { return *m_databases.at(i); }
     // Connects the registered database and makes it the data module's current one.
     void Select(int index)

@@ -283,6 +283,13 @@ ServerInfo RequireServer()
     return s;
 }
 
+QString ServedName(TempDatabase& db, const ServerInfo& server)
+{
+    db.Detach();
+    QFile::setPermissions(db.Path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::WriteOther);
+    return server.ConnectionString(db.Path());
+}
+
 QString TestDataFile(const QString& name)
 {
     const QString fromEnv = qEnvironmentVariable("KSN_TESTDATA_DIR");

@@ -84,6 +84,10 @@ ServerInfo LoopbackServer();
 // returns the facts otherwise. Use: auto s = ksntest::RequireServer(); if (!s.valid()) return;
 ServerInfo RequireServer();
 
+// The database's name on the loopback server: detaches it here (the embedded engine would keep the file
+// locked) and lets the server's process open the file.
+QString ServedName(TempDatabase& db, const ServerInfo& server);
+
 // Path of a file in the shared test material (../shared/testdata beside the checkout).
 QString TestDataFile(const QString& name);
 
@@ -112,6 +116,19 @@ inline QStringList UngivenRowsBig(int rows, const QList<int>& bad)
                            "_utf8 x'20636166C3A9'), 'b' || :i, 'n'); i = i + 1; end end")
                 .arg(rows)
                 .arg(ids.isEmpty() ? QStringLiteral("0") : ids.join(QLatin1Char(',')))};
+}
+
+// A table T whose descriptions, and a view V whose source, hold characters WIN1252 has no place for (in a
+// UTF8 database, written over a UTF8 connection): under a WIN1252 registration the server cannot give that
+// metadata text through the connection's character set.
+inline QStringList ForeignMetadataFixture()
+{
+    return {QStringLiteral("create table T (ID integer not null primary key, N integer, C varchar(20))"),
+            QStringLiteral("comment on table T is 'Omega \u00e9'"),
+            QStringLiteral("comment on column T.N is 'Feld \u03a9'"),
+            QStringLiteral("create view V (ID, TAG) as select ID, 'x \u03a9' from T"),
+            QStringLiteral("comment on view V is 'Sicht \u03a9'"),
+            QStringLiteral("insert into T values (1, 2, 'abc')")};
 }
 
 } // namespace ksntest

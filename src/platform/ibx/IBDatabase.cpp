@@ -9,6 +9,7 @@
 #include "IBCharset.h"
 #include "IBClient.h"
 #include "IBParamLines.h"
+#include "IBSQL.h"
 #include "IBWait.h"
 
 namespace {
@@ -369,6 +370,7 @@ TIBTransaction::TIBTransaction(TIBDatabase* db)
 
 TIBTransaction::~TIBTransaction()
 {
+    CloseCursors();
     if (Active()) {
         ISC_STATUS_ARRAY status;
         isc_rollback_transaction(status, &m_handle);
@@ -401,6 +403,7 @@ void TIBTransaction::SetDefaultDatabase(TIBDatabase* db)
         m_database->AddClient(
             this,
             [this] {
+                CloseCursors();
                 if (Active()) {
                     ISC_STATUS_ARRAY status;
                     isc_rollback_transaction(status, &m_handle);
@@ -495,6 +498,13 @@ void TIBTransaction::TakeOver(TIBTransaction& other)
         throw EIBError(QStringLiteral("The transaction belongs to another database"));
     m_handle = other.m_handle;
     m_transaction = other.m_transaction;
+    // What is open in the transaction goes with it.
+    const QList<TIBSQL*> cursors = other.m_cursors;
+    for (TIBSQL* query : cursors) {
+        other.RemoveCursor(query);
+        AddCursor(query);
+        query->m_cursorTransaction = this;
+    }
     other.Forget();
 }
 
@@ -504,6 +514,7 @@ void TIBTransaction::End(bool commit)
         throw EIBError(QStringLiteral("Transaction is not active"));
     // Through the object interface: an error the server explains at length (a commit trigger's) arrives
     // whole. The transaction object and its handle end with a commit or rollback that succeeds.
+    CloseCursors();
     IBClient::Status status;
     if (commit)
         m_transaction->commit(status.get());
@@ -540,12 +551,30 @@ void TIBTransaction::AfterStatement(Firebird::ITransaction* result)
 {
     if (result == m_transaction)
         return;
+    // The statement ended the transaction the cursors were open in: the client library has given them up,
+    // so closing them only lets go of our references.
+    CloseCursors();
     if (!result) {
         Forget();
         return;
     }
     m_handle = IBClient::TransactionHandle(result);
     m_transaction = result;
+}
+
+void TIBTransaction::AddCursor(TIBSQL* query)
+{
+    if (!m_cursors.contains(query))
+        m_cursors.append(query);
+}
+
+void TIBTransaction::RemoveCursor(TIBSQL* query) { m_cursors.removeAll(query); }
+
+void TIBTransaction::CloseCursors()
+{
+    // Close() takes each query off the list.
+    while (!m_cursors.isEmpty())
+        m_cursors.last()->Close();
 }
 
 void TIBTransaction::Forget()

@@ -173,8 +173,16 @@ public:
     // A statement of this transaction has run: `result` is the transaction the client library gives back,
     // nullptr when the statement ended this one (a COMMIT or ROLLBACK sent as SQL).
     void AfterStatement(Firebird::ITransaction* result);
+    // Closes the cursors open in this transaction. Done before it ends in any way: the client library frees
+    // what is open in a transaction that ends, and a query that closed its cursor later would touch it.
+    void CloseCursors();
 
 private:
+    friend class TIBSQL;
+    // A query opens or closes a cursor in this transaction.
+    void AddCursor(TIBSQL* query);
+    void RemoveCursor(TIBSQL* query);
+
     QByteArray BuildTPB() const;
     // The transaction ended (or went with its connection): handle and object are no use any more.
     void Forget();
@@ -187,4 +195,5 @@ private:
     unsigned int m_handle = 0;
     Firebird::ITransaction* m_transaction = nullptr;
     bool m_rollbackOnRefusedCommit = true;
+    QList<TIBSQL*> m_cursors;
 };

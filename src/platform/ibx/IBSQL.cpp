@@ -1128,12 +1128,17 @@ void TIBSQL::ExecQuery()
                 meta->release();
         }
     } releaseInput{inMeta};
+    // A COMMIT or ROLLBACK sent as SQL ends the transaction: what is open in it is closed first.
+    if (m_type == SQLCommit || m_type == SQLRollback)
+        Transaction()->CloseCursors();
     Firebird::ITransaction* transaction = Transaction()->Interface();
     IBClient::Status status;
     m_recordCount = 0;
     if (m_type == SQLSelect || m_type == SQLSelectForUpdate) {
         m_cursor = m_statement->openCursor(status.get(), transaction, inMeta, inMessage.data(), m_outMeta, 0);
         status.Check(cs);
+        m_cursorTransaction = Transaction();
+        m_cursorTransaction->AddCursor(this);
         m_open = true;
         m_eof = false;
         m_bof = true;
@@ -1186,6 +1191,10 @@ bool TIBSQL::Next()
 
 void TIBSQL::Close()
 {
+    if (m_cursorTransaction) {
+        m_cursorTransaction->RemoveCursor(this);
+        m_cursorTransaction = nullptr;
+    }
     IBClient::EndOrGiveUp(m_cursor, [](auto* cursor, auto* status) { cursor->close(status); });
     m_open = false;
     m_eof = true;

@@ -185,6 +185,7 @@ public:
 private:
     friend class TIBXSQLVAR;
     friend class TIBXSQLDA;
+    friend class TIBTransaction;  // moves an open cursor along with the transaction it takes over
     friend struct IBSQLVarAccess;
     void CheckDatabase() const;
     void CheckTransaction() const;
@@ -216,6 +217,8 @@ private:
     bool m_gotoFirst = true;
     Firebird::IStatement* m_statement = nullptr;
     Firebird::IResultSet* m_cursor = nullptr;
+    // The transaction the cursor is open in (it closes the cursor before it ends), nullptr when none is open.
+    TIBTransaction* m_cursorTransaction = nullptr;
     Firebird::IMessageMetadata* m_outMeta = nullptr;
     TIBSQLTypes m_type = SQLUnknown;
     bool m_open = false;
