@@ -319,6 +319,33 @@ TEST_F(Definitions, ExceptionMessageQuotesAreDoubledOnce)
     EXPECT_EQ(e.DDL(), QStringLiteral("CREATE EXCEPTION E_Q 'don''t ''quote'''"));
 }
 
+// The server refuses to convert the stored message into the connection's character set; a
+// connection without one reads it.
+void RefuseMessagesWithCharset()
+{
+    TIBSQL::BeforeExecuteHook = [](TIBSQL& q) {
+        if (q.SQL().contains(QStringLiteral("rdb$exceptions")) && q.Database()
+            && !q.Database()->ParamValue(QStringLiteral("lc_ctype")).isEmpty())
+            throw EIBError(QStringLiteral("Cannot transliterate character between character sets"));
+    };
+}
+
+TEST_F(Definitions, ExceptionMessageReadAgainWithoutTheConnectionCharset)
+{
+    Db().Exec(QStringLiteral("create exception E_T 'caf\u00e9 ''ok'''"));
+    Db().Exec(QStringLiteral("comment on exception E_T is 'described'"));
+    Use();
+    RefuseMessagesWithCharset();
+    TSQLException e;
+    e.SetName(QStringLiteral("E_T"));
+    e.LoadFromDB();
+    TIBSQL::BeforeExecuteHook = nullptr;
+    EXPECT_TRUE(e.Loaded);
+    EXPECT_EQ(e.Source, QStringLiteral("caf\u00e9 ''ok''"));
+    EXPECT_EQ(e.Description, QStringLiteral("described"));
+    EXPECT_FALSE(m_env.Module().IBTran->Active());
+}
+
 TEST(ExceptionWithoutCharset, ReadErrorStandsWhenTheConnectionHasNoCharset)
 {
     modeltest::Environment env;
