@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QWindow>
 #include <functional>
+#include <ostream>
 #include <gtest/gtest.h>
 
 #include "ShellFixture.h"
@@ -97,6 +98,11 @@ struct Case {
     QList<Ending> first;
     const char* question;
 };
+
+void PrintTo(const Case& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 const Case Cases[] = {
     {"SQL editor, Commit Work ended with Escape", Window::SQLEditor, {Ending::Escape}, "Commit Work ?"},
