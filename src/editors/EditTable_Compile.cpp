@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLayout>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -281,7 +282,26 @@ bool TTableCompilationWizard::event(QEvent* e)
         SelectFirstPage();
         return true;
     }
-    return QDialog::event(e);
+    const bool handled = QDialog::event(e);
+    // The layout has just worked out its sizes again (a line shown or hidden, a font changed).
+    if (e->type() == QEvent::LayoutRequest)
+        KeepWrappedLinesWhole();
+    return handled;
+}
+
+// Qt makes a window's smallest height what its lines take on one line each. At the window's smallest
+// width the longer lines of a page wrap to two, and a page held to that height cut them at the top and
+// the bottom. So the smallest height is what the layout needs at the smallest width, every line wrapped;
+// a wider window needs no more. It is the tallest page's, so the window keeps it from page to page.
+void TTableCompilationWizard::KeepWrappedLinesWhole()
+{
+    QLayout* l = layout();
+    if (!l || !l->hasHeightForWidth())
+        return;
+    const QSize least = l->totalMinimumSize();
+    const int height = qMax(least.height(), l->totalHeightForWidth(least.width()));
+    if (height != minimumHeight())
+        setMinimumHeight(height);
 }
 
 void TTableCompilationWizard::SelectFirstPage()

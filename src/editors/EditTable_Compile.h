@@ -95,6 +95,7 @@ private:
     QWidget* BuildGridPage(const QString& caption, TdxMemData* data);
     void BuildPages();
     void BuildAnimation();
+    void KeepWrappedLinesWhole();
     void ProcessPendingEvents();
     void NextStep();
     void ShowPreview(const QString& caption, const QString& text);

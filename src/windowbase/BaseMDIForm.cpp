@@ -3,8 +3,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QCursor>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMdiSubWindow>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QToolBar>
 
@@ -227,7 +230,29 @@ bool TBaseMDIForm::event(QEvent* event)
 {
     if (event->type() == QEvent::Type(OptionsChangedEvent))
         OptionsChanged();
+    else if (event->type() == QEvent::WindowUnblocked)
+        GiveTheTitleBarTheMouse();
     return QWidget::event(event);
+}
+
+// A modal box takes the mouse from the main window: the sub-window is told the mouse left, and forgets
+// which of its title-bar buttons the mouse is on. Nothing tells it again when the box goes and the mouse
+// has not moved (the user answered with the keyboard or the box's own close button), and the sub-window
+// takes a press on a button for one only when it knows the mouse is on it: the next click on the close
+// button that asked the question was lost. So when the box goes, the sub-window hears where the mouse is.
+void TBaseMDIForm::GiveTheTitleBarTheMouse()
+{
+    QMdiSubWindow* sub = SubWindow();
+    if (!sub || !sub->isVisible() || QGuiApplication::mouseButtons() != Qt::NoButton)
+        return;
+    const QPoint global = QCursor::pos(sub->screen());
+    // Only over the sub-window's own frame and title bar: inside the window its controls have the mouse.
+    QWidget* top = sub->window();
+    if (top->childAt(top->mapFromGlobal(global)) != sub)
+        return;
+    QMouseEvent move(QEvent::MouseMove, sub->mapFromGlobal(QPointF(global)), QPointF(global), Qt::NoButton,
+                     Qt::NoButton, QGuiApplication::keyboardModifiers());
+    QCoreApplication::sendEvent(sub, &move);
 }
 
 void TBaseMDIForm::closeEvent(QCloseEvent* event)

@@ -95,6 +95,7 @@ protected:
 
 private:
     QMdiSubWindow* SubWindow() const;
+    void GiveTheTitleBarTheMouse();
 
     Ui::TBaseMDIForm* ui;
     QList<QAction*> m_actionList;

@@ -18,6 +18,7 @@
 #include "editors/TableCompile.h"
 #include "model/SQLTable.h"
 #include "support/DialogAnswers.h"
+#include "support/ScreenSizes.h"
 
 using compiletest::EditorData;
 using compiletest::RegisteredDatabase;
@@ -266,6 +267,50 @@ TEST(CompilationWizard, TheResultOfAnUndoneRunStaysWithinItsPageAndScrolls)
     ASSERT_NE(area, nullptr);
     QWidget* bar = area->verticalScrollBar();
     EXPECT_TRUE(bar->isVisible());
+}
+
+// The wrapped lines of the wizard's pages, the Keep-data page as it is after Prepare Script, at the
+// wizard's smallest size, at the size it opens with and as large as the screen, on screens of 1280 x 720
+// and 800 x 600: each line is laid out whole (as tall as its text wrapped to its width needs) and inside
+// its page. The page of the descriptions is left out: it saves them as soon as it is shown.
+TEST(CompilationWizard, ThePagesShowTheirWrappedLinesWholeAtEverySize)
+{
+    if (!ksntest::OnScreens({{1280, 720}, {800, 600}}))
+        return;
+    RegisteredDatabase rdb({"CREATE TABLE T (ID INTEGER NOT NULL, B SMALLINT)", "INSERT INTO T VALUES (1, 7)"});
+    WizardRun run(rdb, "T");
+    run.KeepData("B", "BIGINT");
+    run.wizard.show();
+    QTRY_COMPARE(run.Page(), 4);
+    QTest::mouseClick(run.wizard.PrepareScriptBtn, Qt::LeftButton);
+    QTRY_VERIFY(run.wizard.ReviewHintL->isVisible());
+    const QSize usual = run.wizard.size();
+    run.wizard.resize(1, 1);
+    QCoreApplication::sendPostedEvents();
+    const QSize least = run.wizard.size();
+    const QSize screen = run.wizard.screen()->availableGeometry().size();
+    EXPECT_TRUE(QRect(QPoint(0, 0), screen).contains(QRect(QPoint(0, 0), least)))
+        << least.width() << " x " << least.height();
+    for (int page : {4, 0, 1, 2, 5})
+    for (const QSize& size : {least, usual, screen}) {
+        run.wizard.Pages->setCurrentIndex(page);
+        run.wizard.resize(size);
+        QCoreApplication::sendPostedEvents();   // pending layouts, as the event loop would run them
+        run.Shot(QStringLiteral("page%1-%2x%3").arg(page).arg(size.width()).arg(size.height()));
+        QWidget* shown = run.wizard.Pages->currentWidget();
+        for (QLabel* label : shown->findChildren<QLabel*>()) {
+            if (!label->isVisible() || !label->wordWrap() || label->text().isEmpty())
+                continue;
+            const QRect drawn = DrawnRect(label, shown);
+            EXPECT_GE(label->height(), label->heightForWidth(label->width()))
+                << "page " << page << " at " << run.wizard.width() << " x " << run.wizard.height() << ": "
+                << label->text().toStdString() << " " << label->width() << " x " << label->height();
+            EXPECT_TRUE(shown->rect().contains(drawn))
+                << "page " << page << " at " << run.wizard.width() << " x " << run.wizard.height() << ": "
+                << label->text().toStdString() << " at " << drawn.y() << "+" << drawn.height() << " in "
+                << shown->height();
+        }
+    }
 }
 
 namespace {
