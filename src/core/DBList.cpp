@@ -302,12 +302,12 @@ bool TDBList::Connect(int index)
     return true;
 }
 
-void TDBList::Disconnect(int index)
+bool TDBList::Disconnect(int index)
 {
     TDatabaseInfo& e = At(index);
     TIBDatabase* db = e.Database;
     if (!db || !db->Connected())
-        return;
+        return false;
 
     std::exception_ptr groupsError;
     if (e.HasObjectGroups && e.ObjectGroups) {
@@ -329,8 +329,12 @@ void TDBList::Disconnect(int index)
     // Closing rolls back what other windows left open on the connection. The connection object itself
     // stays until the entry is freed: statements and transactions of windows still point at it, and
     // freeing it here would leave them dangling. The next Connect reuses it.
+    bool lost = false;
     try {
         db->Close();
+    } catch (const EIBError& error) {
+        lost = error.ConnectionLost();
+        db->ForceClose();
     } catch (...) {
         db->ForceClose();
     }
@@ -338,6 +342,7 @@ void TDBList::Disconnect(int index)
     e.ActualCharset.clear();
     if (groupsError)
         std::rethrow_exception(groupsError);
+    return lost;
 }
 
 QString TDBList::GetActualCharset(int index)

@@ -4,6 +4,7 @@
 #include <QTemporaryDir>
 
 #include "platform/ibx/IBDatabaseInfo.h"
+#include "platform/ibx/IBError.h"
 #include "platform/ibx/IBSQL.h"
 #include "support/DbFixture.h"
 
@@ -58,6 +59,67 @@ TEST(Server, WrongPasswordFailsWithTheServersMessage)
         EXPECT_FALSE(e.Message().contains(s.password));
     }
     EXPECT_FALSE(db.Connected());
+}
+
+// An attachment deleted from a second one, as a lost connection: every later call on it fails with an
+// error that says the connection is lost, a transaction whose end failed so is no longer taken for an
+// active one, and an error of the statement itself is no loss.
+TEST(Server, ALostConnectionIsToldFromOtherErrors)
+{
+    const ksntest::ServerInfo s = ksntest::RequireServer();
+    if (!s.valid())
+        return;
+    ksntest::TempDatabase file;
+    file.Detach();
+    const QStringList login{"user_name=" + s.user, "password=" + s.password, "lc_ctype=UTF8"};
+    TIBDatabase db;
+    db.SetDatabaseName(s.ConnectionString(file.Path()));
+    db.SetParams(login);
+    db.Open();
+    TIBTransaction tr(&db);
+    tr.StartTransaction();
+    try {
+        TIBSQL::ExecuteImmediate(&db, &tr, "select nothing from nowhere");
+        ADD_FAILURE() << "no error";
+    } catch (const EIBError& e) {
+        EXPECT_FALSE(e.ConnectionLost()) << e.Message().toStdString();
+    }
+    TIBSQL q(&db);
+    q.SetTransaction(&tr);
+    q.SetSQL("select current_connection from rdb$database");
+    q.ExecQuery();
+    const QString id = q.Field(0).AsString();
+    q.Close();
+
+    TIBDatabase other;
+    other.SetDatabaseName(s.ConnectionString(file.Path()));
+    other.SetParams(login);
+    other.Open();
+    TIBTransaction otherTr(&other);
+    otherTr.StartTransaction();
+    TIBSQL::ExecuteImmediate(&other, &otherTr, ("delete from mon$attachments where mon$attachment_id = " + id).toUtf8());
+    otherTr.Commit();
+
+    // The first call meets "connection shutdown", the next ones a closed socket: each is a loss.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        try {
+            q.ExecQuery();
+            ADD_FAILURE() << "the statement ran on a deleted attachment";
+        } catch (const EIBError& e) {
+            EXPECT_TRUE(e.ConnectionLost()) << attempt << ": " << e.Message().toStdString();
+        }
+    }
+    try {
+        tr.Rollback();
+        ADD_FAILURE() << "rolled back over a deleted attachment";
+    } catch (const EIBError& e) {
+        EXPECT_TRUE(e.ConnectionLost()) << e.Message().toStdString();
+    }
+    EXPECT_FALSE(tr.Active());
+    EXPECT_THROW(tr.Rollback(), EIBError);   // "not active", no call to the server
+    db.ForceClose();
+    EXPECT_FALSE(db.Connected());
+    other.ForceClose();
 }
 
 } // namespace
