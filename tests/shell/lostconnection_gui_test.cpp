@@ -1,7 +1,8 @@
 // Close Database and Database Properties on a database whose connection was lost: its attachment is
 // deleted from a second attachment through the loopback server, as a server that ends the connection
-// does. Close Database closes it all the same and says once that the connection was lost; Database
-// Properties says it could not read the database and offers nothing to change. Each is done twice.
+// does, also in the middle of a Keep-data run. Close Database closes it all the same and says once that
+// the connection was lost; Database Properties says it could not read the database and offers nothing
+// to change. Each is done twice.
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -12,6 +13,11 @@
 #include <gtest/gtest.h>
 
 #include "core/DataM.h"
+#include "editors/CompileFixture.h"
+#include "editors/KeepDataTable.h"
+#include "editors/MigrationTools.h"
+#include "editors/TableCompileSteps.h"
+#include "model/SQLTable.h"
 #include "platform/ibx/IBSQL.h"
 #include "shell/DBTools.h"
 #include "support/DbFixture.h"
@@ -28,7 +34,7 @@ protected:
         server = ksntest::RequireServer();
         if (!server.valid())
             GTEST_SKIP();
-        file.ExecAll({"create table T (ID integer, V varchar(10))", "insert into T values (1, 'one')"});
+        file.ExecAll(keepdata::kTable);
         file.Detach();   // the server opens the file from now on
         index = wb.Register("Remote", server.ConnectionString(file.Path()));
         wb.dbList->SetUserName(index, server.user);
@@ -106,6 +112,57 @@ TEST_F(LostConnection, CloseDatabaseClosesALostConnectionAndSaysSoOnce)
     wb.explorer->Action("DatabaseCloseAction")->trigger();
     EXPECT_FALSE(DBList()->GetDatabase(index)->Connected());
     EXPECT_TRUE(wb.answers.Messages().isEmpty()) << Texts().join("|").toStdString();
+}
+
+// Column X of T changed with Keep data, as the table compilation wizard runs it; the connection is lost
+// during the copy of the data and the user says Stop. Close Database then closes the database.
+TEST_F(LostConnection, CloseDatabaseAfterAKeepDataRunThatLostTheConnection)
+{
+    QTreeWidgetItem* node = Open();
+    DM()->SelectDatabase(index);
+    compiletest::EditorData data;
+    compiletest::EditorData::Column c;
+    c.state = 4;
+    c.name = c.oldName = "X";
+    c.type = "NUMERIC(9,4)";
+    c.oldType = "D_AMT";
+    c.isNull = false;
+    c.oldNotNull = true;
+    c.def = c.oldDef = "1.50";
+    data.AddColumn(c);
+    TSQLTable table;
+    TTableCompileSteps steps;
+    steps.DBIndex = index;
+    steps.MT = &data.MT;
+    steps.Table = &table;
+    steps.TableName = "T";
+    int errors = 0;
+    steps.OnScriptError = [&errors](const QString&) {
+        ++errors;
+        return false;   // Stop
+    };
+    bool lost = false;
+    steps.BeforeScriptPart = [&](const QString& section, const QString&) {
+        if (!lost && section == "Moving data to the new fields") {
+            LoseConnection();
+            lost = true;
+        }
+        return QString();
+    };
+    TMigrator migrator;
+    steps.PrepareScript(migrator);
+    const auto result = steps.RunMigration(migrator);
+    ASSERT_TRUE(lost);
+    ASSERT_TRUE(result.Stopped);
+    ASSERT_TRUE(result.Note.contains("The connection to the database was lost.")) << result.Note.toStdString();
+
+    wb.answers.Clear();
+    wb.Tree()->setCurrentItem(node);
+    wb.explorer->Action("DatabaseCloseAction")->trigger();
+    EXPECT_FALSE(DBList()->GetDatabase(index)->Connected());
+    EXPECT_EQ(TElTree::State(node), nsNotLoaded);
+    ASSERT_EQ(wb.answers.Messages().size(), 1) << Texts().join("|").toStdString();
+    EXPECT_EQ(wb.answers.Messages()[0].Text, "The connection to the database was lost. The database is closed.");
 }
 
 // Through the explorer's command: the error box, and no dialog whose Options page is not the

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <functional>
 
 #include "platform/ibx/IBDatabaseInfo.h"
 #include "platform/ibx/IBError.h"
@@ -101,17 +102,25 @@ TEST(Server, ALostConnectionIsToldFromOtherErrors)
     otherTr.Commit();
 
     // The first call meets "connection shutdown", the next ones a closed socket: each is a loss.
+    const std::function<void()> calls[] = {
+        [&] { TIBSQL::ExecuteImmediate(&db, &tr, "update rdb$database set rdb$description = null where 1 = 0"); },
+        [&] { TIBDatabaseInfo(&db).PageSize(); },
+        [&] { TIBSQL::ExecuteImmediate(&db, &tr, "update rdb$database set rdb$description = null where 1 = 0"); },
+    };
     for (int attempt = 0; attempt < 3; ++attempt) {
         try {
-            q.ExecQuery();
-            ADD_FAILURE() << "the statement ran on a deleted attachment";
+            calls[attempt]();
+            ADD_FAILURE() << attempt << ": the call went through on a deleted attachment";
         } catch (const EIBError& e) {
             EXPECT_TRUE(e.ConnectionLost()) << attempt << ": " << e.Message().toStdString();
         }
     }
+    // A commit that cannot reach the server ends the transaction all the same, also where a refused
+    // commit would leave it open for the user to correct.
+    tr.SetRollbackOnRefusedCommit(false);
     try {
-        tr.Rollback();
-        ADD_FAILURE() << "rolled back over a deleted attachment";
+        tr.Commit();
+        ADD_FAILURE() << "committed over a deleted attachment";
     } catch (const EIBError& e) {
         EXPECT_TRUE(e.ConnectionLost()) << e.Message().toStdString();
     }
