@@ -14,6 +14,7 @@
 #include "SQLUtils.h"
 #include "StoredPassword.h"
 #include "platform/clx/IniFiles.h"
+#include "platform/ibx/IBDatabaseInfo.h"
 #include "platform/ibx/IBSQL.h"
 #include "platform/ibx/IBWait.h"
 
@@ -302,12 +303,26 @@ bool TDBList::Connect(int index)
     return true;
 }
 
-void TDBList::Disconnect(int index)
+namespace {
+// The server ended the attachment (deleted, shut down) or the network went. A detach of such an
+// attachment goes through without a word, so one question to the server tells.
+bool ConnectionGone(TIBDatabase& db)
+{
+    try {
+        TIBDatabaseInfo(&db).PageSize();
+        return false;
+    } catch (const EIBError& e) {
+        return e.ConnectionLost();
+    }
+}
+} // namespace
+
+bool TDBList::Disconnect(int index)
 {
     TDatabaseInfo& e = At(index);
     TIBDatabase* db = e.Database;
     if (!db || !db->Connected())
-        return;
+        return false;
 
     std::exception_ptr groupsError;
     if (e.HasObjectGroups && e.ObjectGroups) {
@@ -329,8 +344,13 @@ void TDBList::Disconnect(int index)
     // Closing rolls back what other windows left open on the connection. The connection object itself
     // stays until the entry is freed: statements and transactions of windows still point at it, and
     // freeing it here would leave them dangling. The next Connect reuses it.
+    bool lost = ConnectionGone(*db);
     try {
-        db->Close();
+        // A connection the server has ended is only forgotten: nothing more goes to it.
+        lost ? db->ForceClose() : db->Close();
+    } catch (const EIBError& error) {
+        lost = error.ConnectionLost();
+        db->ForceClose();
     } catch (...) {
         db->ForceClose();
     }
@@ -338,6 +358,7 @@ void TDBList::Disconnect(int index)
     e.ActualCharset.clear();
     if (groupsError)
         std::rethrow_exception(groupsError);
+    return lost;
 }
 
 QString TDBList::GetActualCharset(int index)

@@ -91,7 +91,10 @@ public:
     // server was cancelled.
     // Connection errors (EIBError) propagate.
     bool Connect(int index);
-    void Disconnect(int index);
+    // Closes the connection. One that turns out lost (EIBError::ConnectionLost) is forgotten as
+    // TIBDatabase::ForceClose does: the database is closed either way. True when the connection was
+    // found lost.
+    bool Disconnect(int index);
     // The database's default character set ("NONE" when it has none); empty when not connected or when
     // the query fails (neither is cached).
     QString GetActualCharset(int index);

@@ -229,12 +229,13 @@ bool TDBObjects::OpenDatabase(int Index)
     return true;
 }
 
-void TDBObjects::CloseDatabase(int Index)
+bool TDBObjects::CloseDatabase(int Index)
 {
     if (Index < 0 || Index >= int(m_slots.size()))
-        return;
-    DBList()->Disconnect(Index);
+        return false;
+    const bool lost = DBList()->Disconnect(Index);
     FreeDatabaseLists(Index);
+    return lost;
 }
 
 void TDBObjects::FreeDatabaseLists(int Index)

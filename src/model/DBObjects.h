@@ -78,7 +78,8 @@ public:
     // than SYSDBA whose read of the system tables fails is warned that the lists may be unavailable
     // and decides whether to keep the connection; the server decides what the user may do.
     bool OpenDatabase(int Index);
-    void CloseDatabase(int Index);
+    // True when the connection was found lost (closed all the same, see TDBList::Disconnect).
+    bool CloseDatabase(int Index);
     void FreeDatabaseLists(int Index);
     void SetCurrentDatabase(int Index);
     bool IsDatabaseOpen(int Index) const;

@@ -897,7 +897,7 @@ void TDBExplorer::DatabaseCloseActionExecute()
         return;
     m_treeUpdate = true;
     ClearPreview();
-    m_dbObjects->CloseDatabase(dbIndex);
+    const bool lost = m_dbObjects->CloseDatabase(dbIndex);
     TElTree* tree = ui->DBTree;
     tree->BeginUpdate();
     tree->SetImageIndex(node, 66);
@@ -910,6 +910,9 @@ void TDBExplorer::DatabaseCloseActionExecute()
     ui->IconView->clear();
     m_treeUpdate = false;
     DBTreeChange();
+    if (lost)
+        MessageBox(QStringLiteral("The connection to the database was lost. The database is closed."),
+                   QStringLiteral("Warning"), TMsgDlgType::Warning, mbOK);
 }
 
 void TDBExplorer::ViewListActionExecute()

@@ -253,6 +253,9 @@ void TDBProperties::FillSummary()
 {
     Pages->setCurrentWidget(SummaryPage);
     TIBDatabase* db = DBList() ? DBList()->GetDatabase(m_dbIndex) : nullptr;
+    // Until the database's values are in, there is nothing to change.
+    OptionsPage->setEnabled(false);
+    OkBtn->setEnabled(false);
     if (!db || !db->Connected())
         return;
     TIBDatabaseInfo& info = *DM()->DBInfo;
@@ -276,8 +279,9 @@ void TDBProperties::FillSummary()
         Buffers->setText(QString::number(info.NumBuffers()));
         Mem->setText(QString::number(info.CurrentMemory()));
         MaxMem->setText(QString::number(info.MaxMemory()));
-        m_options = baseLevel >= 6;
-        if (!m_options) {
+        OkBtn->setEnabled(true);
+        m_read = true;
+        if (baseLevel < 6) {
             Pages->removeTab(Pages->indexOf(OptionsPage));
             return;
         }
@@ -287,8 +291,20 @@ void TDBProperties::FillSummary()
         ReadOnly->setChecked(m_readOnly);
         Sweep->setText(QString::number(m_sweep));
         Dialect->setCurrentIndex(qBound(0, m_dialect - 1, 2));
+        OptionsPage->setEnabled(true);
+        m_options = true;
     } catch (const EIBError& e) {
-        MessageDlg(e.Message(), TMsgDlgType::Error, mbOK);
+        // Nothing read is nothing to change: an Options page filled with defaults would look like the
+        // database's own, and its OK could apply nothing.
+        OptionsPage->setEnabled(false);
+        OkBtn->setEnabled(false);
+        m_options = false;
+        m_read = false;
+        MessageDlg((e.ConnectionLost() ? QStringLiteral("The connection to the database was lost: its properties cannot "
+                                                        "be read or changed.")
+                                       : QStringLiteral("The properties of the database could not be read."))
+                       + QStringLiteral("\r\n\r\n") + e.Message(),
+                   TMsgDlgType::Error, mbOK);
     }
 }
 
@@ -316,6 +332,9 @@ bool TDBProperties::OptionsChanged() const
 
 void TDBProperties::accept()
 {
+    // What could not be read offers nothing to apply: OK must not close as if it had applied something.
+    if (!m_read)
+        return;
     // The options are applied whatever page is shown: what was changed on the Options page and left
     // for the summary is not dropped without a word.
     if (!m_options) {

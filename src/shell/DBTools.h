@@ -39,6 +39,9 @@ public:
     // The dialog reads the open connection of the registered database.
     explicit TDBProperties(int dbIndex, QWidget* parent = nullptr);
     int DatabaseIndex() const { return m_dbIndex; }
+    // The database's properties were read; when not, the user was told why and the dialog offers
+    // nothing to change (the explorer then does not show it).
+    bool DatabaseRead() const { return m_read; }
 
     QLineEdit* DBPath;
     QTabWidget* Pages;
@@ -77,7 +80,8 @@ private:
     int m_sweep = 0;
     bool m_forced = false;
     bool m_readOnly = false;
-    bool m_options = false;
+    bool m_options = false;   // the Options page shows the database's values
+    bool m_read = false;
 };
 
 class TDBShutdown : public QDialog {

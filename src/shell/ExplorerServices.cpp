@@ -56,7 +56,8 @@ void Properties(TDBExplorer* e)
     if (!db || !db->Connected())
         return;
     TDBProperties dlg(dbIndex, e);
-    dlg.exec();
+    if (dlg.DatabaseRead())
+        dlg.exec();
 }
 
 void Shutdown(TDBExplorer* e)

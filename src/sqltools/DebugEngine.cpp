@@ -301,6 +301,8 @@ QString TDebugEngine::WithContextValues(const QString& text, int i, bool withRow
 // terms; the pending error is the server's in both cases.
 int TDebugEngine::ReportError(const EIBError& e, int i, const QString& shown)
 {
+    if (e.ConnectionLost())
+        LoseSession(i, e);
     ErrorSQLCode = int(e.SQLCode());
     ErrorGDSCode = e.IBErrorCode();
     ErrorSQLState = e.SQLState();
@@ -576,17 +578,44 @@ int TDebugEngine::EnclosingLoop(int i, const QString& label) const
     return -1;
 }
 
-void TDebugEngine::FailSession(int i, const QString& reason) const
+// The statement of node i as a message shows it: on one line, cut after 200 characters.
+QString TDebugEngine::StatementShown(int i) const
 {
+    if (i < 0 || i > Nodes.LastIndex)
+        return QString();
     QString statement = TrimNonPrintable(Nodes[i].Text).simplified();
     if (statement.size() > 200)
         statement = statement.left(200) + QStringLiteral(" ...");
+    return statement;
+}
+
+void TDebugEngine::FailSession(int i, const QString& reason) const
+{
     throw EDebugSessionFailed(QStringLiteral("The debugger cannot run the statement on line %1:\r\n%2\r\n\r\n%3\r\n\r\n"
                                              "The debug session has ended and its work was rolled back. No WHEN "
                                              "handler of the procedure ran for this: it is no error of the "
                                              "procedure's own.")
                                   .arg(Nodes[i].Line + 1)
-                                  .arg(statement, reason));
+                                  .arg(StatementShown(i), reason));
+}
+
+// The connection went: neither the procedure's WHEN handlers nor a helper the server refused have
+// anything to do with it, and nothing more can run. The server has rolled the session's transaction
+// back with the attachment.
+void TDebugEngine::LoseSession(int i, const EIBError& e) const
+{
+    throw EDebugSessionFailed(LostSessionMessage(i, e));
+}
+
+QString TDebugEngine::LostSessionMessage(int i, const EIBError& e) const
+{
+    const QString where = i >= 0 && i <= Nodes.LastIndex
+                              ? QStringLiteral(" while the debugger ran the statement on line %1:\r\n%2")
+                                    .arg(Nodes[i].Line + 1)
+                                    .arg(StatementShown(i))
+                              : QStringLiteral(".");
+    return QStringLiteral("The connection to the database was lost") + where + QStringLiteral("\r\n\r\n") + e.Message()
+           + QStringLiteral("\r\n\r\nThe debug session has ended and its work was rolled back.");
 }
 
 int TDebugEngine::ExecAssignment(TSQLString& node, const QString& statement, TSQLVar& target, const QString& firstWord)
@@ -813,6 +842,8 @@ int TDebugEngine::ExecForSelect(TSQLString& node, const QString& statement, int 
             cursor.SetSQL(p.CreateText);
             cursor.ExecQuery();
         } catch (const EIBError& e) {
+            if (e.ConnectionLost())
+                LoseSession(i, e);
             const QString shown = ForSelectMessage(e, i, select, intoList, true);
             ReleaseCursor(node, i);
             FailSession(i, QStringLiteral("The server refused the debugger's helper procedure for its loop:\r\n")
@@ -1008,6 +1039,8 @@ int TDebugEngine::ExecTempProcedure(TSQLString& node, const QString& statement, 
     try {
         DefineTempProcedure(procedureText);
     } catch (const EIBError& e) {
+        if (e.ConnectionLost())
+            LoseSession(i, e);
         // The real procedure compiled: a helper the server will not take is the debugger's failure.
         FailSession(i, QStringLiteral("The server refused the debugger's helper procedure for it:\r\n")
                            + HelperMessage(e, i, TempProcName, procedureText, span, true));
@@ -1183,18 +1216,28 @@ void TDebugEngine::DropProcedures(const QStringList& names)
 {
     if (names.isEmpty())
         return;
-    TIBTransaction tr(m_database);
-    tr.StartTransaction();
     QStringList dropped;
-    for (const QString& name : names) {
-        try {
-            TIBSQL::ExecuteImmediate(m_database, &tr, QByteArray("drop procedure ") + name.toUtf8());
-            dropped << name;
-        } catch (const EIBError&) {
-            // Never created (rolled back with the session) or already dropped: nothing is left.
+    try {
+        TIBTransaction tr(m_database);
+        tr.StartTransaction();
+        for (const QString& name : names) {
+            try {
+                TIBSQL::ExecuteImmediate(m_database, &tr, QByteArray("drop procedure ") + name.toUtf8());
+                dropped << name;
+            } catch (const EIBError& e) {
+                if (e.ConnectionLost())
+                    throw;
+                // Never created (rolled back with the session) or already dropped: nothing is left.
+            }
         }
+        tr.Commit();
+    } catch (const EIBError& e) {
+        // Nothing can be dropped over a lost connection: the helpers the session committed stay in the
+        // registry of left helpers, and the next opening of the database drops them.
+        if (!e.ConnectionLost())
+            throw;
+        return;
     }
-    tr.Commit();
     ForgetHelpers(dropped);
 }
 
@@ -1263,8 +1306,15 @@ void TDebugEngine::ReturnToCaller(bool unhandledError)
 void TDebugEngine::ResetSession()
 {
     HelperSessionEnded();
-    if (m_transaction->Active())
-        m_transaction->Rollback();
+    try {
+        if (m_transaction->Active())
+            m_transaction->Rollback();
+    } catch (const EIBError& e) {
+        // Gone with the connection: the server has rolled it back. The session ends all the same;
+        // a helper it committed is dropped the next time the database is opened.
+        if (!e.ConnectionLost())
+            throw;
+    }
     if (ParentDebugger) {
         TDebugEngine* caller = ParentDebugger;
         ReleaseSessionObjects(Root()->m_dropList);
@@ -1378,7 +1428,16 @@ template <class Command> void TDebugEngine::RunCommand(Command command)
     } catch (const EMessageError& e) {
         MessageDlg(e.Message(), TMsgDlgType::Error, mbOK);
     } catch (const EIBError& e) {
-        MessageDlg(e.Message(), TMsgDlgType::Error, mbOK);
+        if (!e.ConnectionLost()) {
+            MessageDlg(e.Message(), TMsgDlgType::Error, mbOK);
+        } else {
+            // Met outside a statement (the operation counters, a breakpoint's condition): the session
+            // ends all the same.
+            const QString message = LostSessionMessage(Nodes.CurrentIndex, e);
+            Running = false;
+            ResetSession();
+            MessageDlg(message, TMsgDlgType::Error, mbOK);
+        }
     }
     Running = false;
 }

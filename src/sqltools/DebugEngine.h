@@ -219,6 +219,9 @@ private:
     std::optional<int> ExecLoopExit(TSQLString& node, int i);
     int EnclosingLoop(int i, const QString& label) const;
     [[noreturn]] void FailSession(int i, const QString& reason) const;
+    [[noreturn]] void LoseSession(int i, const EIBError& e) const;
+    QString LostSessionMessage(int i, const EIBError& e) const;
+    QString StatementShown(int i) const;
     // `statement` is the node's text as the server is to see it (WithContextValues).
     int ExecAssignment(TSQLString& node, const QString& statement, TSQLVar& target, const QString& firstWord);
     int ExecSingletonSelect(TSQLString& node, const QString& statement, int i);

@@ -520,7 +520,15 @@ void TIBTransaction::End(bool commit)
         m_transaction->commit(status.get());
     else
         m_transaction->rollback(status.get());
-    status.Check(m_database ? m_database->CharacterSet() : QString());
+    try {
+        status.Check(m_database ? m_database->CharacterSet() : QString());
+    } catch (const EIBError& e) {
+        // A connection that is gone took the transaction with it: kept, it would stay "active" for good
+        // and every later end would fail the same way.
+        if (e.ConnectionLost())
+            Forget();
+        throw;
+    }
     Forget();
 }
 

@@ -12,6 +12,56 @@ EIBError::EIBError(const QString& message, long sqlCode, long gdsCode, const QSt
 {
 }
 
+namespace {
+// The error codes of a status vector, in their order; the warnings after them are left out.
+QList<long> StatusCodes(const ISC_STATUS* vector)
+{
+    QList<long> codes;
+    for (const ISC_STATUS* p = vector; *p != isc_arg_end && *p != isc_arg_warning;) {
+        switch (*p) {
+        case isc_arg_gds:
+            codes << long(p[1]);
+            p += 2;
+            break;
+        case isc_arg_cstring:
+            p += 3;
+            break;
+        default:   // a string, a number, an interpreted text, the SQLSTATE: one value each
+            p += 2;
+            break;
+        }
+    }
+    return codes;
+}
+
+bool IsConnectionLossCode(long code)
+{
+    switch (code) {
+    case isc_network_error:        // "Unable to complete network request to host"
+    case isc_net_read_err:         // "Error reading data from the connection."
+    case isc_net_write_err:        // "Error writing data to the connection."
+    case isc_lost_db_connection:   // "Connection lost to database"
+    case isc_conn_lost:            // "Connection lost to pipe server"
+    case isc_att_shutdown:         // "connection shutdown": the attachment was deleted or shut down
+    case isc_shutdown:             // "database ... shutdown"
+    case isc_net_server_shutdown:  // "... server is shutdown"
+        return true;
+    default:
+        return false;
+    }
+}
+} // namespace
+
+bool EIBError::ConnectionLost() const
+{
+    if (IsConnectionLossCode(m_gdsCode))
+        return true;
+    for (long code : m_codes)
+        if (IsConnectionLossCode(code))
+            return true;
+    return false;
+}
+
 EIBError EIBError::FromStatus(const long* status, const QString& charset)
 {
     const ISC_STATUS* vector = reinterpret_cast<const ISC_STATUS*>(status);
@@ -30,7 +80,9 @@ EIBError EIBError::FromStatus(const long* status, const QString& charset)
     }
     if (lines.isEmpty())
         lines << QStringLiteral("Unknown database error %1").arg(gdsCode);
-    return EIBError(lines.join(QLatin1Char('\n')), sqlCode, gdsCode, QString::fromLatin1(sqlState));
+    EIBError error(lines.join(QLatin1Char('\n')), sqlCode, gdsCode, QString::fromLatin1(sqlState));
+    error.m_codes = StatusCodes(vector);
+    return error;
 }
 
 void EIBError::Check(const long* status, const QString& charset)

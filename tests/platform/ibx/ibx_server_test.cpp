@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <functional>
 
 #include "platform/ibx/IBDatabaseInfo.h"
+#include "platform/ibx/IBError.h"
 #include "platform/ibx/IBSQL.h"
 #include "support/DbFixture.h"
 
@@ -58,6 +60,75 @@ TEST(Server, WrongPasswordFailsWithTheServersMessage)
         EXPECT_FALSE(e.Message().contains(s.password));
     }
     EXPECT_FALSE(db.Connected());
+}
+
+// An attachment deleted from a second one, as a lost connection: every later call on it fails with an
+// error that says the connection is lost, a transaction whose end failed so is no longer taken for an
+// active one, and an error of the statement itself is no loss.
+TEST(Server, ALostConnectionIsToldFromOtherErrors)
+{
+    const ksntest::ServerInfo s = ksntest::RequireServer();
+    if (!s.valid())
+        return;
+    ksntest::TempDatabase file;
+    file.Detach();
+    const QStringList login{"user_name=" + s.user, "password=" + s.password, "lc_ctype=UTF8"};
+    TIBDatabase db;
+    db.SetDatabaseName(s.ConnectionString(file.Path()));
+    db.SetParams(login);
+    db.Open();
+    TIBTransaction tr(&db);
+    tr.StartTransaction();
+    try {
+        TIBSQL::ExecuteImmediate(&db, &tr, "select nothing from nowhere");
+        ADD_FAILURE() << "no error";
+    } catch (const EIBError& e) {
+        EXPECT_FALSE(e.ConnectionLost()) << e.Message().toStdString();
+    }
+    TIBSQL q(&db);
+    q.SetTransaction(&tr);
+    q.SetSQL("select current_connection from rdb$database");
+    q.ExecQuery();
+    const QString id = q.Field(0).AsString();
+    q.Close();
+
+    TIBDatabase other;
+    other.SetDatabaseName(s.ConnectionString(file.Path()));
+    other.SetParams(login);
+    other.Open();
+    TIBTransaction otherTr(&other);
+    otherTr.StartTransaction();
+    TIBSQL::ExecuteImmediate(&other, &otherTr, ("delete from mon$attachments where mon$attachment_id = " + id).toUtf8());
+    otherTr.Commit();
+
+    // The first call meets "connection shutdown", the next ones a closed socket: each is a loss.
+    const std::function<void()> calls[] = {
+        [&] { TIBSQL::ExecuteImmediate(&db, &tr, "update rdb$database set rdb$description = null where 1 = 0"); },
+        [&] { TIBDatabaseInfo(&db).PageSize(); },
+        [&] { TIBSQL::ExecuteImmediate(&db, &tr, "update rdb$database set rdb$description = null where 1 = 0"); },
+    };
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        try {
+            calls[attempt]();
+            ADD_FAILURE() << attempt << ": the call went through on a deleted attachment";
+        } catch (const EIBError& e) {
+            EXPECT_TRUE(e.ConnectionLost()) << attempt << ": " << e.Message().toStdString();
+        }
+    }
+    // A commit that cannot reach the server ends the transaction all the same, also where a refused
+    // commit would leave it open for the user to correct.
+    tr.SetRollbackOnRefusedCommit(false);
+    try {
+        tr.Commit();
+        ADD_FAILURE() << "committed over a deleted attachment";
+    } catch (const EIBError& e) {
+        EXPECT_TRUE(e.ConnectionLost()) << e.Message().toStdString();
+    }
+    EXPECT_FALSE(tr.Active());
+    EXPECT_THROW(tr.Rollback(), EIBError);   // "not active", no call to the server
+    db.ForceClose();
+    EXPECT_FALSE(db.Connected());
+    other.ForceClose();
 }
 
 } // namespace
