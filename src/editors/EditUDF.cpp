@@ -336,11 +336,13 @@ bool TUDFEditor::Compile()
     QString ddl;
     UDF()->GetDDL(ddl);
     statements << TEditorStatement{ddl};
-    statements << TEditorStatement{CommentStatement(QStringLiteral("EXTERNAL FUNCTION"), name, Description()->toPlainText())};
+    // The function is declared anew: it has no description until this one.
+    statements << DescriptionStatements(QStringLiteral("EXTERNAL FUNCTION"), name, true);
     if (!steps.Run(statements)) {
         steps.ShowError();
         return false;
     }
+    DescriptionStored();
     if (IsNew) {
         ShowReadOnly(m_fName);
         ObjectCreated(UDF()->Name);

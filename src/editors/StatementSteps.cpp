@@ -65,6 +65,16 @@ bool TStatementSteps::Run(const QList<TEditorStatement>& statements)
         m_error = QStringLiteral("No database is selected.");
         return false;
     }
+    QStringList texts;
+    for (const TEditorStatement& s : statements)
+        texts << s.Text;
+    int refusedAt = -1;
+    const QString refused = UnsendableObjectText(dm->Query->Database(), texts, &refusedAt);
+    if (!refused.isEmpty()) {
+        m_error = refused + QStringLiteral("\r\nNothing was changed.");
+        m_failedText = texts.value(refusedAt);
+        return false;
+    }
     QStringList executed;
     try {
         if (dm->IBTran->InTransaction())
@@ -109,6 +119,28 @@ TErrorCaret TStatementSteps::ShowErrorInEditorTerms(const QString& ddl,
     auto where = [&](const TErrorCaret& at) { return ddlFailed ? inEditor(at) : TErrorCaret{}; };
     MessageDlg(MessageWithUserPositions(m_error, where), TMsgDlgType::Error, mbOK);
     return where(ServerErrorPosition(m_error));
+}
+
+QString UnsendableObjectText(const TIBDatabase* database, const QStringList& texts, int* index)
+{
+    if (!database)
+        return QString();
+    for (int i = 0; i < texts.size(); ++i) {
+        try {
+            database->EncodeStatement(texts[i], 1, true);
+        } catch (const EIBError& e) {
+            if (index)
+                *index = i;
+            return e.Message();
+        }
+    }
+    return QString();
+}
+
+bool SameDescription(const QString& stored, const QString& edited)
+{
+    auto comparable = [](QString text) { return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).trimmed(); };
+    return comparable(stored) == comparable(edited);
 }
 
 QString SQLStringLiteral(const QString& text)
