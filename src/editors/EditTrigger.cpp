@@ -359,7 +359,8 @@ bool TTriggerEditor::CompileParameters()
     TStatementSteps steps = Steps();
     steps.SelectDatabase();
     QString ddl;
-    TSQLTrigger::BuildTriggerDDL(Trigger(), IsNew, ddl);
+    // The description goes as COMMENT ON, not as a comment in the text.
+    Trigger()->WithoutDescriptionComments([&] { TSQLTrigger::BuildTriggerDDL(Trigger(), IsNew, ddl); });
     TEditorStatement statement{ddl};
     statement.ParamCheck = false;
     statement.Terminator = QStringLiteral("^");

@@ -334,7 +334,7 @@ bool TUDFEditor::Compile()
     if (!IsNew)
         statements << TEditorStatement{QStringLiteral("DROP EXTERNAL FUNCTION ") + name};
     QString ddl;
-    UDF()->GetDDL(ddl);
+    UDF()->WithoutDescriptionComments([&] { UDF()->GetDDL(ddl); });
     statements << TEditorStatement{ddl};
     // The function is declared anew: it has no description until this one.
     statements << DescriptionStatements(QStringLiteral("EXTERNAL FUNCTION"), name, true);

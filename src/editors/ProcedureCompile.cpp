@@ -18,7 +18,8 @@ QStringList ProcedureCompileStatements(const TSQLProcedure& procedure, bool crea
 {
     QStringList statements;
     QString ddl;
-    TSQLProcedure::BuildProcedureDDL(&procedure, create, ddl);
+    // The descriptions go as COMMENT ON below, not as comments in the text.
+    procedure.WithoutDescriptionComments([&] { TSQLProcedure::BuildProcedureDDL(&procedure, create, ddl); });
     statements << ddl;
     const TProcedureDescriptions held = create ? TProcedureDescriptions() : stored;
     const QString name = model::Q(procedure.Name);

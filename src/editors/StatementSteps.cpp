@@ -47,6 +47,30 @@ QString MessageOf(const std::exception& e)
     return QString::fromUtf8(e.what());
 }
 
+// Where the blanks and comments in front of a statement end.
+qsizetype LeadingCommentsEnd(const QString& text)
+{
+    qsizetype i = 0;
+    while (i < text.size()) {
+        if (text[i].isSpace()) {
+            ++i;
+        } else if (text.mid(i, 2) == QLatin1String("/*")) {
+            const qsizetype close = text.indexOf(QLatin1String("*/"), i + 2);
+            if (close < 0)
+                return i;
+            i = close + 2;
+        } else if (text.mid(i, 2) == QLatin1String("--")) {
+            const qsizetype eol = text.indexOf(QLatin1Char('\n'), i);
+            if (eol < 0)
+                return i;
+            i = eol + 1;
+        } else {
+            break;
+        }
+    }
+    return i;
+}
+
 } // namespace
 
 void TStatementSteps::SelectDatabase()
@@ -126,8 +150,12 @@ QString UnsendableObjectText(const TIBDatabase* database, const QStringList& tex
     if (!database)
         return QString();
     for (int i = 0; i < texts.size(); ++i) {
+        // Comments before the statement's first word are not kept by the server (the view editor's text
+        // opens with its description as one): only from there on does a character count.
+        const qsizetype start = LeadingCommentsEnd(texts[i]);
+        const int firstLine = 1 + int(QStringView(texts[i]).left(start).count(u'\n'));
         try {
-            database->EncodeStatement(texts[i], 1, true);
+            database->EncodeStatement(texts[i].mid(start), firstLine, true);
         } catch (const EIBError& e) {
             if (index)
                 *index = i;
