@@ -220,6 +220,21 @@ void TBaseObjectEditor::SetDescriptionText(const QString& text)
     const bool blocked = m_description->blockSignals(true);
     m_description->setPlainText(text);
     m_description->blockSignals(blocked);
+    m_storedDescription = text;
+}
+
+QList<TEditorStatement> TBaseObjectEditor::DescriptionStatements(const QString& objectType, const QString& quotedName,
+                                                                 bool newObject) const
+{
+    const QString edited = m_description->toPlainText();
+    if (SameDescription(newObject ? QString() : m_storedDescription, edited))
+        return {};
+    return {TEditorStatement{CommentStatement(objectType, quotedName, edited)}};
+}
+
+void TBaseObjectEditor::DescriptionStored()
+{
+    m_storedDescription = m_description->toPlainText();
 }
 
 QString TBaseObjectEditor::SQLNameOf(const QString& typedName) const

@@ -103,8 +103,16 @@ public:
 
     // The to-do file of the editor's database ("<ToDoListPath>/<alias>.todo").
     QString ToDoFileName() const;
-    // Puts a text into the Description memo without marking the editor modified.
+    // Puts a text into the Description memo without marking the editor modified: the description the
+    // database holds (as loaded).
     void SetDescriptionText(const QString& text);
+    // COMMENT ON <objectType> <quotedName> for the Description memo when its text differs from the one the
+    // database holds (as loaded or as the last compile sent it; none for a new object); no statement
+    // when it is the same, so a compile never writes a description the user did not change.
+    QList<TEditorStatement> DescriptionStatements(const QString& objectType, const QString& quotedName,
+                                                  bool newObject = false) const;
+    // After a successful compile: the Description memo's text is what the database holds now.
+    void DescriptionStored();
 
     // A name field's text as SQL: for a new object the name as typed (quoted by the typed-name rule),
     // for an existing one its stored name (ObjectName), quoted so that it names exactly that object.
@@ -183,4 +191,5 @@ private:
     QPointer<TTDList> m_toDoList;
     bool m_activationConnected = false;
     QSize m_initialSize;
+    QString m_storedDescription;
 };

@@ -55,7 +55,7 @@ bool TDomainAlter::Build(const QString& originalName, const TSQLField& stored, c
         Statements << QStringLiteral("ALTER DOMAIN ") + name + first;
     if (!second.isEmpty())
         Statements << QStringLiteral("ALTER DOMAIN ") + name + second;
-    if (Comparable(stored.Description) != Comparable(edited.Description))
+    if (!SameDescription(stored.Description, edited.Description))
         Statements << CommentStatement(QStringLiteral("DOMAIN"), name, edited.Description);
     return true;
 }

@@ -91,11 +91,11 @@ bool TExceptionEditor::Compile()
     TEditorStatement statement{(IsNew ? QStringLiteral("create exception ") : QStringLiteral("alter exception ")) + name
                                + QStringLiteral("  ") + SQLStringLiteral(m_exText->toPlainText())};
     statement.ParamCheck = false;
-    const TEditorStatement comment{CommentStatement(QStringLiteral("EXCEPTION"), name, Description()->toPlainText())};
-    if (!steps.Run({statement, comment})) {
+    if (!steps.Run(QList<TEditorStatement>{statement} + DescriptionStatements(QStringLiteral("EXCEPTION"), name, IsNew))) {
         steps.ShowError();
         return false;
     }
+    DescriptionStored();
     if (IsNew) {
         ShowReadOnly(m_eName);
         ObjectCreated(Exception()->Name);

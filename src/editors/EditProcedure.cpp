@@ -338,6 +338,7 @@ void TProcedureEditor::LoadObject()
         for (TParamListCommands* c : m_lists)
             c->ListChange();
     }
+    m_storedDescriptions = TProcedureDescriptions::Of(*p);
     m_loading = false;
     ProcExecAction->setEnabled(true);
     TBaseObjectEditor::LoadObject();
@@ -414,18 +415,21 @@ bool TProcedureEditor::CompileFullText()
     ddl.ParamCheck = false;
     ddl.Terminator = QStringLiteral("^");
     statements << ddl;
-    // The name of a new procedure is inside the text; an existing one's description is kept up to date.
-    if (!IsNew) {
-        TEditorStatement comment;
-        comment.Text = CommentStatement(QStringLiteral("PROCEDURE"), SQLNameOf(ObjectName), Procedure()->Description);
-        comment.ParamCheck = false;
-        statements << comment;
-    }
+    // The name of a new procedure is inside the text; an existing one's description goes when it changed.
+    if (!IsNew)
+        for (TEditorStatement comment : DescriptionStatements(QStringLiteral("PROCEDURE"), SQLNameOf(ObjectName))) {
+            comment.ParamCheck = false;
+            statements << comment;
+        }
     if (!steps.Run(statements)) {
         ShowCompileError(steps, ddl.Text, [&](const TErrorCaret& at) {
             return StatementCaretOf(at, ddl.Text, steps.FailedCharset());
         });
         return false;
+    }
+    if (!IsNew) {
+        DescriptionStored();
+        m_storedDescriptions.Procedure = Procedure()->Description;
     }
     if (IsNew)
         TakeCreatedName(ddl.Text);
@@ -464,7 +468,7 @@ bool TProcedureEditor::CompileLists()
     TStatementSteps steps = Steps();
     steps.SelectDatabase();
     QList<TEditorStatement> statements;
-    for (const QString& text : ProcedureCompileStatements(*p, IsNew)) {
+    for (const QString& text : ProcedureCompileStatements(*p, IsNew, m_storedDescriptions)) {
         TEditorStatement s;
         s.Text = text;
         s.ParamCheck = false;
@@ -479,6 +483,8 @@ bool TProcedureEditor::CompileLists()
         });
         return false;
     }
+    m_storedDescriptions = TProcedureDescriptions::Of(*p);
+    DescriptionStored();
     if (IsNew) {
         ObjectCreated(stored);
         ProcName->setEnabled(false);

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "editors/BaseEditor.h"
+#include "editors/ProcedureCompile.h"
 #include "sqltools/ServerErrorCaret.h"
 
 class QCheckBox;
@@ -101,6 +102,8 @@ private:
     bool RefuseDeclarationEdit(QTreeWidget* list);
     std::unique_ptr<TSQLProcedure> EditedProcedure();
 
+    // What the database holds, so that a compile sends only the descriptions that changed.
+    TProcedureDescriptions m_storedDescriptions;
     bool m_fullText = false;
     bool m_loading = false;
     TParamListCommands* m_lists[3] = {};

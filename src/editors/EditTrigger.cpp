@@ -321,7 +321,7 @@ bool TTriggerEditor::CompileFullText()
     QList<TEditorStatement> statements{statement};
     const QString name = IsNew ? TriggerNameInText(text) : QuoteIdentifier(ObjectName, TNameKind::Stored, SQLDialect);
     if (!name.isEmpty())
-        statements << TEditorStatement{CommentStatement(QStringLiteral("TRIGGER"), name, Description()->toPlainText())};
+        statements << DescriptionStatements(QStringLiteral("TRIGGER"), name, IsNew);
     TStatementSteps steps = Steps();
     if (!steps.Run(statements)) {
         const TErrorCaret caret = steps.ShowErrorInEditorTerms(text, [&](const TErrorCaret& at) {
@@ -331,6 +331,8 @@ bool TTriggerEditor::CompileFullText()
             PlaceCaret(caret.Line, caret.Column);
         return false;
     }
+    if (!name.isEmpty())
+        DescriptionStored();
     if (IsNew)
         ObjectCreated(StoredObjectName(name, SQLDialect));
     MarkUnmodified();
@@ -357,13 +359,13 @@ bool TTriggerEditor::CompileParameters()
     TStatementSteps steps = Steps();
     steps.SelectDatabase();
     QString ddl;
-    TSQLTrigger::BuildTriggerDDL(Trigger(), IsNew, ddl);
+    // The description goes as COMMENT ON, not as a comment in the text.
+    Trigger()->WithoutDescriptionComments([&] { TSQLTrigger::BuildTriggerDDL(Trigger(), IsNew, ddl); });
     TEditorStatement statement{ddl};
     statement.ParamCheck = false;
     statement.Terminator = QStringLiteral("^");
     const QString quoted = QuoteIdentifier(Trigger()->Name, TNameKind::Stored, SQLDialect);
-    const TEditorStatement comment{CommentStatement(QStringLiteral("TRIGGER"), quoted, Description()->toPlainText())};
-    if (!steps.Run({statement, comment})) {
+    if (!steps.Run(QList<TEditorStatement>{statement} + DescriptionStatements(QStringLiteral("TRIGGER"), quoted, IsNew))) {
         // The server counts over the generated CREATE or ALTER TRIGGER; the editor holds the body.
         const TErrorCaret caret = steps.ShowErrorInEditorTerms(ddl, [&](const TErrorCaret& at) {
             return BodyCaretOf(at, ddl, Trigger()->Source, steps.FailedCharset());
@@ -372,6 +374,7 @@ bool TTriggerEditor::CompileParameters()
             PlaceCaret(caret.Line, caret.Column);
         return false;
     }
+    DescriptionStored();
     if (IsNew) {
         m_triggerName->setEnabled(false);
         m_forTable->setEnabled(false);

@@ -334,13 +334,15 @@ bool TUDFEditor::Compile()
     if (!IsNew)
         statements << TEditorStatement{QStringLiteral("DROP EXTERNAL FUNCTION ") + name};
     QString ddl;
-    UDF()->GetDDL(ddl);
+    UDF()->WithoutDescriptionComments([&] { UDF()->GetDDL(ddl); });
     statements << TEditorStatement{ddl};
-    statements << TEditorStatement{CommentStatement(QStringLiteral("EXTERNAL FUNCTION"), name, Description()->toPlainText())};
+    // The function is declared anew: it has no description until this one.
+    statements << DescriptionStatements(QStringLiteral("EXTERNAL FUNCTION"), name, true);
     if (!steps.Run(statements)) {
         steps.ShowError();
         return false;
     }
+    DescriptionStored();
     if (IsNew) {
         ShowReadOnly(m_fName);
         ObjectCreated(UDF()->Name);

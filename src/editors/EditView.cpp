@@ -101,11 +101,13 @@ bool TViewEditor::Compile()
     steps.SelectDatabase();
     const QString editedName = IsNew ? QString() : ObjectName;
     const TEditorStatement create{CompileStatement(m_sqlText->Text(), name, editedName)};
-    const TEditorStatement comment{CommentStatement(QStringLiteral("VIEW"), typedName, Description()->toPlainText())};
-    if (!steps.Run({create, comment})) {
+    // A view the text gives another name is a new one, without a description yet.
+    const bool newView = IsNew || name != ObjectName;
+    if (!steps.Run(QList<TEditorStatement>{create} + DescriptionStatements(QStringLiteral("VIEW"), typedName, newView))) {
         steps.ShowError();
         return false;
     }
+    DescriptionStored();
     if (IsNew || name != ObjectName)
         ObjectCreated(name);
     ObjectName = name;

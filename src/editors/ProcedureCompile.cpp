@@ -4,18 +4,30 @@
 #include "model/ModelSupport.h"
 #include "model/SQLProcedure.h"
 
-QStringList ProcedureCompileStatements(const TSQLProcedure& procedure, bool create)
+TProcedureDescriptions TProcedureDescriptions::Of(const TSQLProcedure& procedure)
+{
+    TProcedureDescriptions d;
+    d.Procedure = procedure.Description;
+    for (const TSQLParamList* list : {&procedure.InputParameters, &procedure.OutputParameters})
+        for (const TSQLParam* p : *list)
+            d.Parameters.insert(p->ParameterName, p->Description);
+    return d;
+}
+
+QStringList ProcedureCompileStatements(const TSQLProcedure& procedure, bool create, const TProcedureDescriptions& stored)
 {
     QStringList statements;
     QString ddl;
-    TSQLProcedure::BuildProcedureDDL(&procedure, create, ddl);
+    // The descriptions go as COMMENT ON below, not as comments in the text.
+    procedure.WithoutDescriptionComments([&] { TSQLProcedure::BuildProcedureDDL(&procedure, create, ddl); });
     statements << ddl;
+    const TProcedureDescriptions held = create ? TProcedureDescriptions() : stored;
     const QString name = model::Q(procedure.Name);
-    if (!create || !procedure.Description.isEmpty())
+    if (!SameDescription(held.Procedure, procedure.Description))
         statements << CommentStatement(QStringLiteral("PROCEDURE"), name, procedure.Description);
     for (const TSQLParamList* list : {&procedure.InputParameters, &procedure.OutputParameters}) {
         for (const TSQLParam* p : *list) {
-            if (p->ParameterName.isEmpty() || (create && p->Description.isEmpty()))
+            if (p->ParameterName.isEmpty() || SameDescription(held.Parameters.value(p->ParameterName), p->Description))
                 continue;
             statements << CommentStatement(QStringLiteral("PARAMETER"),
                                            name + QLatin1Char('.') + RoutineParamName(p->ParameterName, procedure.Source),

@@ -1,16 +1,27 @@
 #pragma once
 // The statements that compile a procedure from the procedure editor's lists, and where a server error
 // in them falls in the editor, which holds the body only.
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
 class TSQLProcedure;
 
-// CREATE or ALTER PROCEDURE, then the descriptions: COMMENT ON PROCEDURE and COMMENT ON PARAMETER
-// for each input and output parameter (Firebird 3 refuses updates of the system tables). The names are
+// The descriptions the database holds for a procedure and its parameters (by parameter name), as
+// loaded or as the last compile sent them.
+struct TProcedureDescriptions {
+    QString Procedure;
+    QHash<QString, QString> Parameters;
+    static TProcedureDescriptions Of(const TSQLProcedure& procedure);
+};
+
+// CREATE or ALTER PROCEDURE, then the descriptions that differ from the stored ones: COMMENT ON
+// PROCEDURE and COMMENT ON PARAMETER for input and output parameters (Firebird 3 refuses updates of
+// the system tables; ALTER PROCEDURE keeps the descriptions of the parameters it keeps). The names are
 // spelled as the procedure text spells them, so each comment finds what the text created. A new
-// procedure gets no comment for an empty text; an existing one gets IS NULL, which clears it.
-QStringList ProcedureCompileStatements(const TSQLProcedure& procedure, bool create);
+// procedure has no descriptions yet; an emptied one gets IS NULL, which clears it.
+QStringList ProcedureCompileStatements(const TSQLProcedure& procedure, bool create,
+                                       const TProcedureDescriptions& stored = {});
 
 // The body as the procedure text gets it: with a line break at its end when it has none, so that the
 // "end" the text adds after it neither lands in a "--" comment on the last line nor sticks to the

@@ -47,6 +47,30 @@ QString MessageOf(const std::exception& e)
     return QString::fromUtf8(e.what());
 }
 
+// Where the blanks and comments in front of a statement end.
+qsizetype LeadingCommentsEnd(const QString& text)
+{
+    qsizetype i = 0;
+    while (i < text.size()) {
+        if (text[i].isSpace()) {
+            ++i;
+        } else if (text.mid(i, 2) == QLatin1String("/*")) {
+            const qsizetype close = text.indexOf(QLatin1String("*/"), i + 2);
+            if (close < 0)
+                return i;
+            i = close + 2;
+        } else if (text.mid(i, 2) == QLatin1String("--")) {
+            const qsizetype eol = text.indexOf(QLatin1Char('\n'), i);
+            if (eol < 0)
+                return i;
+            i = eol + 1;
+        } else {
+            break;
+        }
+    }
+    return i;
+}
+
 } // namespace
 
 void TStatementSteps::SelectDatabase()
@@ -63,6 +87,16 @@ bool TStatementSteps::Run(const QList<TEditorStatement>& statements)
     TDM* dm = DM();
     if (!dm) {
         m_error = QStringLiteral("No database is selected.");
+        return false;
+    }
+    QStringList texts;
+    for (const TEditorStatement& s : statements)
+        texts << s.Text;
+    int refusedAt = -1;
+    const QString refused = UnsendableObjectText(dm->Query->Database(), texts, &refusedAt);
+    if (!refused.isEmpty()) {
+        m_error = refused + QStringLiteral("\r\nNothing was changed.");
+        m_failedText = texts.value(refusedAt);
         return false;
     }
     QStringList executed;
@@ -109,6 +143,32 @@ TErrorCaret TStatementSteps::ShowErrorInEditorTerms(const QString& ddl,
     auto where = [&](const TErrorCaret& at) { return ddlFailed ? inEditor(at) : TErrorCaret{}; };
     MessageDlg(MessageWithUserPositions(m_error, where), TMsgDlgType::Error, mbOK);
     return where(ServerErrorPosition(m_error));
+}
+
+QString UnsendableObjectText(const TIBDatabase* database, const QStringList& texts, int* index)
+{
+    if (!database)
+        return QString();
+    for (int i = 0; i < texts.size(); ++i) {
+        // Comments before the statement's first word are not kept by the server (the view editor's text
+        // opens with its description as one): only from there on does a character count.
+        const qsizetype start = LeadingCommentsEnd(texts[i]);
+        const int firstLine = 1 + int(QStringView(texts[i]).left(start).count(u'\n'));
+        try {
+            database->EncodeStatement(texts[i].mid(start), firstLine, true);
+        } catch (const EIBError& e) {
+            if (index)
+                *index = i;
+            return e.Message();
+        }
+    }
+    return QString();
+}
+
+bool SameDescription(const QString& stored, const QString& edited)
+{
+    auto comparable = [](QString text) { return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).trimmed(); };
+    return comparable(stored) == comparable(edited);
 }
 
 QString SQLStringLiteral(const QString& text)

@@ -12,6 +12,7 @@
 
 #include "sqltools/ServerErrorCaret.h"
 
+class TIBDatabase;
 class TIBSQL;
 
 struct TEditorStatement {
@@ -35,7 +36,8 @@ public:
 
     // Runs the statements in one transaction of the data module and commits. On a failure the
     // transaction is rolled back, the parameter scanning of the shared query is back on, ErrorMessage
-    // holds the server's message and the result is false. Nothing is shown.
+    // holds the server's message and the result is false. Nothing is shown. A statement holding text the
+    // connection cannot carry (UnsendableObjectText) is refused before any is sent.
     bool Run(const QList<TEditorStatement>& statements);
     bool Run(const TEditorStatement& statement) { return Run(QList<TEditorStatement>{statement}); }
 
@@ -61,6 +63,18 @@ private:
     QString m_failedText;
     QString m_failedCharset;
 };
+
+// The statements an editor sends define objects: a character the connection cannot carry (one its
+// character set lacks, or, over a connection without a character set, any beyond ASCII, which the
+// server would keep as "?") would change text the user may not even have touched. The refusal of the
+// first such character in the texts, naming it, its line and what to do; empty when every text can be
+// sent. `index` receives the position of the refused text. The check every compile of an object makes
+// before it sends anything.
+QString UnsendableObjectText(const TIBDatabase* database, const QStringList& texts, int* index = nullptr);
+
+// Two descriptions are the same for the database when they differ only in line ends (a memo gives LF
+// where the server keeps CR LF) and surrounding blanks: a description is sent only when it changed.
+bool SameDescription(const QString& stored, const QString& edited);
 
 // A text as an SQL string literal: between single quotes, each quote inside doubled.
 QString SQLStringLiteral(const QString& text);

@@ -56,6 +56,17 @@ bool DataFits(TTableCompileSteps& steps, const TTableCompileBuilder& builder)
     return false;
 }
 
+// The steps are committed one by one: text the connection cannot carry is found before the first one,
+// and then nothing runs.
+bool Sendable(TTableCompileSteps& steps)
+{
+    const QString refused = steps.RefuseUnsendable();
+    if (refused.isEmpty())
+        return true;
+    MessageDlg(refused + "\r\nNothing was changed.", TMsgDlgType::Error, mbOK);
+    return false;
+}
+
 } // namespace
 
 void SetCompileWizardExecHook(std::function<int(TTableCompilationWizard&)> hook) { ExecHook() = std::move(hook); }
@@ -148,6 +159,11 @@ bool CompileTableChanges(TTableCompileRequest& r)
         if (r.HadNoPrimaryKey)
             *r.HadNoPrimaryKey = none;
     };
+    s.DDL = builder.Statement;
+    s.TableDescription = r.TableDescription;
+    s.Recreated = builder.DropAndReAdd;
+    if (!Sendable(s))
+        return false;
     if (!DataFits(s, builder))
         return false;
     const int result = ExecHook() ? ExecHook()(wizard) : wizard.exec();

@@ -15,6 +15,7 @@
 #include "core/SQLUtils.h"
 #include "editors/MigrationJournal.h"
 #include "editors/MigrationTools.h"
+#include "editors/StatementSteps.h"
 #include "editors/TableCompileChecks.h"
 #include "editors/TableCompileBuilder.h"
 #include "model/SQLConstraints.h"
@@ -26,7 +27,6 @@ namespace {
 
 QString StoredId(const QString& name) { return QuoteIdentifier(name, TNameKind::Stored); }
 QString TypedId(const QString& name) { return QuoteIdentifier(name, TNameKind::Typed); }
-QString SqlLiteral(const QString& text) { return "'" + QString(text).replace('\'', "''") + "'"; }
 
 int StateOf(const TdxMemData* d, int row) { return d->RecordValue(row, d->CheckedFieldIndex("State")).toInt(); }
 QString TextOf(const TdxMemData* d, int row, const char* field)
@@ -68,6 +68,17 @@ void PumpIfSet(const std::function<void()>& f)
 {
     if (f)
         f();
+}
+
+// Every text a run of the migration script may send: the script, the undo of each part, the triggers
+// back on.
+QStringList MigrationSentTexts(const TMigrator& Migrator)
+{
+    QStringList texts{Migrator.Script, Migrator.TriggersBack};
+    for (const TMigrator::TSection& s : Migrator.Sections)
+        for (const TMigrator::TPart& p : s.Parts)
+            texts.append(p.Undo);
+    return texts;
 }
 
 } // namespace
@@ -124,6 +135,11 @@ bool TTableCompileSteps::RunStatement(const QString& Sql, QString& Error)
     TDM* dm = DM();
     TIBSQL* q = dm->Query;
     TIBTransaction* tr = dm->IBTran;
+    // The work was checked before the first step; the table statement may have been edited since.
+    if (const QString refused = UnsendableObjectText(q->Database(), {Sql}); !refused.isEmpty()) {
+        Error = refused;
+        return false;
+    }
     try {
         if (!tr->Active())
             tr->StartTransaction();
@@ -153,8 +169,10 @@ bool TTableCompileSteps::RunStatement(const QString& Sql, QString& Error)
 bool TTableCompileSteps::Execute(const QString& Sql, const QString& Caption)
 {
     QString error;
-    if (RunStatement(Sql, error))
+    if (RunStatement(Sql, error)) {
+        m_applied.append(Sql);
         return true;
+    }
     QString text = "Error Message:" + error + "\r\n\r\n" + "DDL Statement:" + "\r\n" + Sql;
     const QString restored = PutBackDroppedKeys();
     if (!restored.isEmpty())
@@ -405,6 +423,7 @@ void TTableCompileSteps::ApplyColumnRows()
 bool TTableCompileSteps::RunStep(int Step)
 {
     DM()->SelectDatabase(DBIndex);
+    RememberStoredDescriptions();
     switch (Step) {
     case 0:
         for (int row = 0; MT1 && row < MT1->RecordCount(); ++row) {
@@ -507,38 +526,107 @@ void TTableCompileSteps::SavePositions()
         SetRecordValue(MT, order[i].row, "FieldPos", order[i].newPos);
 }
 
+QString TTableCompileSteps::ColumnKey(int Row) const
+{
+    const QString name = TextOf(MT, Row, "FieldName");
+    const QString old = TextOf(MT, Row, "OldFieldName");
+    return StateOf(MT, Row) == 1 || name != old ? TTableCompileBuilder::StoredName(name) : old;
+}
+
+void TTableCompileSteps::RememberStoredDescriptions()
+{
+    // Once, before the first step: the steps change the rows (and a new table stops being new).
+    if (m_stored.Known)
+        return;
+    m_stored.Known = true;
+    const TSQLTable* loaded = IsNew ? nullptr : Loaded ? Loaded : Table;
+    m_stored.Table = loaded ? loaded->Description : QString();
+    for (int row = 0; MT && row < MT->RecordCount(); ++row) {
+        const int state = StateOf(MT, row);
+        if (state == 3)
+            continue;
+        QString description;
+        const int i = loaded ? loaded->Fields.IndexOfName(TextOf(MT, row, "OldFieldName")) : -1;
+        if (state != 1 && i >= 0 && !Recreated.contains(TextOf(MT, row, "FieldName")))
+            description = loaded->Fields[i]->Description;
+        m_stored.Columns.insert(ColumnKey(row), description);
+    }
+}
+
+QList<TTableCompileSteps::TCaptionedStatement> TTableCompileSteps::DescriptionStatements()
+{
+    RememberStoredDescriptions();
+    QList<TCaptionedStatement> out;
+    const QString t = StoredId(StoredTableName());
+    // Firebird 3 refuses updates of the system tables: descriptions go through COMMENT ON.
+    if (!SameDescription(m_stored.Table, TableDescription))
+        out.append({CommentStatement(QStringLiteral("TABLE"), t, TableDescription),
+                    QStringLiteral("Can't save the table description")});
+    // A column changed with "Keep data" is added anew by the script, which writes again the description
+    // it finds then: only a changed one goes here.
+    for (int row = 0; MT && row < MT->RecordCount(); ++row) {
+        if (StateOf(MT, row) == 3)
+            continue;
+        const QString description = TextOf(MT, row, "Description");
+        if (SameDescription(m_stored.Columns.value(ColumnKey(row)), description))
+            continue;
+        out.append({CommentStatement(QStringLiteral("COLUMN"), t + "." + ColumnRef(TextOf(MT, row, "FieldName")), description),
+                    QStringLiteral("Can't save the field description")});
+    }
+    return out;
+}
+
 QStringList TTableCompileSteps::SaveDescriptions()
 {
     DM()->SelectDatabase(DBIndex);
     QStringList errors;
     const auto keep = OnStepError;
     OnStepError = [&](const QString&, const QString& text) { errors.append(text); };
-    const QString t = StoredId(StoredTableName());
-    // Firebird 3 refuses updates of the system tables: descriptions go through COMMENT ON.
-    Execute("COMMENT ON TABLE " + t + " IS " + (TableDescription.isEmpty() ? "NULL" : SqlLiteral(TableDescription)),
-            QStringLiteral("Can't save the table description"));
-    if (MT) {
+    const QList<TCaptionedStatement> comments = DescriptionStatements();
+    if (MT)
         SavePositions();
-        for (int row = 0; row < MT->RecordCount(); ++row) {
-            if (StateOf(MT, row) == 3)
-                continue;
-            const QString description = TextOf(MT, row, "Description");
-            const QString old = TextOf(MT, row, "OldFieldName");
-            QString loaded;
-            if (const TSQLTable* t = Loaded ? Loaded : Table) {
-                const int i = t->Fields.IndexOfName(old);
-                if (i >= 0)
-                    loaded = t->Fields[i]->Description;
-            }
-            if (description == loaded && (description.isEmpty() || StateOf(MT, row) == 0))
-                continue;
-            Execute("COMMENT ON COLUMN " + t + "." + ColumnRef(TextOf(MT, row, "FieldName")) + " IS " +
-                        (description.isEmpty() ? QStringLiteral("NULL") : SqlLiteral(description)),
-                    QStringLiteral("Can't save the field description"));
-        }
-    }
+    for (const TCaptionedStatement& c : comments)
+        Execute(c.Sql, c.Caption);
     OnStepError = keep;
     return errors;
+}
+
+QString TTableCompileSteps::RefuseUnsendable()
+{
+    DM()->SelectDatabase(DBIndex);
+    RememberStoredDescriptions();
+    QStringList texts;
+    for (int row = 0; MT1 && row < MT1->RecordCount(); ++row)
+        texts.append(DropStatement(TextOf(MT1, row, "CType"), TextOf(MT1, row, "CName")));
+    texts.append(DDL);
+    for (int row = 0; MT3 && row < MT3->RecordCount(); ++row) {
+        QStringList after;
+        texts.append(CreateStatement(TextOf(MT3, row, "CType"), TextOf(MT3, row, "CName"), &after));
+        texts.append(after);
+    }
+    for (const TCaptionedStatement& c : DescriptionStatements())
+        texts.append(c.Sql);
+    if (NeedsMigration() && !IsNew) {
+        // The script re-creates the kept columns with their descriptions, and the objects that depend on
+        // them from their stored text: that text is sent too.
+        TMigrator migrator;
+        migrator.DBIndex = DBIndex;
+        AddMigratedFields(migrator);
+        try {
+            migrator.BuildScript();
+            texts.append(MigrationSentTexts(migrator));
+        } catch (const std::exception&) {
+            // Prepare Script meets the same error and shows it; the run checks its own script again.
+        }
+    }
+    return UnsendableObjectText(DM()->Query->Database(), texts);
+}
+
+QString TTableCompileSteps::NothingChangedNote() const
+{
+    if (m_applied.isEmpty())
+        return QStringLiteral("Nothing was changed.");
+    return "The update script changed nothing, but the steps before it had applied:\r\n" + m_applied.join(";\r\n") + ";";
 }
 
 bool TTableCompileSteps::NeedsMigration() const
@@ -697,8 +785,26 @@ QStringList TTableCompileSteps::CheckMigrationRows(const QList<TFieldRow>& Rows)
 void TTableCompileSteps::PrepareScript(TMigrator& Migrator)
 {
     DM()->SelectDatabase(DBIndex);
-    Migrator.DBIndex = DBIndex;
     Migrator.ProcessEvents = ProcessEvents;
+    AddMigratedFields(Migrator);
+    PumpIfSet(ProcessEvents);
+    try {
+        Migrator.BuildScript();
+        // A renamed field still named in the definitions is the user's to correct (the attention block).
+        if (!Migrator.RenamedFieldsFound)
+            Migrator.RefuseUnrecreatable();
+    } catch (const EMigrationError& e) {
+        // Its message ends saying nothing was changed, which holds only when no step before it did.
+        static const QString nothing = QStringLiteral("Nothing was changed.");
+        if (m_applied.isEmpty() || !e.Message().endsWith(nothing))
+            throw;
+        throw EMigrationError(e.Message().chopped(nothing.size()) + NothingChangedNote());
+    }
+}
+
+void TTableCompileSteps::AddMigratedFields(TMigrator& Migrator)
+{
+    Migrator.DBIndex = DBIndex;
     const int keep = MT->RecNo();
     for (int row = 1; row <= MT->RecordCount(); ++row) {
         MT->SetRecNo(row);
@@ -712,11 +818,6 @@ void TTableCompileSteps::PrepareScript(TMigrator& Migrator)
     }
     if (keep > 0)
         MT->SetRecNo(keep);
-    PumpIfSet(ProcessEvents);
-    Migrator.BuildScript();
-    // A renamed field still named in the definitions is the user's to correct (the attention block).
-    if (!Migrator.RenamedFieldsFound)
-        Migrator.RefuseUnrecreatable();
 }
 
 namespace {
@@ -795,18 +896,8 @@ public:
     // be compiled into the objects re-created. Empty when each can be sent.
     QString RefuseUnsendable() const
     {
-        const TIBDatabase* db = m_script.Database();
-        QStringList texts{m_migrator.Script, m_migrator.TriggersBack};
-        for (const TMigrator::TSection& s : m_migrator.Sections)
-            for (const TMigrator::TPart& p : s.Parts)
-                texts.append(p.Undo);
-        try {
-            for (const QString& text : texts)
-                db->EncodeStatement(text, 1, true);
-        } catch (const EIBError& e) {
-            return e.Message() + "\r\nNothing was changed.";
-        }
-        return QString();
+        const QString refused = UnsendableObjectText(m_script.Database(), MigrationSentTexts(m_migrator));
+        return refused.isEmpty() ? refused : refused + "\r\n" + m_steps.NothingChangedNote();
     }
 
     // An earlier run on this database left a way back that has not run yet: no second one begins over
@@ -816,12 +907,12 @@ public:
         if (TMigrationJournal::Exists(m_journal.Database))
             return "An earlier change with \"Keep data\" on this database was cut off and is not undone yet; its "
                    "statements are in " + TMigrationJournal::FileFor(m_journal.Database) +
-                   ".\r\nOpen the database again to put its tables back first. Nothing was changed.";
+                   ".\r\nOpen the database again to put its tables back first. " + m_steps.NothingChangedNote();
         m_journal.CutOffAt = QStringLiteral("the start, before anything was changed");
         try {
             m_journal.Save();
         } catch (const EMessageError& e) {
-            return e.Message() + "\r\nNothing was changed.";
+            return e.Message() + "\r\n" + m_steps.NothingChangedNote();
         }
         return QString();
     }
@@ -1162,7 +1253,7 @@ TTableCompileSteps::TRunResult TTableCompileSteps::RunMigration(const TMigrator&
         problems.append(e.Message());
     }
     if (!problems.isEmpty()) {
-        run.Refuse(problems.join("\r\n") + "\r\nNothing was changed.");
+        run.Refuse(problems.join("\r\n") + "\r\n" + NothingChangedNote());
         return result;
     }
     if (const QString refused = run.RefuseUnsendable(); !refused.isEmpty()) {

@@ -10,7 +10,9 @@
 // left. A failing statement is reported through OnStepError with its text and the server's message.
 // A primary or foreign key dropped to be created anew is the one thing such a stop would lose for
 // good: it is put back under its old name when the work stops before the new key exists.
+#include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -47,6 +49,9 @@ public:
     TdxMemData* MT3 = nullptr;
     QString DDL;
     QString TableDescription;
+    // Columns (as the editor names them) the table statement drops and adds again: they lose their
+    // descriptions there.
+    QSet<QString> Recreated;
 
     // The server's base level (foreign-key actions need more than 4).
     std::function<int()> BaseLevel;
@@ -61,8 +66,18 @@ public:
     // Steps 0 (drop constraints), 1 (table statement), 2 (create constraints); false when a statement
     // failed (reported), true otherwise.
     bool RunStep(int Step);
-    // Table and column descriptions, column positions. Returns the errors (empty when all went).
+    // Column positions, and the table and column descriptions that differ from what the database held
+    // before the first step (a description the user did not change is not sent). Returns the errors
+    // (empty when all went).
     QStringList SaveDescriptions();
+    // Every text the compile would send, before the first step: the constraints to drop, the table
+    // statement, the constraints to create, the descriptions that changed and the migration script of
+    // the "Keep data" columns (prepared here, to be read only). The refusal of the first character the
+    // connection cannot carry in them (UnsendableObjectText), or empty when all can be sent.
+    QString RefuseUnsendable();
+    // "Nothing was changed." while no statement of this compile went through, otherwise the statements
+    // that did: what a refusal after the first steps says about the database.
+    QString NothingChangedNote() const;
     // True when columns wait for the migration script (state 4).
     bool NeedsMigration() const;
 
@@ -132,6 +147,24 @@ public:
 
 private:
     bool Execute(const QString& Sql, const QString& Caption);
+    // The descriptions the database holds before the first step: the table's, and each column's under
+    // the name the column has once the table statement went through (none for a new or re-added one).
+    struct TStoredDescriptions {
+        bool Known = false;
+        QString Table;
+        QHash<QString, QString> Columns;
+    };
+    void RememberStoredDescriptions();
+    QString ColumnKey(int Row) const;
+    struct TCaptionedStatement {
+        QString Sql;
+        QString Caption;
+    };
+    QList<TCaptionedStatement> DescriptionStatements();
+    void AddMigratedFields(TMigrator& Migrator);
+    TStoredDescriptions m_stored;
+    // The statements of this compile that went through, in order.
+    QStringList m_applied;
     void MarkDropApplied(const QString& Type, const QString& Name);
     void ApplyColumnRows();
     void MarkRowApplied(int Row);

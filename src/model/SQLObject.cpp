@@ -492,6 +492,8 @@ bool CommentCarries(const QString& Description, bool Inline)
 QString TSQLObject::DescriptionComment(const QString& Open, const QString& Description, const QString& Close,
                                        bool Inline, const QString& Target, const QString& QuotedName) const
 {
+    if (m_noDescriptionComments)
+        return QString();
     if (!m_lateDescriptions || CommentCarries(Description, Inline))
         return SQLComment(Open, Description, Close);
     m_lateDescriptions->append("COMMENT ON " + Target + " " + QuotedName + " IS '"
@@ -506,6 +508,18 @@ QString TSQLObject::DescriptionLine(const QString& Open, const QString& Descript
         return QString();
     const QString comment = DescriptionComment(Open, Description, Close, false, Target, QuotedName);
     return comment.isEmpty() ? QString() : comment + "\r\n";
+}
+
+void TSQLObject::WithoutDescriptionComments(const std::function<void()>& Build) const
+{
+    const bool outer = std::exchange(m_noDescriptionComments, true);
+    try {
+        Build();
+    } catch (...) {
+        m_noDescriptionComments = outer;
+        throw;
+    }
+    m_noDescriptionComments = outer;
 }
 
 void TSQLObject::CollectingDescriptions(QStringList& Late, const std::function<void()>& Build)

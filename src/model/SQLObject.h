@@ -85,6 +85,9 @@ public:
     // The comment in front of the object's statement, with its line end; empty when there is none.
     QString DescriptionLine(const QString& Open, const QString& Description, const QString& Close,
                             const QString& Target, const QString& QuotedName) const;
+    // Runs Build with DescriptionComment giving no comment at all: the text an editor compiles, whose
+    // descriptions go through COMMENT ON statements of their own (only those that changed).
+    void WithoutDescriptionComments(const std::function<void()>& Build) const;
 
 protected:
     // Runs Build with DescriptionComment keeping its COMMENT ON statements in Late.
@@ -93,6 +96,8 @@ protected:
 private:
     // Where DescriptionComment keeps its COMMENT ON statements; none outside CollectingDescriptions.
     QStringList* m_lateDescriptions = nullptr;
+    // Set while WithoutDescriptionComments runs.
+    mutable bool m_noDescriptionComments = false;
 };
 
 // One column, domain or computed-column definition.

@@ -25,6 +25,11 @@ class EditorDatabases {
 public:
     EditorDatabases() : EditorDatabases(QStringList{}) {}
     explicit EditorDatabases(const QStringList& ddl, int dialect = 3) { Add(ddl, dialect); }
+    // One database made with `options`, registered with the connection character set `registeredCharset`.
+    EditorDatabases(const QStringList& ddl, const ksntest::DbOptions& options, const QString& registeredCharset)
+    {
+        Add(ddl, options, registeredCharset);
+    }
     ~EditorDatabases()
     {
         objects.reset();
@@ -38,6 +43,11 @@ public:
     {
         ksntest::DbOptions options;
         options.dialect = dialect;
+        return Add(ddl, options, QString());
+    }
+    int Add(const QStringList& ddl, const ksntest::DbOptions& options, const QString& registeredCharset)
+    {
+        const int dialect = options.dialect;
         dbs.push_back(std::make_unique<ksntest::TempDatabase>(options));
         ksntest::TempDatabase& db = *dbs.back();
         db.ExecAll(ddl);
@@ -52,6 +62,7 @@ public:
         list->SetUserName(index, "SYSDBA");
         list->SetUserPassword(index, "any");   // the embedded engine checks none
         list->SetSQLDialect(index, dialect);
+        list->SetCharset(index, registeredCharset);
         if (!objects)
             objects = std::make_unique<TDBObjects>();
         else

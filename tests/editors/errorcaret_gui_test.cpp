@@ -72,7 +72,8 @@ protected:
         EXPECT_TRUE(message.contains("Token unknown")) << c.name << "\n" << message.toStdString();
     }
 
-    EditorDatabases dbs{{"CREATE TABLE T (ID INTEGER, S VARCHAR(10))"}};
+    // A registration that carries the two-byte letters: without a character set they are refused.
+    EditorDatabases dbs{{"CREATE TABLE T (ID INTEGER, S VARCHAR(10))"}, ksntest::DbOptions(), "UTF8"};
 };
 
 TEST_F(ErrorCaretTest, TriggerBodyInParameterListMode)

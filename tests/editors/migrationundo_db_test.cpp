@@ -398,6 +398,24 @@ TEST_P(MigrationRefusedRows, AreNamedAndNothingChanges)
 INSTANTIATE_TEST_SUITE_P(Rows, MigrationRefusedRows, ::testing::ValuesIn(kRefusedRows),
                          ksntest::CaseName([](const RefusedRows& c) { return std::string(c.name); }));
 
+// The compile's earlier steps went through before the run is refused: the note says what they applied
+// instead of claiming that nothing was changed.
+TEST(MigrationRefused, AfterEarlierStepsTheNoteSaysWhatTheyApplied)
+{
+    RegisteredDatabase rdb({"CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, N INTEGER)", "INSERT INTO T VALUES (1, 70000)"});
+    Migration m(rdb, "T");
+    m.Keep("N", "INTEGER", "SMALLINT", false);
+    m.steps.DDL = "ALTER TABLE T ADD Z INTEGER";
+    ASSERT_TRUE(m.steps.RunStep(1));
+    const auto result = m.Run();
+    EXPECT_TRUE(result.Stopped);
+    ASSERT_EQ(m.errors.size(), 1) << m.errors.join("\n").toStdString();
+    EXPECT_FALSE(m.errors[0].contains("Nothing was changed.")) << m.errors[0].toStdString();
+    EXPECT_TRUE(m.errors[0].contains("the steps before it had applied:\r\nALTER TABLE T ADD Z INTEGER;"))
+        << m.errors[0].toStdString();
+    EXPECT_EQ(m.Read("select count(*) from rdb$relation_fields where rdb$relation_name = 'T' and rdb$field_name = 'Z'"), "1");
+}
+
 // ---------------------------------------------------------------------------------------------------
 // Columns to and from a NOT NULL domain.
 

@@ -242,6 +242,38 @@ TEST(TableCompileSteps, DescriptionsAndAMoveReadBack)
               QStringList({"B", "A", "C"}));
 }
 
+// Only the descriptions the user changed are sent: over this registration without a character set the
+// server would keep one beyond ASCII with a "?" for each such character. A renamed column keeps its own;
+// a column the table statement drops and adds again gets its description back.
+TEST(TableCompileSteps, OnlyChangedDescriptionsAreSentAndAReAddedColumnGetsItsOwnBack)
+{
+    RegisteredDatabase rdb({"CREATE TABLE T (ID INTEGER, R INTEGER, C COMPUTED BY (ID * 2), D INTEGER)",
+                            QStringLiteral("COMMENT ON TABLE T IS 'Tabelle \u00FC'"),
+                            QStringLiteral("COMMENT ON COLUMN T.R IS 'Spalte \u00E4'"), "COMMENT ON COLUMN T.C IS 'doubled'",
+                            "COMMENT ON COLUMN T.D IS 'old'"});
+    Compile c(rdb, "T");
+    c.steps.TableDescription = c.table.Description;
+    c.Change("R", {{"FieldName", "RR"}});
+    c.Change("C", {{"ComputedBy", ""}, {"DataType", "INTEGER"}});
+    c.Change("D", {{"Description", "new"}}, 5);
+    c.builder.DropAndReAdd.insert("C");
+    c.steps.Recreated = c.builder.DropAndReAdd;
+    ASSERT_TRUE(c.Run()) << c.failures.join(",").toStdString();
+    EXPECT_TRUE(c.steps.SaveDescriptions().isEmpty());
+
+    const QString path = rdb.db.Path();
+    EXPECT_EQ(ksntest::BytesIn(path, "select rdb$description from rdb$relations where rdb$relation_name = 'T'"),
+              QByteArray("Tabelle \xC3\xBC"));
+    auto column = [&](const char* name) {
+        return ksntest::BytesIn(path, QStringLiteral("select rdb$description from rdb$relation_fields where "
+                                                     "rdb$relation_name = 'T' and rdb$field_name = '%1'").arg(name));
+    };
+    EXPECT_EQ(column("RR"), QByteArray("Spalte \xC3\xA4"));
+    EXPECT_EQ(column("C"), QByteArray("doubled"));
+    EXPECT_EQ(column("D"), QByteArray("new"));
+    EXPECT_EQ(FieldType(rdb, "T", "C"), "8") << "C was added again as a stored column";
+}
+
 TEST(TableCompileSteps, ANewTableIsCreatedOnceAndThenAltered)
 {
     RegisteredDatabase rdb;

@@ -176,6 +176,13 @@ QString ScalarIn(const QString& path, const QString& sql, const QStringList& par
     return result;
 }
 
+QByteArray BytesIn(const QString& path, const QString& sql)
+{
+    QByteArray result;
+    RunIn(path, sql, {}, [&](TIBSQL& q) { result = q.Eof() || q.Field(0).IsNull() ? QByteArray() : q.Field(0).AsBytes(); });
+    return result;
+}
+
 void ExecIn(const QString& path, const QString& sql, const QStringList& params)
 {
     RunIn(path, sql, params, [](TIBSQL&) {});

@@ -62,6 +62,9 @@ QStringList EmbeddedParams(const QString& lcCtype = "UTF8");
 // First column of the first row of a query on a database made elsewhere (by the program under test),
 // attached for this query only: through the embedded engine, or with `params` (a server's login).
 QString ScalarIn(const QString& path, const QString& sql, const QStringList& params = {});
+// The same, as the bytes the connection gets (blob contents, text in the UTF8 connection's set): with a
+// cast to OCTETS in the query, the bytes the database keeps.
+QByteArray BytesIn(const QString& path, const QString& sql);
 // Runs one statement on a database through an attachment of its own, committed.
 void ExecIn(const QString& path, const QString& sql, const QStringList& params = {});
 // Restores the employee example of the shared test material (employee30.fbk) to `path` with gbak;
