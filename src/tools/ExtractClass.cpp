@@ -7,6 +7,7 @@
 
 #include "core/DBList.h"
 #include "core/SQLUtils.h"
+#include "model/ModelSupport.h"
 #include "model/SQLObject.h"
 #include "model/SQLTrigger.h"
 #include "platform/ibx/IBDatabase.h"
@@ -151,7 +152,9 @@ TExtractMetadata::TRows TExtractMetadata::Read(const QString& sql, const QString
 {
     TIBSQL q(m_db);
     q.SetTransaction(m_tr.get());
-    q.SetSQL(sql);
+    // Names, descriptions, sources, defaults, checks and messages come as their stored bytes: through a
+    // registration of another set one character it has no place for would fail the whole extraction.
+    q.SetSQL(model::StoredBytesQuery(sql));
     for (int i = 0; i < params.size(); ++i)
         q.Params()[i].SetAsString(params[i]);
     q.ExecQuery();
@@ -166,8 +169,11 @@ TExtractMetadata::TRows TExtractMetadata::Read(const QString& sql, const QString
         QList<QVariant> row;
         row.reserve(n);
         for (int i = 0; i < n; ++i) {
+            // A text read as bytes (or NULL, which may stand for a long text in the column beside it) is
+            // decoded from what is stored; every other value keeps the text the connection gives.
             TIBXSQLVAR& f = q.Field(i);
-            row.append(f.IsNull() ? QVariant() : QVariant(f.AsString()));
+            const bool stored = f.IsNull() || (!f.IsBlob() && f.CharsetId() == 1);
+            row.append(stored ? model::CatalogueValue(q, i) : QVariant(f.AsString()));
         }
         rows.data.append(std::move(row));
         q.Next();
