@@ -54,19 +54,7 @@ protected:
     // Deletes the workbench's attachment from a second one, as the server's end of the connection.
     void LoseConnection()
     {
-        TIBDatabase* db = DBList()->GetDatabase(index);
-        QString id;
-        {
-            TIBTransaction tr(db);
-            tr.StartTransaction();
-            TIBSQL q(db);
-            q.SetTransaction(&tr);
-            q.SetSQL("select current_connection from rdb$database");
-            q.ExecQuery();
-            id = q.Field(0).AsString();
-            q.Close();
-            tr.Commit();
-        }
+        const QString id = ksntest::AttachmentId(DBList()->GetDatabase(index));
         ksntest::ExecIn(server.ConnectionString(file.Path()), "delete from mon$attachments where mon$attachment_id = " + id,
                         {"user_name=" + server.user, "password=" + server.password});
     }

@@ -50,15 +50,7 @@ TEST_P(DebugLostConnection, TheSessionEndsAndTheWindowIsIdle)
     ASSERT_EQ(w.windowTitle(), "SQL Debugger - W(Stopped)");
     ASSERT_TRUE(answers.Messages.isEmpty()) << answers.Messages.first().Text.toStdString();
 
-    TIBTransaction tr(db);
-    tr.StartTransaction();
-    TIBSQL q(db);
-    q.SetTransaction(&tr);
-    q.SetSQL("select current_connection from rdb$database");
-    q.ExecQuery();
-    const QString id = q.Field(0).AsString();
-    q.Close();
-    tr.Commit();
+    const QString id = ksntest::AttachmentId(db);
     other.Exec("delete from mon$attachments where mon$attachment_id = " + id);
 
     for (int round = 0; round < 2; ++round) {

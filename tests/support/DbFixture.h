@@ -105,6 +105,22 @@ inline QStringList UngivenRowTable(int rows, int bad)
                 .arg(bad)};
 }
 
+// The server's number of the attachment `db` holds (MON$ATTACHMENT_ID), read in a transaction of its own;
+// a second attachment deletes that row of MON$ATTACHMENTS to end the connection as the server would.
+inline QString AttachmentId(TIBDatabase* db)
+{
+    TIBTransaction tr(db);
+    tr.StartTransaction();
+    TIBSQL q(db);
+    q.SetTransaction(&tr);
+    q.SetSQL(QStringLiteral("select current_connection from rdb$database"));
+    q.ExecQuery();
+    const QString id = q.Field(0).AsString();
+    q.Close();
+    tr.Commit();
+    return id;
+}
+
 // The table of a user's report: BIG (ID 1..rows, A, B, NOTE) whose A is 'row n café', but 'row n Ω 日本'
 // in the rows listed in `bad` (ids in ascending order): in a UTF8 database registered WIN1252 the
 // server cannot give those rows. Made by one statement on the server.
