@@ -1,6 +1,7 @@
 #include "model/SQLObject.h"
 
 #include <QRegularExpression>
+#include <QScopeGuard>
 
 #include "model/ModelSupport.h"
 #include "platform/ibx/IBSQL.h"
@@ -513,25 +514,15 @@ QString TSQLObject::DescriptionLine(const QString& Open, const QString& Descript
 void TSQLObject::WithoutDescriptionComments(const std::function<void()>& Build) const
 {
     const bool outer = std::exchange(m_noDescriptionComments, true);
-    try {
-        Build();
-    } catch (...) {
-        m_noDescriptionComments = outer;
-        throw;
-    }
-    m_noDescriptionComments = outer;
+    const auto restore = qScopeGuard([&] { m_noDescriptionComments = outer; });
+    Build();
 }
 
 void TSQLObject::CollectingDescriptions(QStringList& Late, const std::function<void()>& Build)
 {
     QStringList* outer = std::exchange(m_lateDescriptions, &Late);
-    try {
-        Build();
-    } catch (...) {
-        m_lateDescriptions = outer;
-        throw;
-    }
-    m_lateDescriptions = outer;
+    const auto restore = qScopeGuard([&] { m_lateDescriptions = outer; });
+    Build();
 }
 
 void TSQLObject::GetScriptDDL(QString& Text)
