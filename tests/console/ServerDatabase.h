@@ -22,7 +22,10 @@ struct ServerDatabase {
         name = server.ConnectionString(dir.filePath(file));
         TIBDatabase db;
         db.SetDatabaseName(name);
-        db.SetParams(Login() + QStringList{"page_size=4096"});
+        // Without forced writes: with AUTODDL ksnscript commits after every statement, and on a slow disk a
+        // synchronous write per commit made a run of a few hundred statements take seconds. Nothing
+        // here outlives the server.
+        db.SetParams(Login() + QStringList{"page_size=4096", "force_write=0"});
         db.CreateDatabase();
         TIBTransaction tr(&db);
         tr.StartTransaction();
