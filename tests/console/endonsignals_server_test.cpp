@@ -19,7 +19,9 @@ namespace {
 // The crash came in a few ends out of a hundred with signals sent by hand, and in about one end out
 // of three with the second signal sent from the client library's exit handler.
 constexpr int Repeats = 30;
-constexpr int Rows = 200000;
+// The run stops some fifty statements after the signal. The script is read whole before it runs, so
+// a longer one only makes each start slower: 200,000 statements took more than half the test's time.
+constexpr int Rows = 20000;
 
 // Pairs of two kinds, so that both reach the program, and a repeated one; the second comes from the
 // client library's exit handler (the library then answers it while the process exits) in two runs of
