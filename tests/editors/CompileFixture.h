@@ -196,4 +196,19 @@ inline EditorData::Column EditorData::NewColumn(const QString& name, const QStri
     return c;
 }
 
+// X of the Keep-data tests' table (keepdata::kTable) changed from its domain D_AMT to NUMERIC(9,4), its
+// default and NOT NULL kept: a change the table compilation wizard runs with Keep data.
+inline void ChangeXToNumeric(EditorData& data)
+{
+    EditorData::Column c;
+    c.state = 4;
+    c.name = c.oldName = "X";
+    c.type = "NUMERIC(9,4)";
+    c.oldType = "D_AMT";
+    c.isNull = false;
+    c.oldNotNull = true;
+    c.def = c.oldDef = "1.50";
+    data.AddColumn(c);
+}
+
 } // namespace compiletest

@@ -121,15 +121,7 @@ struct Change {
             errors.append(text);
             return answer;
         };
-        EditorData::Column c;
-        c.state = 4;
-        c.name = c.oldName = "X";
-        c.type = "NUMERIC(9,4)";
-        c.oldType = "D_AMT";
-        c.isNull = false;
-        c.oldNotNull = true;
-        c.def = c.oldDef = "1.50";
-        data.AddColumn(c);
+        compiletest::ChangeXToNumeric(data);
     }
     TTableCompileSteps::TRunResult Run()
     {

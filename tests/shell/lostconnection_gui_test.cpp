@@ -109,15 +109,7 @@ TEST_F(LostConnection, CloseDatabaseAfterAKeepDataRunThatLostTheConnection)
     QTreeWidgetItem* node = Open();
     DM()->SelectDatabase(index);
     compiletest::EditorData data;
-    compiletest::EditorData::Column c;
-    c.state = 4;
-    c.name = c.oldName = "X";
-    c.type = "NUMERIC(9,4)";
-    c.oldType = "D_AMT";
-    c.isNull = false;
-    c.oldNotNull = true;
-    c.def = c.oldDef = "1.50";
-    data.AddColumn(c);
+    compiletest::ChangeXToNumeric(data);
     TSQLTable table;
     TTableCompileSteps steps;
     steps.DBIndex = index;

@@ -85,12 +85,7 @@ TEST(Server, ALostConnectionIsToldFromOtherErrors)
     } catch (const EIBError& e) {
         EXPECT_FALSE(e.ConnectionLost()) << e.Message().toStdString();
     }
-    TIBSQL q(&db);
-    q.SetTransaction(&tr);
-    q.SetSQL("select current_connection from rdb$database");
-    q.ExecQuery();
-    const QString id = q.Field(0).AsString();
-    q.Close();
+    const QString id = ksntest::AttachmentId(&db);
 
     TIBDatabase other;
     other.SetDatabaseName(s.ConnectionString(file.Path()));
